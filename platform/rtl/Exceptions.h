@@ -1,6 +1,6 @@
 #pragma once
 // The platform's exception family: one base carrying a message, the silent
-// abort that ends a handler without a word, and conversion errors.
+// abort that ends a handler without a word, and conversion, list and file errors.
 #include <QString>
 #include <exception>
 
@@ -23,6 +23,18 @@ public:
 };
 
 class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// List index out of bounds.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file could not be opened, read or written.
+class EInOutError : public Exception {
 public:
     using Exception::Exception;
 };

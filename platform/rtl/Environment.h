@@ -1,0 +1,41 @@
+#pragma once
+// Process environment, folders and file names.
+#include <QByteArray>
+#include <QString>
+
+namespace rtl {
+
+QString GetEnvironmentVariable(const QString &name);  // "" when unset
+QString ComputerName();                               // host name
+QString UserName();
+QString TempDirectory();                              // ends with "/"
+QString ExeDirectory();                               // ends with "/"
+
+bool FileExists(const QString &path);
+bool DirectoryExists(const QString &path);
+bool ForceDirectories(const QString &path);
+bool DeleteFile(const QString &path);
+
+// Private folder (0700) under the temp folder; refuses a symbolic link.
+// Returns the path ending with "/", "" on failure.
+QString ForcePrivateDirectory(const QString &path);
+// Writes a whole file (0600 when created), replacing it; never follows a
+// symbolic link at the target. EInOutError on failure.
+void WriteFileBytes(const QString &path, const QByteArray &bytes);
+QByteArray ReadFileBytes(const QString &path);  // EInOutError on failure
+// Appends, creating the file when missing; false on failure.
+bool AppendFileBytes(const QString &path, const QByteArray &bytes);
+
+// Last component after '/' or '\'.
+QString ExtractFileName(const QString &path);
+// Folder part including the trailing separator.
+QString ExtractFilePath(const QString &path);
+// From the last '.' of the file name on ("" when none).
+QString ExtractFileExt(const QString &path);
+QString ChangeFileExt(const QString &path, const QString &ext);
+QString IncludeTrailingPathDelimiter(const QString &path);
+QString ExcludeTrailingPathDelimiter(const QString &path);
+// Replaces / \ : * ? " < > | and control characters by replacement.
+QString CleanFileName(const QString &name, QChar replacement = QLatin1Char('_'));
+
+} // namespace rtl

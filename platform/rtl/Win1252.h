@@ -1,0 +1,20 @@
+#pragma once
+// Windows-1252, the code page of CNAB files and logs. Qt has no codec for it
+// without ICU, so the table lives here.
+#include <QByteArray>
+#include <QString>
+
+namespace rtl::Win1252 {
+
+// Every byte maps to one character; the five undefined bytes map to the C1
+// control of the same value, as Windows does.
+QString Decode(const QByteArray &bytes);
+// Characters with no byte become '?'.
+QByteArray Encode(const QString &text);
+// True when every character has a byte.
+bool CanEncode(const QString &text);
+// UTF-8 or UTF-16 (LE/BE) when the bytes start with its byte-order mark
+// (the mark is dropped), else Windows-1252.
+QString DecodeAuto(const QByteArray &bytes);
+
+} // namespace rtl::Win1252
