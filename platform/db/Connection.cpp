@@ -1,0 +1,275 @@
+#include "platform/db/Connection.h"
+#include "platform/db/OracleFunctions.h"
+#include "platform/db/Routines.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+QString text(const char *s) { return QString::fromUtf8(s ? s : ""); }
+
+QString afterColon(const QString &message)
+{
+    const int at = message.indexOf(QLatin1Char(':'));
+    return at < 0 ? message : message.mid(at + 1).trimmed();
+}
+
+[[noreturn]] void raise(sqlite3 *db, int rc, const QString &sql = {})
+{
+    throw EDatabaseError(OracleErrorText(db, rc, sql));
+}
+
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+void prepare(sqlite3 *db, const QString &sql, const QVariantList &binds, Statement &s)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s.stmt, nullptr);
+    if (rc != SQLITE_OK)
+        raise(db, rc);
+    for (int i = 0; i < binds.size(); ++i)
+        BindValue(s.stmt, i + 1, binds[i]);
+}
+
+} // namespace
+
+QString OracleErrorText(sqlite3 *db, int rc, const QString &statement)
+{
+    const QString message = text(sqlite3_errmsg(db));
+    if (message.startsWith(QLatin1String("ORA-")))
+        return message;
+    const int extended = sqlite3_extended_errcode(db);
+    auto object = [&] { return afterColon(message); };
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return QStringLiteral("ORA-00001: unique constraint (%1) violated").arg(object());
+    if (extended == SQLITE_CONSTRAINT_NOTNULL)
+        return QStringLiteral("ORA-01400: cannot insert NULL into (%1)").arg(object());
+    if (extended == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        // SQLite does not say which side failed; only a delete or an
+        // update of a parent key leaves children behind.
+        const QString verb = statement.trimmed().left(6).toUpper();
+        if (verb == QLatin1String("DELETE") || verb == QLatin1String("UPDATE"))
+            return QStringLiteral("ORA-02292: integrity constraint violated - child record found");
+        return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    }
+    if (extended == SQLITE_CONSTRAINT_CHECK)
+        return QStringLiteral("ORA-02290: check constraint (%1) violated").arg(object());
+    if (message.startsWith(QLatin1String("no such table")))
+        return QStringLiteral("ORA-00942: table or view does not exist (%1)").arg(object());
+    if (message.startsWith(QLatin1String("no such column")))
+        return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(object());
+    if (message.startsWith(QLatin1String("no such function")))
+        return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(object());
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return QStringLiteral("ORA-00054: resource busy (%1)").arg(message);
+    if (message.contains(QLatin1String("syntax error")))
+        return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);
+    return QStringLiteral("ORA-00600: %1").arg(message);
+}
+
+void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
+    case QMetaType::QDate:
+        sqlite3_bind_double(stmt, index, double(QDate(1899, 12, 30).daysTo(value.toDate())));
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        sqlite3_bind_double(stmt, index, double(QDate(1899, 12, 30).daysTo(dt.date()))
+                                             + dt.time().msecsSinceStartOfDay() / 86400000.0);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isEmpty())
+            sqlite3_bind_null(stmt, index);
+        else
+            sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        if (utf8.isEmpty())
+            sqlite3_bind_null(stmt, index);   // Oracle: the empty text is NULL
+        else
+            sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int index)
+{
+    switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, index));
+    case SQLITE_TEXT: {
+        const int n = sqlite3_column_bytes(stmt, index);
+        if (n == 0)
+            return QVariant();
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)), n));
+    }
+    case SQLITE_BLOB: {
+        const int n = sqlite3_column_bytes(stmt, index);
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, index)), n));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString Connection::MemoryLocation(const QString &name)
+{
+    return QStringLiteral("file:/%1?vfs=memdb").arg(name);
+}
+
+std::unique_ptr<Connection> Connection::Open(const QString &location, const QString &userName)
+{
+    auto c = OpenBare(location, userName);
+    for (const auto &hook : ConnectionSetups())
+        hook(*c);
+    return c;
+}
+
+std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const QString &userName)
+{
+    std::unique_ptr<Connection> c(new Connection);
+    c->m_location = location;
+    c->m_userName = userName.trimmed().toUpper();
+    c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
+    const QByteArray path = location.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &c->m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QStringLiteral("ORA-12154: could not open the database (%1)")
+                                    .arg(text(sqlite3_errstr(rc)));
+        sqlite3_close(c->m_db);
+        c->m_db = nullptr;
+        throw EDatabaseError(message);
+    }
+    sqlite3_extended_result_codes(c->m_db, 1);
+    sqlite3_busy_timeout(c->m_db, 10000);
+    c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                                    "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;"));
+    c->RegisterFunctions();
+    return c;
+}
+
+std::unique_ptr<Connection> Connection::Create(const QString &location, const QString &userName)
+{
+    auto c = OpenBare(location, userName);
+    CreateSchema(*c);
+    // Setup hooks run after the schema: their views read its tables.
+    for (const auto &hook : ConnectionSetups())
+        hook(*c);
+    return c;
+}
+
+Connection::~Connection()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+double Connection::ServerNow() const
+{
+    return ServerClockNow();
+}
+
+void Connection::ExecuteScript(const QString &sqliteText)
+{
+    char *error = nullptr;
+    const QByteArray utf8 = sqliteText.toUtf8();
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK)
+        raise(m_db, rc);
+}
+
+int Connection::Execute(const QString &sqliteSql, const QVariantList &binds)
+{
+    Statement s;
+    prepare(m_db, sqliteSql, binds, s);
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        raise(m_db, rc, sqliteSql);
+    return sqlite3_changes(m_db);
+}
+
+QVariant Connection::SelectValue(const QString &sqliteSql, const QVariantList &binds)
+{
+    Statement s;
+    prepare(m_db, sqliteSql, binds, s);
+    const int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_ROW)
+        return ColumnValue(s.stmt, 0);
+    if (rc != SQLITE_DONE)
+        raise(m_db, rc);
+    return QVariant();
+}
+
+QList<QVariantList> Connection::SelectRows(const QString &sqliteSql, const QVariantList &binds)
+{
+    Statement s;
+    prepare(m_db, sqliteSql, binds, s);
+    QList<QVariantList> rows;
+    const int n = sqlite3_column_count(s.stmt);
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(ColumnValue(s.stmt, i));
+        rows.append(row);
+    }
+    if (rc != SQLITE_DONE)
+        raise(m_db, rc);
+    return rows;
+}
+
+bool Connection::InTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+void Connection::Begin() { ExecuteScript(QStringLiteral("BEGIN")); }
+void Connection::Commit() { ExecuteScript(QStringLiteral("COMMIT")); }
+void Connection::Rollback()
+{
+    if (InTransaction())
+        ExecuteScript(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::RegisterFunctions()
+{
+    RegisterOracleFunctions(*this);
+}
+
+} // namespace db

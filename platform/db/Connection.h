@@ -1,0 +1,83 @@
+#pragma once
+// One open SQLite connection of the host's database, with the per-connection
+// state that Oracle keeps per session: user name and id, package state
+// (session company, rights, formats) and the server clock.
+#include "platform/db/Errors.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class Connection {
+public:
+    // location: a file path, or a URI ("file:..."); MemoryLocation(name)
+    // gives an in-memory database that every connection of this process
+    // opening the same name shares. Runs the registered setup hooks.
+    static std::unique_ptr<Connection> Open(const QString &location, const QString &userName);
+    static QString MemoryLocation(const QString &name);
+    // Opens a new database: base objects (DUAL, the sequence table) plus
+    // every registered schema script.
+    static std::unique_ptr<Connection> Create(const QString &location, const QString &userName);
+
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *Handle() const { return m_db; }
+    const QString &Location() const { return m_location; }
+    const QString &UserName() const { return m_userName; }   // upper case
+    qint64 UserId() const { return m_userId; }
+    void SetUserId(qint64 id) { m_userId = id; }
+
+    // Package state of the session ("EMPRESA", "NO_INSERT", ...).
+    QVariant State(const QString &key) const { return m_state.value(key); }
+    void SetState(const QString &key, const QVariant &value) { m_state.insert(key, value); }
+    QHash<QString, QVariant> &StateMap() { return m_state; }
+
+    double ServerNow() const;   // SYSDATE, days since 1899-12-30
+
+    // Plain SQLite (no dialect translation). Values bind by position;
+    // the empty text binds NULL. Errors raise EDatabaseError with
+    // Oracle-style text.
+    void ExecuteScript(const QString &sqliteText);
+    int Execute(const QString &sqliteSql, const QVariantList &binds = {});
+    QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {});
+    QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {});
+
+    bool InTransaction() const;
+    void Begin();
+    void Commit();
+    void Rollback();
+
+    // Makes the database routines and Oracle functions callable on this
+    // connection; done by Open, exposed for routines registered later.
+    void RegisterFunctions();
+
+private:
+    Connection() = default;
+    static std::unique_ptr<Connection> OpenBare(const QString &location, const QString &userName);
+    sqlite3 *m_db = nullptr;
+    QString m_location;
+    QString m_userName;
+    qint64 m_userId = 0;
+    QHash<QString, QVariant> m_state;
+};
+
+// The host's open connection object as handed to a TDatabase.
+using HostConnection = Connection;
+
+// Oracle-style message for the current error of a connection.
+QString OracleErrorText(sqlite3 *db, int rc, const QString &statement = {});
+// Binds a value (Null and '' as NULL; dates as REAL days).
+void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+QVariant ColumnValue(sqlite3_stmt *stmt, int index);
+
+} // namespace db

@@ -1,0 +1,27 @@
+#pragma once
+// Oracle's built-in functions and pseudo-columns as SQLite functions, and the
+// database routines of the registry, made callable on one connection.
+#include <QString>
+#include <QVariant>
+
+namespace db {
+
+class Connection;
+
+void RegisterOracleFunctions(Connection &connection);
+
+// Session formats: connection state keys with the Brazilian defaults the
+// host's SET_NLS_PARAMETERS establishes.
+inline const char *const kNlsDateFormat = "NLS_DATE_FORMAT";           // "DD/MM/YYYY"
+inline const char *const kNlsNumericCharacters = "NLS_NUMERIC_CHARACTERS"; // ",."
+
+// Oracle's TO_CHAR of a number under a format model ("09", "fm9G999D99").
+QString FormatOracleNumber(double value, const QString &format, QChar decimal, QChar group);
+// Oracle's TO_CHAR of a date (days since 1899-12-30).
+QString FormatOracleDate(double days, const QString &format);
+// TO_DATE; false when the text does not match the format.
+bool ParseOracleDate(const QString &text, const QString &format, double &days);
+// Half away from zero on the decimal value, as NUMBER rounds.
+double RoundDecimal(double value, int places);
+
+} // namespace db
