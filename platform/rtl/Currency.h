@@ -20,8 +20,9 @@ public:
     static Currency FromDouble(double value) { return Currency(value); }
     static constexpr Currency FromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
     static constexpr Currency FromCents(std::int64_t cents) { return FromRaw(cents * 100); }
-    // Decimal text with the settings' separator (or "."); thousands separators
-    // are skipped. Raises EConvertError "'%s' is not a valid floating point value".
+    // Decimal text with the settings' separator, as StrToFloat reads it; more
+    // than four decimals round halves to even. Raises EConvertError
+    // "'%s' is not a valid floating point value".
     static Currency FromString(const QString &text);
     static bool TryFromString(const QString &text, Currency &result);
 

@@ -26,7 +26,7 @@ double StrToFloat(const QString &s);
 bool TryStrToFloat(const QString &s, double &result);
 double StrToFloatDef(const QString &s, double def);
 
-// Optional sign, decimal digits or $hex / 0x hex; surrounding blanks allowed.
+// Leading blanks, optional sign, decimal digits or $hex / 0x hex; nothing after.
 // EConvertError "'%s' is not a valid integer value".
 int StrToInt(const QString &s);
 bool TryStrToInt(const QString &s, int &result);
