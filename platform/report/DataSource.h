@@ -1,0 +1,40 @@
+#pragma once
+// What a data band walks: a cursor over rows whose fields print as text.
+// Kept this small so reports build and test without the database layer;
+// DbDataSource adapts a dataset to it.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace report {
+
+class DataSource {
+public:
+    virtual ~DataSource() = default;
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+    // Display text of a field of the current row; empty for an unknown field.
+    virtual QString FieldText(const QString &field) const = 0;
+};
+
+// Rows held in memory: the listing of a grid's copy, fixtures, benchmarks.
+class ListDataSource : public DataSource {
+public:
+    explicit ListDataSource(QStringList fields = {}) : m_fields(std::move(fields)) {}
+    void AddRow(QStringList values) { m_rows.push_back(std::move(values)); }
+    int RowCount() const { return int(m_rows.size()); }
+    const QStringList &Fields() const { return m_fields; }
+
+    void First() override { m_row = 0; }
+    void Next() override { if (m_row < RowCount()) ++m_row; }
+    bool Eof() const override { return m_row >= RowCount(); }
+    QString FieldText(const QString &field) const override;
+
+private:
+    QStringList m_fields;
+    std::vector<QStringList> m_rows;
+    int m_row = 0;
+};
+
+} // namespace report

@@ -1,0 +1,16 @@
+#pragma once
+// Report fonts. Layouts name Arial; the machines carry Liberation Sans, which
+// has the same metrics, so Arial is drawn with it.
+#include <QFont>
+
+namespace report {
+
+// The family actually used for a family named by a layout.
+QString ResolveFamily(const QString &family);
+
+// A font of the report: point size in design terms, unhinted so that a line
+// measures the same on screen, page image, printer and PDF.
+QFont ReportFont(const QString &family = QStringLiteral("Arial"), double pointSize = 8.0,
+                 bool bold = false, bool italic = false);
+
+} // namespace report

@@ -1,0 +1,258 @@
+#pragma once
+// The printable items of a band. Geometry is in design pixels relative to
+// the band; everything may be changed from code up to the moment the band
+// prints (its BeforePrint handler included).
+#include "platform/report/Barcode.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QStringList>
+
+namespace report {
+
+class Band;
+class DataSource;
+
+// Where an item is being printed: the page under construction and the
+// values of the system data.
+struct PrintContext {
+    PreparedReport &out;
+    PreparedPage &page;
+    QPointF origin;           // band's top-left corner on the page
+    int pageNumber = 1;
+    rtl::TDateTime printTime = 0;
+    DataSource *source = nullptr;  // record source of the band being printed
+    QString reportTitle;
+    std::vector<std::pair<size_t, size_t>> *pageCountOps = nullptr;  // (page, op) to fill in
+    int pageIndex = 0;
+
+    void Add(PageOp op, const QString &item);
+};
+
+class Item {
+public:
+    explicit Item(QString name) : m_name(std::move(name)) {}
+    virtual ~Item() = default;
+    Item(const Item &) = delete;
+    Item &operator=(const Item &) = delete;
+
+    const QString &Name() const { return m_name; }
+    Band *Parent() const { return m_band; }
+
+    double Left() const { return m_rect.left(); }
+    double Top() const { return m_rect.top(); }
+    double Width() const { return m_rect.width(); }
+    double Height() const { return m_rect.height(); }
+    double Right() const { return m_rect.right(); }
+    QRectF Geometry() const { return m_rect; }
+    void SetLeft(double v) { m_rect.moveLeft(v); }
+    void SetTop(double v) { m_rect.moveTop(v); }
+    void SetWidth(double v) { m_rect.setWidth(v); }
+    void SetHeight(double v) { m_rect.setHeight(v); }
+    void SetGeometry(double left, double top, double width, double height)
+    {
+        m_rect = QRectF(left, top, width, height);
+    }
+
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool v) { m_visible = v; }
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool v) { m_enabled = v; }
+
+    // Stacking among the band's items: later items draw over earlier ones.
+    void BringToFront();
+    void SendToBack();
+
+    virtual void Print(PrintContext &ctx) const = 0;
+
+protected:
+    QRectF PageRect(const PrintContext &ctx) const { return m_rect.translated(ctx.origin); }
+
+private:
+    friend class Band;
+    QString m_name;
+    Band *m_band = nullptr;
+    QRectF m_rect{0, 0, 65, 17};
+    bool m_visible = true;
+    bool m_enabled = true;
+};
+
+enum class Align { Left, Right, Center, Justify };
+
+// What labels, data fields, memos and system data share: one font, an
+// alignment, a background that is either transparent or filled.
+class TextItem : public Item {
+public:
+    explicit TextItem(QString name);
+
+    const QFont &Font() const { return m_font; }
+    void SetFont(const QFont &f) { m_font = f; }
+    void SetFontSize(double pt) { m_font.setPointSizeF(pt); }
+    double FontSize() const { return m_font.pointSizeF(); }
+    void SetBold(bool b) { m_font.setBold(b); }
+    bool Bold() const { return m_font.bold(); }
+    QColor FontColor() const { return m_fontColor; }
+    void SetFontColor(const QColor &c) { m_fontColor = c; }
+
+    Align Alignment() const { return m_align; }
+    void SetAlignment(Align a) { m_align = a; }
+    bool Transparent() const { return m_transparent; }
+    void SetTransparent(bool t) { m_transparent = t; }
+    QColor Color() const { return m_color; }
+    void SetColor(const QColor &c) { m_color = c; }
+    bool WordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool w) { m_wordWrap = w; }
+
+    // The lines this item prints in its current state.
+    virtual QStringList TextLines(const PrintContext &ctx) const = 0;
+    void Print(PrintContext &ctx) const override;
+
+private:
+    QFont m_font;
+    QColor m_fontColor = Qt::black;
+    QColor m_color = Qt::white;
+    Align m_align = Align::Left;
+    bool m_transparent = false;
+    bool m_wordWrap = false;
+};
+
+class Label : public TextItem {
+public:
+    using TextItem::TextItem;
+    const QString &Caption() const { return m_caption; }
+    void SetCaption(const QString &c) { m_caption = c; }
+    QStringList TextLines(const PrintContext &) const override { return {m_caption}; }
+
+private:
+    QString m_caption;
+};
+
+// A field of the current record; without a source of its own it reads the
+// record source of the band it prints in.
+class DataField : public TextItem {
+public:
+    using TextItem::TextItem;
+    DataSource *Source() const { return m_source; }
+    void SetSource(DataSource *s) { m_source = s; }
+    const QString &Field() const { return m_field; }
+    void SetField(const QString &f) { m_field = f; }
+    QStringList TextLines(const PrintContext &ctx) const override;
+
+private:
+    DataSource *m_source = nullptr;
+    QString m_field;
+};
+
+// Lines of text in a box of fixed height: wrapped, optionally justified,
+// and whole lines that do not fit are not printed.
+class Memo : public TextItem {
+public:
+    explicit Memo(QString name);
+    QStringList &Lines() { return m_lines; }
+    const QStringList &Lines() const { return m_lines; }
+    void SetLines(const QStringList &l) { m_lines = l; }
+    QStringList TextLines(const PrintContext &) const override { return m_lines; }
+
+private:
+    QStringList m_lines;
+};
+
+enum class SysDataKind { DateTime, Date, Time, PageNumber, PageCount, PageOfPages, ReportTitle };
+
+class SysData : public TextItem {
+public:
+    using TextItem::TextItem;
+    SysDataKind Data() const { return m_data; }
+    void SetData(SysDataKind d) { m_data = d; }
+    // Printed before the value, as in "Página: 3".
+    const QString &Text() const { return m_text; }
+    void SetText(const QString &t) { m_text = t; }
+    QStringList TextLines(const PrintContext &ctx) const override;
+    void Print(PrintContext &ctx) const override;
+
+private:
+    SysDataKind m_data = SysDataKind::DateTime;
+    QString m_text;
+};
+
+// Page-count placeholders are resolved when the last page is known.
+QString PageCountText(const QString &text, int total);
+
+class Image : public Item {
+public:
+    using Item::Item;
+    const QImage &Picture() const { return m_picture; }
+    void SetPicture(const QImage &p) { m_picture = p; m_cropped = {}; }
+    bool Stretch() const { return m_stretch; }
+    void SetStretch(bool s) { m_stretch = s; }
+    void Print(PrintContext &ctx) const override;
+
+private:
+    QImage m_picture;
+    bool m_stretch = false;
+    mutable QImage m_cropped;
+    mutable QSizeF m_croppedFor;
+};
+
+enum class ShapeKind { Rectangle, Circle, HorLine, VertLine, TopAndBottom, RightAndLeft };
+
+class Shape : public Item {
+public:
+    using Item::Item;
+    ShapeKind Kind() const { return m_kind; }
+    void SetKind(ShapeKind k) { m_kind = k; }
+    double PenWidth() const { return m_penWidth; }
+    void SetPenWidth(double w) { m_penWidth = w; }
+    QColor PenColor() const { return m_penColor; }
+    void SetPenColor(const QColor &c) { m_penColor = c; }
+    // Invalid colour: not filled.
+    QColor BrushColor() const { return m_brush; }
+    void SetBrushColor(const QColor &c) { m_brush = c; }
+    void Print(PrintContext &ctx) const override;
+
+private:
+    ShapeKind m_kind = ShapeKind::Rectangle;
+    double m_penWidth = 1;
+    QColor m_penColor = Qt::black;
+    QColor m_brush;
+};
+
+// A bar pattern. Not stretched, it is exactly modules x ModuleWidth wide.
+class Barcode : public Item {
+public:
+    using Item::Item;
+    const BarPattern &Pattern() const { return m_pattern; }
+    void SetPattern(BarPattern p) { m_pattern = std::move(p); }
+    double ModuleWidth() const { return m_module; }
+    void SetModuleWidth(double px) { m_module = px; }
+    bool Stretch() const { return m_stretch; }
+    void SetStretch(bool s) { m_stretch = s; }
+    void Print(PrintContext &ctx) const override;
+
+private:
+    BarPattern m_pattern;
+    double m_module = 1;
+    bool m_stretch = false;
+};
+
+// A 2-D matrix (QR code). Stretched it fills its frame; otherwise it is the
+// largest square of whole design pixels per module at the frame's top-left.
+class MatrixCode : public Item {
+public:
+    using Item::Item;
+    const ModuleMatrix &Matrix() const { return m_matrix; }
+    void SetMatrix(ModuleMatrix m) { m_matrix = std::move(m); }
+    bool Stretch() const { return m_stretch; }
+    void SetStretch(bool s) { m_stretch = s; }
+    void Print(PrintContext &ctx) const override;
+
+private:
+    ModuleMatrix m_matrix;
+    bool m_stretch = false;
+};
+
+} // namespace report

@@ -1,0 +1,258 @@
+#include "platform/report/Report.h"
+
+#include "platform/report/DataSource.h"
+#include "platform/report/Printing.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/rtl/Clock.h"
+
+#include <algorithm>
+
+namespace report {
+
+Band::Band(Report &report, BandKind kind, QString name, double height)
+    : m_report(report), m_kind(kind), m_name(std::move(name)), m_height(height)
+{
+}
+
+double Band::Width() const
+{
+    return m_report.PrintableWidth();
+}
+
+void Band::Adopt(std::unique_ptr<Item> item)
+{
+    item->m_band = this;
+    m_items.push_back(std::move(item));
+}
+
+void Band::Remove(Item *item)
+{
+    std::erase_if(m_items, [item](const std::unique_ptr<Item> &p) { return p.get() == item; });
+}
+
+Item *Band::Find(const QString &name) const
+{
+    for (const auto &item : m_items)
+        if (item->Name() == name)
+            return item.get();
+    return nullptr;
+}
+
+Item *Band::LastItem() const
+{
+    Item *last = nullptr;
+    for (const auto &item : m_items)
+        if (!last || item->Right() > last->Right())
+            last = item.get();
+    return last;
+}
+
+void Band::Restack(Item *item, bool toFront)
+{
+    auto it = std::find_if(m_items.begin(), m_items.end(),
+                           [item](const std::unique_ptr<Item> &p) { return p.get() == item; });
+    if (it == m_items.end())
+        return;
+    std::unique_ptr<Item> moved = std::move(*it);
+    m_items.erase(it);
+    if (toFront)
+        m_items.push_back(std::move(moved));
+    else
+        m_items.insert(m_items.begin(), std::move(moved));
+}
+
+Report::Report() = default;
+Report::~Report() = default;
+
+double Report::PrintableWidth() const
+{
+    return PageSize().width() - MmToPx(m_margins.left() + m_margins.right());
+}
+
+Band *Report::AddBand(BandKind kind, const QString &name, double height)
+{
+    m_bands.push_back(std::make_unique<Band>(*this, kind, name, height));
+    return m_bands.back().get();
+}
+
+Band *Report::FindBand(const QString &name) const
+{
+    for (const auto &b : m_bands)
+        if (b->Name() == name)
+            return b.get();
+    return nullptr;
+}
+
+Band *Report::BandOf(BandKind kind) const
+{
+    for (const auto &b : m_bands)
+        if (b->Kind() == kind)
+            return b.get();
+    return nullptr;
+}
+
+Item *Report::Find(const QString &name) const
+{
+    for (const auto &b : m_bands)
+        if (Item *item = b->Find(name))
+            return item;
+    return nullptr;
+}
+
+namespace {
+
+// Lays bands down page after page. Page header, title (page 1 only) and
+// column header open a page; the footer closes it at the foot of the page,
+// whose height is kept free for it.
+class Pager {
+public:
+    Pager(Report &report, PreparedReport &out, rtl::TDateTime time)
+        : m_report(report), m_out(out), m_time(time),
+          m_header(report.BandOf(BandKind::PageHeader)),
+          m_footer(report.BandOf(BandKind::PageFooter)),
+          m_columns(report.BandOf(BandKind::ColumnHeader)),
+          m_title(report.BandOf(BandKind::Title))
+    {
+        const QMarginsF m = report.Margins();
+        m_left = MmToPx(m.left());
+        m_top = MmToPx(m.top());
+        m_footerTop = report.PageSize().height() - MmToPx(m.bottom());
+        if (m_footer && m_footer->Enabled())
+            m_footerTop -= m_footer->Height();
+    }
+
+    void StartPage(bool first)
+    {
+        m_out.Pages().emplace_back(m_report.PageSize());
+        m_y = m_top;
+        if (m_header && (!first || m_header->PrintOnFirstPage()))
+            Place(m_header);
+        if (first && m_title)
+            Place(m_title);
+        if (m_columns)
+            Place(m_columns);
+        m_contentTop = m_y;
+    }
+
+    void Print(Band *band, DataSource *source)
+    {
+        if (!Ready(band))
+            return;
+        // A band that does not fit goes to a new page, unless the page holds
+        // nothing yet and it could never fit.
+        if (m_y + band->Height() > m_footerTop + 0.001 && m_y > m_contentTop + 0.001) {
+            FinishPage(false);
+            StartPage(false);
+        }
+        Emit(band, m_y, source);
+        m_y += band->Height();
+    }
+
+    void FinishPage(bool last)
+    {
+        if (m_footer && (!last || m_footer->PrintOnLastPage()) && Ready(m_footer))
+            Emit(m_footer, m_footerTop, m_report.Source());
+    }
+
+    std::vector<std::pair<size_t, size_t>> &PageCountOps() { return m_countOps; }
+
+private:
+    bool Ready(Band *band)
+    {
+        if (!band->Enabled())
+            return false;
+        bool print = true;
+        if (band->BeforePrint)
+            band->BeforePrint(*band, print);
+        return print && band->Enabled();
+    }
+
+    void Place(Band *band)
+    {
+        if (!Ready(band))
+            return;
+        Emit(band, m_y, m_report.Source());
+        m_y += band->Height();
+    }
+
+    void Emit(Band *band, double top, DataSource *source)
+    {
+        const int number = int(m_out.Pages().size());
+        PrintContext ctx{m_out, m_out.Pages().back(), QPointF(m_left, top), number, m_time, source,
+                         m_report.ReportTitle, &m_countOps, number - 1};
+        for (const auto &item : band->Items())
+            if (item->Visible() && item->Enabled())
+                item->Print(ctx);
+    }
+
+    Report &m_report;
+    PreparedReport &m_out;
+    rtl::TDateTime m_time;
+    Band *m_header, *m_footer, *m_columns, *m_title;
+    double m_left = 0, m_top = 0, m_footerTop = 0, m_y = 0, m_contentTop = 0;
+    std::vector<std::pair<size_t, size_t>> m_countOps;
+};
+
+template <class F> void ForEachRecord(DataSource *source, F &&fn)
+{
+    if (!source) {
+        fn();
+        return;
+    }
+    for (source->First(); !source->Eof(); source->Next())
+        fn();
+}
+
+} // namespace
+
+PreparedReport Report::Prepare()
+{
+    if (BeforePrint)
+        BeforePrint(*this);
+    PreparedReport out;
+    out.SetTitle(ReportTitle);
+    // System data print the moment the preparation starts.
+    Pager pager(*this, out, rtl::Now());
+    pager.StartPage(true);
+
+    Band *detail = BandOf(BandKind::Detail);
+    DataSource *records = detail && detail->Source() ? detail->Source() : m_source;
+    std::vector<Band *> subs;
+    for (const auto &b : m_bands)
+        if (b->Kind() == BandKind::SubDetail)
+            subs.push_back(b.get());
+    ForEachRecord(records, [&] {
+        if (detail)
+            pager.Print(detail, records);
+        for (Band *sub : subs)
+            ForEachRecord(sub->Source(), [&] { pager.Print(sub, sub->Source() ? sub->Source() : records); });
+    });
+    if (Band *summary = BandOf(BandKind::Summary))
+        pager.Print(summary, records);
+    pager.FinishPage(true);
+
+    for (auto [page, op] : pager.PageCountOps()) {
+        QString &text = out.Pages()[page].Ops()[op].text;
+        text = PageCountText(text, out.PageCount());
+    }
+    return out;
+}
+
+void Report::Preview(const PreviewOptions &options)
+{
+    const PreparedReport prepared = Prepare();
+    PreviewWindow window(prepared, m_printSettings, options);
+    window.exec();
+}
+
+void Report::Print()
+{
+    PrinterSystem::Current().Print(Prepare(), m_printSettings);
+}
+
+void Report::ExportPdf(const QString &path)
+{
+    Prepare().ExportPdf(path);
+}
+
+} // namespace report

@@ -1,0 +1,190 @@
+// Output of prepared pages: PDF, page images, printing, barcodes.
+#include "Fixtures.h"
+
+#include "platform/report/Barcode.h"
+#include "platform/report/Printing.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <qrencode.h>
+
+namespace report::test {
+namespace {
+
+int PdfPages(const QString &pdf)
+{
+    const ToolResult info = RunTool("pdfinfo", {pdf});
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(info.out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString PdfPageSize(const QString &pdf)
+{
+    const auto m = QRegularExpression("Page size:\\s+([\\d.]+ x [\\d.]+) pts").match(RunTool("pdfinfo", {pdf}).out);
+    return m.captured(1);
+}
+
+QString PdfText(const QString &pdf, int page)
+{
+    return RunTool("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"}).out;
+}
+
+TEST(ReportOutput, PdfHasOneA4VectorPagePerPreparedPageWithReadableText)
+{
+    QTemporaryDir dir;
+    Listing l(2 * Listing(0).RowsPerPage() + 3);
+    const QString pdf = dir.filePath("listagem.pdf");
+    l.report.ExportPdf(pdf);
+    EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_EQ(PdfPageSize(pdf), "595 x 842");
+    const QString page2 = PdfText(pdf, 2);
+    EXPECT_TRUE(page2.contains("Listagem de Testes")) << page2.toStdString();
+    EXPECT_TRUE(page2.contains("Página: 2"));
+    EXPECT_TRUE(page2.contains(QStringLiteral("Linha %1").arg(Listing(0).RowsPerPage() + 1)));
+    EXPECT_TRUE(PdfText(pdf, 3).contains("Página: 3"));
+
+    l.report.SetOrientation(Orientation::Landscape);
+    l.report.ExportPdf(pdf);
+    EXPECT_EQ(PdfPageSize(pdf), "842 x 595");
+}
+
+TEST(ReportOutput, PdfToAnUnwritablePlaceRaises)
+{
+    Listing l(1);
+    EXPECT_THROW(l.report.ExportPdf("/nonexistent-dir/x.pdf"), rtl::Exception);
+}
+
+TEST(ReportOutput, PageImagesAreA4At96Dpi)
+{
+    Listing l(1);
+    const PreparedReport portrait = l.report.Prepare();
+    EXPECT_EQ(portrait.PageImage(0).size(), QSize(794, 1123));
+    const QImage mono = portrait.PageImage(0, 96, true);
+    EXPECT_EQ(mono.format(), QImage::Format_Mono);
+    EXPECT_EQ(mono.size(), QSize(794, 1123));
+    EXPECT_EQ(portrait.PageImage(0, 192).size(), QSize(1587, 2245));
+    l.report.SetOrientation(Orientation::Landscape);
+    EXPECT_EQ(l.report.Prepare().PageImage(0).size(), QSize(1123, 794));
+}
+
+class FakePrinters : public PrinterSystem {
+public:
+    QStringList Printers() const override { return names; }
+    void Print(const PreparedReport &r, const PrintSettings &s) override
+    {
+        pages.push_back(r.PageCount());
+        settings.push_back(s);
+    }
+    QStringList names{"HP LaserJet", "Microsoft Print to pdf", "PDFCreator"};
+    std::vector<int> pages;
+    std::vector<PrintSettings> settings;
+};
+
+struct UsePrinters {
+    explicit UsePrinters(PrinterSystem *s) { PrinterSystem::SetCurrent(s); }
+    ~UsePrinters() { PrinterSystem::SetCurrent(nullptr); }
+};
+
+TEST(ReportOutput, PrintGoesThroughTheInjectedPrinterSystem)
+{
+    FakePrinters fake;
+    UsePrinters use(&fake);
+    EXPECT_EQ(FindPrinter(PrinterSystem::Current().Printers(), "PDF"), 1);
+    EXPECT_EQ(FindPrinter(fake.names, "xps"), -1);
+
+    Listing l(Listing(0).RowsPerPage() + 1);
+    l.report.PrinterSettings().PrinterIndex = 1;
+    l.report.Print();
+    ASSERT_EQ(fake.pages.size(), 1u);
+    EXPECT_EQ(fake.pages[0], 2);
+    EXPECT_EQ(fake.settings[0].PrinterIndex, 1);
+    EXPECT_EQ(fake.settings[0].Copies, 1);
+}
+
+TEST(ReportOutput, QPrinterPrintsEveryPage)
+{
+    // The system's own printing path, onto QPrinter's PDF output.
+    QTemporaryDir dir;
+    Listing l(Listing(0).RowsPerPage() + 1);
+    l.report.PrinterSettings().OutputFile = dir.filePath("printed.pdf");
+    l.report.Print();
+    EXPECT_EQ(PdfPages(dir.filePath("printed.pdf")), 2);
+    EXPECT_TRUE(PdfText(dir.filePath("printed.pdf"), 2).contains("Linha"));
+}
+
+// Interleaved 2 of 5, narrow 1 and wide 3 modules, as a scanner test symbol.
+BarPattern Itf(const QString &digits)
+{
+    static const char *const kDigits[] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                          "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+    auto w = [](char c) { return std::uint8_t(c == 'w' ? 3 : 1); };
+    BarPattern p{1, 1, 1, 1};
+    for (int i = 0; i + 1 < digits.size(); i += 2) {
+        const char *bars = kDigits[digits[i].digitValue()];
+        const char *spaces = kDigits[digits[i + 1].digitValue()];
+        for (int k = 0; k < 5; ++k) {
+            p.push_back(w(bars[k]));
+            p.push_back(w(spaces[k]));
+        }
+    }
+    p.insert(p.end(), {3, 1, 1});
+    return p;
+}
+
+ModuleMatrix QrOf(const QByteArray &text)
+{
+    QRcode *code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
+    ModuleMatrix m{code->width, {}};
+    for (int i = 0; i < code->width * code->width; ++i)
+        m.cells.push_back(code->data[i] & 1);
+    QRcode_free(code);
+    return m;
+}
+
+QStringList Scan(const QString &image)
+{
+    QStringList out = RunTool("zbarimg", {"--quiet", image}).out.split('\n', Qt::SkipEmptyParts);
+    out.sort();
+    return out;
+}
+
+TEST(ReportOutput, BarcodesScanFromPageImagesAndFromThePdf)
+{
+    const QString digits = QStringLiteral("23793381286000782713695000063305975520000370000");
+    const QString even = digits.left(44);
+    const QByteArray payload = "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR";
+    Report report;
+    report.SetMargins(5, 10, 10, 0);
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("bandDetalhe"), 378);
+    auto *bars = band->Add<Barcode>(QStringLiteral("imgCodigoBarras3"));
+    bars->SetGeometry(20, 300, 0, 49);
+    bars->SetPattern(Itf(even));
+    auto *qr = band->Add<MatrixCode>(QStringLiteral("ImgQRCode3"));
+    qr->SetGeometry(500, 20, 123, 123);
+    qr->SetMatrix(QrOf(payload));
+    const PreparedReport p = report.Prepare();
+    EXPECT_NEAR(p.Page(0).RectOf("imgCodigoBarras3").width(), PatternModules(Itf(even)), 1e-9);
+
+    const QStringList expected{"I2/5:" + even, "QR-Code:" + QString::fromLatin1(payload)};
+    QTemporaryDir dir;
+    const QString png = dir.filePath("page.png");
+    ASSERT_TRUE(p.PageImage(0).save(png));
+    EXPECT_EQ(Scan(png), expected);
+    ASSERT_TRUE(p.PageImage(0, 96, true).save(png));
+    EXPECT_EQ(Scan(png), expected);
+
+    const QString pdf = dir.filePath("boleto.pdf");
+    p.ExportPdf(pdf);
+    ASSERT_EQ(RunTool("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf, dir.filePath("pdf")}).exitCode, 0);
+    EXPECT_EQ(Scan(dir.filePath("pdf.png")), expected);
+
+    // The stand-alone pictures scan too.
+    ASSERT_TRUE(BarsImage(Itf(even), 2, 60).save(png));
+    EXPECT_EQ(Scan(png), QStringList{expected[0]});
+    ASSERT_TRUE(MatrixImage(QrOf(payload), 3).save(png));
+    EXPECT_EQ(Scan(png), QStringList{expected[1]});
+}
+
+} // namespace
+} // namespace report::test

@@ -1,0 +1,297 @@
+// The page model: which items stand on which page, and where.
+#include "Fixtures.h"
+
+#include <QFontInfo>
+#include <cmath>
+
+namespace report::test {
+namespace {
+
+int Rows(const PreparedReport &p, int page)
+{
+    int n = 0;
+    for (const PageOp &op : p.Page(page).Ops())
+        n += op.item == QLatin1String("FieldCODIGO") && op.kind == OpKind::Text;
+    return n;
+}
+
+TEST(ReportPages, ItemsStandAtBandPlusMarginsAndPrintTheirRecord)
+{
+    Listing l(3);
+    const PreparedReport p = l.report.Prepare();
+    ASSERT_EQ(p.PageCount(), 1);
+    const PreparedPage &page = p.Page(0);
+    const double left = MmToPx(10), top = MmToPx(5);
+
+    EXPECT_EQ(page.TextOf("QRLabel1"), "Listagem de Testes");
+    EXPECT_NEAR(page.RectOf("QRLabel1").top(), top + 10, 1e-6);
+    EXPECT_NEAR(page.RectOf("QRLabel1").right(), left + l.report.PrintableWidth(), 1e-6);
+
+    // Three records, one below the other under the column header.
+    std::vector<const PageOp *> names;
+    for (const PageOp *op : page.OpsOf("FieldNOME"))
+        if (op->kind == OpKind::Text)
+            names.push_back(op);
+    ASSERT_EQ(names.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(names[size_t(i)]->text, QStringLiteral("Linha %1").arg(i + 1));
+        EXPECT_NEAR(names[size_t(i)]->rect.top(), top + Listing::kHeader + Listing::kColumns + i * Listing::kDetail + 2, 1e-6);
+        EXPECT_NEAR(names[size_t(i)]->rect.left(), left + 131, 1e-6);
+    }
+    // The footer sits at the foot of the page (no bottom margin).
+    EXPECT_NEAR(page.RectOf("QRSysData2").top(), l.report.PageSize().height() - Listing::kFooter + 8, 1e-6);
+    EXPECT_EQ(page.TextOf("QRSysData2"), "Página: 1");
+}
+
+TEST(ReportPages, DetailBandsBreakToNewPagesWhenTheyDoNotFit)
+{
+    const int perPage = Listing(0).RowsPerPage();
+    struct Case { int rows; int pages; int onLast; };
+    const Case cases[] = {
+        {0, 1, 0}, {1, 1, 1}, {perPage, 1, perPage}, {perPage + 1, 2, 1}, {3 * perPage + 5, 4, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        Listing l(c.rows);
+        const PreparedReport p = l.report.Prepare();
+        ASSERT_EQ(p.PageCount(), c.pages);
+        EXPECT_EQ(Rows(p, p.PageCount() - 1), c.onLast);
+        for (int i = 0; i < p.PageCount(); ++i) {
+            // Every page has its header, column header and footer, and no
+            // detail reaches into the footer.
+            EXPECT_TRUE(p.Page(i).Has("QRLabel1"));
+            EXPECT_TRUE(p.Page(i).Has("LabelNOME"));
+            EXPECT_EQ(p.Page(i).TextOf("QRSysData2"), QStringLiteral("Página: %1").arg(i + 1));
+            if (i + 1 < p.PageCount()) {
+                EXPECT_EQ(Rows(p, i), perPage);
+            }
+            const double footerTop = l.report.PageSize().height() - Listing::kFooter;
+            for (const PageOp *op : p.Page(i).OpsOf("FieldCODIGO"))
+                EXPECT_LE(op->rect.top() - 2 + Listing::kDetail, footerTop + 1e-6);
+        }
+    }
+}
+
+// A form of four sections printed once each, without data: with both
+// optional sections the last one no longer fits and moves to page 2.
+struct Sections {
+    Report report;
+    Band *e, *r, *f, *c;
+    Sections()
+    {
+        report.SetMargins(5, 10, 10, 0);
+        e = report.AddBand(BandKind::Title, QStringLiteral("QRBandComprovanteEntrega"), 187);
+        r = report.AddBand(BandKind::SubDetail, QStringLiteral("QRSubDetail1"), 367);
+        f = report.AddBand(BandKind::SubDetail, QStringLiteral("QRFichaRegistro"), 339);
+        c = report.AddBand(BandKind::Summary, QStringLiteral("bandDetalhe"), 378);
+        for (Band *b : {e, r, f, c})
+            b->Add<Label>(b->Name() + QStringLiteral("Caption"))->SetCaption(b->Name());
+    }
+};
+
+TEST(ReportPages, SectionsPrintOnceAndTheLastMovesToPageTwoWhenAllPrint)
+{
+    struct Case { bool e, f; int pages; double cTop; };
+    const double top = MmToPx(5);
+    const Case cases[] = {
+        {false, false, 1, top + 367},
+        {true, false, 1, top + 187 + 367},
+        {false, true, 1, top + 367 + 339},
+        {true, true, 2, top},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.e << k.f);
+        Sections s;
+        s.e->SetEnabled(k.e);
+        s.f->SetEnabled(k.f);
+        int beforePrint = 0;
+        s.c->BeforePrint = [&](Band &, bool &) { ++beforePrint; };
+        const PreparedReport p = s.report.Prepare();
+        ASSERT_EQ(p.PageCount(), k.pages);
+        const PreparedPage &last = p.Page(k.pages - 1);
+        EXPECT_NEAR(last.RectOf("bandDetalheCaption").top(), k.cTop, 1e-6);
+        EXPECT_EQ(p.Page(0).Has("QRBandComprovanteEntregaCaption"), k.e);
+        EXPECT_EQ(p.Page(0).Has("QRFichaRegistroCaption"), k.f);
+        EXPECT_EQ(beforePrint, 1);
+    }
+}
+
+TEST(ReportPages, BeforePrintMayChangeItemsOrSkipTheBand)
+{
+    Listing l(4);
+    auto *name = static_cast<DataField *>(l.report.Find("FieldNOME"));
+    l.detail->BeforePrint = [&](Band &, bool &print) {
+        const int code = l.rows.FieldText("CODIGO").toInt();
+        print = code != 3;
+        name->SetLeft(code == 2 ? 400 : 131);
+        name->SetVisible(code != 4);
+    };
+    const PreparedReport p = l.report.Prepare();
+    const PreparedPage &page = p.Page(0);
+    EXPECT_EQ(Rows(p, 0), 3);
+    const auto ops = page.OpsOf("FieldNOME");
+    // Rows 1 and 2 print the name (a fill and a text each); row 4 hides it.
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_EQ(ops[1]->text, "Linha 1");
+    EXPECT_NEAR(ops[1]->rect.left(), MmToPx(10) + 131, 1e-6);
+    EXPECT_EQ(ops[3]->text, "Linha 2");
+    EXPECT_NEAR(ops[3]->rect.left(), MmToPx(10) + 400, 1e-6);
+}
+
+TEST(ReportPages, HeaderAndFooterFollowTheirFirstAndLastPageRules)
+{
+    const int rows = 2 * Listing(0).RowsPerPage();  // two full pages, some rows on a third
+    struct Case { bool headerOnFirst, footerOnLast; };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.headerOnFirst << c.footerOnLast);
+        Listing l(rows);
+        l.header->SetPrintOnFirstPage(c.headerOnFirst);
+        l.footer->SetPrintOnLastPage(c.footerOnLast);
+        const PreparedReport p = l.report.Prepare();
+        ASSERT_GE(p.PageCount(), 2);
+        const int last = p.PageCount() - 1;
+        EXPECT_EQ(p.Page(0).Has("QRLabel1"), c.headerOnFirst);
+        EXPECT_TRUE(p.Page(last).Has("QRLabel1"));
+        EXPECT_TRUE(p.Page(0).Has("QRSysData2"));
+        EXPECT_EQ(p.Page(last).Has("QRSysData2"), c.footerOnLast);
+        // Without the header the column header moves up to the top margin.
+        EXPECT_NEAR(p.Page(0).RectOf("LabelCODIGO").top(),
+                    MmToPx(5) + (c.headerOnFirst ? Listing::kHeader : 0) + 2, 1e-6);
+    }
+}
+
+TEST(ReportPages, OrientationSwitchesAtRunTime)
+{
+    Listing l(100);
+    const int portraitPages = l.report.Prepare().PageCount();
+    const double portraitWidth = l.report.PrintableWidth();
+    l.report.SetOrientation(Orientation::Landscape);
+    EXPECT_NEAR(l.report.PrintableWidth() - portraitWidth, MmToPx(87), 1e-6);
+    // A field that failed to fit in portrait fits now.
+    EXPECT_GT(l.report.PrintableWidth(), 900);
+    const PreparedReport p = l.report.Prepare();
+    EXPECT_EQ(p.Page(0).PageOrientation(), Orientation::Landscape);
+    EXPECT_NEAR(p.Page(0).Size().width(), MmToPx(297), 1e-6);
+    EXPECT_GT(p.PageCount(), portraitPages);  // fewer rows per page
+    // The footer follows the shorter page.
+    EXPECT_NEAR(p.Page(0).RectOf("QRSysData2").top(), MmToPx(210) - Listing::kFooter + 8, 1e-6);
+}
+
+TEST(ReportPages, ZOrderAndVisibilityFollowTheItems)
+{
+    Report report;
+    Band *band = report.AddBand(BandKind::Detail, QStringLiteral("band"), 100);
+    auto *a = band->Add<Shape>(QStringLiteral("box"));
+    auto *b = band->Add<Label>(QStringLiteral("text"));
+    auto *hidden = band->Add<Image>(QStringLiteral("logo"));
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    hidden->SetPicture(logo);
+    hidden->SetVisible(false);
+    auto order = [&] {
+        QStringList names;
+        for (const PageOp &op : report.Prepare().Page(0).Ops())
+            if (names.isEmpty() || names.back() != op.item)
+                names << op.item;
+        return names.join(',');
+    };
+    EXPECT_EQ(order(), "box,text");
+    a->BringToFront();
+    EXPECT_EQ(order(), "text,box");
+    hidden->SetVisible(true);
+    hidden->SendToBack();
+    EXPECT_EQ(order(), "logo,text,box");
+    b->SetEnabled(false);
+    EXPECT_EQ(order(), "logo,box");
+}
+
+TEST(ReportPages, MemoWrapsJustifiesAndCutsWhatDoesNotFit)
+{
+    // Nine lines of 7-point Arial fit in 105 design pixels; the rest is cut.
+    Report report;
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("band"), 200);
+    auto *memo = band->Add<Memo>(QStringLiteral("txtInstrucoes3"));
+    memo->SetGeometry(0, 0, 502, 105);
+    memo->SetFontSize(7);
+    memo->SetAlignment(Align::Justify);
+    memo->SetTransparent(true);
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Linha %1 da instrução").arg(i);
+    lines[0] = QString("Conceder abatimento de R$ 12,50 para pagamento até 10/01/2025. ").repeated(3);
+    memo->SetLines(lines);
+
+    const PreparedPage page = report.Prepare().Page(0);
+    const QStringList printed = page.TextOf("txtInstrucoes3").split('\n');
+    ASSERT_EQ(printed.size(), 9);
+    // The long first line wraps onto a second; a justified line spans the box.
+    EXPECT_TRUE(printed[0].startsWith("Conceder abatimento"));
+    EXPECT_EQ(printed[8], "Linha 8 da instrução");
+    const auto ops = page.OpsOf("txtInstrucoes3");
+    const double left = ops.front()->rect.left();
+    double firstLineRight = 0;
+    for (const PageOp *op : ops)
+        if (op->rect.top() == ops.front()->rect.top())
+            firstLineRight = op->rect.right() - 1;
+    EXPECT_NEAR(firstLineRight - left, 502, 0.5);
+    EXPECT_LE(page.RectOf("txtInstrucoes3").bottom(), MmToPx(10) + 105 + 0.01);
+
+    // At 6 points in the narrowed box more of it fits, and wider text wraps sooner.
+    memo->SetWidth(368);
+    memo->SetFontSize(6);
+    const int lines6 = report.Prepare().Page(0).TextOf("txtInstrucoes3").split('\n').size();
+    EXPECT_GT(lines6, 9);
+}
+
+TEST(ReportPages, LabelsAlignAndClipToTheirFixedWidth)
+{
+    Report report;
+    Band *band = report.AddBand(BandKind::Detail, QStringLiteral("band"), 40);
+    auto *right = band->Add<Label>(QStringLiteral("right"));
+    right->SetCaption(QStringLiteral("1.234,56"));
+    right->SetAlignment(Align::Right);
+    right->SetGeometry(100, 0, 80, 16);
+    auto *opaque = band->Add<Label>(QStringLiteral("opaque"));
+    opaque->SetCaption(QStringLiteral("Um texto bem mais longo que a largura do rótulo"));
+    opaque->SetGeometry(0, 20, 50, 16);
+    const PreparedReport p = report.Prepare();
+    const auto r = p.Page(0).OpsOf("right");
+    ASSERT_EQ(r.size(), 2u);  // opaque by default: filled, then the text
+    EXPECT_EQ(r[0]->kind, OpKind::Fill);
+    EXPECT_TRUE(r[1]->flags & Qt::AlignRight);
+    // The long caption prints into its 50 pixels (drawn clipped), not wider.
+    EXPECT_NEAR(p.Page(0).RectOf("opaque").width(), 50, 1e-6);
+    // Right alignment reaches the box's right edge in a page image.
+    const QImage img = p.PageImage(0);
+    const int y = int(MmToPx(10) + 8);
+    int rightmost = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (x < int(MmToPx(10) + 200) && qGray(img.pixel(x, y)) < 128 && x > int(MmToPx(10) + 90))
+            rightmost = x;
+    EXPECT_NEAR(rightmost, MmToPx(10) + 180, 3);
+}
+
+TEST(ReportPages, SystemDataPrintTimeAndPageCounts)
+{
+    rtl::ClockOverride clock(rtl::EncodeDateTime(2026, 12, 14, 14, 5, 9));
+    Listing l(2 * Listing(0).RowsPerPage() + 1);
+    auto *when = l.footer->Add<SysData>(QStringLiteral("QRSysData1"));
+    when->SetText(QStringLiteral("Emissão: "));
+    when->SetGeometry(200, 8, 200, 16);
+    auto *of = l.footer->Add<SysData>(QStringLiteral("pageOf"));
+    of->SetData(SysDataKind::PageOfPages);
+    of->SetGeometry(450, 8, 100, 16);
+    const PreparedReport p = l.report.Prepare();
+    ASSERT_EQ(p.PageCount(), 3);
+    EXPECT_EQ(p.Page(1).TextOf("QRSysData1"), "Emissão: 14/12/2026 14:05:09");
+    EXPECT_EQ(p.Page(1).TextOf("pageOf"), "2 de 3");
+    EXPECT_EQ(p.Page(2).TextOf("pageOf"), "3 de 3");
+}
+
+TEST(ReportPages, ArialIsDrawnWithLiberationSans)
+{
+    EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Arial"), 8)).family(), "Liberation Sans");
+}
+
+} // namespace
+} // namespace report::test
