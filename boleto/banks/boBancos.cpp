@@ -1,0 +1,78 @@
+#include "boleto/banks/boBancos.h"
+
+#include "platform/rtl/Text.h"
+
+#include <algorithm>
+
+namespace bo {
+
+std::vector<TboClasseBanco> ClassesBancoSuportadas()
+{
+    std::vector<TboClasseBanco> classes = ClassesLayoutAgencia();
+    for (TboClasseBanco &c : ClassesLayoutBradesco()) classes.push_back(std::move(c));
+    for (TboClasseBanco (*classe)() :
+         {ClasseTboBanco001, ClasseTboBanco004, ClasseTboBanco021, ClasseTboBanco033, ClasseTboBanco104,
+          ClasseTboBanco275, ClasseTboBanco341, ClasseTboBanco347, ClasseTboBanco356, ClasseTboBanco399,
+          ClasseTboBanco409, ClasseTboBanco422, ClasseTboBanco453, ClasseTboBanco479, ClasseTboBanco653,
+          ClasseTboBanco745, ClasseTboBanco748, ClasseTboBanco756})
+        classes.push_back(classe());
+    return classes;
+}
+
+namespace regra {
+
+TDados::TDados(const TboTitulo &ATitulo)
+    : T(ATitulo),
+      ContaBancaria(ATitulo.Cedente.ContaBancaria),
+      NN(ATitulo.NossoNumero),
+      Cart(ATitulo.Carteira),
+      Ag(ContaBancaria.CodigoAgencia),
+      DigAg(ContaBancaria.DigitoAgencia),
+      Conta(ContaBancaria.NumeroConta),
+      DigConta(ContaBancaria.DigitoConta),
+      Posto(ContaBancaria.PostoAgencia),
+      Corresp(ContaBancaria.BancoCorrespondente),
+      Ced(ATitulo.Cedente.CodigoCedente),
+      DigCed(ATitulo.Cedente.DigitoCodigoCedente),
+      Conv(ATitulo.Cedente.CodigoConvenio),
+      w(std::max<int>(7, int(ATitulo.Cedente.CodigoCedente.size())))
+{
+}
+
+QString Primeiros(const QString &s, int k)
+{
+    return rtl::Copy(s, 1, k);
+}
+
+void AplicarUsoBanco(TUsoBanco AUso, const TDados &d, QString &AUsoBanco)
+{
+    const QString &uso = d.ContaBancaria.UsoBanco;
+    switch (AUso) {
+    case ubComoEsta: AUsoBanco = uso; break;
+    case ubAparado: AUsoBanco = rtl::Trim(uso); break;
+    case ub7SeDado:
+        if (!rtl::Trim(uso).isEmpty()) AUsoBanco = F(uso, 7);
+        break;
+    }
+}
+
+QString DigitoBradesco(const QString &ATexto)
+{
+    const int r = Modulo11(ATexto, 7, true).toInt();
+    if (r == 1) return QStringLiteral("P");
+    if (r == 0) return QStringLiteral("0");
+    return QString::number(11 - r);
+}
+
+TboClasseBanco ClasseBoleto(const char *ACodigo, TGetNomeBanco ANome, TCalcularDigitoNossoNumero ADigito,
+                            TGetCampoLivreCodigoBarra ACampoLivre, TFormatarBoleto AFormatar)
+{
+    return {QLatin1String("TboBanco") + QLatin1String(ACodigo),
+            {{"GetNomeBanco", ANome},
+             {"CalcularDigitoNossoNumero", ADigito},
+             {"GetCampoLivreCodigoBarra", ACampoLivre},
+             {"FormatarBoleto", AFormatar}}};
+}
+
+} // namespace regra
+} // namespace bo

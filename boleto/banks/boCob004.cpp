@@ -1,0 +1,36 @@
+#include "boleto/banks/boBancos.h"
+
+namespace bo {
+
+namespace {
+
+using namespace regra;
+
+QString Digito(const TDados &d)
+{
+    return Modulo11(F(d.NN, 7), 9, false);
+}
+
+QString CampoLivre(const TDados &d)
+{
+    return F(d.Ag, 4) + F(d.Conta, 7) + F(d.DigConta, 1) + F(d.NN, 7) + F(Digito(d), 1) + F(d.Cart, 2)
+        + QStringLiteral("000");
+}
+
+void Formatar(const TDados &d, TTextos &x)
+{
+    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'-' + d.DigAg + u'/' + F(d.Ced, 7) + u'-' + d.DigCed;
+    x.NossoNumero = F(d.NN, 7) + u'-' + Digito(d);
+    x.Carteira = F(d.Cart, 2);
+    x.EspecieDocumento = QStringLiteral("DM");
+    AplicarUsoBanco(ubAparado, d, x.UsoBanco);
+}
+
+} // namespace
+
+TboClasseBanco ClasseTboBanco004()
+{
+    return ClasseBoleto<Digito, CampoLivre, Formatar>("004", [] { return QStringLiteral("BANCO DO NORDESTE"); });
+}
+
+} // namespace bo

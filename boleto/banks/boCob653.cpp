@@ -1,0 +1,37 @@
+#include "boleto/banks/boBancos.h"
+
+namespace bo {
+
+namespace {
+
+using namespace regra;
+
+QString Digito(const TDados &d)
+{
+    return Modulo10(F(d.NN, 8));
+}
+
+QString CampoLivre(const TDados &d)
+{
+    return QStringLiteral("30000") + F(d.NN, 8) + F(d.T.Cedente.CodigoEmpresaBanco, 8) + QStringLiteral("0000");
+}
+
+void Formatar(const TDados &d, TTextos &x)
+{
+    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Ced, 9) + u'-' + d.DigCed;
+    x.NossoNumero = F(d.NN, 8);
+    x.Carteira = F(d.Cart, 3);
+    x.EspecieDocumento = QStringLiteral("DM");
+    AplicarUsoBanco(ubAparado, d, x.UsoBanco);
+}
+
+} // namespace
+
+TboClasseBanco ClasseTboBanco653()
+{
+    TboClasseBanco classe = ClasseBoleto<Digito, CampoLivre, Formatar>(
+        "653", [] { return QStringLiteral("Banco Indusval S. A. - Voiter"); });
+    return classe;
+}
+
+} // namespace bo

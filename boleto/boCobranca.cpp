@@ -1,0 +1,423 @@
+#include "boleto/boCobranca.h"
+
+#include "boleto/boBancoRegra.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Text.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace bo {
+
+int ValorDigito(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < u'0' || u > u'9')
+        throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+    return u - u'0';
+}
+
+namespace {
+
+// Day numbers of the factor's two bases: 1997-10-07 and the restart at 1000
+// on 2025-02-22 (exactly 10000 days later).
+constexpr double BaseFator = 35710;
+constexpr double BaseFatorReinicio = 45710;
+
+// The largest amount the 10-digit value field holds, in cents.
+constexpr std::int64_t MaiorValorCentavos = 9999999999LL;
+
+// Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
+int SomaPesosModulo11(const QString &Valor, int Base)
+{
+    if (Base < 2) Base = 2;
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = Valor.size() - 1; i >= 0; --i) {
+        soma += ValorDigito(Valor[i]) * peso;
+        peso = peso >= Base ? 2 : peso + 1;
+    }
+    return soma;
+}
+
+QChar DobrarAcento(char16_t u)
+{
+    switch (u) {
+    case u'À': case u'Á': case u'Â': case u'Ã': case u'Ä': return QLatin1Char('A');
+    case u'Ç': return QLatin1Char('C');
+    case u'È': case u'É': case u'Ê': case u'Ë': return QLatin1Char('E');
+    case u'Ì': case u'Í': case u'Î': case u'Ï': return QLatin1Char('I');
+    case u'Ñ': return QLatin1Char('N');
+    case u'Ò': case u'Ó': case u'Ô': case u'Õ': case u'Ö': return QLatin1Char('O');
+    case u'Ù': case u'Ú': case u'Û': case u'Ü': return QLatin1Char('U');
+    default: return QLatin1Char(' ');
+    }
+}
+
+bool SinalPermitido(char16_t u)
+{
+    static constexpr char16_t sinais[] = u"`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>";
+    for (char16_t s : sinais)
+        if (s && s == u) return true;
+    return false;
+}
+
+// Upper case one character by one, so no letter turns into two (ß stays
+// one character and is blanked like any other outside the allowed set).
+QChar CaractereCampo(QChar c)
+{
+    char16_t u = c.unicode();
+    if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 32));
+    if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ') return c;
+    if (u < 128) return SinalPermitido(u) ? c : QLatin1Char(' ');
+    return DobrarAcento(QChar(u).toUpper().unicode());
+}
+
+} // namespace
+
+// ------------------------------------------------------------------- routines
+
+QString CalcularFatorVencimento(rtl::TDateTime DataVencimento)
+{
+    if (DataVencimento == 0) return QStringLiteral("0000");
+    if (DataVencimento < BaseFator)
+        throw rtl::Exception(
+            QStringLiteral("A data de vencimento %1 é anterior à data-base do fator de vencimento (07/10/1997)")
+                .arg(rtl::DateToStr(DataVencimento)));
+    if (DataVencimento >= BaseFatorReinicio)
+        return QString::number(qint64(std::trunc(DataVencimento - BaseFatorReinicio)) + 1000);
+    return QString::number(qint64(std::trunc(DataVencimento - BaseFator)));
+}
+
+QString Modulo10(const QString &Valor)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = Valor.size() - 1; i >= 0; --i) {
+        const int produto = ValorDigito(Valor[i]) * peso;
+        soma += produto / 10 + produto % 10;
+        peso = peso == 2 ? 1 : 2;
+    }
+    const int digito = 10 - soma % 10;
+    return QString::number(digito == 10 ? 0 : digito);
+}
+
+QString Modulo11(const QString &Valor, int Base, bool Resto)
+{
+    const int r = SomaPesosModulo11(Valor, Base) % 11;
+    if (Resto) return QString::number(r);
+    return QString::number(r <= 1 ? 0 : 11 - r);
+}
+
+QString DigitoModulo11(const QString &Valor)
+{
+    return Modulo11(Valor, 9, false);
+}
+
+QString Modulo11Safra(const QString &Valor, int Base, bool Resto)
+{
+    const int r = SomaPesosModulo11(Valor, Base) % 11;
+    if (Resto) return QString::number(r);
+    if (r == 0) return QStringLiteral("1");
+    if (r == 1) return QStringLiteral("0");
+    return QString::number(11 - r);
+}
+
+QString Modulo10Pesos1973(const QString &Valor)
+{
+    static const QString pesos = QStringLiteral("019731973197319731973");
+    if (Valor.size() > pesos.size())
+        throw rtl::Exception(
+            QStringLiteral("O texto %1 tem mais de %2 dígitos para o módulo 10 de pesos 1973")
+                .arg(Valor).arg(pesos.size()));
+    int soma = 0;
+    for (qsizetype i = 0; i < Valor.size(); ++i)
+        soma += ValorDigito(Valor[i]) * (pesos[i].unicode() - u'0');
+    return QString::number(soma % 10);
+}
+
+QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+{
+    const char16_t p = Preenchimento.unicode();
+    if (!((p >= u'0' && p <= u'9') || (p >= u'a' && p <= u'z') || (p >= u'A' && p <= u'Z')))
+        Preenchimento = QLatin1Char(' ');
+    else if (p >= u'a')
+        Preenchimento = QChar(char16_t(p - 32));
+    if (Tamanho <= 0) return QString();
+
+    // Trim blanks and control characters, then shape what is left.
+    qsizetype ini = 0, fim = Texto.size();
+    while (ini < fim && Texto[ini].unicode() <= u' ') ++ini;
+    while (fim > ini && Texto[fim - 1].unicode() <= u' ') --fim;
+    const qsizetype comprimento = fim - ini;
+
+    QString resultado;
+    resultado.reserve(Tamanho);
+    if (AlinharEsquerda) {
+        const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
+        for (qsizetype i = 0; i < usados; ++i) resultado.append(CaractereCampo(Texto[ini + i]));
+        resultado.append(QString(Tamanho - usados, Preenchimento));
+    } else {
+        const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
+        resultado.append(QString(Tamanho - usados, Preenchimento));
+        for (qsizetype i = fim - usados; i < fim; ++i) resultado.append(CaractereCampo(Texto[i]));
+    }
+    return resultado;
+}
+
+QString FormatarMascara(const QString &Mascara, const QString &Texto)
+{
+    return rtl::FormatMaskText(Mascara, Texto);
+}
+
+QString RemoverZerosEsquerda(const QString &Texto)
+{
+    for (qsizetype i = 0; i < Texto.size(); ++i) {
+        const char16_t u = Texto[i].unicode();
+        if (u == u'-' || (u >= u'1' && u <= u'9')) return Texto.mid(i);
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------- model
+
+void TboEndereco::Assign(const TboEndereco &AEndereco)
+{
+    Rua = AEndereco.Rua;
+    Numero = AEndereco.Numero;
+    Complemento = AEndereco.Complemento;
+    Bairro = AEndereco.Bairro;
+    Cidade = AEndereco.Cidade;
+    Estado = AEndereco.Estado;
+    CEP = AEndereco.CEP;
+    EMail = AEndereco.EMail;
+}
+
+void TboBanco::Assign(const TboBanco &ABanco)
+{
+    SetCodigo(ABanco.Codigo());
+}
+
+void TboBanco::SetCodigo(const QString &Value)
+{
+    QString codigo = FormatarCampo(Value, 3);
+    if (codigo == QLatin1String("000")) codigo.clear();
+    FCodigo = codigo;
+}
+
+QString TboBanco::Digito() const
+{
+    return FCodigo.isEmpty() ? QString() : Modulo11(FCodigo, 9, false);
+}
+
+QString TboBanco::Nome() const
+{
+    return ChamarOperacaoBanco<TGetNomeBanco>(FCodigo, QStringLiteral("GetNomeBanco"),
+                                              QStringLiteral("O banco %s não está disponível"),
+                                              QStringLiteral("O nome do banco %s não está disponível"));
+}
+
+void TboContaBancaria::Assign(const TboContaBancaria &AContaBancaria)
+{
+    Banco.Assign(AContaBancaria.Banco);
+    CodigoAgencia = AContaBancaria.CodigoAgencia;
+    DigitoAgencia = AContaBancaria.DigitoAgencia;
+    PostoAgencia = AContaBancaria.PostoAgencia;
+    NumeroConta = AContaBancaria.NumeroConta;
+    DigitoConta = AContaBancaria.DigitoConta;
+    NomeCliente = AContaBancaria.NomeCliente;
+    TipoConta = AContaBancaria.TipoConta;
+    UsoBanco = AContaBancaria.UsoBanco;
+    TipoContrato = AContaBancaria.TipoContrato;
+    NumeroContrato = AContaBancaria.NumeroContrato;
+    DigitoContrato = AContaBancaria.DigitoContrato;
+}
+
+void TboPessoa::Assign(const TboPessoa &APessoa)
+{
+    TipoInscricao = APessoa.TipoInscricao;
+    NumeroCPFCGC = APessoa.NumeroCPFCGC;
+    Nome = APessoa.Nome;
+    EnderecoCedente = APessoa.EnderecoCedente;
+    RazaoSocial = APessoa.RazaoSocial;
+    Endereco.Assign(APessoa.Endereco);
+    ContaBancaria.Assign(APessoa.ContaBancaria);
+}
+
+void TboCedente::Assign(const TboCedente &ACedente)
+{
+    TboPessoa::Assign(ACedente);
+    CodigoConvenio = ACedente.CodigoConvenio;
+    CodigoCedente = ACedente.CodigoCedente;
+    DigitoCodigoCedente = ACedente.DigitoCodigoCedente;
+    LinhaDigitavelRecibPagador = ACedente.LinhaDigitavelRecibPagador;
+    Cedente7posicoes = ACedente.Cedente7posicoes;
+}
+
+TboTitulo::TboTitulo(QObject *AOwner)
+    : QObject(AOwner), LocalPagamento(QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"))
+{
+}
+
+TboTitulo::~TboTitulo() = default;
+
+void TboTitulo::Assign(const TboTitulo &ATitulo)
+{
+    OcorrenciaOriginal = ATitulo.OcorrenciaOriginal;
+    TipoOcorrencia = ATitulo.TipoOcorrencia;
+    MotivoRejeicaoComando = ATitulo.MotivoRejeicaoComando;
+    Cedente.Assign(ATitulo.Cedente);
+    Sacado.Assign(ATitulo.Sacado);
+    SacadoAvalista.Assign(ATitulo.SacadoAvalista);
+    LocalPagamento = ATitulo.LocalPagamento;
+    SeuNumero = ATitulo.SeuNumero;
+    NossoNumero = ATitulo.NossoNumero;
+    NumeroDocumento = ATitulo.NumeroDocumento;
+    Carteira = ATitulo.Carteira;
+    AceiteDocumento = ATitulo.AceiteDocumento;
+    ImprimeComprovanteEntrega = ATitulo.ImprimeComprovanteEntrega;
+    ImprimeFichaRegistro = ATitulo.ImprimeFichaRegistro;
+    EspecieDocumento = ATitulo.EspecieDocumento;
+    DataProcessamento = ATitulo.DataProcessamento;
+    DataDocumento = ATitulo.DataDocumento;
+    DataVencimento = ATitulo.DataVencimento;
+    DataOcorrencia = ATitulo.DataOcorrencia;
+    DataCredito = ATitulo.DataCredito;
+    DataAbatimento = ATitulo.DataAbatimento;
+    DataDesconto = ATitulo.DataDesconto;
+    DataMoraJuros = ATitulo.DataMoraJuros;
+    DataProtesto = ATitulo.DataProtesto;
+    DataBaixa = ATitulo.DataBaixa;
+    ValorDocumento = ATitulo.ValorDocumento;
+    ValorDespesaCobranca = ATitulo.ValorDespesaCobranca;
+    ValorAbatimento = ATitulo.ValorAbatimento;
+    ValorDesconto = ATitulo.ValorDesconto;
+    ValorMoraJuros = ATitulo.ValorMoraJuros;
+    ValorIOF = ATitulo.ValorIOF;
+    ValorOutrasDespesas = ATitulo.ValorOutrasDespesas;
+    ValorOutrosCreditos = ATitulo.ValorOutrosCreditos;
+    Instrucoes = ATitulo.Instrucoes;
+    EmissaoBoleto = ATitulo.EmissaoBoleto;
+    DescontoAbatimento = ATitulo.DescontoAbatimento;
+    ValorCobrado = ATitulo.ValorCobrado;
+    Parcela = ATitulo.Parcela;
+    TipoIdentificadorBoleto = ATitulo.TipoIdentificadorBoleto;
+    CobrancaRegistrada = ATitulo.CobrancaRegistrada;
+    GeraObsevacaoPadraoVariaveis = ATitulo.GeraObsevacaoPadraoVariaveis;
+}
+
+QString TboTitulo::DigitoNossoNumero() const
+{
+    return ChamarOperacaoBanco<TCalcularDigitoNossoNumero>(
+        Cedente.ContaBancaria.Banco.Codigo(), QStringLiteral("CalcularDigitoNossoNumero"),
+        QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
+        QStringLiteral("O cálculo do dígito do nosso número para o banco %s não está disponível"), *this);
+}
+
+std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
+{
+    const QString &codigoBanco = Cedente.ContaBancaria.Banco.Codigo();
+    const QString banco = FormatarCampo(codigoBanco, 3);
+    const QString fator = FormatarCampo(CalcularFatorVencimento(DataVencimento), 4);
+
+    // The value field holds 10 digits of cents: a larger (or negative) amount
+    // would shift every later field of the code.
+    const std::int64_t centavos = ValorDocumento.Cents();
+    if (centavos < 0 || centavos > MaiorValorCentavos)
+        throw rtl::Exception(
+            QStringLiteral("O valor do documento %1 não cabe no código de barras (de 0,00 a 99.999.999,99)")
+                .arg(rtl::FormatCurr(QStringLiteral("#,##0.00"), ValorDocumento)));
+    const QString valor = QStringLiteral("%1").arg(centavos, 10, 10, QLatin1Char('0'));
+
+    const QString livre = ChamarOperacaoBanco<TGetCampoLivreCodigoBarra>(
+        codigoBanco, QStringLiteral("GetCampoLivreCodigoBarra"),
+        QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
+        QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível"), *this);
+    ChaveASBACE = codigoBanco == QLatin1String("021") ? livre : QString();
+
+    const QString s = banco + QLatin1Char('9') + fator + valor + livre;
+    QString digito = Modulo11(s, 9, false);
+    if (digito == QLatin1String("0")) digito = QStringLiteral("1");
+
+    auto resultado = std::make_unique<TboCobCodBar>();
+    resultado->Codigo = s.left(4) + digito + s.mid(4);
+    return resultado;
+}
+
+// ---------------------------------------------------------------- barcode
+
+QString TboCobCodBar::LinhaDigitavel() const
+{
+    const QString &c = Codigo;
+    auto campo = [](const QString &dados, int primeiros) {
+        const QString comDigito = dados + Modulo10(dados);
+        return rtl::Copy(comDigito, 1, primeiros) + QLatin1Char('.') + rtl::Copy(comDigito, primeiros + 1, 6);
+    };
+    return campo(rtl::Copy(c, 1, 4) + rtl::Copy(c, 20, 5), 5) + QLatin1Char(' ')
+        + campo(rtl::Copy(c, 25, 10), 5) + QLatin1Char(' ')
+        + campo(rtl::Copy(c, 35, 10), 5) + QLatin1Char(' ')
+        + rtl::Copy(c, 5, 1) + QLatin1Char(' ')
+        + rtl::Copy(c, 6, 14);
+}
+
+QString TboCobCodBar::GetPadraoBarras() const
+{
+    static const char *const padroes[10] = {"00110", "10001", "01001", "11000", "00101",
+                                            "10100", "01100", "00011", "10010", "01010"};
+    QByteArray digitos;
+    digitos.reserve(Codigo.size() + 1);
+    if (Codigo.size() % 2 == 1) digitos.append('0');
+    for (QChar ch : Codigo) {
+        const char16_t u = ch.unicode();
+        if (u < u'0' || u > u'9') return QStringLiteral("Erro");
+        digitos.append(char(u));
+    }
+    QString padrao;
+    padrao.reserve(4 + digitos.size() * 5 + 3);
+    padrao.append(QLatin1String("0000"));
+    for (qsizetype i = 0; i + 1 < digitos.size(); i += 2) {
+        const char *barras = padroes[digitos[i] - '0'];
+        const char *espacos = padroes[digitos[i + 1] - '0'];
+        for (int k = 0; k < 5; ++k) {
+            padrao.append(QLatin1Char(barras[k]));
+            padrao.append(QLatin1Char(espacos[k]));
+        }
+    }
+    padrao.append(QLatin1String("100"));
+    return padrao;
+}
+
+QImage TboCobCodBar::Imagem() const
+{
+    constexpr int Altura = 50;
+    const QString padrao = GetPadraoBarras();
+    if (padrao == QLatin1String("Erro")) {
+        // Wide enough to read the word.
+        QImage imagem(40, Altura, QImage::Format_RGB32);
+        imagem.fill(Qt::white);
+        QPainter p(&imagem);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, imagem.width(), Altura), Qt::AlignLeft | Qt::AlignTop, padrao);
+        return imagem;
+    }
+    int largura = 0;
+    for (QChar e : padrao) largura += e == QLatin1Char('1') ? 3 : 1;
+    QImage imagem(largura, Altura, QImage::Format_RGB32);
+    imagem.fill(Qt::white);
+    const QRgb preto = qRgb(0, 0, 0);
+    int x = 0;
+    for (qsizetype i = 0; i < padrao.size(); ++i) {
+        const int w = padrao[i] == QLatin1Char('1') ? 3 : 1;
+        if (i % 2 == 0)
+            for (int y = 0; y < Altura; ++y) {
+                QRgb *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
+                for (int k = 0; k < w; ++k) linha[x + k] = preto;
+            }
+        x += w;
+    }
+    return imagem;
+}
+
+} // namespace bo

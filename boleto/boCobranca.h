@@ -1,0 +1,345 @@
+#pragma once
+// The boleto engine's data model, its text and check-digit routines and the
+// computed barcode. A title is filled by the caller and asked for its
+// barcode; everything bank-specific is found by name in the bank's rule
+// class (boleto/boBancoRegra.h), so this unit knows no bank.
+//
+// Properties are public members named as the engine's callers know them;
+// those with a rule behind them (a normalising setter, a computed value)
+// are member functions. Printing (boleto/print) and PIX charges
+// (boleto/pix) are operations on a title kept in their own units.
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StringList.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace bo {
+
+// ---------------------------------------------------------------- enumerations
+
+enum TAceiteDocumento : std::uint8_t { adSim, adNao };
+enum TImprimeComprovanteEntrega : std::uint8_t { aSim, aNao };
+enum TImprimeFichaRegistro : std::uint8_t { tSim, tNao };
+enum TEmissaoBoleto : std::uint8_t { ebBancoEmite, ebClienteEmite, ebBancoReemite, ebBancoNaoReemite };
+enum TTipoInscricao : std::uint8_t { tiPessoaFisica, tiPessoaJuridica, tiOutro };
+enum TLayoutArquivo : std::uint8_t { laCNAB240, laCNAB400, laOutro };
+enum TTipoMovimento : std::uint8_t { tmRemessa, tmRetorno, tmRemessaTeste, tmRetornoTeste, tmOutro };
+
+enum TEspecieDocumento : std::uint8_t {
+    edAluguel, edApoliceSeguro, edCheque, edContrato, edContribuicaoConfederativa,
+    edCosseguros, edDividaAtivaEstado, edDividaAtivaMunicipio, edDividaAtivaUniao,
+    edDuplicataMercantil, edDuplicataMercantialIndicacao, edDuplicataRural,
+    edDuplicataServico, edDuplicataServicoIndicacao, edFatura, edLetraCambio,
+    edMensalidadeEscolar, edNotaCreditoComercial, edNotaCreditoExportacao,
+    edNotaCreditoIndustrial, edNotaCreditoRural, edNotaDebito, edNotaPromissoria,
+    edNotaPromissoriaRural, edNotaSeguro, edOutros, edParcelaConsorcio, edRecibo,
+    edTriplicataMercantil, edTriplicataServico, edWarrant
+};
+
+enum TTipoOcorrencia : std::uint8_t {
+    toRemessaRegistrar, toRemessaBaixar, toRemessaDebitarEmConta,
+    toRemessaConcederAbatimento, toRemessaCancelarAbatimento, toRemessaConcederDesconto,
+    toRemessaCancelarDesconto, toRemessaAlterarVencimento, toRemessaProtestar,
+    toRemessaCancelarInstrucaoProtesto, toRemessaDispensarJuros,
+    toRemessaAlterarNomeEnderecoSacado, toRemessaAlterarNumeroControle,
+    toRemessaOutrasOcorrencias, toRetornoRegistroConfirmado, toRetornoRegistroRecusado,
+    toRetornoComandoRecusado, toRetornoLiquidado, toRetornoLiquidadoEmCartorio,
+    toRetornoLiquidadoParcialmente, toRetornoLiquidadoSaldoRestante,
+    toRetornoLiquidadoSemRegistro, toRetornoLiquidadoPorConta, toRetornoBaixaSolicitada,
+    toRetornoBaixado, toRetornoBaixadoPorDevolucao, toRetornoBaixadoFrancoPagamento,
+    toRetornoBaixaPorProtesto, toRetornoRecebimentoInstrucaoBaixar,
+    toRetornoBaixaOuLiquidacaoEstornada, toRetornoTituloEmSer,
+    toRetornoRecebimentoInstrucaoConcederAbatimento, toRetornoAbatimentoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarAbatimento, toRetornoAbatimentoCancelado,
+    toRetornoRecebimentoInstrucaoConcederDesconto, toRetornoDescontoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarDesconto, toRetornoDescontoCancelado,
+    toRetornoRecebimentoInstrucaoAlterarDados, toRetornoDadosAlterados,
+    toRetornoRecebimentoInstrucaoAlterarVencimento, toRetornoVencimentoAlterado,
+    toRetornoAlteracaoDadosNovaEntrada, toRetornoAlteracaoDadosBaixa,
+    toRetornoRecebimentoInstrucaoProtestar, toRetornoProtestado,
+    toRetornoRecebimentoInstrucaoSustarProtesto, toRetornoProtestoSustado,
+    toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente, toRetornoDebitoEmConta,
+    toRetornoRecebimentoInstrucaoAlterarNomeSacado, toRetornoNomeSacadoAlterado,
+    toRetornoRecebimentoInstrucaoAlterarEnderecoSacado, toRetornoEnderecoSacadoAlterado,
+    toRetornoEncaminhadoACartorio, toRetornoRetiradoDeCartorio,
+    toRetornoRecebimentoInstrucaoDispensarJuros, toRetornoJurosDispensados,
+    toRetornoManutencaoTituloVencido, toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
+    toRetornoTipoCobrancaAlterado, toRetornoDespesasProtesto,
+    toRetornoDespesasSustacaoProtesto, toRetornoDebitoCustasAntecipadas,
+    toRetornoCustasCartorioDistribuidor, toRetornoCustasEdital,
+    toRetornoProtestoOuSustacaoEstornado, toRetornoDebitoTarifas,
+    toRetornoAcertoDepositaria, toRetornoOutrasOcorrencias
+};
+
+// State code (2 characters) and postal code (8); stored as given.
+using TEstado = QString;
+using TCEP = QString;
+
+// ------------------------------------------------------------------- routines
+
+// Due-date factor as decimal text of its natural length. The factor restarts
+// at 1000 on 2025-02-22. A title without due date (0) gets "0000", as the
+// standard writes it; a due date before 1997-10-07 raises.
+QString CalcularFatorVencimento(rtl::TDateTime DataVencimento);
+// Check digits over digit texts; a non-digit raises EConvertError
+// "'%s' is not a valid integer value", an empty text sums to 0.
+QString Modulo10(const QString &Valor);
+QString Modulo11(const QString &Valor, int Base = 9, bool Resto = false);
+QString DigitoModulo11(const QString &Valor);
+QString Modulo11Safra(const QString &Valor, int Base = 9, bool Resto = false);
+// Weighted sum mod 10 with the weights 0,1,9,7,3,1,9,7,... from the left; at
+// most 21 digits.
+QString Modulo10Pesos1973(const QString &Valor);
+// Shapes a text to a fixed width: upper case, trimmed, accents folded, other
+// characters blanked; right-aligned keeps the LAST Tamanho characters.
+QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda = false,
+                      QChar Preenchimento = QLatin1Char('0'));
+QString FormatarMascara(const QString &Mascara, const QString &Texto);
+QString RemoverZerosEsquerda(const QString &Texto);
+// One digit's value; raises the conversion error above for anything else.
+int ValorDigito(QChar c);
+
+// ---------------------------------------------------------------- model
+
+class TboEndereco {
+public:
+    TboEndereco() = default;
+    TboEndereco(const TboEndereco &) = delete;
+    TboEndereco &operator=(const TboEndereco &) = delete;
+    void Assign(const TboEndereco &AEndereco);
+
+    QString Rua;
+    QString Numero;
+    QString Complemento;
+    QString Bairro;
+    QString Cidade;
+    TEstado Estado;
+    TCEP CEP;
+    QString EMail;
+};
+
+class TboBanco {
+public:
+    TboBanco() = default;
+    TboBanco(const TboBanco &) = delete;
+    TboBanco &operator=(const TboBanco &) = delete;
+    void Assign(const TboBanco &ABanco);
+
+    // Three digits ("1" -> "001", "12345" -> "345"); "000" is stored empty.
+    const QString &Codigo() const { return FCodigo; }
+    void SetCodigo(const QString &Value);
+    QString Digito() const;
+    // Asked of the bank's rule class; raises for a bank without one.
+    QString Nome() const;
+
+private:
+    QString FCodigo;
+};
+
+class TboContaBancaria {
+public:
+    TboContaBancaria() = default;
+    TboContaBancaria(const TboContaBancaria &) = delete;
+    TboContaBancaria &operator=(const TboContaBancaria &) = delete;
+    // Leaves the correspondent data, CIP and the display switches as they are.
+    void Assign(const TboContaBancaria &AContaBancaria);
+
+    TboBanco Banco;
+    QString CodigoAgencia;
+    QString DigitoAgencia;
+    QString PostoAgencia;
+    QString NumeroConta;
+    QString DigitoConta;
+    QString BancoCorrespondente;
+    QString CodigoAgenciaCorrespondente;
+    QString DigitoAgenciaCorrespondente;
+    QString NumeroContaCorrespondente;
+    QString DigitoContaCorrespondente;
+    QString CIP;
+    QString NomeCliente;
+    QString TipoConta;
+    QString UsoBanco;
+    QString TipoContrato;
+    QString NumeroContrato;
+    QString DigitoContrato;
+    int ImprimirDigitoBoleto = 0;
+    int NossoNumeroRegraPadrao = 0;
+    QString BoletoResponsabilidade;
+};
+
+class TboPessoa {
+public:
+    TboPessoa() = default;
+    TboPessoa(const TboPessoa &) = delete;
+    TboPessoa &operator=(const TboPessoa &) = delete;
+    virtual ~TboPessoa() = default;
+    void Assign(const TboPessoa &APessoa);
+
+    TTipoInscricao TipoInscricao = tiPessoaFisica;
+    QString NumeroCPFCGC;
+    QString Nome;
+    QString EnderecoCedente;
+    QString RazaoSocial;
+    TboEndereco Endereco;
+    TboContaBancaria ContaBancaria;
+};
+
+class TboCedente : public TboPessoa {
+public:
+    // Leaves IdentificacaoEmpresa and CodigoEmpresaBanco as they are.
+    void Assign(const TboCedente &ACedente);
+    using TboPessoa::Assign;
+
+    QString CodigoConvenio;
+    QString IdentificacaoEmpresa;
+    QString CodigoEmpresaBanco;
+    QString CodigoCedente;
+    QString DigitoCodigoCedente;
+    QString LinhaDigitavelRecibPagador;
+    bool Cedente7posicoes = false;
+};
+
+// PIX issuing data of a boleto.
+class TEmissaoQrCode {
+public:
+    TEmissaoQrCode() = default;
+    TEmissaoQrCode(const TEmissaoQrCode &) = delete;
+    TEmissaoQrCode &operator=(const TEmissaoQrCode &) = delete;
+
+    int Gerar = 0;
+    QString ChavePIX;
+    QString RecebedorNome;
+    QString RecebedorCEP;
+    QString RecebedorCidade;
+    QString RecebedorUF;
+    int Ambiente = 0;
+    int TimeOut = 0;
+    double CodigoBanco = 0;
+    QString ClientID;
+    QString ClientSecret;
+    QString ArqChavePrivada;
+    QString ArqCertificado;
+    QString CompradorDocumento;
+    QString CompradorNome;
+    rtl::TDateTime Vencimento = 0;
+    int DiasPagarAposVenc = 0;
+    double ValorOriginal = 0;
+    double ValorAbatimento = 0;
+    int MultaModaliade = 0;
+    double MultaValorPerc = 0;
+    int JurosModaliade = 0;
+    double JurosValorPerc = 0;
+    int DescontoModaliade = 0;
+    double DescontoValorPerc = 0;
+    int TempoExpiracao = 0;
+    bool AlterarValor = false;
+    QString TXID;
+    QString idLocation;
+    QString Location;
+};
+
+// PIX result written back to a boleto.
+class TQrCodePIX {
+public:
+    TQrCodePIX() = default;
+    TQrCodePIX(const TQrCodePIX &) = delete;
+    TQrCodePIX &operator=(const TQrCodePIX &) = delete;
+
+    QString idLocation;
+    QString Location;
+    QString QrCode;
+    QString IdTX;
+};
+
+// A computed barcode: the 44 digits, their typeable line and bars.
+class TboCobCodBar {
+public:
+    QString Codigo;
+
+    // Five fields joined by blanks; positions outside a short code read empty.
+    QString LinhaDigitavel() const;
+    // Interleaved 2 of 5 elements, '1' wide and '0' narrow, start "0000" and
+    // stop "100" included; "Erro" for a code with a non-digit. The printed
+    // forms draw from it at their own scale.
+    QString GetPadraoBarras() const;
+    // 50 pixels high, 1 pixel per narrow and 3 per wide element.
+    QImage Imagem() const;
+};
+
+class TboTitulo : public QObject {
+public:
+    explicit TboTitulo(QObject *AOwner = nullptr);
+    ~TboTitulo() override;
+    TboTitulo(const TboTitulo &) = delete;
+    TboTitulo &operator=(const TboTitulo &) = delete;
+
+    // Copies the title's data; the ASBACE key, Julian date, PIX data, print
+    // type, Name and Tag stay the target's own.
+    void Assign(const TboTitulo &ATitulo);
+
+    QString Name() const { return objectName(); }
+    void SetName(const QString &AName) { setObjectName(AName); }
+    int Tag = 0;
+
+    TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
+    QString OcorrenciaOriginal;
+    QString MotivoRejeicaoComando;
+    QString LocalPagamento;
+    TboCedente Cedente;
+    TboPessoa Sacado;
+    TboPessoa SacadoAvalista;
+    QString SeuNumero;
+    QString NossoNumero;
+    QString NumeroDocumento;
+    QString Carteira;
+    TAceiteDocumento AceiteDocumento = adNao;
+    TImprimeComprovanteEntrega ImprimeComprovanteEntrega = aNao;
+    TImprimeFichaRegistro ImprimeFichaRegistro = tNao;
+    TEspecieDocumento EspecieDocumento = edRecibo;
+    rtl::TDateTime DataProcessamento = 0;
+    rtl::TDateTime DataDocumento = 0;
+    rtl::TDateTime DataVencimento = 0;
+    rtl::TDateTime DataOcorrencia = 0;
+    rtl::TDateTime DataCredito = 0;
+    rtl::TDateTime DataAbatimento = 0;
+    rtl::TDateTime DataDesconto = 0;
+    rtl::TDateTime DataMoraJuros = 0;
+    rtl::TDateTime DataProtesto = 0;
+    rtl::TDateTime DataBaixa = 0;
+    rtl::Currency ValorDocumento;
+    rtl::Currency ValorDespesaCobranca;
+    rtl::Currency ValorAbatimento;
+    rtl::Currency ValorDesconto;
+    rtl::Currency ValorMoraJuros;
+    rtl::Currency ValorIOF;
+    rtl::Currency ValorOutrasDespesas;
+    rtl::Currency ValorOutrosCreditos;
+    // Assigning copies the lines; the given list stays the caller's.
+    rtl::TStringList Instrucoes;
+    TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
+    rtl::Currency DescontoAbatimento;
+    rtl::Currency ValorCobrado;
+    QString Parcela;
+    int TipoIdentificadorBoleto = 4;
+    int CobrancaRegistrada = 1;
+    QString DataJuliana;
+    QString ChaveASBACE;
+    int GeraObsevacaoPadraoVariaveis = 0;
+    TEmissaoQrCode EmissaoQrCode;
+
+    TQrCodePIX QRCodePix;
+    int TipoImpressaoBoleto = 0;
+
+    // A new barcode on each call, owned by the caller; also sets ChaveASBACE.
+    // Raises for a bank without rules, a due date before the factor's base
+    // and an amount that does not fit the 10-digit value field.
+    std::unique_ptr<TboCobCodBar> CodigoBarra();
+    QString DigitoNossoNumero() const;
+};
+
+} // namespace bo
