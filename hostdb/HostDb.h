@@ -1,0 +1,50 @@
+#pragma once
+// The stand-in host database: the schema of every host schema, the database
+// routines registered on every connection, the connection-private objects
+// and the demo data of a new database file.
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace hostdb {
+
+// Registers the schema scripts, the routines and the connection setup with
+// the database layer. Idempotent; call before opening connections.
+void Install();
+
+// Schema sources, one per host schema, in creation order ("TOLVA", ...).
+QStringList SchemaNames();
+QString SchemaScript(const QString &schema);
+QString SessionScript();
+QString DemoScript();
+
+// A fresh private in-memory database with the production schema, for tests.
+// Every call gives a new, empty database unless the same name is passed.
+std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName = QStringLiteral("TOLVA"),
+                                                  bool withDemoData = false,
+                                                  const QString &name = QString());
+
+// Loads the demo data. Refuses (db::EDatabaseError) a database that already
+// holds companies, so it never mixes with real data.
+void LoadDemoData(db::Connection &connection);
+
+// Creates a new database file with the schema (and the demo data). Never
+// touches an existing file: when `path` exists it raises rtl::Exception and
+// leaves the file as it was.
+void CreateDatabaseFile(const QString &path, bool withDemoData);
+
+struct CheckResult {
+    bool ok = false;
+    QStringList problems;   // integrity, foreign-key and missing-object findings
+};
+// Checks an existing database file: integrity, foreign keys, and that every
+// object of the schema is present.
+CheckResult CheckDatabaseFile(const QString &path);
+
+// Session state of the host's package TOLVA.PKG_TOLVA, set by the host.
+void SetSessionRights(db::Connection &connection, const QVariant &noInsert, const QVariant &noUpdate,
+                      const QVariant &noDelete);
+
+} // namespace hostdb

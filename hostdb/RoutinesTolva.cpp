@@ -1,0 +1,169 @@
+// Routines of schema TOLVA: session company and rights, formats, error texts,
+// permitted companies, document formatting.
+#include "hostdb/RoutineSupport.h"
+
+#include "platform/db/OracleFunctions.h"
+
+#include <QRegularExpression>
+
+namespace hostdb::detail {
+
+namespace {
+
+using db::Connection;
+using db::ParamMode;
+
+const char *const kEmpresa = "EMPRESA";
+
+QString Digits(const QString &text)
+{
+    QString d;
+    for (QChar ch : text)
+        if (ch.isDigit())
+            d += ch;
+    return d;
+}
+
+// Punctuation by a pattern of '9's; text of another length comes back as is.
+QVariant FormatDocument(const QVariant &value, const QString &pattern)
+{
+    if (IsNull(value))
+        return QVariant();
+    const QString digits = Digits(ToText(value));
+    const int wanted = int(pattern.count(QLatin1Char('9')));
+    if (digits.isEmpty() || digits.size() > wanted)
+        return ToText(value);
+    // Documents stored as numbers lose their leading zeros.
+    const QString padded = digits.rightJustified(wanted, QLatin1Char('0'));
+    QString out;
+    int i = 0;
+    for (QChar ch : pattern)
+        out += ch == QLatin1Char('9') ? padded.at(i++) : ch;
+    return out;
+}
+
+// A state registration is printed in groups of three digits; "ISENTO" and
+// other words stay as typed.
+QVariant FormatRegistration(const QVariant &value)
+{
+    if (IsNull(value))
+        return QVariant();
+    const QString text = ToText(value).trimmed();
+    static const QRegularExpression onlyDigitsAndMarks(QStringLiteral("^[0-9./ -]+$"));
+    if (!onlyDigitsAndMarks.match(text).hasMatch())
+        return text;
+    const QString digits = Digits(text);
+    QString out;
+    for (int i = 0; i < digits.size(); i += 3) {
+        if (!out.isEmpty())
+            out += QLatin1Char('.');
+        out += digits.mid(i, 3);
+    }
+    return out;
+}
+
+struct KnownError {
+    const char *code;
+    const char *text;
+};
+const KnownError kKnownErrors[] = {
+    {"ORA-00001", "Registro já cadastrado: a chave informada já existe."},
+    {"ORA-01400", "Campo obrigatório não informado."},
+    {"ORA-02291", "Registro relacionado não encontrado."},
+    {"ORA-02292", "O registro não pode ser excluído porque existem registros dependentes."},
+    {"ORA-01476", "Divisão por zero."},
+    {"ORA-00942", "Tabela ou visão inexistente."},
+    {"ORA-00904", "Coluna inválida."},
+    {"ORA-01722", "Número inválido."},
+    {"ORA-01031", "Privilégios insuficientes."},
+};
+
+// The user's text for a database error: the known classes in Portuguese, an
+// application error (ORA-20000 to ORA-20999) by its own text, anything else
+// by its first line.
+QString ErrorMessage(const QString &raw)
+{
+    const QString firstLine = raw.section(QLatin1Char('\n'), 0, 0).trimmed();
+    static const QRegularExpression code(QStringLiteral("ORA-(\\d{5})"));
+    const QRegularExpressionMatch m = code.match(firstLine);
+    if (!m.hasMatch())
+        return firstLine;
+    const int number = m.captured(1).toInt();
+    if (number >= 20000 && number <= 20999) {
+        QString text = firstLine.mid(m.capturedEnd()).trimmed();
+        if (text.startsWith(QLatin1Char(':')))
+            text = text.mid(1).trimmed();
+        const int next = text.indexOf(QLatin1String("ORA-"));
+        return (next >= 0 ? text.left(next) : text).trimmed();
+    }
+    for (const KnownError &known : kKnownErrors)
+        if (m.captured(0) == QLatin1String(known.code))
+            return QString::fromUtf8(known.text);
+    return firstLine;
+}
+
+// A right set for the connection by the host wins; otherwise the user's row.
+QVariant Right(Connection &c, const QString &key)
+{
+    if (c.StateMap().contains(key))
+        return c.State(key);
+    const QList<QVariantList> rows = c.SelectRows(
+        QStringLiteral("SELECT %1 FROM \"TOLVA.DIREITO_USUARIO\" WHERE UPPER(USUARIO) = ?1").arg(key), {c.UserName()});
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+} // namespace
+
+void RegisterTolvaRoutines()
+{
+    // Session values the stored views and triggers read.
+    db::RegisterFunction(QStringLiteral("TOLVA.PKG_SESSAO.USUARIO"), 0,
+                         [](Connection &c, QVariantList &) { return QVariant(c.UserName()); });
+    db::RegisterFunction(QStringLiteral("TOLVA.PKG_SESSAO.DATA_HORA"), 0,
+                         [](Connection &c, QVariantList &) { return QVariant(c.ServerNow()); });
+
+    db::RegisterProcedure(QStringLiteral("TOLVA.SET_NLS_PARAMETERS"), {}, [](Connection &c, QVariantList &) {
+        c.SetState(QString::fromLatin1(db::kNlsDateFormat), QStringLiteral("DD/MM/YYYY"));
+        c.SetState(QString::fromLatin1(db::kNlsNumericCharacters), QStringLiteral(",."));
+        return QVariant();
+    });
+
+    db::RegisterProcedure(QStringLiteral("TOLVA.PKG_TOLVA.SET_EMPRESA"), {ParamMode::In},
+                          [](Connection &c, QVariantList &args) {
+                              const auto company = ToOptionalNumber(args.value(0));
+                              c.SetState(QString::fromLatin1(kEmpresa), company ? QVariant(*company) : QVariant());
+                              return QVariant();
+                          });
+    db::RegisterFunction(QStringLiteral("TOLVA.PKG_TOLVA.GET_EMPRESA"), 0, [](Connection &c, QVariantList &) {
+        return c.State(QString::fromLatin1(kEmpresa));
+    });
+    for (const char *right : {"NO_INSERT", "NO_UPDATE", "NO_DELETE"}) {
+        const QString key = QString::fromLatin1(right);
+        db::RegisterFunction(QStringLiteral("TOLVA.PKG_TOLVA.GET_") + key, 0,
+                             [key](Connection &c, QVariantList &) { return Right(c, key); });
+    }
+
+    db::RegisterFunction(QStringLiteral("TOLVA.PKG_ERRO.MENSAGEM_ERRO"), 1, [](Connection &, QVariantList &args) {
+        return IsNull(args.value(0)) ? QVariant() : QVariant(ErrorMessage(ToText(args.value(0))));
+    });
+
+    db::RegisterFunction(QStringLiteral("TOLVA.PERMISSAO_EMPRESA"), 1, [](Connection &c, QVariantList &args) {
+        if (IsNull(args.value(0)))
+            return QVariant(0);
+        const QVariant found = c.SelectValue(
+            QStringLiteral("SELECT COUNT(*) FROM \"TOLVA.EMPRESA_USUARIO\" WHERE UPPER(USUARIO) = ?1 AND CODIGO_EMPRESA = ?2"),
+            {c.UserName(), ToNumber(args.value(0))});
+        return QVariant(found.toLongLong() > 0 ? 1 : 0);
+    });
+
+    db::RegisterFunction(QStringLiteral("TOLVA.FORMATA_CNPJ"), 1, [](Connection &, QVariantList &args) {
+        return FormatDocument(args.value(0), QStringLiteral("99.999.999/9999-99"));
+    });
+    db::RegisterFunction(QStringLiteral("TOLVA.FORMATA_CPF"), 1, [](Connection &, QVariantList &args) {
+        return FormatDocument(args.value(0), QStringLiteral("999.999.999-99"));
+    });
+    db::RegisterFunction(QStringLiteral("TOLVA.FORMATA_RG_INSCRICAO"), 1,
+                         [](Connection &, QVariantList &args) { return FormatRegistration(args.value(0)); });
+}
+
+} // namespace hostdb::detail
