@@ -91,12 +91,21 @@ void Wrap(const QString &paragraph, const QFontMetricsF &fm, double width, std::
 
 TextItem::TextItem(QString name) : Item(std::move(name)), m_font(ReportFont()) {}
 
+double TextItem::LineHeight() const
+{
+    if (m_lineHeight <= 0 || m_lineFont != m_font) {
+        const QFontMetricsF fm(m_font, DesignDevice());
+        // Lines are as high as the layouts were designed with: whole design
+        // pixels of ascent and descent (nine lines of 7-point Arial in 105).
+        m_lineHeight = std::ceil(fm.ascent()) + std::ceil(fm.descent());
+        m_lineFont = m_font;
+    }
+    return m_lineHeight;
+}
+
 void TextItem::Print(PrintContext &ctx) const
 {
-    const QFontMetricsF fm(m_font, DesignDevice());
-    // Lines are as high as the layouts were designed with: whole design
-    // pixels of ascent and descent (nine lines of 7-point Arial in 105).
-    const double lineHeight = std::ceil(fm.ascent()) + std::ceil(fm.descent());
+    const double lineHeight = LineHeight();
     QRectF box = PageRect(ctx);
     if (box.height() <= 0)
         box.setHeight(lineHeight);
@@ -106,16 +115,6 @@ void TextItem::Print(PrintContext &ctx) const
         fill.rect = box;
         fill.fill = m_color;
         ctx.Add(std::move(fill), Name());
-    }
-
-    std::vector<Line> lines;
-    for (const QString &entry : TextLines(ctx)) {
-        for (const QString &para : entry.split(QChar('\n'))) {
-            if (m_wordWrap)
-                Wrap(para, fm, box.width(), lines);
-            else
-                lines.push_back({para, true});
-        }
     }
 
     const int font = ctx.out.FontIndex(m_font);
@@ -130,6 +129,24 @@ void TextItem::Print(PrintContext &ctx) const
         op.text = s;
         ctx.Add(std::move(op), Name());
     };
+
+    const QStringList entries = TextLines(ctx);
+    // The common case, one line that needs no layout, goes straight out.
+    if (entries.size() == 1 && !m_wordWrap && m_align != Align::Justify && !entries[0].contains(QChar('\n'))) {
+        text(QRectF(box.left(), box.top(), box.width(), std::max(lineHeight, box.height())), hflag, entries[0]);
+        return;
+    }
+
+    const QFontMetricsF fm(m_font, DesignDevice());
+    std::vector<Line> lines;
+    for (const QString &entry : entries) {
+        for (const QString &para : entry.split(QChar('\n'))) {
+            if (m_wordWrap)
+                Wrap(para, fm, box.width(), lines);
+            else
+                lines.push_back({para, true});
+        }
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         const double top = box.top() + double(i) * lineHeight;
         // The box has a fixed height: a line that does not fit whole is not
@@ -138,8 +155,12 @@ void TextItem::Print(PrintContext &ctx) const
             break;
         const QRectF row(box.left(), top, box.width(), std::max(lineHeight, i == 0 ? box.height() : 0.0));
         const QString &s = lines[i].text;
+        if (m_align != Align::Justify || lines[i].lastOfParagraph) {
+            text(row, hflag, s);
+            continue;
+        }
         const QStringList words = s.split(QChar(' '), Qt::SkipEmptyParts);
-        if (m_align != Align::Justify || lines[i].lastOfParagraph || words.size() < 2) {
+        if (words.size() < 2) {
             text(row, hflag, s);
             continue;
         }

@@ -110,9 +110,13 @@ public:
     // The lines this item prints in its current state.
     virtual QStringList TextLines(const PrintContext &ctx) const = 0;
     void Print(PrintContext &ctx) const override;
+    // Height of one printed line in design pixels.
+    double LineHeight() const;
 
 private:
     QFont m_font;
+    mutable QFont m_lineFont;
+    mutable double m_lineHeight = 0;
     QColor m_fontColor = Qt::black;
     QColor m_color = Qt::white;
     Align m_align = Align::Left;

@@ -70,9 +70,17 @@ void PreviewModel::SetZoomChoice(int index)
 int PreviewModel::ZoomChoice() const
 {
     for (int i = 0; i < int(std::size(kZoomChoices)); ++i)
-        if (kZoomChoices[i].mode == m_zoom && (m_zoom != ZoomMode::Percent || kZoomChoices[i].percent == m_percent))
+        if (IsZoomChoice(i))
             return i;
     return -1;
+}
+
+bool PreviewModel::IsZoomChoice(int index) const
+{
+    if (index < 0 || index >= int(std::size(kZoomChoices)))
+        return false;
+    const ZoomEntry &c = kZoomChoices[index];
+    return c.mode == m_zoom && (m_zoom != ZoomMode::Percent || c.percent == m_percent);
 }
 
 void PreviewModel::SetZoom(ZoomMode mode, int percent)

@@ -34,7 +34,9 @@ public:
     // The zoom list of the preview, in its order.
     static QStringList ZoomChoices();
     void SetZoomChoice(int index);
+    // The first entry of the list that gives the current zoom, or -1.
     int ZoomChoice() const;
+    bool IsZoomChoice(int index) const;
     void SetZoom(ZoomMode mode, int percent = 100);
     ZoomMode Zoom() const { return m_zoom; }
     // Screen pixels per design pixel.

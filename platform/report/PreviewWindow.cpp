@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -194,6 +195,10 @@ PreviewWindow::PreviewWindow(const PreparedReport &report, PrintSettings setting
         m_pageBox->setValue(page);
     });
     connect(&m_model, &PreviewModel::StatusChanged, m_status, &QLabel::setText);
+    connect(&m_model, &PreviewModel::Changed, m_zoomBox, [this] {
+        if (m_model.ZoomChoice() >= 0 && !m_model.IsZoomChoice(m_zoomBox->currentIndex()))
+            m_zoomBox->setCurrentIndex(m_model.ZoomChoice());
+    });
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
         m_model.SetZoomChoice(index);
         m_pageBox->setFocus();
@@ -201,6 +206,10 @@ PreviewWindow::PreviewWindow(const PreparedReport &report, PrintSettings setting
     connect(print, &QToolButton::clicked, this, &PreviewWindow::PrintReport);
     connect(save, &QToolButton::clicked, this, &PreviewWindow::SavePdf);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
+
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { PrintReport(); });
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this, [this] { m_pageBox->setFocus(); });
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, [this] { m_zoomBox->setFocus(); });
 
     AskPdfPath = [](QWidget *parent, const QString &suggested) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como PDF"), suggested,

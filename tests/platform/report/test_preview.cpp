@@ -134,6 +134,13 @@ TEST(ReportPreview, WindowButtonsDriveTheModelPrintAndSave)
     EXPECT_EQ(pageBox->value(), 2);
     pageBox->setValue(1);
     EXPECT_EQ(window.Model().Page(), 1);
+    window.Model().SetZoom(ZoomMode::Percent, 75);
+    auto *zoom = window.findChild<QComboBox *>("zoom");
+    EXPECT_EQ(zoom->currentText(), "75%");
+    zoom->setCurrentIndex(7);
+    emit zoom->activated(7);
+    EXPECT_EQ(window.Model().Scale(), 1.0);
+    EXPECT_EQ(zoom->currentText(), "100%");  // not turned into "Tamanho Normal"
 
     CountingPrinters printers;
     PrinterSystem::SetCurrent(&printers);
