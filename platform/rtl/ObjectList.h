@@ -25,12 +25,13 @@ public:
     // Takes ownership; returns the index.
     int Add(T *item) { m_items.emplace_back(item); return Count() - 1; }
     int Add(std::unique_ptr<T> item) { m_items.push_back(std::move(item)); return Count() - 1; }
-    void Insert(int index, T *item)
+    // Takes ownership even when the index is refused, so nothing leaks.
+    void Insert(int index, T *item) { Insert(index, std::unique_ptr<T>(item)); }
+    void Insert(int index, std::unique_ptr<T> item)
     {
         if (index < 0 || index > Count()) RaiseListIndexError(index);
-        m_items.emplace(m_items.begin() + index, item);
+        m_items.insert(m_items.begin() + index, std::move(item));
     }
-    void Insert(int index, std::unique_ptr<T> item) { Insert(index, item.release()); }
 
     T *Items(int index) const { Check(index); return m_items[size_t(index)].get(); }
     T *operator[](int index) const { return Items(index); }
