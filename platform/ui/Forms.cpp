@@ -1,0 +1,450 @@
+#include "platform/ui/Forms.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace ui {
+
+TForm::TForm(QWidget *owner, const QString &name) : QDialog(owner)
+{
+    Application();
+    setObjectName(name);
+    setAutoFillBackground(true);
+    SetColor(clBtnFace);
+    // Bound to the virtual handlers; screens may replace or park them.
+    OnCreate = [this](QObject *s) { FormCreate(s); };
+    OnShow = [this](QObject *s) { FormShow(s); };
+    OnActivate = [this](QObject *s) { FormActivate(s); };
+    OnClose = [this](QObject *s, TCloseAction &a) { FormClose(s, a); };
+    OnCloseQuery = [this](QObject *s, bool &c) { FormCloseQuery(s, c); };
+    OnDestroy = [this](QObject *s) { FormDestroy(s); };
+    OnKeyPress = [this](QObject *s, QChar &k) { FormKeyPress(s, k); };
+    OnKeyDown = [this](QObject *s, Word &k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    // Destroyed with the owner while the form is still whole, so its own
+    // handler runs.
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { DoDestroy(); });
+}
+
+TForm::~TForm()
+{
+    for (QObject *child : children())
+        if (auto *f = qobject_cast<TForm *>(child))
+            f->DoDestroy();
+    DoDestroy();
+}
+
+void TForm::SetColor(TColor c)
+{
+    m_color = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(c));
+    setPalette(p);
+}
+
+void TForm::SetBorderStyle(TBorderStyle s)
+{
+    m_border = s;
+    setWindowFlag(Qt::FramelessWindowHint, s == bsNone);
+}
+
+void TForm::SetWindowState(TWindowState s)
+{
+    m_state = s;
+    setWindowState(s == wsMaximized ? Qt::WindowMaximized : s == wsMinimized ? Qt::WindowMinimized : Qt::WindowNoState);
+}
+
+void TForm::DoCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    Application()->Fire(this, [this] { if (OnCreate) OnCreate(this); });
+}
+
+void TForm::DoDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    Application()->Dispatch(this, [this] { if (OnDestroy) OnDestroy(this); });
+}
+
+void TForm::Activate()
+{
+    TApplication *app = Application();
+    if (app->m_activeForm == this)
+        return;
+    if (TForm *previous = app->m_activeForm)
+        app->Dispatch(previous, [previous] { if (previous->OnDeactivate) previous->OnDeactivate(previous); });
+    app->m_activeForm = this;
+    app->Fire(this, [this] { if (OnActivate) OnActivate(this); });
+}
+
+void TForm::ShowSequence()
+{
+    if (m_state == wsMaximized)
+        showMaximized();
+    else
+        QDialog::setVisible(true);
+    BringToFront();
+    Application()->Fire(this, [this] { if (OnShow) OnShow(this); });
+    Activate();
+    QWidget *first = m_activeControl ? m_activeControl.data() : FindNextControl(nullptr);
+    if (first) {
+        TControl *c = AsControl(first);
+        if (!c || c->CanFocus()) {
+            if (!m_activeControl) {
+                m_activeControl = first;
+                EnterControl(first);
+            }
+            FocusWidget(first);
+        }
+    }
+}
+
+// Makes the window the active one at once (window activation is otherwise
+// asynchronous); OnActivate is the caller's to fire.
+void TForm::BringToFront()
+{
+    m_activating = true;
+    if (QGuiApplication::platformName() != "offscreen")
+        raise();
+    QApplication::setActiveWindow(this);
+    m_activating = false;
+}
+
+void TForm::Show()
+{
+    if (isVisible()) {
+        BringToFront();
+        Activate();
+        return;
+    }
+    ShowSequence();
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (isVisible() || m_modal)
+        throw rtl::Exception("Cannot make a visible window modal");
+    QPointer<TForm> previous = Application()->ActiveForm();
+    m_modal = true;
+    m_modalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    auto finish = [this, previous] {
+        m_modal = false;
+        QDialog::setVisible(false);
+        setWindowModality(Qt::NonModal);
+        if (Application()->m_activeForm == this)
+            Application()->m_activeForm = nullptr;
+        if (previous && previous->isVisible()) {
+            previous->BringToFront();
+            previous->Activate();
+        }
+    };
+    try {
+        ShowSequence();
+        Service().RunModal(*this);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    const TModalResult result = m_modalResult;
+    finish();
+    return result;
+}
+
+void TForm::Hide()
+{
+    QDialog::setVisible(false);
+    Application()->Dispatch(this, [this] { if (OnHide) OnHide(this); });
+}
+
+bool TForm::CloseQueryAndAction(TCloseAction &action)
+{
+    bool canClose = true;
+    if (!Application()->Fire(this, [&] { if (OnCloseQuery) OnCloseQuery(this, canClose); }) || !canClose)
+        return false;
+    if (!Application()->Fire(this, [&] { if (OnClose) OnClose(this, action); }))
+        return false;
+    return action != caNone;
+}
+
+bool TForm::CloseModal()
+{
+    if (!m_modal || m_modalResult == mrNone)
+        return false;
+    TCloseAction action = caHide;
+    const TModalResult wanted = m_modalResult;
+    m_modalResult = mrNone;  // handlers see an open form
+    if (!CloseQueryAndAction(action))
+        return false;
+    m_modalResult = wanted;
+    m_modal = false;
+    if (action == caFree)
+        Release();
+    emit ModalEnded();
+    return true;
+}
+
+void TForm::SetModalResult(TModalResult r)
+{
+    m_modalResult = r;
+    if (m_modal && r != mrNone)
+        Application()->RequestModalClose(this);
+}
+
+void TForm::Close()
+{
+    if (m_modal) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TCloseAction action = caHide;
+    if (!CloseQueryAndAction(action))
+        return;
+    if (action == caFree)
+        Release();
+    else if (action == caMinimize)
+        showMinimized();
+    else
+        Hide();
+}
+
+void TForm::Release()
+{
+    QDialog::setVisible(false);
+    QMetaObject::invokeMethod(this, [this] { Free(); }, Qt::QueuedConnection);
+}
+
+void TForm::Free()
+{
+    DoDestroy();
+    delete this;
+}
+
+// ---- focus
+
+void TForm::FocusWidget(QWidget *w)
+{
+    if (!w)
+        return;
+    const bool saved = m_settingFocus;
+    m_settingFocus = true;
+    w->setFocus(Qt::OtherFocusReason);
+    m_settingFocus = saved;
+}
+
+bool TForm::LeaveControl(QWidget *from)
+{
+    TControl *c = AsControl(from);
+    if (!c)
+        return true;
+    m_leaving = from;
+    const bool ok = Application()->Dispatch(from, [c] { c->DoExit(); });
+    m_leaving = nullptr;
+    if (!ok) {
+        // The focus stays, unless the handler moved it before refusing.
+        if (m_activeControl == from)
+            FocusWidget(from);
+        return false;
+    }
+    return m_activeControl == from;
+}
+
+void TForm::EnterControl(QWidget *to)
+{
+    if (TControl *c = AsControl(to))
+        Application()->Dispatch(to, [c] { c->DoEnter(); });
+}
+
+bool TForm::SetActiveControl(QWidget *to)
+{
+    if (to) {
+        TControl *c = ControlAt(to);
+        if (c)
+            to = c->Widget();
+    }
+    QWidget *from = m_activeControl;
+    if (from == to) {
+        if (to && isVisible())
+            FocusWidget(to);
+        return true;
+    }
+    if (m_leaving) {
+        // An exit handler moving the focus itself.
+        m_activeControl = to;
+        if (to) {
+            FocusWidget(to);
+            EnterControl(to);
+        }
+        return true;
+    }
+    if (from && !LeaveControl(from))
+        return false;
+    m_activeControl = to;
+    if (to) {
+        if (isVisible())
+            FocusWidget(to);
+        EnterControl(to);
+    } else if (isVisible()) {
+        FocusWidget(this);
+    }
+    return true;
+}
+
+void TForm::QtFocusMoved(QWidget *now)
+{
+    if (m_settingFocus || now == this)
+        return;
+    QWidget *to = now;
+    if (TControl *c = ControlAt(now))
+        to = c->Widget();
+    if (m_leaving) {
+        m_activeControl = to;
+        return;
+    }
+    QWidget *from = m_activeControl;
+    if (from == to)
+        return;
+    if (from && !LeaveControl(from))
+        return;
+    m_activeControl = to;
+    EnterControl(to);
+}
+
+namespace {
+bool Focusable(QWidget *w)
+{
+    if (!w->isVisible() || !w->isEnabled())
+        return false;
+    if (TControl *c = AsControl(w))
+        return c->TabStop() && c->IsWindowed();
+    return (w->focusPolicy() & Qt::TabFocus) != 0 && !w->focusProxy();
+}
+
+// Depth first, siblings by TabOrder (creation order when unset); a control
+// that takes the focus is one stop, its inner widgets are not.
+void TabList(QWidget *parent, QList<QWidget *> &out)
+{
+    QList<QWidget *> kids;
+    for (QObject *o : parent->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && !w->isWindow())
+            kids.append(w);
+    }
+    std::stable_sort(kids.begin(), kids.end(), [&kids](QWidget *a, QWidget *b) {
+        TControl *ca = AsControl(a), *cb = AsControl(b);
+        const int oa = ca && ca->TabOrder >= 0 ? ca->TabOrder : int(kids.indexOf(a));
+        const int ob = cb && cb->TabOrder >= 0 ? cb->TabOrder : int(kids.indexOf(b));
+        return oa < ob;
+    });
+    for (QWidget *w : kids) {
+        if (w->isHidden() || !w->isEnabled())
+            continue;
+        if (Focusable(w)) {
+            out.append(w);
+            continue;
+        }
+        TControl *c = AsControl(w);
+        if (c && !c->TabStop() && (w->focusPolicy() & Qt::ClickFocus))
+            continue;  // a focusable control without tab stop: skipped with its inside
+        TabList(w, out);
+    }
+}
+} // namespace
+
+QWidget *TForm::FindNextControl(QWidget *from, bool forward) const
+{
+    QList<QWidget *> list;
+    TabList(const_cast<TForm *>(this), list);
+    if (list.isEmpty())
+        return nullptr;
+    int i = from ? int(list.indexOf(from)) : -1;
+    if (i < 0)
+        return forward ? list.first() : list.last();
+    const int n = int(list.size());
+    for (int step = 1; step <= n; ++step) {
+        QWidget *w = list[((forward ? i + step : i - step) % n + n) % n];
+        if (w != from)
+            return w;
+    }
+    return nullptr;
+}
+
+bool TForm::SelectNext(bool forward)
+{
+    QWidget *next = FindNextControl(m_activeControl, forward);
+    return next ? SetActiveControl(next) : false;
+}
+
+QList<QObject *> TForm::Components() const
+{
+    QList<QObject *> out;
+    std::function<void(const QObject *)> walk = [&](const QObject *p) {
+        for (QObject *o : p->children()) {
+            if (qobject_cast<TForm *>(o))
+                continue;
+            if (!o->objectName().isEmpty())
+                out.append(o);
+            walk(o);
+        }
+    };
+    walk(this);
+    return out;
+}
+
+QObject *TForm::FindComponent(const QString &name) const
+{
+    for (QObject *o : Components())
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    return nullptr;
+}
+
+// ---- Qt events
+
+void TForm::keyPressEvent(QKeyEvent *e)
+{
+    // Not QDialog's: Esc does not reject, Enter does not press a default button.
+    e->accept();
+}
+
+void TForm::closeEvent(QCloseEvent *e)
+{
+    e->ignore();
+    Application()->Dispatch(this, [this] { Close(); });
+}
+
+void TForm::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    ArrangeAligned(this);
+}
+
+void TForm::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange)
+        LanguageChanged();
+}
+
+void TForm::LanguageChanged() {}
+
+bool TForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && isVisible() && !m_activating)
+        Activate();
+    return QDialog::event(e);
+}
+
+} // namespace ui

@@ -1,0 +1,463 @@
+// Forms, the dispatcher, focus and key rules, dialogs through the script.
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// A small screen: two edits, a memo, a speed button; Enter moves on as the
+// generation-2 simple screens do (memos included).
+class TF_Two : public TForm {
+public:
+    explicit TF_Two(QWidget *owner = nullptr) : TForm(owner, "F_Two")
+    {
+        resize(300, 200);
+        KeyPreview = true;
+        Edit1 = new TEdit(this, "Edit1");
+        Edit1->SetBounds(10, 10, 100, 20);
+        Edit2 = new TEdit(this, "Edit2");
+        Edit2->SetBounds(10, 40, 100, 20);
+        Memo1 = new TMemo(this, "Memo1");
+        Memo1->SetBounds(10, 70, 100, 40);
+        B_Pesquisa = new TSpeedButton(this, "B_Pesquisa");
+        B_Pesquisa->SetBounds(120, 10, 20, 20);
+    }
+    void FormCreate(QObject *) override { log << "create"; }
+    void FormShow(QObject *) override { log << "show"; }
+    void FormActivate(QObject *) override { log << "activate"; }
+    void FormDestroy(QObject *) override { log << "destroy"; if (destroyed) *destroyed = true; }
+    void FormKeyPress(QObject *, QChar &key) override
+    {
+        log << "form-keypress";
+        if (key == QChar(13) && memoPassesEnter && qobject_cast<TMemo *>(ActiveControl()))
+            return;
+        if (key == QChar(13)) {
+            key = QChar();
+            SelectNext();
+        }
+    }
+    TEdit *Edit1, *Edit2;
+    TMemo *Memo1;
+    TSpeedButton *B_Pesquisa;
+    QStringList log;
+    bool memoPassesEnter = false;
+    bool *destroyed = nullptr;
+};
+
+struct Fixture : ::testing::Test {
+    ScriptedInteraction script;
+    QStringList errors;
+    void SetUp() override
+    {
+        Application()->OnException = [this](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); };
+    }
+    void TearDown() override
+    {
+        Application()->OnException = nullptr;
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    }
+};
+
+} // namespace
+
+using Dispatcher = Fixture;
+
+TEST_F(Dispatcher, RoutesExceptionsAndDropsTheSilentAbort)
+{
+    EXPECT_FALSE(Application()->Dispatch(nullptr, [] { rtl::Abort(); }));
+    EXPECT_FALSE(Application()->Dispatch(nullptr, [] { throw rtl::Exception("Banco não Localizado!"); }));
+    EXPECT_FALSE(Application()->Dispatch(nullptr, [] { throw std::runtime_error("raw"); }));
+    EXPECT_TRUE(Application()->Dispatch(nullptr, [] {}));
+    EXPECT_EQ(errors, QStringList({"Banco não Localizado!", "raw"}));
+    EXPECT_TRUE(script.Shown().isEmpty());
+
+    // Without a handler the error is shown as a stop box titled by the application.
+    Application()->OnException = nullptr;
+    Application()->Dispatch(nullptr, [] { throw rtl::Exception("falhou"); });
+    ASSERT_EQ(script.Shown().size(), 1);
+    EXPECT_EQ(script.Shown()[0].text, "falhou.");
+    EXPECT_EQ(script.Shown()[0].icon, DialogIcon::Error);
+    EXPECT_EQ(script.Shown()[0].caption, Application()->Title);
+}
+
+TEST_F(Dispatcher, CodeCalledHandlersPropagateToTheirCaller)
+{
+    TForm form(nullptr, "F");
+    auto *B_Sair = new TSpeedButton(&form, "B_Sair");
+    auto *Sair1 = new TMenuItem(&form, "Sair1");
+    QStringList ran;
+    B_Sair->OnClick = [&](QObject *) { ran << "B_Sair"; rtl::Abort(); };
+    Sair1->OnClick = [&](QObject *) { B_Sair->Click(); ran << "after"; };
+    Sair1->Click();
+    EXPECT_EQ(ran, QStringList({"B_Sair"}));  // the abort ended the outer handler too
+    // A disabled button still runs when clicked from code, not by a shortcut.
+    ran.clear();
+    B_Sair->OnClick = [&](QObject *) { ran << "click"; };
+    B_Sair->SetEnabled(false);
+    B_Sair->Click();
+    EXPECT_FALSE(B_Sair->ClickIfEnabled());
+    EXPECT_EQ(ran, QStringList({"click"}));
+}
+
+using Focus = Fixture;
+
+TEST_F(Focus, RefusingExitKeepsTheFocusAndEnterMovesOn)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    QStringList events;
+    f->Edit1->OnExit = [&](QObject *) {
+        events << "exit1";
+        if (f->Edit1->Text().isEmpty()) throw rtl::Exception("Informe o código");
+        if (f->Edit1->Text() == "x") rtl::Abort();
+    };
+    f->Edit2->OnEnter = [&](QObject *) { events << "enter2"; };
+    f->Edit1->OnKeyDown = [&](QObject *, Word &key, TShiftState) { if (key == VK_RETURN) f->log << "edit-keydown"; };
+    f->Show();
+    EXPECT_EQ(f->log, QStringList({"create", "show", "activate"}));
+    EXPECT_EQ(f->ActiveControl(), f->Edit1);  // first in tab order
+
+    // Enter: the control's key-down runs before the form's Enter handling.
+    f->log.clear();
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    EXPECT_EQ(f->log, QStringList({"edit-keydown", "form-keypress"}));
+    EXPECT_EQ(f->ActiveControl(), f->Edit1);
+    EXPECT_EQ(errors, QStringList({"Informe o código"}));
+
+    // The silent abort refuses quietly; Qt's own focus move is undone too.
+    f->Edit1->SetText("x");
+    f->Edit2->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), f->Edit1);
+    EXPECT_EQ(f->ActiveControl(), f->Edit1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(events.contains("enter2"));
+
+    f->Edit1->SetText("237");
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    EXPECT_EQ(f->ActiveControl(), f->Edit2);
+    EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
+    EXPECT_EQ(events.last(), "enter2");
+
+    // Enter in a memo moves on (generation 2) or breaks the line (generation 5).
+    f->Memo1->SetFocus();
+    QTest::keyClick(f->Memo1, Qt::Key_Return);
+    EXPECT_EQ(f->ActiveControl(), f->Edit1);  // wrapped round; speed buttons take no focus
+    f->memoPassesEnter = true;
+    f->Memo1->SetFocus();
+    QTest::keyClicks(f->Memo1, "a");
+    QTest::keyClick(f->Memo1, Qt::Key_Return);
+    QTest::keyClicks(f->Memo1, "b");
+    EXPECT_EQ(f->Memo1->Lines(), QStringList({"a", "b"}));
+    EXPECT_EQ(f->ActiveControl(), f->Memo1);
+    f->Free();
+}
+
+TEST_F(Focus, ExitMayMoveTheFocusBeforeRefusing)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    f->Edit2->OnExit = [&](QObject *) { f->Memo1->SetFocus(); rtl::Abort(); };
+    f->Show();
+    f->Edit2->SetFocus();
+    EXPECT_FALSE(f->SetActiveControl(f->Edit1));
+    EXPECT_EQ(f->ActiveControl(), f->Memo1);
+    f->Free();
+}
+
+TEST_F(Focus, SpeedButtonTakesNoFocusSoNoExitRuns)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    int exits = 0, clicks = 0;
+    f->Edit1->OnExit = [&](QObject *) { ++exits; };
+    f->B_Pesquisa->OnClick = [&](QObject *) { ++clicks; };
+    f->Show();
+    QTest::mouseClick(f->B_Pesquisa, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(f->ActiveControl(), f->Edit1);
+    // F3 in the code edit clicks its lookup button, only while enabled.
+    f->Edit1->OnKeyDown = [&](QObject *, Word &key, TShiftState) {
+        if (key == VK_F3) { f->B_Pesquisa->ClickIfEnabled(); key = 0; }
+    };
+    QTest::keyClick(f->Edit1, Qt::Key_F3, Qt::ShiftModifier);
+    f->B_Pesquisa->SetEnabled(false);
+    QTest::keyClick(f->Edit1, Qt::Key_F3);
+    EXPECT_EQ(clicks, 2);
+    f->Free();
+}
+
+TEST_F(Focus, MaxLengthLimitsTypingOnly)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    f->Show();
+    f->Edit1->SetMaxLength(3);
+    f->Edit1->SetText("12345");
+    EXPECT_EQ(f->Edit1->Text(), "12345");
+    f->Edit1->SetText("");
+    QTest::keyClicks(f->Edit1, "abcdef");
+    EXPECT_EQ(f->Edit1->Text(), "abc");
+    f->Edit1->SetCharCase(ecUpperCase);
+    EXPECT_EQ(f->Edit1->Text(), "ABC");
+    f->Free();
+}
+
+TEST_F(Focus, ClearingTheActiveControlRunsTheExit)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    int exits = 0;
+    f->Edit1->OnExit = [&](QObject *) { ++exits; };
+    f->Show();
+    EXPECT_TRUE(f->SetActiveControl(nullptr));
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(f->ActiveControl(), nullptr);
+    f->Free();
+}
+
+using Lifecycle = Fixture;
+
+TF_Two *F_Two = nullptr;
+
+TEST_F(Lifecycle, CreateShowCloseDestroyInThePlatformsOrder)
+{
+    bool destroyed = false;
+    {
+        TForm owner(nullptr, "Owner");
+        Application()->CreateForm(F_Two, &owner);
+        ASSERT_NE(F_Two, nullptr);
+        F_Two->destroyed = &destroyed;
+        EXPECT_EQ(F_Two->log, QStringList({"create"}));  // unseen: FormShow never ran
+        EXPECT_EQ(F_Two->ClassName(), "TF_Two");
+    }
+    EXPECT_TRUE(destroyed);  // destroyed with its owner, its own handler included
+    EXPECT_EQ(F_Two, nullptr);
+
+    // Close with action none keeps the form; caFree releases it.
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    f->Show();
+    TCloseAction next = caNone;
+    f->OnClose = [&](QObject *, TCloseAction &a) { a = next; };
+    f->Close();
+    EXPECT_TRUE(f->Visible());
+    next = caFree;
+    destroyed = false;
+    f->destroyed = &destroyed;
+    QPointer<TForm> guard(f);
+    f->Close();
+    EXPECT_FALSE(f->Visible());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(Lifecycle, ModalFormsAreActedOnFromTheScript)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    auto *ok = new TButton(f, "B_OK");
+    ok->ModalResult = mrOk;
+    bool keepOpen = true;
+    f->OnCloseQuery = [&](QObject *, bool &can) {
+        // "Cancel keeps the form open"
+        can = MessageDlg("Dados alterados. Deseja gravar o registro?", mtConfirmation, mbYesNoCancel) != mrCancel;
+    };
+    script.OnModal([&](TForm &form) {
+        EXPECT_TRUE(form.Visible());
+        EXPECT_TRUE(form.Modal());
+        static_cast<TF_Two &>(form).Edit1->SetText("typed");
+        form.Close();  // answered Cancel: stays
+        EXPECT_TRUE(form.Modal());
+        keepOpen = false;
+        ok->click();   // answered Yes
+    });
+    script.Answer(mrCancel).Answer(mrYes);
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(f->Edit1->Text(), "typed");
+    const auto shown = script.Take();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].kind, DialogKind::ModalForm);
+    EXPECT_EQ(shown[0].answer, mrOk);
+    EXPECT_EQ(shown[1].buttons, mbYesNoCancel);
+    EXPECT_EQ(shown[1].icon, DialogIcon::Question);
+    EXPECT_EQ(shown[2].answer, mrYes);
+
+    // Nested modal forms take the script's entries in order; the inner one
+    // left open is reported and ends as cancelled.
+    auto *inner = TForm::Create<TF_Two>(f);
+    int innerResult = -1;
+    f->OnCloseQuery = nullptr;
+    script.OnModal([&](TForm &form) { innerResult = inner->ShowModal(); form.SetModalResult(mrYes); });
+    script.OnModal([](TForm &) {});
+    EXPECT_EQ(f->ShowModal(), mrYes);
+    EXPECT_EQ(innerResult, mrCancel);
+    ASSERT_EQ(script.Problems().size(), 1);
+    EXPECT_TRUE(script.Problems()[0].contains("left open"));
+    script.Take();
+    const_cast<QStringList &>(script.Problems()).clear();
+    f->Free();
+}
+
+using Dialogs = Fixture;
+
+TEST_F(Dialogs, EveryKindIsRecordedAndAnswered)
+{
+    script.Answer(mrNo).Answer(IDYES).AnswerInput(std::nullopt).AnswerInput(QString()).AnswerFile("/tmp/a.pdf");
+    EXPECT_EQ(MessageDlg("Deseja excluir registro?", mtConfirmation, mbYesNo), mrNo);
+    EXPECT_EQ(MessageDlg("Aviso", mtWarning, mbOK), mrOk);  // OK-only needs no answer
+    EXPECT_EQ(MessageBox("Deseja excluir eles?", ".:: Confirmação ::.", MB_YESNO | MB_ICONQUESTION), IDYES);
+    MessageBox("Somente PIX", ".:: Opção Não Disponível ::.", MB_OK | MB_ICONINFORMATION);
+    MessageBox("Atenção", ".:: Advertência ::.", MB_ICONWARNING);
+    QString value = "10";
+    EXPECT_FALSE(InputQuery("Valor Inicial", "", value));
+    EXPECT_EQ(value, "10");
+    EXPECT_TRUE(InputQuery("Valor Final", "", value));
+    EXPECT_EQ(value, "");  // '' is not Cancel
+    EXPECT_EQ(Service().OpenFile("Anexo", "*.*", {}), std::optional<QString>("/tmp/a.pdf"));
+
+    struct Row { DialogKind kind; QString caption; DialogIcon icon; TMsgDlgButtons buttons; int answer; };
+    const Row expected[] = {
+        {DialogKind::MessageDlg, "Confirm", DialogIcon::Question, mbYesNo, mrNo},
+        {DialogKind::MessageDlg, "Warning", DialogIcon::Warning, mbOK, mrOk},
+        {DialogKind::MessageBox, ".:: Confirmação ::.", DialogIcon::Question, mbYesNo, mrYes},
+        {DialogKind::MessageBox, ".:: Opção Não Disponível ::.", DialogIcon::Information, mbOK, mrOk},
+        {DialogKind::MessageBox, ".:: Advertência ::.", DialogIcon::Warning, mbOK, mrOk},
+        {DialogKind::Input, "Valor Inicial", DialogIcon::None, mbOKCancel, mrCancel},
+        {DialogKind::Input, "Valor Final", DialogIcon::None, mbOKCancel, mrOk},
+        {DialogKind::OpenFile, "Anexo", DialogIcon::None, mbOKCancel, mrOk},
+    };
+    ASSERT_EQ(script.Shown().size(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(script.Shown()[i].kind, expected[i].kind);
+        EXPECT_EQ(script.Shown()[i].caption, expected[i].caption);
+        EXPECT_EQ(script.Shown()[i].icon, expected[i].icon);
+        EXPECT_EQ(script.Shown()[i].buttons, expected[i].buttons);
+        EXPECT_EQ(script.Shown()[i].answer, expected[i].answer);
+    }
+    EXPECT_EQ(script.Pending(), 0);
+
+    // An unscripted question is reported and answered the safe way.
+    EXPECT_EQ(MessageDlg("?", mtConfirmation, mbYesNoCancel), mrCancel);
+    EXPECT_EQ(script.Problems().size(), 1);
+    const_cast<QStringList &>(script.Problems()).clear();
+}
+
+using Controls = Fixture;
+
+TEST_F(Controls, ShortcutsRunEnabledItemsFromAnywhereInTheForm)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    auto *menu = new TPopupMenu(f, "PopupMenu3");
+    f->PopupMenu = menu;
+    auto *B_Sair = new TSpeedButton(f, "B_Sair");
+    auto *Sair1 = menu->Add("Sair1", "&Sair", TextToShortCut("Esc"));
+    auto *Novo1 = menu->Add("Novo1", "&Novo", TextToShortCut("Ins"));
+    auto *B_Novo = new TSpeedButton(f, "B_Novo");
+    Novo1->Button = B_Novo;
+    int novo = 0;
+    Sair1->OnClick = [&](QObject *) { B_Sair->Click(); };
+    B_Sair->OnClick = [&](QObject *) { f->Close(); };
+    Novo1->OnClick = [&](QObject *) { B_Novo->Click(); };
+    B_Novo->OnClick = [&](QObject *) { ++novo; };
+    f->Show();
+    QTest::keyClick(f->Edit1, Qt::Key_Insert);
+    B_Novo->SetEnabled(false);  // a disabled button disables its shortcut
+    QTest::keyClick(f->Edit1, Qt::Key_Insert);
+    EXPECT_EQ(novo, 1);
+    QTest::keyClick(f->Edit1, Qt::Key_Escape);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(TextToShortCut("Ctrl+Del"), ShortCut(VK_DELETE, ssCtrl));
+    EXPECT_EQ(TextToShortCut("Alt+Enter"), ShortCut(VK_RETURN, ssAlt));
+    EXPECT_EQ(ShortCutToText(TextToShortCut("Ctrl+S")), "Ctrl+S");
+    f->Free();
+}
+
+TEST_F(Controls, PageStaysActiveWithItsTabHidden)
+{
+    TForm form;
+    auto *pc = new TPageControl(&form, "PageControl1");
+    auto *tab16 = pc->AddPage("Tab16", "DARF");
+    auto *tab45 = pc->AddPage("Tab45", "PIX");
+    QStringList shown;
+    tab45->OnShow = [&](QObject *) { shown << "45"; };
+    int changes = 0;
+    pc->OnChange = [&](QObject *) { ++changes; };
+    pc->SetActivePage(tab45);
+    tab45->SetTabVisible(false);
+    tab16->SetTabVisible(false);
+    EXPECT_EQ(pc->ActivePage(), tab45);
+    EXPECT_TRUE(pc->VisibleTabs().isEmpty());
+    EXPECT_TRUE(tab45->Visible());  // its own flag
+    EXPECT_EQ(shown, QStringList({"45"}));
+    EXPECT_EQ(changes, 0);          // code changes fire no OnChange
+    tab16->SetTabVisible(true);
+    EXPECT_EQ(pc->VisibleTabs(), QStringList({"DARF"}));
+    EXPECT_EQ(pc->ActivePage(), tab45);
+}
+
+TEST_F(Controls, RadioGroupsFireByTheirKindsRule)
+{
+    TForm form;
+    auto *rg = new TRadioGroup(&form, "rgTipoLayoutBB");
+    auto *cx = new TcxRadioGroup(&form, "RG_Origem");
+    int clicks = 0, cxChanges = 0;
+    rg->SetItems({"Código de Barras", "Linha Digitável"});
+    cx->SetRadioItems({{"Manual", "M"}, {"Título", "T"}});
+    rg->OnClick = [&](QObject *) { ++clicks; };
+    cx->OnPropertiesChange = [&](QObject *) { ++cxChanges; };
+    rg->SetItemIndex(0);   // fires, as the platform does
+    rg->SetItemIndex(0);   // no change, no click
+    cx->SetItemIndex(1);   // code change: no OnChange
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(cxChanges, 0);
+    form.resize(400, 300);
+    cx->SetBounds(0, 0, 200, 80);
+    form.Show();
+    cx->findChildren<QRadioButton *>()[0]->click();  // a user click
+    EXPECT_EQ(cx->ItemIndex(), 0);
+    EXPECT_EQ(cxChanges, 1);
+    cx->SetReadOnly(true);
+    cx->findChildren<QRadioButton *>()[1]->click();
+    EXPECT_EQ(cx->ItemIndex(), 0);
+}
+
+TEST_F(Controls, ExactClassNamesAndEditMasks)
+{
+    struct TMyEdit : TEdit { using TEdit::TEdit; };
+    TForm form;
+    TEdit *mine = new TMyEdit(&form, "Edit9");
+    auto *plain = new TEdit(&form, "Edit1");
+    EXPECT_EQ(plain->ClassName(), "TEdit");
+    EXPECT_EQ(mine->ClassName(), "TMyEdit");
+    EXPECT_EQ(ClassNameOf(new TSpeedButton(&form, "B")), "TSpeedButton");
+    EXPECT_EQ(form.FindComponent("edit9"), mine);
+
+    auto *mask = new TMaskEdit(&form, "AdrockMaskEdit1", "!99/99/0000;0;_");
+    mask->SetText("12052024");
+    EXPECT_EQ(mask->Text(), "12052024");
+    EXPECT_EQ(mask->EditText(), "12/05/2024");
+    auto *withLiterals = new TMaskEdit(&form, "MaskEdit2", "00:00;1;_");
+    withLiterals->SetText("0930");
+    EXPECT_EQ(withLiterals->Text(), "09:30");
+
+    auto *rx = new TDateEdit(&form, "DateEdit1");
+    auto *cx = new TcxDateEdit(&form, "cxDateEdit1");
+    EXPECT_EQ(rx->Text(), "  /  /    ");
+    EXPECT_EQ(cx->Text(), "");
+    EXPECT_EQ(cx->Date(), cxNullDate);
+    EXPECT_EQ(rx->Date(), 0.0);
+    rx->SetDate(rtl::EncodeDate(2000, 12, 31));
+    EXPECT_EQ(rx->Text(), "31/12/2000");
+    EXPECT_EQ(rx->Date(), rtl::EncodeDate(2000, 12, 31));
+
+    EXPECT_EQ(ToQColor(RGB(10, 36, 106)), QColor(10, 36, 106));
+    EXPECT_EQ(RGB(10, 36, 106), 6956042);
+    EXPECT_EQ(ToQColor(clBlue), QColor(0, 0, 255));
+}
