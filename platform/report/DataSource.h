@@ -16,6 +16,8 @@ public:
     virtual bool Eof() const = 0;
     // Display text of a field of the current row; empty for an unknown field.
     virtual QString FieldText(const QString &field) const = 0;
+    // The report has walked the records (also after a failure).
+    virtual void Done() {}
 };
 
 // Rows held in memory: the listing of a grid's copy, fixtures, benchmarks.

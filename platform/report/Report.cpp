@@ -199,6 +199,10 @@ template <class F> void ForEachRecord(DataSource *source, F &&fn)
         fn();
         return;
     }
+    struct Finish {
+        DataSource *s;
+        ~Finish() { s->Done(); }
+    } finish{source};
     for (source->First(); !source->Eof(); source->Next())
         fn();
 }
