@@ -2,6 +2,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Parse.h"
 #include <cmath>
 #include <limits>
 
@@ -84,9 +85,7 @@ bool Currency::TryFromString(const QString &text, Currency &result)
 
 Currency Currency::FromString(const QString &text)
 {
-    Currency c;
-    if (!TryFromString(text, c)) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return c;
+    return detail::ParseOrRaise(TryFromString, text, detail::NotFloatText);
 }
 
 std::int64_t Currency::Cents() const

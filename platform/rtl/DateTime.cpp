@@ -2,6 +2,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Parse.h"
 #include <cmath>
 
 namespace rtl {
@@ -475,11 +476,6 @@ bool ScanTime(Scanner &sc, TDateTime &result)
     return TryEncodeTime(h, n, s, z, result);
 }
 
-[[noreturn]] void Invalid(const char *what, const QString &s)
-{
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
-}
-
 } // namespace
 
 bool TryStrToDate(const QString &s, TDateTime &result)
@@ -491,18 +487,8 @@ bool TryStrToDate(const QString &s, TDateTime &result)
     return true;
 }
 
-TDateTime StrToDate(const QString &s)
-{
-    TDateTime r;
-    if (!TryStrToDate(s, r)) Invalid("date", s);
-    return r;
-}
-
-TDateTime StrToDateDef(const QString &s, TDateTime def)
-{
-    TDateTime r;
-    return TryStrToDate(s, r) ? r : def;
-}
+TDateTime StrToDate(const QString &s) { return detail::ParseOrRaise(TryStrToDate, s, "'%1' is not a valid date"); }
+TDateTime StrToDateDef(const QString &s, TDateTime def) { return detail::ParseOr(TryStrToDate, s, def); }
 
 bool TryStrToTime(const QString &s, TDateTime &result)
 {
@@ -513,12 +499,7 @@ bool TryStrToTime(const QString &s, TDateTime &result)
     return true;
 }
 
-TDateTime StrToTime(const QString &s)
-{
-    TDateTime r;
-    if (!TryStrToTime(s, r)) Invalid("time", s);
-    return r;
-}
+TDateTime StrToTime(const QString &s) { return detail::ParseOrRaise(TryStrToTime, s, "'%1' is not a valid time"); }
 
 bool TryStrToDateTime(const QString &s, TDateTime &result)
 {
@@ -537,9 +518,7 @@ bool TryStrToDateTime(const QString &s, TDateTime &result)
 
 TDateTime StrToDateTime(const QString &s)
 {
-    TDateTime r;
-    if (!TryStrToDateTime(s, r)) Invalid("date and time", s);
-    return r;
+    return detail::ParseOrRaise(TryStrToDateTime, s, "'%1' is not a valid date and time");
 }
 
 } // namespace rtl

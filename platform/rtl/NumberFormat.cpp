@@ -2,6 +2,7 @@
 #include "platform/rtl/Decimal.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Parse.h"
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -198,16 +199,6 @@ QString General(const Decimal &dIn, int precision)
     return out;
 }
 
-[[noreturn]] void NotFloat(const QString &s)
-{
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
-}
-
-[[noreturn]] void NotInteger(const QString &s)
-{
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-}
-
 } // namespace
 
 QString FormatFloat(const QString &mask, double value)
@@ -263,18 +254,8 @@ bool TryStrToFloat(const QString &s, double &result)
     return true;
 }
 
-double StrToFloat(const QString &s)
-{
-    double v;
-    if (!TryStrToFloat(s, v)) NotFloat(s);
-    return v;
-}
-
-double StrToFloatDef(const QString &s, double def)
-{
-    double v;
-    return TryStrToFloat(s, v) ? v : def;
-}
+double StrToFloat(const QString &s) { return detail::ParseOrRaise(TryStrToFloat, s, detail::NotFloatText); }
+double StrToFloatDef(const QString &s, double def) { return detail::ParseOr(TryStrToFloat, s, def); }
 
 bool TryStrToInt64(const QString &s, qint64 &result)
 {
@@ -321,31 +302,10 @@ bool TryStrToInt(const QString &s, int &result)
     return true;
 }
 
-int StrToInt(const QString &s)
-{
-    int v;
-    if (!TryStrToInt(s, v)) NotInteger(s);
-    return v;
-}
-
-int StrToIntDef(const QString &s, int def)
-{
-    int v;
-    return TryStrToInt(s, v) ? v : def;
-}
-
-qint64 StrToInt64(const QString &s)
-{
-    qint64 v;
-    if (!TryStrToInt64(s, v)) NotInteger(s);
-    return v;
-}
-
-qint64 StrToInt64Def(const QString &s, qint64 def)
-{
-    qint64 v;
-    return TryStrToInt64(s, v) ? v : def;
-}
+int StrToInt(const QString &s) { return detail::ParseOrRaise(TryStrToInt, s, detail::NotIntegerText); }
+int StrToIntDef(const QString &s, int def) { return detail::ParseOr(TryStrToInt, s, def); }
+qint64 StrToInt64(const QString &s) { return detail::ParseOrRaise(TryStrToInt64, s, detail::NotIntegerText); }
+qint64 StrToInt64Def(const QString &s, qint64 def) { return detail::ParseOr(TryStrToInt64, s, def); }
 
 QString IntToStr(qint64 value) { return QString::number(value); }
 
@@ -687,7 +647,7 @@ std::int64_t ToCents(double amount)
     Decimal d = Decimal::FromDouble(amount);
     d.RoundToDecimals(2);
     std::int64_t cents = 0;
-    if (!d.ToScaled(2, cents)) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(FloatToStr(amount)));
+    if (!d.ToScaled(2, cents)) throw EConvertError(QString::fromUtf8(detail::NotFloatText).arg(FloatToStr(amount)));
     return cents;
 }
 

@@ -66,6 +66,13 @@ QString Format(const QString &format, const Args &...args)
     return Format(format, QVariantList{detail::FormatArg(args)...});
 }
 
+// An exception of class E with a Format message: throw CreateFmt<EConvertError>("... %s", x).
+template <class E, class... Args>
+E CreateFmt(const QString &format, const Args &...args)
+{
+    return E(Format(format, args...));
+}
+
 // Edit masks: "mask;save;blank". "!" fills from the right (leading blanks),
 // save "0" stores no literals, "\" escapes a literal; placeholders 0 9 # L l
 // A a C c; the blank character stands for missing input. Value holds the

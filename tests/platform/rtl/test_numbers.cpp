@@ -184,6 +184,8 @@ TEST(Format, Directives)
     EXPECT_EQ(Format("%e", 1234.5), "1,23450000000000E+003");
     EXPECT_EQ(Format("%g", 0.1 + 0.2), "0,3");
     EXPECT_EQ(Format("O arquivo %s não foi localizado", QStringLiteral("x.ret")), QStringLiteral("O arquivo x.ret não foi localizado"));
+    const EConvertError e = CreateFmt<EConvertError>("Linha %d: %s", 7, "inválida");
+    EXPECT_EQ(e.Message(), QStringLiteral("Linha 7: inválida"));
 }
 
 TEST(FormatMaskText, DocumentAndPostalMasks)
