@@ -1,1 +1,606 @@
+// The stand-in host database: schema, dictionary, session-private objects,
+// routines on a small fixture, demo data and the database file tool.
+#include "hostdb/HostDb.h"
+
+#include "platform/db/Dialect.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Routines.h"
+
 #include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+using db::Connection;
+
+const double kToday = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 10)));
+
+class HostDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::SetServerClock([] { return kToday + 0.5; });
+        c = hostdb::OpenTestDatabase();
+    }
+    void TearDown() override
+    {
+        c.reset();
+        db::SetServerClock(nullptr);
+    }
+    // Runs a script with $T replaced by today's day number, in one
+    // transaction so references are checked once at the end.
+    void Fixture(QString script)
+    {
+        script.replace(QStringLiteral("$T"), QString::number(qint64(kToday)));
+        c->Begin();
+        c->ExecuteScript(script);
+        c->Commit();
+    }
+    QVariant Value(const QString &sql, const QVariantList &binds = {}) { return c->SelectValue(sql, binds); }
+    std::unique_ptr<Connection> c;
+};
+
+// --- Schema and dictionary ---------------------------------------------------
+
+TEST_F(HostDb, EveryObjectOfTheInventoryExistsWithOracleTypesAndUpperCaseNames)
+{
+    const QList<QVariantList> tables = c->SelectRows(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND instr(name, '.') > 0 AND name NOT LIKE 'SYS.%'"));
+    EXPECT_GE(tables.size(), 120);
+    int columns = 0;
+    static const QRegularExpression type(QStringLiteral("^(NUMBER|DATE|BLOB|CLOB|VARCHAR2\\(\\d+\\)|CHAR\\(\\d+\\))$"));
+    for (const QVariantList &t : tables) {
+        const QString name = t[0].toString();
+        EXPECT_EQ(name, name.toUpper());
+        EXPECT_TRUE(hostdb::SchemaNames().contains(name.section(QLatin1Char('.'), 0, 0))) << qPrintable(name);
+        for (const QVariantList &col : c->SelectRows(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {name})) {
+            ++columns;
+            EXPECT_EQ(col[0].toString(), col[0].toString().toUpper()) << qPrintable(name);
+            if (!col[1].toString().isEmpty()) {
+                EXPECT_TRUE(type.match(col[1].toString()).hasMatch()) << qPrintable(name + "." + col[0].toString());
+            }
+        }
+    }
+    EXPECT_GE(columns, 835);
+    for (const char *name : {"TOLVA.CONFIG_TOLVA", "TOLVA.EMPRESAS_PERMITIDAS", "TOLVA.LOG_TOLVA", "TOLVA_FIN.TITULO_PAGAR",
+                             "TOLVA_FIN.V_CONFIG_BOLETO", "TOLVA_FIN.V_TITULO_PAGAR", "TOLVA_FIS.EMPRESA",
+                             "TOLVA_VEN.ENTIDADE", "TOLVA_VEN.V_ENTIDADE", "TOLVA_ACAD.CURSO", "TOLVA_PCP.PARAMETRO_BALANCA"})
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE name = ?1"), {QString::fromLatin1(name)}).toInt(), 1)
+            << name;
+    // Columns the module computes must not be stored.
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('TOLVA_FIN.TITULO_PAGAR') "
+                                   "WHERE name IN ('VALOR_TITULO', 'VALOR_ABERTO', 'COTACAO_DIA', 'SITUACAO')")).toInt(), 0);
+    // Every sequence of the inventory exists.
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"SYS.SEQUENCES\" WHERE NAME LIKE 'TOLVA_FIN.SQ_%'")).toInt(), 14);
+}
+
+TEST_F(HostDb, EveryReferenceNamesAnExistingKey)
+{
+    // SQLite accepts a reference to a missing table or a non-key column at
+    // CREATE time and fails only when a row is written.
+    for (const QVariantList &t : c->SelectRows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"))) {
+        for (const QVariantList &fk : c->SelectRows(QStringLiteral("SELECT \"table\", \"to\" FROM pragma_foreign_key_list(?1)"), {t[0]})) {
+            const QString parent = fk[0].toString();
+            const QString column = fk[1].toString();
+            const QVariant pk = Value(QStringLiteral("SELECT pk FROM pragma_table_info(?1) WHERE name = ?2"), {parent, column});
+            const int pkColumns = Value(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0"), {parent}).toInt();
+            EXPECT_TRUE(pk.isValid() && pk.toInt() == 1 && pkColumns == 1)
+                << qPrintable(t[0].toString() + " -> " + parent + "." + column);
+        }
+    }
+    EXPECT_TRUE(c->SelectRows(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+}
+
+TEST_F(HostDb, AllTabColumnsListsEverySchemaAndSessionColumn)
+{
+    struct Case {
+        const char *owner, *table, *column, *type;
+        int length;
+        const char *nullable;
+    } cases[] = {
+        {"TOLVA_FIN", "TITULO_PAGAR_MODALIDADE", "CODIGO_BARRA_BOLETO", "VARCHAR2", 44, "Y"},
+        {"TOLVA_FIN", "TITULO_PAGAR_MODALIDADE", "ID_TITULO_PAGAR_MODALIDADE", "NUMBER", 22, "N"},
+        {"TOLVA_FIN", "TITULO_PAGAR", "DATA_VENCIMENTO", "DATE", 7, "Y"},
+        {"TOLVA_FIN", "TITULO_PAGAR_ANEXOS", "ARQUIVO", "BLOB", 4000, "Y"},
+        {"TOLVA", "CLAUSULA_IN", "CARACTER", "VARCHAR2", 4000, "Y"},
+        {"TOLVA_FIS", "INCONSISTENCIA_CONTABILIZACAO", "DESCRICAO_ERRO", "VARCHAR2", 4000, "Y"},
+    };
+    for (const Case &k : cases) {
+        const QList<QVariantList> rows = c->SelectRows(
+            QStringLiteral("SELECT DATA_TYPE, DATA_LENGTH, NULLABLE FROM ALL_TAB_COLUMNS "
+                           "WHERE OWNER = ?1 AND TABLE_NAME = ?2 AND COLUMN_NAME = ?3"),
+            {QString::fromLatin1(k.owner), QString::fromLatin1(k.table), QString::fromLatin1(k.column)});
+        ASSERT_EQ(rows.size(), 1) << k.column;
+        EXPECT_EQ(rows[0][0].toString(), QLatin1String(k.type)) << k.column;
+        EXPECT_EQ(rows[0][1].toInt(), k.length) << k.column;
+        EXPECT_EQ(rows[0][2].toString(), QLatin1String(k.nullable)) << k.column;
+    }
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'TOLVA_FIN' "
+                                   "AND TABLE_NAME = 'TITULO_PAGAR_MODALIDADE'")).toInt(), 73);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE COLUMN_NAME = 'nome_campo'")).toInt(), 0);
+}
+
+TEST_F(HostDb, DualKeepsOneRowInBothSchemas)
+{
+    EXPECT_EQ(c->Execute(QStringLiteral("UPDATE DUAL SET DUMMY = DUMMY")), 1);
+    EXPECT_THROW(c->Execute(QStringLiteral("INSERT INTO DUAL VALUES ('Y')")), db::EDatabaseError);
+    EXPECT_THROW(c->Execute(QStringLiteral("DELETE FROM DUAL")), db::EDatabaseError);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) || MAX(DUMMY) FROM \"TOLVA.DUAL\"")).toString(), QStringLiteral("1X"));
+}
+
+TEST_F(HostDb, CreationStampsComeFromTheServerClockAndUser)
+{
+    Fixture(QStringLiteral(
+        "INSERT INTO \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" (ID_MOVIMENTO_CONTRATO_CAMBIO, VALOR) VALUES (1, 10);"
+        "INSERT INTO \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" (ID_MOVIMENTO_CONTRATO_CAMBIO, DATA_CRIACAO, USUARIO_CRIACAO) "
+        "  VALUES (2, $T - 3, 'OUTRO');"
+        "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\" (SEQUENCIAL_TITULO_PAGAR, VALOR) VALUES (1, 5);"));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT DATA_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 1")).toDouble(), kToday + 0.5);
+    EXPECT_EQ(Value(QStringLiteral("SELECT USUARIO_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 1")).toString(), QStringLiteral("TOLVA"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT USUARIO_CRIACAO || ' ' || DATA_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 2")).toString(),
+              QStringLiteral("OUTRO %1").arg(qint64(kToday) - 3));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT DATA_CRIACAO FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toDouble(), kToday + 0.5);
+    // Numeric affinity: digits typed as text are stored as numbers, whole numbers read back whole.
+    c->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET PEDIDO_CHEQUE = '1', NUMERO_RECNO_DATAFLEX = '237'"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT typeof(PEDIDO_CHEQUE) || NUMERO_RECNO_DATAFLEX FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toString(),
+              QStringLiteral("integer237"));
+}
+
+// --- Session-private objects and package state ------------------------------
+
+TEST_F(HostDb, SessionObjectsArePrivateToTheirConnection)
+{
+    auto shared = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), false, QStringLiteral("hostdb_session_test"));
+    auto other = Connection::Open(Connection::MemoryLocation(QStringLiteral("hostdb_session_test")), QStringLiteral("OUTRO"));
+    const char *tables[] = {"TOLVA.TOLVA_SESSION", "TOLVA.CLAUSULA_IN", "TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO"};
+    shared->Execute(QStringLiteral("INSERT INTO \"TOLVA.TOLVA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*PASSWORD', 'segredo', 1)"));
+    shared->Execute(QStringLiteral("INSERT INTO \"TOLVA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (0, 10)"));
+    shared->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, CHAVE) VALUES (1, 'X')"));
+    other->Execute(QStringLiteral("INSERT INTO \"TOLVA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (0, 20)"));
+    for (const char *t : tables) {
+        other->Execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(t)));
+        EXPECT_EQ(shared->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(t))).toInt(), 1) << t;
+    }
+    // Permanent data is shared: a company written on one is read on the other.
+    shared->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIS.EMPRESA\" (CODIGO_EMPRESA) VALUES (7)"));
+    EXPECT_EQ(other->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\"")).toInt(), 1);
+}
+
+TEST_F(HostDb, SessionCompanyAndRightsArePerConnection)
+{
+    Fixture(QStringLiteral("INSERT INTO \"TOLVA.DIREITO_USUARIO\" VALUES ('TOLVA', 0, 1, NULL);"));
+    EXPECT_FALSE(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_EMPRESA\"()")).isValid() &&
+                 !Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_EMPRESA\"()")).isNull());
+    Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.SET_EMPRESA\"(?1)"), {2.0});
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_EMPRESA\"()")).toInt(), 2);
+    auto second = hostdb::OpenTestDatabase();
+    EXPECT_TRUE(second->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_EMPRESA\"()")).isNull());
+
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"()")).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"()")).toInt(), 1);
+    EXPECT_TRUE(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()")).isNull());
+    hostdb::SetSessionRights(*c, 1, 0, 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"() || \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"() "
+                                   "|| \"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()")).toString(), QStringLiteral("101"));
+    EXPECT_TRUE(second->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"()")).isNull());
+
+    Value(QStringLiteral("SELECT \"TOLVA.SET_NLS_PARAMETERS\"()"));
+    EXPECT_EQ(c->State(QStringLiteral("NLS_DATE_FORMAT")).toString(), QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(c->State(QStringLiteral("NLS_NUMERIC_CHARACTERS")).toString(), QStringLiteral(",."));
+}
+
+TEST_F(HostDb, OracleTextReachesThePackagesThroughTheDialect)
+{
+    auto run = [this](const QString &text, const QVariantMap &binds) {
+        const auto t = db::Translate(text);
+        ASSERT_TRUE(t->error.isEmpty()) << qPrintable(t->error);
+        db::ExecuteTranslation(*c, *t, {[binds](const QString &n) { return binds.value(n); }, [](const QString &, const QVariant &) {}});
+    };
+    run(QStringLiteral("BEGIN TOLVA.SET_NLS_PARAMETERS; END;"), {});
+    run(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("EMPRESA"), 3.0}});
+    EXPECT_EQ(c->State(QStringLiteral("EMPRESA")).toInt(), 3);
+    c->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIS.INCONSISTENCIA_PENDENTE\" (CODIGO_EMPRESA, CHAVE, DESCRICAO_ERRO) "
+                              "VALUES (3, '77', 'CTB_ONLINE: conta sem histórico')"));
+    run(QStringLiteral("BEGIN  TOLVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"), {});
+    EXPECT_EQ(Value(QStringLiteral("SELECT CHAVE || DESCRICAO_ERRO FROM \"TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toString(),
+              QStringLiteral("77CTB_ONLINE: conta sem histórico"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIS.INCONSISTENCIA_PENDENTE\"")).toInt(), 0);
+    c->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIS.INCONSISTENCIA_PENDENTE\" (CHAVE) VALUES ('78')"));
+    run(QStringLiteral("BEGIN  TOLVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"), {});
+    EXPECT_EQ(Value(QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA_FIS.INCONSISTENCIA_PENDENTE\") "
+                                   "     + (SELECT COUNT(*) FROM \"TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO\")")).toInt(), 0);
+}
+
+// --- Routines on a small fixture ---------------------------------------------
+
+const char *const kFixture = R"(
+INSERT INTO "TOLVA_FIN.INDICE" (CODIGO_INDICE, DESCRICAO, CIFRA) VALUES (1, 'REAL', 'R$'), (2, 'DOLAR', 'US$'), (3, 'EURO', 'EUR');
+INSERT INTO "TOLVA.CONFIG_TOLVA" (MOEDA_NACIONAL, MOEDA_ESTRANGEIRA1) VALUES (1, 2);
+INSERT INTO "TOLVA_FIN.MOVIMENTO_INDICE" VALUES (2, $T, 5.1234), (2, $T - 1, 5.0);
+INSERT INTO "TOLVA_FIS.EMPRESA" (CODIGO_EMPRESA, RAZAO_SOCIAL, CODIGO_INDICE) VALUES (1, 'MATRIZ', 1), (2, 'FILIAL', 1);
+INSERT INTO "TOLVA_FIS.FILIAL" VALUES (1, 2);
+INSERT INTO "TOLVA.EMPRESA_USUARIO" VALUES ('TOLVA', 1), ('OUTRO', 2);
+INSERT INTO "TOLVA_VEN.ENTIDADE" VALUES (1, 1), (2, 0);
+INSERT INTO "TOLVA_MAT.FORNECEDOR" (CODIGO_FORNECEDOR, RAZAO_SOCIAL, ID_ENTIDADE, SITUACAO) VALUES
+  (1, 'FORNECEDOR UM', 1, 'A'), (2, 'FORNECEDOR DOIS', 2, 'A');
+INSERT INTO "TOLVA_FIN.CLIENTE" (CODIGO_CLIENTE, RAZAO_SOCIAL) VALUES (1, 'CLIENTE UM');
+INSERT INTO "TOLVA_FIN.ESPECIE_TITULO" (SEQUENCIAL_ESPECIE_TITULO, CODIGO_ESPECIE, DESCRICAO) VALUES (1, 'TIT', 'TITULO'), (2, 'NF', 'NOTA FISCAL');
+INSERT INTO "TOLVA_FIN.TITULO_PAGAR" (SEQUENCIAL_TITULO_PAGAR, NUMERO_TITULO, CODIGO_FORNECEDOR, CODIGO_CLIENTE, RAZAO_SOCIAL_FAVORECIDO,
+    CODIGO_INDICE, VALOR, ABATIMENTO, DATA_EMISSAO, DATA_VENCIMENTO, DATA_DESCONTO, DATA_BAIXA, DESCONTO, TIPO_DESCONTO, DESCONTO_DIARIO,
+    DESPESAS, MULTA, JUROS_MULTA, MORA_DIARIA, JUROS_MORA, VALOR_JUROS, OBSERVACAO) VALUES
+  (1, 'T-1', 1, NULL, NULL, 1, 1000, 0, $T - 20, $T + 10, $T + 5, NULL, 5, 'P', 1, 10, 0, 0, 0, 0, 0, 'PRIMEIRA'),
+  (2, 'T-2', 1, 1, NULL, 1, 1000, 100, $T - 40, $T - 10, NULL, NULL, 0, 'V', 0, 0, 20, 2, 0.5, 0.1, 5, NULL),
+  (3, 'T-3', 1, NULL, 'FAVORECIDO X', 1, 300, 0, $T - 9, $T - 1, NULL, $T - 1, 0, 'V', 0, 0, 0, 0, 0, 0, 0, 'TERCEIRA'),
+  (4, 'T-4', 2, NULL, NULL, 2, 1000, 0, $T - 5, $T + 30, NULL, NULL, 0, 'V', 0, 0, 0, 0, 0, 0, 0, NULL);
+INSERT INTO "TOLVA_FIN.PAGAMENTO_TITULO" (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, MOEDA_PAGAMENTO, DATA, VALOR_BRUTO, VALOR_LIQUIDO, VALOR_COTACAO) VALUES
+  (1, 2, 1, $T - 3, 400, 420, 1),
+  (2, 2, 1, $T + 2, 100, 100, 1),
+  (3, 4, 1, $T - 1, 2700, 2700, 5.4);
+INSERT INTO "TOLVA_FIN.ESTORNO_PAGAMENTO" (ID_ESTORNO_PAGAMENTO, DATA) VALUES (1, $T + 2);
+INSERT INTO "TOLVA_FIN.ESTORNO_PAGAMENTO_TITULO" (ID_ESTORNO_PAGAMENTO, SEQUENCIAL_TITULO_PAGAR, VALOR_BRUTO, VALOR_LIQUIDO) VALUES (1, 2, 100, 100);
+INSERT INTO "TOLVA_VEN.ORDEM_VENDA" (ID_ORDEM_VENDA, CODIGO_EMPRESA, CODIGO_MOEDA) VALUES (1, 1, 2);
+INSERT INTO "TOLVA_VEN.INVOICE" VALUES (1, 'INV-1', 1);
+INSERT INTO "TOLVA_VEN.CONTAINER" (ID_CONTAINER, ID_INVOICE) VALUES (1, 1), (2, 1);
+INSERT INTO "TOLVA_VEN.CONTAINER_PRODUTO" (ID_CONTAINER, PESO_EXPEDIDO, TIPO_UNIDADE, QUANTIDADE_EXPEDIDO, QUANTIDADE, VALOR) VALUES
+  (1, 1000, 'P', 7, 7, 5), (2, 999, 'U', NULL, 100, 50);
+INSERT INTO "TOLVA_FIN.CONTRATO_CAMBIO" (ID_CONTRATO_CAMBIO, CODIGO_EMPRESA, OPERACAO, MOEDA, VALOR_TOTAL) VALUES
+  (1, 1, 'C', 2, 8000), (2, 1, 'E', 3, 20000);
+INSERT INTO "TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO" (ID_MOVIMENTO_CONTRATO_CAMBIO, ID_CONTRATO_CAMBIO, ID_INVOICE, DATA_MOVIMENTO,
+    DATA_CRIACAO, VALOR, VALOR_MOEDA_CONTRATO, TAXA_CONVERSAO_INVOICE, DATA_LIQUIDACAO) VALUES
+  (1, 1, 1, $T - 5, $T - 5, 3000, 3000, 1, $T - 1),
+  (2, 2, 1, $T + 3, $T, 2000, 1800, 0.9, NULL),
+  (3, 1, 1, NULL, $T - 2.4, 1000, NULL, NULL, NULL);
+INSERT INTO "TOLVA_FIN.TITULO_RECEBER" (SEQUENCIAL_TITULO_RECEBER, VALOR) VALUES (1, 3000);
+INSERT INTO "TOLVA_FIN.RECEBIMENTO_FATURA" (SEQUENCIAL_RECEBIMENTO_FATURA, ID_MOVIMENTO_CONTRATO_CAMBIO, SEQUENCIAL_TITULO_RECEBER, ACRESCIMO1, DESCONTO1)
+  VALUES (1, 1, 1, 10, 4);
+INSERT INTO "TOLVA_FIS.CONTA_CONTABIL" (CODIGO_CONTA_CONTABIL, CONTA, DESCRICAO, ATIVA, CODIGO_EMPRESA) VALUES
+  (1, 3, 'DESPESAS', 1, 1), (2, 31, 'FINANCEIRAS', 1, 1), (3, 3101, 'BANCARIAS', 1, 1), (4, 3102, 'JUROS', 0, 1);
+INSERT INTO "TOLVA_FIN.OCORRENCIA_PAGAR" (ID_OCORRENCIA_PAGAR, DESCRICAO) VALUES (1, 'LIVRE'), (2, 'RESTRITA'), (3, 'MINHA');
+INSERT INTO "TOLVA_FIN.OCORRENCIA_PAGAR_USUARIO" VALUES (2, 'OUTRO'), (3, 'tolva');
+INSERT INTO "TOLVA_FIN.LIBERACAO_VENCIMENTO_PAGAR" VALUES (1, 1, 'T-1', 'TOLVA', $T + 3);
+INSERT INTO "TOLVA.CLAUSULA_IN" (CHAVE, NUMERO) VALUES (0, 3), (0, 1), (0, 4), (12, 2);
+)";
+
+struct RoutineCase {
+    const char *sql;   // $T is today's day number
+    QVariant expected; // invalid: NULL
+};
+
+void ExpectCases(HostDb *, Connection &c, const std::vector<RoutineCase> &cases)
+{
+    for (const RoutineCase &k : cases) {
+        QString sql = QString::fromUtf8(k.sql);
+        sql.replace(QStringLiteral("$T"), QString::number(qint64(kToday)));
+        const QVariant got = c.SelectValue(sql);
+        if (!k.expected.isValid()) {
+            EXPECT_TRUE(got.isNull()) << k.sql << " gave " << qPrintable(got.toString());
+        } else if (k.expected.typeId() == QMetaType::Double) {
+            EXPECT_FALSE(got.isNull()) << k.sql;
+            EXPECT_NEAR(got.toDouble(), k.expected.toDouble(), 0.005) << k.sql << " gave " << qPrintable(got.toString());
+        } else {
+            EXPECT_EQ(got.toString(), k.expected.toString()) << k.sql;
+        }
+    }
+}
+
+class HostDbRoutines : public HostDb {
+protected:
+    void SetUp() override
+    {
+        HostDb::SetUp();
+        Fixture(QString::fromUtf8(kFixture));
+    }
+};
+
+TEST_F(HostDbRoutines, TitleValues)
+{
+    ExpectCases(this, *c, {
+        // Open: face value less rebate and principal settled up to the day.
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(1)", 1000.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(2)", 500.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(2, $T - 5)", 900.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(2, $T + 2.9)", 500.0},   // paid and reversed that day
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(3, $T)", 0.0},           // settled
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(3, $T - 2)", 300.0},     // before the settlement
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(4, $T)", 500.0},         // 2700 BRL at 5.4 = 500 USD
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(99, $T)", QVariant()},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"('2', $T)", 500.0},       // keys bound as text
+        // Settled, in the currency asked for.
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO\"(2, $T, 1)", 400.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO\"(2, $T - 4, 1)", 0.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO\"(4, $T, 2)", 500.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO\"(4, $T, NULL)", 500.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO\"(4, $T, 1)", 2700.0},
+        // Cash paid: net of payments less reversals.
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO\"(2)", 420.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO\"(1)", 0.0},
+        // Updated: on time with the 5% discount and 10 days of daily discount, plus expenses.
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(1, $T)", 950.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(1, $T + 7)", 1007.0},   // discount date passed
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(1, $T + 10)", 1010.0},  // due day
+        // Late 10 days: 500 + fine 20 + 2% (10) + fixed interest 5 + 10 x (0.50 + 0.1% of 500).
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(2, $T)", 545.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(3, $T)", 0.0},
+        {"SELECT \"TOLVA_FIN.VALOR_LIQUIDO_PAGAR\"(1, $T)", 950.0},
+        {"SELECT \"TOLVA_FIN.VALOR_LIQUIDO_PAGAR\"(2)", 545.0},
+    });
+}
+
+TEST_F(HostDbRoutines, ContractAndInvoiceBalancesInTheInvoiceCurrency)
+{
+    // Invoice 1 is worth 1000 kg x 5 + 100 units x 50 = 10000; links: 3000 (contract 1, 5 days ago),
+    // 2000 (contract 2, in 3 days, rate 0.9), 1000 (contract 1, no link date, created 2.4 days ago).
+    ExpectCases(this, *c, {
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_APLICACAO\"(1, NULL)", 4000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_APLICACAO\"(1, 2)", 6000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC\"(NULL, 1, $T)", 6000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC\"(1, 1, $T)", 9000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC\"(NULL, 1, $T - 3)", 6000.0},   // created on that day
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC\"(NULL, 1, $T - 4)", 7000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE\"(NULL, 1, $T, 'C')", 6000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE\"(NULL, 1, $T, 'E')", 10000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE\"(NULL, 1, $T + 3, 'E')", 8000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE\"(NULL, 99, $T, 'E')", QVariant()},
+        // Contract 1: 8000 less its links; contract 2 in the invoice currency through the link's rate.
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO\"(NULL, 1)", 4000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO\"(3, 1)", 5000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO\"(2, 2)", 22222.22},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO\"(NULL, 9)", QVariant()},
+        // Receipts and receivables.
+        {"SELECT \"TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA\"(1)", 3006.0},
+        {"SELECT \"TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA\"(9)", QVariant()},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO\"(1, $T)", 0.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO\"(1, $T - 2)", 3000.0},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO\"(1)", 0.0},
+    });
+}
+
+TEST_F(HostDbRoutines, IndexesDescriptionsAccountsAndSuppliers)
+{
+    ExpectCases(this, *c, {
+        {"SELECT \"TOLVA_FIN.VALOR_INDICE\"(2, $T + 0.75)", 5.1234},   // time ignored
+        {"SELECT \"TOLVA_FIN.VALOR_INDICE\"(2, $T - 1)", 5.0},
+        {"SELECT \"TOLVA_FIN.VALOR_INDICE\"(2, $T - 2)", QVariant()},  // no value that day
+        {"SELECT \"TOLVA_FIN.VALOR_INDICE\"(1, $T - 9)", 1.0},         // the national currency
+        {"SELECT \"TOLVA_FIN.VALOR_INDICE\"(NULL, $T)", QVariant()},
+        {"SELECT \"TOLVA_FIN.ESPECIE\"(1)", QStringLiteral("TIT - TITULO")},
+        {"SELECT substr(\"TOLVA_FIN.ESPECIE\"(2), 1, 3)", QStringLiteral("NF ")},
+        {"SELECT \"TOLVA_FIN.ESPECIE\"(0)", QVariant()},
+        {"SELECT \"TOLVA_FIN.DESCRICAO_TITULO\"(1)", QStringLiteral("FORNECEDOR UM")},
+        {"SELECT \"TOLVA_FIN.DESCRICAO_TITULO\"(2)", QStringLiteral("CLIENTE UM")},
+        {"SELECT \"TOLVA_FIN.DESCRICAO_TITULO\"(3)", QStringLiteral("FAVORECIDO X")},
+        {"SELECT \"TOLVA_FIN.PROCURA_CONTA_EMPENHO\"(3101, 1, NULL)", QStringLiteral("3101")},
+        {"SELECT \"TOLVA_FIN.PROCURA_CONTA_EMPENHO\"(3101, 2, 10)", QStringLiteral("3101")},   // the branch's head company
+        {"SELECT \"TOLVA_FIN.PROCURA_CONTA_EMPENHO\"(3102, 1, NULL)", QVariant()},             // inactive
+        {"SELECT \"TOLVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS\"(1)", QStringLiteral("1")},
+        {"SELECT \"TOLVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS\"(2)", QStringLiteral("1")},
+        {"SELECT \"TOLVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS\"(3)", QStringLiteral("0")},
+        {"SELECT \"TOLVA_MAT.SITUACAO_FORNECEDOR\"(1)", QStringLiteral("A")},
+        {"SELECT \"TOLVA_MAT.SITUACAO_FORNECEDOR\"(2)", QStringLiteral("B")},                  // inactive entity
+        {"SELECT \"TOLVA_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA\"(1)", QVariant()},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO\"(1, $T)", QStringLiteral("T-1, T-3")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.CONCATENA_DATA_VENCIMENTO\"(1, $T)", QStringLiteral("20/03/2026, 09/03/2026")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.CONCATENA_DATA_EMISSAO\"(1, $T)", QStringLiteral("18/02/2026, 01/03/2026")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.CONCATENA_OBS_TITULO_RECIBO\"(1, $T)", QStringLiteral("PRIMEIRA, TERCEIRA")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO\"(5, $T)", QVariant()},
+    });
+}
+
+TEST_F(HostDbRoutines, PermissionsAndReleasesFollowTheConnectedUser)
+{
+    ExpectCases(this, *c, {
+        {"SELECT \"TOLVA.PERMISSAO_EMPRESA\"(1)", QStringLiteral("1")},
+        {"SELECT \"TOLVA.PERMISSAO_EMPRESA\"('1')", QStringLiteral("1")},
+        {"SELECT \"TOLVA.PERMISSAO_EMPRESA\"(2)", QStringLiteral("0")},
+        {"SELECT group_concat(CODIGO_EMPRESA) FROM \"TOLVA.EMPRESAS_PERMITIDAS\"", QStringLiteral("1")},
+        {"SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA IN (SELECT * FROM \"TOLVA.EMPRESAS_PERMITIDAS\")", QStringLiteral("1")},
+        {"SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(1)", QStringLiteral("1")},
+        {"SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(2)", QStringLiteral("0")},
+        {"SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(3)", QStringLiteral("1")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR\"(1, 1, 'T-1', ' tolva ', $T + 3.6)", QStringLiteral("1")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR\"(1, 1, 'T-1', 'TOLVA', $T + 4)", QStringLiteral("0")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR\"(1, 1, 'T-1', 'OUTRO', $T + 3)", QStringLiteral("0")},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR\"(1, 1, NULL, 'TOLVA', $T + 3)", QStringLiteral("0")},
+    });
+    auto other = Connection::Open(c->Location(), QStringLiteral("outro"));
+    EXPECT_EQ(other->SelectValue(QStringLiteral("SELECT group_concat(CODIGO_EMPRESA) FROM \"TOLVA.EMPRESAS_PERMITIDAS\"")).toString(),
+              QStringLiteral("2"));
+    EXPECT_EQ(other->SelectValue(QStringLiteral("SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(2)")).toInt(), 1);
+}
+
+TEST_F(HostDb, ErrorTextsAndDocumentFormats)
+{
+    ExpectCases(this, *c, {
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-00001: unique constraint (TOLVA_FIN.PK_BANCO) violated')",
+         QStringLiteral("Registro já cadastrado: a chave informada já existe.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-02292: integrity constraint violated - child record found')",
+         QStringLiteral("O registro não pode ser excluído porque existem registros dependentes.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-20001: Título bloqueado para alteração' || char(10) || 'ORA-06512: at line 3')",
+         QStringLiteral("Título bloqueado para alteração")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('Falha qualquer' || char(10) || 'segunda linha')", QStringLiteral("Falha qualquer")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12345: outra coisa')", QStringLiteral("ORA-12345: outra coisa")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(NULL)", QVariant()},
+        {"SELECT \"TOLVA.FORMATA_CNPJ\"('11222333000181')", QStringLiteral("11.222.333/0001-81")},
+        {"SELECT \"TOLVA.FORMATA_CNPJ\"('11.222.333/0001-81')", QStringLiteral("11.222.333/0001-81")},
+        {"SELECT \"TOLVA.FORMATA_CNPJ\"(1222333000181)", QStringLiteral("01.222.333/0001-81")},   // stored as a number
+        {"SELECT \"TOLVA.FORMATA_CPF\"('12345678909')", QStringLiteral("123.456.789-09")},
+        {"SELECT \"TOLVA.FORMATA_CPF\"('123456789012345')", QStringLiteral("123456789012345")},
+        {"SELECT \"TOLVA.FORMATA_CPF\"(NULL)", QVariant()},
+        {"SELECT \"TOLVA.FORMATA_RG_INSCRICAO\"('283456789')", QStringLiteral("283.456.789")},
+        {"SELECT \"TOLVA.FORMATA_RG_INSCRICAO\"('ISENTO')", QStringLiteral("ISENTO")},
+    });
+}
+
+TEST_F(HostDbRoutines, CostDistributionProceduresAddUpToTheTitle)
+{
+    Fixture(QStringLiteral(
+        "INSERT INTO \"TOLVA_GER.EMPENHO\" (CODIGO_EMPENHO, DESCRICAO) VALUES (3101, 'E1'), (3103, 'E3');"
+        "INSERT INTO \"TOLVA_GER.OBJETO_CUSTO\" (CODIGO_OBJETO_CUSTO, DESCRICAO) VALUES (10, 'O1'), (20, 'O2');"
+        "INSERT INTO \"TOLVA_GER.TABELA_RATEIO\" VALUES (1, 'TABELA');"
+        "INSERT INTO \"TOLVA_GER.TABELA_RATEIO_ITEM\" VALUES (1, 3101, 10, 33.3333), (1, 3101, 20, 66.6667);"
+        "INSERT INTO \"TOLVA_MAT.NOTA_ENTRADA\" (SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL) VALUES (1, 3000);"
+        "INSERT INTO \"TOLVA_MAT.NOTA_ENTRADA_CUSTO\" VALUES (1, 3101, 10, 1000), (1, 3103, 20, 2000);"
+        "INSERT INTO \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPENHO, VALOR) VALUES (1, 1, 3103, 400);"
+        "UPDATE \"SYS.SEQUENCES\" SET VALUE = 1 WHERE NAME = 'TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR';"));
+    auto lines = [this](int title) {
+        return c->SelectValue(QStringLiteral("SELECT COUNT(*) || ':' || TOTAL(VALOR) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
+                              {title}).toString();
+    };
+    // The 600 not yet distributed of title 1 (1000) is shared 1/3 : 2/3.
+    Value(QStringLiteral("SELECT \"TOLVA_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR\"(1, 1)"));
+    EXPECT_EQ(lines(1), QStringLiteral("3:1000.0"));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT VALOR FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE ID_CUSTO_TITULO_PAGAR = 2")).toDouble(), 200.0);
+    Value(QStringLiteral("SELECT \"TOLVA_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR\"(1, 1)"));
+    EXPECT_EQ(lines(1), QStringLiteral("3:1000.0"));
+    // Title 3 (300) takes the invoice's 1000 : 2000 distribution, replacing what it had.
+    Value(QStringLiteral("SELECT \"TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR\"(1, 3, %1)").arg(kToday));
+    Value(QStringLiteral("SELECT \"TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR\"(1, 3, %1)").arg(kToday));
+    EXPECT_EQ(lines(3), QStringLiteral("2:300.0"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(VALOR || ORIGEM) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = 3")).toString(),
+              QStringLiteral("100M,200M"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT VALUE = (SELECT MAX(ID_CUSTO_TITULO_PAGAR) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\") "
+                                   "FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR'")).toInt(), 1);
+}
+
+TEST_F(HostDbRoutines, AFixedResultReplacesTheComputedValue)
+{
+    Fixture(QStringLiteral("INSERT INTO \"TOLVA.RESULTADO_ROTINA\" VALUES ('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO', '1|$T', 123.45);"
+                           "INSERT INTO \"TOLVA.RESULTADO_ROTINA\" VALUES ('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO', NULL, 0);"));
+    ExpectCases(this, *c, {
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(1, $T)", 123.45},
+        {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO\"(1, $T - 1)", 1000.0},
+        {"SELECT \"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO\"(NULL, 1)", 0.0},
+    });
+}
+
+// --- Demo data and database files ---------------------------------------------
+
+bool ValidCpf(const QString &d)
+{
+    if (d.size() != 11)
+        return false;
+    for (int n : {9, 10}) {
+        int s = 0;
+        for (int i = 0; i < n; ++i)
+            s += d[i].digitValue() * (n + 1 - i);
+        if ((s * 10 % 11) % 10 != d[n].digitValue())
+            return false;
+    }
+    return true;
+}
+
+bool ValidCnpj(const QString &d)
+{
+    if (d.size() != 14)
+        return false;
+    for (int n : {12, 13}) {
+        int s = 0;
+        for (int i = 0; i < n; ++i)
+            s += d[i].digitValue() * ((n - 1 - i) % 8 + 2);
+        const int r = s % 11;
+        if ((r < 2 ? 0 : 11 - r) != d[n].digitValue())
+            return false;
+    }
+    return true;
+}
+
+TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
+{
+    db::SetServerClock([] { return kToday + 0.4; });
+    auto c = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+    EXPECT_TRUE(c->SelectRows(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    EXPECT_EQ(c->SelectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+
+    // Every document carries valid check digits.
+    const char *documents[] = {"TOLVA_FIS.EMPRESA", "TOLVA_MAT.FORNECEDOR", "TOLVA_FIN.CLIENTE", "TOLVA_FIN.CONTA_CORRENTE_ENTIDADE"};
+    int checked = 0;
+    for (const char *table : documents)
+        for (const QVariantList &r : c->SelectRows(QStringLiteral("SELECT CGC FROM \"%1\"").arg(QLatin1String(table)))) {
+            const QString doc = r[0].toString();
+            EXPECT_TRUE(doc.size() == 11 ? ValidCpf(doc) : ValidCnpj(doc)) << table << " " << qPrintable(doc);
+            ++checked;
+        }
+    EXPECT_GE(checked, 10);
+    EXPECT_FALSE(ValidCnpj(QStringLiteral("11222333000182")));
+    EXPECT_FALSE(ValidCpf(QStringLiteral("12345678900")));
+
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT group_concat(CODIGO_BANCO) FROM (SELECT CODIGO_BANCO FROM \"TOLVA_FIN.BANCO\" ORDER BY 1)")).toString(),
+              QStringLiteral("1,33,104,237,341,748,756"));
+    // Two contracts of each operation, all within the last 30 days.
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT group_concat(OPERACAO || N) FROM (SELECT OPERACAO, COUNT(*) N FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" "
+                                            "WHERE DATA_CONTRATO BETWEEN ?1 - 30 AND ?1 GROUP BY OPERACAO ORDER BY 1)"), {kToday}).toString(),
+              QStringLiteral("C2,E2,P2"));
+    // A quotation of both foreign currencies for each of the last 30 days.
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(DISTINCT DATA) FROM \"TOLVA_FIN.MOVIMENTO_INDICE\" WHERE CODIGO_INDICE IN (2, 3) "
+                                            "AND DATA BETWEEN ?1 - 29 AND ?1"), {kToday}).toInt(), 30);
+    EXPECT_GT(c->SelectValue(QStringLiteral("SELECT \"TOLVA_FIN.VALOR_INDICE\"(3, ?1)"), {kToday - 12}).toDouble(), 5.0);
+    // Titles linked to contracts; ACC/ACE contracts carry their automatic title.
+    EXPECT_GE(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE ID_CONTRATO_CAMBIO IS NOT NULL")).toInt(), 4);
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE OPERACAO IN ('C', 'E') AND SEQUENCIAL_TITULO_PAGAR IS NULL")).toInt(), 0);
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT CODIGO_ESPECIE FROM \"TOLVA_FIN.ESPECIE_TITULO\" WHERE SEQUENCIAL_ESPECIE_TITULO = 1")).toString(), QStringLiteral("TIT"));
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(DISTINCT CODIGO_BANCO) FROM \"TOLVA_FIN.TIPO_CODBAR\"")).toInt(), 2);
+    // The read-only user has every right denied; both users see the two companies.
+    auto reader = Connection::Open(c->Location(), QStringLiteral("consulta"));
+    EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"() + \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"() "
+                                                 "+ \"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()")).toInt(), 3);
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"() + \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"()")).toInt(), 0);
+    EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA.EMPRESAS_PERMITIDAS\"")).toInt(), 2);
+    // Sequences continue after the demo keys.
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_TITULO_PAGAR'")).toLongLong(),
+              c->SelectValue(QStringLiteral("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toLongLong());
+    // Every title's routines answer.
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\" T "
+                                            "WHERE \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(T.SEQUENCIAL_TITULO_PAGAR, ?1) IS NULL"),
+                             {kToday}).toInt(), 0);
+    // Loading twice is refused and changes nothing.
+    const int titles = c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toInt();
+    EXPECT_THROW(hostdb::LoadDemoData(*c), db::EDatabaseError);
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toInt(), titles);
+    reader.reset();
+    c.reset();
+    db::SetServerClock(nullptr);
+}
+
+TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sub/host.db"));
+    hostdb::CreateDatabaseFile(path, true);
+    EXPECT_TRUE(hostdb::CheckDatabaseFile(path).ok) << qPrintable(hostdb::CheckDatabaseFile(path).problems.join('\n'));
+    {
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        c->Execute(QStringLiteral("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = 'DADO REAL' WHERE CODIGO_EMPRESA = 1"));
+    }
+    EXPECT_THROW(hostdb::CreateDatabaseFile(path, true), rtl::Exception);
+    EXPECT_THROW(hostdb::CreateDatabaseFile(path, false), rtl::Exception);
+    {
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT RAZAO_SOCIAL FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = 1")).toString(),
+                  QStringLiteral("DADO REAL"));
+    }
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{QStringLiteral("host.db")});
+
+    // An empty schema checks clean too; a damaged one does not.
+    const QString empty = dir.filePath(QStringLiteral("vazio.db"));
+    hostdb::CreateDatabaseFile(empty, false);
+    EXPECT_TRUE(hostdb::CheckDatabaseFile(empty).ok);
+    {
+        auto c = Connection::Open(empty, QStringLiteral("TOLVA"));
+        c->ExecuteScript(QStringLiteral("PRAGMA foreign_keys=OFF; INSERT INTO \"TOLVA_FIN.CONTA_CORRENTE\" (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA) VALUES (1, 99);"
+                                        "DROP VIEW \"TOLVA_FIN.V_TITULO_PAGAR\";"));
+    }
+    const hostdb::CheckResult damaged = hostdb::CheckDatabaseFile(empty);
+    EXPECT_FALSE(damaged.ok);
+    EXPECT_EQ(damaged.problems.size(), 2) << qPrintable(damaged.problems.join('\n'));
+    EXPECT_FALSE(hostdb::CheckDatabaseFile(dir.filePath(QStringLiteral("nao-existe.db"))).ok);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nao-existe.db"))));
+}
+
+} // namespace
