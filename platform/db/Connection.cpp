@@ -173,6 +173,10 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
         throw EDatabaseError(message);
     }
     sqlite3_extended_result_codes(c->m_db, 1);
+    // Double quotes name identifiers only: an unknown "NAME" is an error,
+    // never a string.
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(c->m_db, 10000);
     c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                                     "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;"));

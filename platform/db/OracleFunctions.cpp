@@ -209,7 +209,13 @@ void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultError(ctx, QStringLiteral("ORA-01476: divisor is equal to zero"));
         return;
     }
-    sqlite3_result_value(ctx, argv[0]);
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER)
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+    else if (t == SQLITE_TEXT && numberOf(connectionOf(ctx), argv[0], d))
+        sqlite3_result_double(ctx, d);
+    else
+        sqlite3_result_value(ctx, argv[0]);
 }
 
 void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)

@@ -1,0 +1,867 @@
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/UpdateSQL.h"
+
+#include <algorithm>
+
+namespace db {
+namespace {
+
+bool sameKey(const QVariant &a, const QVariant &b, TLocateOptions options)
+{
+    const bool na = !a.isValid() || a.isNull(), nb = !b.isValid() || b.isNull();
+    if (na || nb)
+        return na && nb;
+    const auto numeric = [](const QVariant &v) {
+        const int t = v.typeId();
+        return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::UInt
+               || t == QMetaType::ULongLong || t == QMetaType::Float;
+    };
+    if (numeric(a) && numeric(b))
+        return a.toDouble() == b.toDouble();
+    if (numeric(a) || numeric(b)) {
+        bool ok1 = false, ok2 = false;
+        const double x = a.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok1);
+        const double y = b.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok2);
+        if (ok1 && ok2)
+            return x == y;
+    }
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QString sa = a.toString(), sb = b.toString();
+    return options.partialKey ? sa.startsWith(sb, cs) : sa.compare(sb, cs) == 0;
+}
+
+QStringList splitFields(const QString &names)
+{
+    QStringList out;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        out << n.trimmed();
+    return out;
+}
+
+} // namespace
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource *s : std::vector<TDataSource *>(m_sources))
+        s->SetDataSet(nullptr);
+    if (m_registeredDb)
+        m_registeredDb->RemoveDataSet(this);
+}
+
+void TDataSet::Fire(const TDataSetNotifyEvent &event)
+{
+    if (event)
+        event(*this);
+}
+
+void TDataSet::Notify(int event, TField *field)
+{
+    if (m_disableCount > 0)
+        return;
+    for (TDataSource *s : std::vector<TDataSource *>(m_sources))
+        s->Notify(TDataSource::Event(event), field);
+}
+
+void TDataSet::AddDataSource(TDataSource *source)
+{
+    if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+        m_sources.push_back(source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource *source)
+{
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount > 0 && --m_disableCount == 0) {
+        Notify(TDataSource::State_);
+        Notify(TDataSource::Changed);
+    }
+}
+
+void TDataSet::CheckActive() const
+{
+    if (m_state == dsInactive)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name));
+}
+
+// --- fields ------------------------------------------------------------------
+
+TField &TDataSet::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("%1: List index out of bounds (%2)").arg(Name).arg(index));
+    return *m_fields[size_t(index)];
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+TField &TDataSet::FieldByName(const QString &name) const
+{
+    if (TField *f = FindField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f->FieldName();
+    return names;
+}
+
+void TDataSet::DeclareFieldType(const QString &name, TFieldType type, int size)
+{
+    m_declared.insert(name.toUpper(), {type, size});
+}
+
+bool TDataSet::DeclaredType(const QString &name, TFieldType &type, int &size) const
+{
+    const auto it = m_declared.constFind(name.toUpper());
+    if (it == m_declared.constEnd())
+        return false;
+    type = it->first;
+    if (it->second > 0)
+        size = it->second;
+    return true;
+}
+
+TField &TDataSet::AddCalculatedField(const QString &name, TFieldType type, int size)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(Name));
+    auto f = MakeField(this, name, type, size);
+    f->SetFieldKind(fkCalculated);
+    m_extraFields.push_back(std::move(f));
+    return *m_extraFields.back();
+}
+
+TField &TDataSet::AddLookupField(const QString &name, TFieldType type, TDataSet *lookupDataSet,
+                                 const QString &lookupKeyFields, const QString &lookupResultField,
+                                 const QString &keyFields)
+{
+    TField &f = AddCalculatedField(name, type);
+    f.SetFieldKind(fkLookup);
+    f.LookupDataSet = lookupDataSet;
+    f.LookupKeyFields = lookupKeyFields;
+    f.LookupResultField = lookupResultField;
+    f.KeyFields = keyFields;
+    return f;
+}
+
+void TDataSet::BeginRows(int dataColumns)
+{
+    m_dataColumns = dataColumns;
+    m_width = dataColumns + int(m_extraFields.size());
+}
+
+qint64 TDataSet::NewRow()
+{
+    m_values.resize(m_values.size() + size_t(m_width));
+    m_rows.push_back(RowInfo{});
+    return qint64(m_rows.size()) - 1;
+}
+
+QVariant *TDataSet::AppendRow()
+{
+    const qint64 row = NewRow();
+    m_order.push_back(row);
+    return RowValues(row);
+}
+
+void TDataSet::AddColumn(const QString &name, TFieldType type, int size)
+{
+    TFieldType declared = type;
+    int declaredSize = size;
+    if (DeclaredType(name, declared, declaredSize)) {
+        type = declared;
+        size = declaredSize;
+    }
+    std::unique_ptr<TField> field;
+    for (auto &old : m_oldFields) {
+        if (old && old->FieldName() == name && old->DataType() == type) {
+            field = std::move(old);
+            field->m_size = size;
+            break;
+        }
+    }
+    if (!field)
+        field = MakeField(this, name, type, size);
+    field->m_index = int(m_fields.size());
+    m_fieldIndex.insert(name.toUpper(), field->m_index);
+    m_fields.push_back(std::move(field));
+}
+
+QVariant TDataSet::FieldValue(int index) const
+{
+    if (index < 0 || m_state == dsInactive)
+        return QVariant();
+    if (m_state == dsCalcFields)
+        return m_calcValues[index];
+    if (m_applyRow >= 0)
+        return RowValues(m_applyRow)[index];
+    if ((m_state == dsEdit || m_state == dsInsert) && !m_buffer.empty())
+        return m_buffer[size_t(index)];
+    const qint64 row = CurrentRow();
+    return row < 0 ? QVariant() : RowValues(row)[index];
+}
+
+QVariant TDataSet::FieldOldValue(int index) const
+{
+    if (index < 0 || m_state == dsInactive)
+        return QVariant();
+    qint64 row = m_applyRow >= 0 ? m_applyRow : (m_state == dsInsert ? -1 : (m_state == dsEdit ? m_editRow : CurrentRow()));
+    if (row < 0 || m_rows[size_t(row)].status == usInserted)
+        return QVariant();
+    const auto it = m_original.find(row);
+    if (it != m_original.end())
+        return it->second[size_t(index)];
+    return RowValues(row)[index];
+}
+
+void TDataSet::SetFieldValue(int index, const QVariant &value)
+{
+    if (m_state == dsCalcFields) {
+        m_calcValues[index] = value;
+        return;
+    }
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    if (m_fields[size_t(index)]->FieldKind() != fkData)
+        return;
+    m_buffer[size_t(index)] = value;
+    m_modified = true;
+    if (!m_extraFields.empty())
+        ComputeCalcFields(m_buffer.data());
+    Notify(TDataSource::Record, m_fields[size_t(index)].get());
+}
+
+void TDataSet::ComputeCalcFields(QVariant *values)
+{
+    if (m_extraFields.empty())
+        return;
+    m_calcSavedState = m_state;
+    m_calcValues = values;
+    m_state = dsCalcFields;
+    try {
+        for (int i = m_dataColumns; i < m_width; ++i) {
+            TField &f = *m_fields[size_t(i)];
+            values[i] = QVariant();
+            if (f.FieldKind() == fkLookup && f.LookupDataSet && f.LookupDataSet->Active()) {
+                QVariantList keys;
+                for (const QString &k : splitFields(f.KeyFields))
+                    keys << FieldByName(k).Value();
+                values[i] = f.LookupDataSet->Lookup(f.LookupKeyFields, keys, f.LookupResultField);
+            }
+        }
+        Fire(OnCalcFields);
+    } catch (...) {
+        m_state = m_calcSavedState;
+        throw;
+    }
+    m_state = m_calcSavedState;
+}
+
+// --- activity ----------------------------------------------------------------
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    Fire(BeforeOpen);
+    for (auto &f : m_fields)
+        if (f->FieldKind() == fkData)
+            m_oldFields.push_back(std::move(f));
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_values.clear();
+    m_rows.clear();
+    m_order.clear();
+    m_original.clear();
+    m_deleted.clear();
+    m_dataColumns = m_width = 0;
+    try {
+        InternalOpen();
+    } catch (...) {
+        m_values.clear();
+        m_rows.clear();
+        m_order.clear();
+        m_oldFields.clear();
+        throw;
+    }
+    m_oldFields.clear();
+    for (auto &f : m_extraFields) {
+        f->m_index = int(m_fields.size());
+        m_fieldIndex.insert(f->FieldName().toUpper(), f->m_index);
+        m_fields.push_back(MakeField(this, f->FieldName(), f->DataType(), f->Size()));
+        TField &copy = *m_fields.back();
+        copy.m_index = f->m_index;
+        copy.SetFieldKind(f->FieldKind());
+        copy.LookupDataSet = f->LookupDataSet;
+        copy.LookupKeyFields = f->LookupKeyFields;
+        copy.LookupResultField = f->LookupResultField;
+        copy.KeyFields = f->KeyFields;
+        copy.SetDisplayFormat(f->DisplayFormat());
+    }
+    m_state = dsBrowse;
+    m_cursor = m_order.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_order.empty();
+    m_modified = false;
+    if (!m_extraFields.empty())
+        for (qint64 row : m_order)
+            ComputeCalcFields(RowValues(row));
+    if (TDatabase *db = DatabaseObject()) {
+        if (m_registeredDb && m_registeredDb != db)
+            m_registeredDb->RemoveDataSet(this);
+        db->AddDataSet(this);
+        m_registeredDb = db;
+    }
+    Notify(TDataSource::Active);
+    Notify(TDataSource::State_);
+    Fire(AfterOpen);
+    if (!m_order.empty())
+        Fire(AfterScroll);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    Fire(BeforeClose);
+    m_state = dsInactive;
+    m_buffer.clear();
+    m_values.clear();
+    m_rows.clear();
+    m_order.clear();
+    m_original.clear();
+    m_deleted.clear();
+    m_cursor = -1;
+    m_eof = m_bof = true;
+    InternalClose();
+    Notify(TDataSource::Active);
+    Notify(TDataSource::State_);
+    Fire(AfterClose);
+}
+
+// --- navigation --------------------------------------------------------------
+
+void TDataSet::Scrolled(int newCursor)
+{
+    m_cursor = newCursor;
+    Notify(TDataSource::Scrolled);
+}
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    m_bof = true;
+    m_eof = m_order.empty();
+    if (!m_order.empty())
+        Scrolled(0);
+    Fire(AfterScroll);
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    m_eof = true;
+    m_bof = m_order.empty();
+    if (!m_order.empty())
+        Scrolled(int(m_order.size()) - 1);
+    Fire(AfterScroll);
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    if ((distance > 0 && m_eof) || (distance < 0 && m_bof) || distance == 0)
+        return 0;
+    const int count = int(m_order.size());
+    int target = m_cursor + distance;
+    m_eof = m_bof = false;
+    if (target >= count) {
+        target = count - 1;
+        m_eof = true;
+    }
+    if (target < 0) {
+        target = 0;
+        m_bof = true;
+    }
+    const int moved = target - m_cursor;
+    if (moved != 0)
+        Scrolled(target);
+    Fire(AfterScroll);
+    return moved;
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    if (recNo >= 1 && recNo <= RecordCount())
+        MoveBy(recNo - 1 - m_cursor);
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    return CurrentRow();
+}
+
+bool TDataSet::BookmarkValid(TBookmark bookmark) const
+{
+    return bookmark >= 0 && std::find(m_order.begin(), m_order.end(), bookmark) != m_order.end();
+}
+
+void TDataSet::GotoBookmark(TBookmark bookmark)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const auto it = std::find(m_order.begin(), m_order.end(), bookmark);
+    if (it == m_order.end())
+        throw EDatabaseError(QStringLiteral("%1: Record not found").arg(Name));
+    Fire(BeforeScroll);
+    m_eof = m_bof = false;
+    Scrolled(int(it - m_order.begin()));
+    Fire(AfterScroll);
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, TLocateOptions options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    std::vector<int> columns;
+    for (const QString &name : splitFields(keyFields))
+        columns.push_back(FieldByName(name).Index());
+    if (columns.size() != size_t(keyValues.size()))
+        throw EDatabaseError(QStringLiteral("%1: Locate needs one value per key field").arg(Name));
+    for (size_t pos = 0; pos < m_order.size(); ++pos) {
+        const QVariant *values = RowValues(m_order[pos]);
+        bool match = true;
+        for (size_t k = 0; k < columns.size() && match; ++k)
+            match = sameKey(values[columns[k]], keyValues[int(k)], options);
+        if (!match)
+            continue;
+        Fire(BeforeScroll);
+        m_eof = m_bof = false;
+        Scrolled(int(pos));
+        Fire(AfterScroll);
+        return true;
+    }
+    return false;
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField)
+{
+    if (!Active())
+        return QVariant();
+    std::vector<int> columns;
+    for (const QString &name : splitFields(keyFields))
+        columns.push_back(FieldByName(name).Index());
+    const int result = FieldByName(resultField).Index();
+    for (qint64 row : m_order) {
+        const QVariant *values = RowValues(row);
+        bool match = columns.size() == size_t(keyValues.size());
+        for (size_t k = 0; k < columns.size() && match; ++k)
+            match = sameKey(values[columns[k]], keyValues[int(k)], {});
+        if (match)
+            return values[result];
+    }
+    return QVariant();
+}
+
+// --- editing -----------------------------------------------------------------
+
+void TDataSet::CheckBrowse(const char *operation)
+{
+    CheckActive();
+    if (ReadOnly || (!m_cachedUpdates && !UpdateObject))
+        throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset (%2)").arg(Name, QLatin1String(operation)));
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert) {
+        UpdateRecord();
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        Notify(TDataSource::Update);
+}
+
+void TDataSet::BeginInsert(bool append)
+{
+    CheckBrowse("insert");
+    CheckBrowseMode();
+    Fire(BeforeInsert);
+    Fire(BeforeScroll);
+    m_buffer.assign(size_t(m_width), QVariant());
+    m_editRow = -1;
+    m_insertPos = append || m_order.empty() ? int(m_order.size()) : std::max(m_cursor, 0);
+    m_state = dsInsert;
+    try {
+        Fire(OnNewRecord);
+        ComputeCalcFields(m_buffer.data());
+    } catch (...) {
+        m_state = dsBrowse;
+        m_buffer.clear();
+        throw;
+    }
+    m_modified = false;
+    Notify(TDataSource::State_);
+    Notify(TDataSource::Changed);
+    try {
+        Fire(AfterInsert);
+        Fire(AfterScroll);
+    } catch (const rtl::EAbort &) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::Insert() { BeginInsert(false); }
+void TDataSet::Append() { BeginInsert(true); }
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (m_order.empty())
+        throw EDatabaseError(QStringLiteral("%1: Cannot edit an empty dataset").arg(Name));
+    CheckBrowse("edit");
+    Fire(BeforeEdit);
+    const qint64 row = CurrentRow();
+    m_buffer.assign(RowValues(row), RowValues(row) + m_width);
+    m_editRow = row;
+    m_state = dsEdit;
+    m_modified = false;
+    Notify(TDataSource::State_);
+    Fire(AfterEdit);
+}
+
+void TDataSet::WriteRow(qint64 row, TUpdateStatus kind)
+{
+    // Non-cached: the change goes to the database now; the caller restores
+    // the row when this throws.
+    if (!m_cachedUpdates)
+        ApplyRow(row, kind);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    UpdateRecord();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    Fire(BeforePost);
+    for (int i = 0; i < m_dataColumns; ++i) {
+        const TField &f = *m_fields[size_t(i)];
+        const QVariant &v = m_buffer[size_t(i)];
+        if (f.Required() && (!v.isValid() || v.isNull()))
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f.DisplayName()));
+    }
+    ComputeCalcFields(m_buffer.data());
+    if (m_state == dsInsert) {
+        const qint64 row = NewRow();
+        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
+        m_rows[size_t(row)].status = usInserted;
+        try {
+            WriteRow(row, usInserted);
+        } catch (...) {
+            m_rows[size_t(row)].status = usUnmodified;
+            m_values.resize(m_values.size() - size_t(m_width));
+            m_rows.pop_back();
+            throw;
+        }
+        if (!m_cachedUpdates)
+            m_rows[size_t(row)].status = usUnmodified;
+        m_order.insert(m_order.begin() + m_insertPos, row);
+        m_cursor = m_insertPos;
+    } else {
+        const qint64 row = m_editRow;
+        RowInfo &info = m_rows[size_t(row)];
+        std::vector<QVariant> previous(RowValues(row), RowValues(row) + m_width);
+        const RowInfo previousInfo = info;
+        const bool hadOriginal = m_original.count(row) > 0;
+        if (!hadOriginal && info.status == usUnmodified)
+            m_original.emplace(row, previous);
+        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
+        if (info.status != usInserted)
+            info.status = usModified;
+        info.applied = false;
+        try {
+            WriteRow(row, info.status == usInserted ? usInserted : usModified);
+        } catch (...) {
+            std::copy(previous.begin(), previous.end(), RowValues(row));
+            m_rows[size_t(row)] = previousInfo;
+            if (!hadOriginal)
+                m_original.erase(row);
+            throw;
+        }
+        if (!m_cachedUpdates) {
+            m_rows[size_t(row)].status = usUnmodified;
+            m_original.erase(row);
+        }
+    }
+    m_state = dsBrowse;
+    m_buffer.clear();
+    m_editRow = -1;
+    m_modified = false;
+    m_eof = m_bof = false;
+    Notify(TDataSource::State_);
+    Notify(TDataSource::Changed);
+    Fire(AfterPost);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    Fire(BeforeCancel);
+    m_state = dsBrowse;
+    m_buffer.clear();
+    m_editRow = -1;
+    m_modified = false;
+    if (m_cursor >= int(m_order.size()))
+        m_cursor = int(m_order.size()) - 1;
+    Notify(TDataSource::State_);
+    Notify(TDataSource::Changed);
+    Fire(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (m_order.empty())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    CheckBrowse("delete");
+    CheckBrowseMode();
+    Fire(BeforeDelete);
+    Fire(BeforeScroll);
+    const qint64 row = CurrentRow();
+    RowInfo &info = m_rows[size_t(row)];
+    if (m_cachedUpdates) {
+        if (info.status != usInserted) {
+            info.status = usDeleted;
+            info.applied = false;
+            m_deleted.emplace_back(row, m_cursor);
+        } else {
+            info.status = usUnmodified;  // never written: simply gone
+        }
+    } else {
+        ApplyRow(row, usDeleted);
+    }
+    m_order.erase(m_order.begin() + m_cursor);
+    if (m_cursor >= int(m_order.size()))
+        m_cursor = int(m_order.size()) - 1;
+    m_eof = m_order.empty() || m_cursor == int(m_order.size()) - 1 ? m_order.empty() : false;
+    m_bof = m_order.empty();
+    Notify(TDataSource::Changed);
+    Fire(AfterDelete);
+    Fire(AfterScroll);
+}
+
+void TDataSet::LoadStoredRecord(const QHash<QString, QVariant> &values)
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        const qint64 row = NewRow();
+        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
+        m_order.insert(m_order.begin() + m_insertPos, row);
+        m_cursor = m_insertPos;
+    } else if (m_state == dsEdit) {
+        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(m_editRow));
+    }
+    const qint64 row = CurrentRow();
+    if (row < 0)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    QVariant *stored = RowValues(row);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (TField *f = FindField(it.key()))
+            stored[f->Index()] = it.value();
+    m_rows[size_t(row)] = RowInfo{};
+    m_original.erase(row);
+    m_state = dsBrowse;
+    m_buffer.clear();
+    m_editRow = -1;
+    m_modified = false;
+    ComputeCalcFields(stored);
+    Notify(TDataSource::State_);
+    Notify(TDataSource::Changed);
+}
+
+// --- cached updates ------------------------------------------------------------
+
+void TDataSet::SetCachedUpdates(bool cached)
+{
+    if (Active() && cached != m_cachedUpdates)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(Name));
+    m_cachedUpdates = cached;
+}
+
+bool TDataSet::UpdatesPending() const
+{
+    if (!m_deleted.empty())
+        return true;
+    for (qint64 row : m_order)
+        if (m_rows[size_t(row)].status != usUnmodified)
+            return true;
+    return false;
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    const qint64 row = CurrentRow();
+    return row < 0 ? usUnmodified : m_rows[size_t(row)].status;
+}
+
+void TDataSet::ApplyRow(qint64 row, TUpdateStatus kind)
+{
+    if (!UpdateObject)
+        throw EDatabaseError(QStringLiteral("%1: No update object to write the change").arg(Name));
+    m_applyRow = row;
+    try {
+        UpdateObject->Apply(*this, kind == usInserted ? ukInsert : kind == usDeleted ? ukDelete : ukModify);
+    } catch (...) {
+        m_applyRow = -1;
+        throw;
+    }
+    m_applyRow = -1;
+}
+
+void TDataSet::ApplyUpdates()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        Post();
+    std::vector<std::pair<qint64, TUpdateStatus>> work;
+    for (const auto &d : m_deleted)
+        if (!m_rows[size_t(d.first)].applied)
+            work.emplace_back(d.first, usDeleted);
+    std::vector<qint64> changed;
+    for (qint64 row : m_order)
+        if (m_rows[size_t(row)].status != usUnmodified && !m_rows[size_t(row)].applied)
+            changed.push_back(row);
+    std::sort(changed.begin(), changed.end());
+    for (qint64 row : changed)
+        work.emplace_back(row, m_rows[size_t(row)].status);
+    if (work.empty())
+        return;
+    TDatabase *db = DatabaseObject();
+    if (!db)
+        throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(Name));
+    Connection &c = db->Connection_();
+    // All or nothing: inside the caller's transaction a savepoint, outside
+    // it a transaction of its own that commits at once.
+    const bool own = !c.InTransaction();
+    c.ExecuteScript(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT APPLY_UPDATES"));
+    try {
+        for (const auto &[row, kind] : work)
+            ApplyRow(row, kind);
+        if (own)
+            c.Commit();
+        else
+            c.ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
+    } catch (...) {
+        if (own) {
+            c.Rollback();
+        } else if (c.InTransaction()) {
+            c.ExecuteScript(QStringLiteral("ROLLBACK TO APPLY_UPDATES"));
+            c.ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
+        }
+        throw;
+    }
+    for (const auto &w : work)
+        m_rows[size_t(w.first)].applied = true;
+    if (own)
+        TransactionEnded(true);
+}
+
+void TDataSet::TransactionEnded(bool committed)
+{
+    if (!Active())
+        return;
+    if (!committed) {
+        for (RowInfo &info : m_rows)
+            info.applied = false;
+        return;
+    }
+    for (qint64 row = 0; row < qint64(m_rows.size()); ++row) {
+        RowInfo &info = m_rows[size_t(row)];
+        if (!info.applied)
+            continue;
+        info = RowInfo{};
+        m_original.erase(row);
+    }
+    m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
+                                   [this](const auto &d) { return m_rows[size_t(d.first)].status == usUnmodified; }),
+                    m_deleted.end());
+}
+
+void TDataSet::ClearCache()
+{
+    for (RowInfo &info : m_rows)
+        info = RowInfo{};
+    m_original.clear();
+    m_deleted.clear();
+}
+
+void TDataSet::CommitUpdates()
+{
+    CheckActive();
+    ClearCache();
+}
+
+void TDataSet::CancelUpdates()
+{
+    CheckActive();
+    Cancel();
+    for (const auto &[row, values] : m_original)
+        std::copy(values.begin(), values.end(), RowValues(row));
+    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                 [this](qint64 row) { return m_rows[size_t(row)].status == usInserted; }),
+                  m_order.end());
+    for (auto it = m_deleted.rbegin(); it != m_deleted.rend(); ++it) {
+        const int pos = std::min(it->second, int(m_order.size()));
+        m_order.insert(m_order.begin() + pos, it->first);
+    }
+    ClearCache();
+    m_cursor = m_order.empty() ? -1 : std::clamp(m_cursor, 0, int(m_order.size()) - 1);
+    m_eof = m_order.empty();
+    m_bof = m_order.empty();
+    Notify(TDataSource::Changed);
+}
+
+} // namespace db

@@ -1,0 +1,200 @@
+#pragma once
+// TDataSet: rows held in memory, a current record, the edit states, the
+// platform's events and cached updates.
+#include "platform/db/Fields.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+
+class TDatabase;
+class TDataSource;
+class TUpdateSQL;
+
+enum TDataSetState : int { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+using TBookmark = qint64;  // -1: none
+using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
+
+struct TLocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+class TDataSet {
+public:
+    TDataSet();
+    virtual ~TDataSet();
+    TDataSet(const TDataSet &) = delete;
+    TDataSet &operator=(const TDataSet &) = delete;
+
+    QString Name;
+
+    // --- activity
+    void Open();
+    void Close();
+    bool Active() const { return m_state != dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const { return m_state; }
+
+    // --- fields
+    int FieldCount() const { return int(m_fields.size()); }
+    TField &Fields(int index) const;
+    TField *FindField(const QString &name) const;
+    TField &FieldByName(const QString &name) const;  // raises "Field 'X' not found"
+    QVariant FieldValues(const QString &name) const { return FieldByName(name).Value(); }
+    QStringList FieldNames() const;
+    // Declared before opening: the type (and size) of a column whose type the
+    // database cannot tell (expressions), or a date kept as REAL.
+    void DeclareFieldType(const QString &name, TFieldType type, int size = 0);
+    // Calculated and lookup fields, added while closed.
+    TField &AddCalculatedField(const QString &name, TFieldType type, int size = 0);
+    TField &AddLookupField(const QString &name, TFieldType type, TDataSet *lookupDataSet,
+                           const QString &lookupKeyFields, const QString &lookupResultField, const QString &keyFields);
+
+    // --- navigation
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return m_order.empty() && m_state != dsInsert; }
+    int RecordCount() const { return int(m_order.size()); }
+    int RecNo() const { return m_cursor + 1; }  // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+    TBookmark GetBookmark() const;
+    void GotoBookmark(TBookmark bookmark);
+    bool BookmarkValid(TBookmark bookmark) const;
+    void FreeBookmark(TBookmark) {}
+    // Keys separated by ';'. Stays put when nothing matches.
+    bool Locate(const QString &keyFields, const QVariantList &keyValues, TLocateOptions options = {});
+    bool Locate(const QString &keyField, const QVariant &keyValue, TLocateOptions options = {})
+    {
+        return Locate(keyField, QVariantList{keyValue}, options);
+    }
+    QVariant Lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField);
+
+    // --- editing
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void CheckBrowseMode();
+    void UpdateRecord();  // bound controls write their pending text
+    bool CanModify() const { return !ReadOnly; }
+    bool Modified() const { return m_modified; }
+    bool ReadOnly = false;
+    // Replaces the current record's values as the stored state (nothing
+    // executed, nothing cached): fields not named keep their values.
+    void LoadStoredRecord(const QHash<QString, QVariant> &values);
+
+    // --- cached updates
+    bool CachedUpdates() const { return m_cachedUpdates; }
+    void SetCachedUpdates(bool cached);
+    TUpdateSQL *UpdateObject = nullptr;
+    bool UpdatesPending() const;
+    TUpdateStatus UpdateStatus() const;
+    // Writes every pending change through the update object, all or none.
+    // Outside a transaction it commits by itself.
+    void ApplyUpdates();
+    void CommitUpdates();  // forgets the cache without writing
+    void CancelUpdates();  // restores modified and deleted rows, drops inserted ones
+
+    // --- controls
+    void DisableControls() { ++m_disableCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // --- events
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+
+    // --- used by fields, update objects and data sources
+    QVariant FieldValue(int index) const;
+    QVariant FieldOldValue(int index) const;
+    void SetFieldValue(int index, const QVariant &value);
+    void AddDataSource(TDataSource *source);
+    void RemoveDataSource(TDataSource *source);
+    virtual TDatabase *DatabaseObject() const { return nullptr; }
+    // Transaction outcome of the database the updates were applied on.
+    void TransactionEnded(bool committed);
+
+    // The database connection changed or closed.
+    virtual void ConnectionLost() { Close(); }
+
+protected:
+    // Calls BeginRows, AppendRow per row, then AddColumn per column.
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() {}
+    void BeginRows(int dataColumns);
+    QVariant *AppendRow();  // storage for the row's values (data columns first)
+    void ReserveRows(size_t rows) { m_values.reserve(rows * size_t(m_width)); m_rows.reserve(rows); m_order.reserve(rows); }
+    void AddColumn(const QString &name, TFieldType type, int size);
+    // The declared type of a column, when DeclareFieldType named it.
+    bool DeclaredType(const QString &name, TFieldType &type, int &size) const;
+
+private:
+    struct RowInfo {
+        TUpdateStatus status = usUnmodified;
+        bool applied = false;  // written in the open transaction, not yet committed
+    };
+    void Notify(int event, TField *field = nullptr);
+    void Fire(const TDataSetNotifyEvent &event);
+    void CheckActive() const;
+    void CheckBrowse(const char *operation);
+    void Scrolled(int newCursor);
+    void BeginInsert(bool append);
+    void ComputeCalcFields(QVariant *values);
+    QVariant *RowValues(qint64 row) { return m_values.data() + size_t(row) * size_t(m_width); }
+    const QVariant *RowValues(qint64 row) const { return m_values.data() + size_t(row) * size_t(m_width); }
+    qint64 NewRow();
+    qint64 CurrentRow() const { return m_cursor >= 0 && m_cursor < int(m_order.size()) ? m_order[size_t(m_cursor)] : -1; }
+    void WriteRow(qint64 row, TUpdateStatus kind);
+    void ApplyRow(qint64 row, TUpdateStatus kind);
+    void ClearCache();
+
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<std::unique_ptr<TField>> m_extraFields;  // calculated and lookup, kept across Close
+    QHash<QString, int> m_fieldIndex;                    // upper-case name -> index
+    QHash<QString, std::pair<TFieldType, int>> m_declared;
+    std::vector<std::unique_ptr<TField>> m_oldFields;     // reused on reopen to keep their settings
+    int m_dataColumns = 0;
+    int m_width = 0;
+    QVariant *m_calcValues = nullptr;
+    TDataSetState m_calcSavedState = dsInactive;
+    int m_insertPos = 0;
+    TDatabase *m_registeredDb = nullptr;
+    friend class TDatabase;
+
+    std::vector<QVariant> m_values;  // rows of FieldCount() values
+    std::vector<RowInfo> m_rows;
+    std::vector<qint64> m_order;     // visible rows
+    std::unordered_map<qint64, std::vector<QVariant>> m_original;  // values as read, of changed rows
+    std::vector<std::pair<qint64, int>> m_deleted;                 // deleted rows and their positions
+    std::vector<QVariant> m_buffer;  // the record being edited or inserted
+    qint64 m_editRow = -1;
+    int m_cursor = -1;
+    bool m_eof = true, m_bof = true;
+    bool m_modified = false;
+    TDataSetState m_state = dsInactive;
+    bool m_cachedUpdates = false;
+    int m_disableCount = 0;
+    // During apply: the row whose values update statements bind.
+    qint64 m_applyRow = -1;
+    std::vector<TDataSource *> m_sources;
+    friend class TUpdateSQL;
+};
+
+} // namespace db

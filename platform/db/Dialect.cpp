@@ -1,0 +1,861 @@
+#include "platform/db/Dialect.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Routines.h"
+
+#include <QHash>
+#include <QSet>
+#include <mutex>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+enum class Kind { Word, Quoted, String, Number, Param, Punct };
+
+struct Token {
+    Kind kind;
+    QString text;  // Word: upper case; Quoted: inner text; String: with quotes; Param: name as written
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// Splits a statement into tokens; comments are dropped.
+std::vector<Token> tokenize(const QString &s)
+{
+    std::vector<Token> out;
+    const int n = int(s.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n) {
+                if (s[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out.push_back({Kind::String, s.mid(i, j + 1 - i)});
+            i = j + 1;
+        } else if (c == QLatin1Char('"')) {
+            const int end = s.indexOf(QLatin1Char('"'), i + 1);
+            const int stop = end < 0 ? n : end;
+            out.push_back({Kind::Quoted, s.mid(i + 1, stop - i - 1)});
+            i = stop + 1;
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && s[i + 1] == QLatin1Char(':')) {
+                out.push_back({Kind::Punct, QStringLiteral("::")});
+                i += 2;
+            } else if (i + 1 < n && s[i + 1] == QLatin1Char('=')) {
+                out.push_back({Kind::Punct, QStringLiteral(":=")});
+                i += 2;
+            } else if (i + 1 < n && isWordChar(s[i + 1])) {
+                int j = i + 1;
+                while (j < n && isWordChar(s[j]))
+                    ++j;
+                out.push_back({Kind::Param, s.mid(i + 1, j - i - 1)});
+                i = j;
+            } else {
+                out.push_back({Kind::Punct, QStringLiteral(":")});
+                ++i;
+            }
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            int j = i;
+            while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.')))
+                ++j;
+            if (j < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E')) && j + 1 < n
+                && (s[j + 1].isDigit() || ((s[j + 1] == QLatin1Char('-') || s[j + 1] == QLatin1Char('+')) && j + 2 < n && s[j + 2].isDigit()))) {
+                j += 2;
+                while (j < n && s[j].isDigit())
+                    ++j;
+            }
+            out.push_back({Kind::Number, s.mid(i, j - i)});
+            i = j;
+        } else if (isWordChar(c)) {
+            int j = i;
+            while (j < n && isWordChar(s[j]))
+                ++j;
+            out.push_back({Kind::Word, s.mid(i, j - i).toUpper()});
+            i = j;
+        } else {
+            static const char *const two[] = {"||", "<=", ">=", "<>", "!=", "=>"};
+            QString op(c);
+            for (const char *t : two) {
+                if (s.mid(i, 2) == QLatin1String(t)) {
+                    op = QLatin1String(t);
+                    break;
+                }
+            }
+            out.push_back({Kind::Punct, op});
+            i += int(op.size());
+        }
+    }
+    return out;
+}
+
+const QSet<QString> &knownSchemas()
+{
+    static const QSet<QString> s{QStringLiteral("TOLVA"), QStringLiteral("TOLVA_FIN"), QStringLiteral("TOLVA_FIS"),
+                                 QStringLiteral("TOLVA_GER"), QStringLiteral("TOLVA_MAT"), QStringLiteral("TOLVA_VEN"),
+                                 QStringLiteral("TOLVA_RH"), QStringLiteral("TOLVA_PCP"), QStringLiteral("TOLVA_PEC"),
+                                 QStringLiteral("TOLVA_ACAD")};
+    return s;
+}
+
+// Words that never start an operand.
+const QSet<QString> &keywords()
+{
+    static const QSet<QString> s = [] {
+        QSet<QString> k;
+        for (const char *w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "IS", "AS", "ON", "BY",
+                              "ORDER", "GROUP", "HAVING", "UNION", "ALL", "LIKE", "BETWEEN", "WHEN", "THEN",
+                              "ELSE", "END", "EXISTS", "SET", "VALUES", "INTO", "INSERT", "UPDATE", "DELETE",
+                              "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "CROSS", "FULL", "NATURAL", "ASC", "DESC",
+                              "OVER", "DISTINCT", "USING", "MINUS", "INTERSECT", "EXCEPT", "ESCAPE", "WITH",
+                              "LIMIT", "PARTITION", "NULLS", "FOR", "CONNECT", "START", "PRIOR", "BEGIN"})
+            k.insert(QLatin1String(w));
+        return k;
+    }();
+    return s;
+}
+
+bool clauseEnd(const Token &t)
+{
+    if (t.kind != Kind::Word)
+        return false;
+    static const QSet<QString> s{QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
+                                 QStringLiteral("UNION"), QStringLiteral("MINUS"), QStringLiteral("INTERSECT"),
+                                 QStringLiteral("EXCEPT"), QStringLiteral("CONNECT"), QStringLiteral("START")};
+    return s.contains(t.text);
+}
+
+const QSet<QString> &uncovered()
+{
+    static const QSet<QString> s{QStringLiteral("CONNECT"), QStringLiteral("PRIOR"), QStringLiteral("MERGE"),
+                                 QStringLiteral("DECLARE"), QStringLiteral("PIVOT"), QStringLiteral("UNPIVOT"),
+                                 QStringLiteral("CURRVAL"), QStringLiteral("SAVEPOINT"), QStringLiteral("LEVEL")};
+    return s;
+}
+
+struct Fail {
+    QString message;
+};
+
+[[noreturn]] void fail(const QString &construct)
+{
+    throw Fail{QStringLiteral("ORA-03001: unimplemented feature: %1").arg(construct)};
+}
+
+bool isPunct(const Token &t, const char *p) { return t.kind == Kind::Punct && t.text == QLatin1String(p); }
+bool isWord(const Token &t, const char *w) { return t.kind == Kind::Word && t.text == QLatin1String(w); }
+
+QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+class Translator {
+public:
+    explicit Translator(std::vector<Token> tokens) : t(std::move(tokens)) {}
+
+    Translation run();
+
+private:
+    std::vector<Token> t;
+    QStringList params;
+
+    int matching(int open, int e) const
+    {
+        int depth = 0;
+        for (int i = open; i < e; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")") && --depth == 0)
+                return i;
+        }
+        fail(QStringLiteral("unbalanced parentheses"));
+    }
+
+    int nameEnd(int i, int e) const
+    {
+        int j = i + 1;
+        while (j + 1 < e && isPunct(t[j], ".") && (t[j + 1].kind == Kind::Word || t[j + 1].kind == Kind::Quoted))
+            j += 2;
+        return j;
+    }
+
+    // End of the operand starting at i, or -1 when none starts there.
+    int primaryEnd(int i, int e) const
+    {
+        if (i >= e)
+            return -1;
+        const Token &k = t[i];
+        if (k.kind == Kind::String || k.kind == Kind::Number || k.kind == Kind::Param)
+            return i + 1;
+        if (isPunct(k, "("))
+            return matching(i, e) + 1;
+        if (k.kind == Kind::Word && k.text == QLatin1String("CASE")) {
+            int depth = 0;
+            for (int j = i; j < e; ++j) {
+                if (isWord(t[j], "CASE"))
+                    ++depth;
+                else if (isWord(t[j], "END") && --depth == 0)
+                    return j + 1;
+            }
+            fail(QStringLiteral("CASE without END"));
+        }
+        if ((k.kind == Kind::Word && !keywords().contains(k.text)) || k.kind == Kind::Quoted) {
+            int j = nameEnd(i, e);
+            if (j < e && isPunct(t[j], "(")) {
+                j = matching(j, e) + 1;
+                if (j + 1 < e && isWord(t[j], "OVER") && isPunct(t[j + 1], "("))
+                    j = matching(j + 1, e) + 1;
+            }
+            return j;
+        }
+        return -1;
+    }
+
+    // An operand of ||: a primary with its * and / factors.
+    int concatOperandEnd(int i, int e) const
+    {
+        if (i < e && (isPunct(t[i], "-") || isPunct(t[i], "+")))
+            ++i;
+        int j = primaryEnd(i, e);
+        while (j > 0 && j < e && (isPunct(t[j], "*") || isPunct(t[j], "/"))) {
+            const int next = primaryEnd(j + 1, e);
+            if (next < 0)
+                break;
+            j = next;
+        }
+        return j;
+    }
+
+    QString name(int i, int j, bool call, bool fromContext, bool aliasFollows);
+    QString range(int b, int e);
+};
+
+QString join(const QStringList &pieces)
+{
+    QString out;
+    auto tight = [](const QString &p) {
+        return p == QLatin1String("(") || p == QLatin1String(")") || p == QLatin1String(",") || p == QLatin1String(".");
+    };
+    for (int k = 0; k < pieces.size(); ++k) {
+        const QString &p = pieces[k];
+        if (k > 0) {
+            const QString &prev = pieces[k - 1];
+            const bool noSpace = (tight(p) && p != QLatin1String("(")) || prev == QLatin1String("(")
+                                 || prev == QLatin1String(".") || (p == QLatin1String("(") && !prev.isEmpty()
+                                     && (prev.back().isLetterOrNumber() || prev.back() == QLatin1Char('"') || prev.back() == QLatin1Char('_')));
+            if (!noSpace)
+                out += QLatin1Char(' ');
+        }
+        out += p;
+    }
+    return out;
+}
+
+QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFollows)
+{
+    QStringList parts;
+    bool anyQuoted = false;
+    for (int k = i; k < j; k += 2) {
+        parts << t[k].text;
+        anyQuoted = anyQuoted || t[k].kind == Kind::Quoted;
+    }
+    const int n = int(parts.size());
+    if (!anyQuoted && knownSchemas().contains(parts[0]) && n >= 2) {
+        const QString object = parts[0] + QLatin1Char('.') + parts[1];
+        if (n == 2) {
+            if (parts[1] == QLatin1String("DUAL"))
+                return QStringLiteral("DUAL");
+            if (call)
+                return quoted(object);
+            if (IsRoutineName(object))
+                return quoted(object) + QStringLiteral("()");
+            // A source without alias stays reachable by its bare name, as
+            // Oracle lets a column be qualified by it.
+            if (fromContext && !aliasFollows)
+                return quoted(object) + QStringLiteral(" AS ") + parts[1];
+            return quoted(object);
+        }
+        if (n == 3) {
+            if (parts[2] == QLatin1String("NEXTVAL"))
+                return QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(object);
+            if (parts[2] == QLatin1String("CURRVAL"))
+                fail(QStringLiteral("CURRVAL"));
+            const QString full = object + QLatin1Char('.') + parts[2];
+            if (call)
+                return quoted(full);
+            if (IsRoutineName(full))
+                return quoted(full) + QStringLiteral("()");
+            return parts[1] + QLatin1Char('.') + parts[2];
+        }
+        fail(QStringLiteral("name with more than three parts"));
+    }
+    if (!anyQuoted && n == 1 && !call) {
+        const QString &w = parts[0];
+        if (w == QLatin1String("SYSDATE"))
+            return QStringLiteral("\"SYS.SYSDATE\"()");
+        if (w == QLatin1String("USER"))
+            return QStringLiteral("\"SYS.USER\"()");
+        if (w == QLatin1String("UID"))
+            return QStringLiteral("\"SYS.UID\"()");
+        if (w == QLatin1String("ROWNUM"))
+            fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
+        if (w == QLatin1String("MINUS"))
+            return QStringLiteral("EXCEPT");
+    }
+    if (!anyQuoted && n == 2) {
+        if (parts[1] == QLatin1String("NEXTVAL"))
+            return QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(parts[0]);
+        if (parts[1] == QLatin1String("CURRVAL"))
+            fail(QStringLiteral("CURRVAL"));
+        const QString full = parts.join(QLatin1Char('.'));
+        if (call && parts[0] == QLatin1String("DBMS_LOB"))
+            return quoted(full);
+        if (IsRoutineName(full))
+            return quoted(full) + (call ? QString() : QStringLiteral("()"));
+    }
+    QStringList out;
+    for (int k = i; k < j; k += 2)
+        out << (t[k].kind == Kind::Quoted ? quoted(t[k].text) : t[k].text);
+    return out.join(QLatin1Char('.'));
+}
+
+QString Translator::range(int b, int e)
+{
+    // ROWNUM limits at this level become LIMIT.
+    std::vector<bool> skip(size_t(e - b), false);
+    QString limit;
+    {
+        int depth = 0, where = -1;
+        bool ordered = false, compound = false;
+        for (int i = b; i < e; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")"))
+                --depth;
+            else if (depth == 0 && isWord(t[i], "ORDER"))
+                ordered = true;
+            else if (depth == 0 && (isWord(t[i], "UNION") || isWord(t[i], "MINUS") || isWord(t[i], "INTERSECT")))
+                compound = true;
+        }
+        depth = 0;
+        for (int i = b; i < e; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")"))
+                --depth;
+            if (depth != 0)
+                continue;
+            if (isWord(t[i], "WHERE"))
+                where = i;
+            if (!isWord(t[i], "ROWNUM"))
+                continue;
+            if (ordered || compound)
+                fail(QStringLiteral("ROWNUM with ORDER BY or UNION at the same level"));
+            const bool afterWhere = i - 1 == where;
+            const bool afterAnd = i - 1 > b && isWord(t[i - 1], "AND");
+            if (where < 0 || (!afterWhere && !afterAnd) || i + 2 >= e + 0 || i + 2 > e - 1 + 1)
+                fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
+            const Token &op = t[i + 1];
+            const Token &value = t[i + 2];
+            const bool nextEnds = i + 3 >= e || clauseEnd(t[i + 3]) || isWord(t[i + 3], "AND");
+            if (!(isPunct(op, "=") || isPunct(op, "<") || isPunct(op, "<=")) || !nextEnds
+                || (value.kind != Kind::Number && value.kind != Kind::Param))
+                fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
+            const QString v = value.kind == Kind::Number ? value.text : QLatin1Char(':') + value.text.toUpper();
+            if (value.kind == Kind::Param && !params.contains(value.text, Qt::CaseInsensitive))
+                params << value.text;
+            if (isPunct(op, "="))
+                limit = QStringLiteral(" LIMIT (CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(v);
+            else if (isPunct(op, "<="))
+                limit = QStringLiteral(" LIMIT %1").arg(v);
+            else
+                limit = QStringLiteral(" LIMIT (%1 - 1)").arg(v);
+            for (int k = i; k < i + 3; ++k)
+                skip[size_t(k - b)] = true;
+            const bool andFollows = i + 3 < e && isWord(t[i + 3], "AND");
+            if (afterAnd)
+                skip[size_t(i - 1 - b)] = true;
+            else if (andFollows)
+                skip[size_t(i + 3 - b)] = true;
+            else
+                skip[size_t(where - b)] = true;
+        }
+    }
+
+    QStringList out;
+    bool inFrom = false;
+    for (int i = b; i < e;) {
+        if (skip[size_t(i - b)]) {
+            ++i;
+            continue;
+        }
+        const Token &k = t[i];
+        // Concatenation chains: Oracle's || treats NULL as the empty text.
+        const int first = concatOperandEnd(i, e);
+        if (first > 0 && first < e && isPunct(t[first], "||")
+            && !(k.kind == Kind::Punct && (k.text == QLatin1String("-") || k.text == QLatin1String("+")) && !out.isEmpty()
+                 && !(out.back() == QLatin1String("(") || out.back() == QLatin1String(",")))) {
+            QStringList operands;
+            int start = i, end = first;
+            while (true) {
+                operands << range(start, end);
+                if (end >= e || !isPunct(t[end], "||"))
+                    break;
+                start = end + 1;
+                end = concatOperandEnd(start, e);
+                if (end < 0)
+                    fail(QStringLiteral("|| without a right operand"));
+            }
+            out << QStringLiteral("\"SYS.CONCAT\"(") + operands.join(QLatin1Char(',')) + QLatin1Char(')');
+            i = end;
+            continue;
+        }
+        switch (k.kind) {
+        case Kind::String:
+            out << (k.text == QLatin1String("''") ? QStringLiteral("NULL") : k.text);
+            ++i;
+            break;
+        case Kind::Number:
+            out << k.text;
+            ++i;
+            break;
+        case Kind::Param:
+            if (!params.contains(k.text, Qt::CaseInsensitive))
+                params << k.text;
+            out << QLatin1Char(':') + k.text.toUpper();
+            ++i;
+            break;
+        case Kind::Punct:
+            if (k.text == QLatin1String("(")) {
+                const int close = matching(i, e);
+                if (close == i + 2 && isPunct(t[i + 1], "+"))
+                    fail(QStringLiteral("(+) outer join"));
+                out << QStringLiteral("(") << range(i + 1, close) << QStringLiteral(")");
+                i = close + 1;
+                break;
+            }
+            if (k.text == QLatin1String("/")) {
+                const int end = primaryEnd(i + 1, e);
+                if (end < 0)
+                    fail(QStringLiteral("/ without a right operand"));
+                const bool literal = end == i + 2 && t[i + 1].kind == Kind::Number && t[i + 1].text.toDouble() != 0;
+                out << QStringLiteral("/");
+                // NUMBER division never truncates to an integer.
+                if (literal)
+                    out << (t[i + 1].text.contains(QLatin1Char('.')) || t[i + 1].text.contains(QLatin1Char('e'), Qt::CaseInsensitive)
+                                ? t[i + 1].text : t[i + 1].text + QStringLiteral(".0"));
+                else
+                    out << QStringLiteral("\"SYS.DIVISOR\"(") + range(i + 1, end) + QLatin1Char(')');
+                i = end;
+                break;
+            }
+            if (k.text == QLatin1String(":="))
+                fail(QStringLiteral(":= outside a BEGIN ... END block"));
+            if (k.text == QLatin1String(";"))
+                fail(QStringLiteral("several statements in one text"));
+            if (k.text == QLatin1String("::")) {
+                out << QStringLiteral(":");
+                ++i;
+                break;
+            }
+            out << k.text;
+            ++i;
+            break;
+        case Kind::Word:
+        case Kind::Quoted: {
+            if (k.kind == Kind::Word) {
+                if (uncovered().contains(k.text))
+                    fail(k.text);
+                if (k.text == QLatin1String("FROM") || k.text == QLatin1String("JOIN")) {
+                    inFrom = true;
+                    if (k.text == QLatin1String("FROM") && i > b && isWord(t[i - 1], "DELETE"))
+                        inFrom = false;
+                } else if (k.text == QLatin1String("WHERE") || k.text == QLatin1String("ON") || k.text == QLatin1String("SET")
+                           || clauseEnd(k)) {
+                    inFrom = false;
+                }
+                if (k.text == QLatin1String("INTO") && i > b && !isWord(t[i - 1], "INSERT"))
+                    fail(QStringLiteral("SELECT INTO"));
+                if (k.text == QLatin1String("DELETE") && !(i + 1 < e && isWord(t[i + 1], "FROM"))) {
+                    out << QStringLiteral("DELETE FROM");
+                    ++i;
+                    break;
+                }
+                if (keywords().contains(k.text) || k.text == QLatin1String("CASE") || k.text == QLatin1String("NULL")) {
+                    out << (k.text == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : k.text);
+                    ++i;
+                    break;
+                }
+            }
+            const int j = nameEnd(i, e);
+            const bool call = j < e && isPunct(t[j], "(");
+            const bool fromContext = i > b && (isWord(t[i - 1], "FROM") || isWord(t[i - 1], "JOIN") || isWord(t[i - 1], "UPDATE")
+                                               || isWord(t[i - 1], "INTO") || isWord(t[i - 1], "DELETE")
+                                               || (inFrom && isPunct(t[i - 1], ",")));
+            const bool aliasFollows = j < e && ((t[j].kind == Kind::Word && !keywords().contains(t[j].text)) || t[j].kind == Kind::Quoted || isWord(t[j], "AS"));
+            out << name(i, j, call, fromContext, aliasFollows);
+            i = j;
+            break;
+        }
+        }
+    }
+    return join(out) + limit;
+}
+
+Step kindStep(Step::Kind kind)
+{
+    Step s;
+    s.kind = kind;
+    return s;
+}
+
+Step sqlStep(const QString &sql, const std::vector<Token> &t, int b)
+{
+    Step s;
+    s.kind = Step::Sql;
+    s.sql = sql;
+    s.returnsRows = isWord(t[size_t(b)], "SELECT") || isWord(t[size_t(b)], "WITH") || isPunct(t[size_t(b)], "(");
+    return s;
+}
+
+Translation Translator::run()
+{
+    Translation tr;
+    int e = int(t.size());
+    while (e > 0 && isPunct(t[size_t(e - 1)], ";"))
+        --e;
+    if (e == 0)
+        fail(QStringLiteral("empty statement"));
+    const Token &head = t[0];
+    if (isWord(head, "DECLARE"))
+        fail(QStringLiteral("DECLARE block"));
+    if (isWord(head, "SET") && e > 1 && isWord(t[1], "ROLE")) {
+        // The role password is never echoed, logged or executed.
+        tr.steps.push_back(kindStep(Step::Nothing));
+        return tr;
+    }
+    if ((isWord(head, "COMMIT") || isWord(head, "ROLLBACK")) && e <= 2) {
+        tr.steps.push_back(kindStep(isWord(head, "COMMIT") ? Step::Commit : Step::Rollback));
+        return tr;
+    }
+    if (!isWord(head, "BEGIN")) {
+        tr.steps.push_back(sqlStep(range(0, e), t, 0));
+        tr.params = params;
+        return tr;
+    }
+    tr.isBlock = true;
+    if (!isWord(t[size_t(e - 1)], "END"))
+        fail(QStringLiteral("block without END"));
+    int bodyEnd = e - 1;
+    for (int i = 1; i < bodyEnd; ++i) {
+        if (isWord(t[size_t(i)], "EXCEPTION")) {
+            const bool othersNull = bodyEnd - i >= 5 && isWord(t[size_t(i + 1)], "WHEN") && isWord(t[size_t(i + 2)], "OTHERS")
+                                    && isWord(t[size_t(i + 3)], "THEN") && isWord(t[size_t(i + 4)], "NULL")
+                                    && (bodyEnd == i + 5 || (bodyEnd == i + 6 && isPunct(t[size_t(i + 5)], ";")));
+            if (!othersNull)
+                fail(QStringLiteral("EXCEPTION handler other than WHEN OTHERS THEN NULL"));
+            tr.swallowErrors = true;
+            bodyEnd = i;
+            break;
+        }
+    }
+    int start = 1;
+    for (int i = 1; i <= bodyEnd; ++i) {
+        if (i < bodyEnd && !isPunct(t[size_t(i)], ";"))
+            continue;
+        const int b = start, se = i;
+        start = i + 1;
+        if (b >= se)
+            continue;
+        const Token &first = t[size_t(b)];
+        if (isWord(first, "NULL") && se == b + 1)
+            continue;
+        if ((isWord(first, "COMMIT") || isWord(first, "ROLLBACK")) && se == b + 1) {
+            tr.steps.push_back(kindStep(isWord(first, "COMMIT") ? Step::Commit : Step::Rollback));
+            continue;
+        }
+        if (first.kind == Kind::Param && se > b + 2 && isPunct(t[size_t(b + 1)], ":=")) {
+            Step s;
+            s.kind = Step::Assign;
+            s.target = first.text.toUpper();
+            if (!params.contains(first.text, Qt::CaseInsensitive))
+                params << first.text;
+            s.sql = QStringLiteral("SELECT ") + range(b + 2, se);
+            tr.steps.push_back(s);
+            continue;
+        }
+        if (first.kind != Kind::Word)
+            fail(QStringLiteral("block statement starting with ") + first.text);
+        static const QSet<QString> dml{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+        if (dml.contains(first.text)) {
+            tr.steps.push_back(sqlStep(range(b, se), t, b));
+            continue;
+        }
+        static const QSet<QString> plsql{QStringLiteral("IF"), QStringLiteral("LOOP"), QStringLiteral("FOR"),
+                                         QStringLiteral("WHILE"), QStringLiteral("EXIT"), QStringLiteral("RAISE"),
+                                         QStringLiteral("EXECUTE"), QStringLiteral("RETURN"), QStringLiteral("OPEN"),
+                                         QStringLiteral("FETCH"), QStringLiteral("CLOSE"), QStringLiteral("GOTO"),
+                                         QStringLiteral("BEGIN"), QStringLiteral("SELECT"), QStringLiteral("DECLARE")};
+        if (plsql.contains(first.text))
+            fail(QStringLiteral("PL/SQL ") + first.text + QStringLiteral(" in a block"));
+        const int j = nameEnd(b, se);
+        if (j < se && isPunct(t[size_t(j)], ":="))
+            fail(QStringLiteral("PL/SQL variable assignment"));
+        QStringList parts;
+        for (int k = b; k < j; k += 2)
+            parts << t[size_t(k)].text;
+        const QString routine = parts.join(QLatin1Char('.'));
+        std::vector<std::pair<int, int>> args;
+        if (j < se) {
+            if (!isPunct(t[size_t(j)], "(") || matching(j, se) != se - 1)
+                fail(QStringLiteral("block statement ") + routine);
+            int argStart = j + 1, depth = 0;
+            for (int k = j + 1; k < se; ++k) {
+                if (isPunct(t[size_t(k)], "("))
+                    ++depth;
+                else if (isPunct(t[size_t(k)], ")") && depth-- == 0) {
+                    if (k > argStart)
+                        args.emplace_back(argStart, k);
+                } else if (depth == 0 && isPunct(t[size_t(k)], ",")) {
+                    args.emplace_back(argStart, k);
+                    argStart = k + 1;
+                }
+            }
+        }
+        const Routine *r = FindRoutine(routine, int(args.size()));
+        if (!r)
+            fail(QStringLiteral("unknown routine %1 with %2 arguments").arg(routine).arg(args.size()));
+        Step s;
+        s.kind = Step::Call;
+        s.routine = r->name;
+        s.arity = int(args.size());
+        QStringList exprs;
+        for (size_t a = 0; a < args.size(); ++a) {
+            const auto [ab, ae] = args[a];
+            const bool out = r->params[a] != ParamMode::In;
+            if (out && !(ae == ab + 1 && t[size_t(ab)].kind == Kind::Param))
+                fail(QStringLiteral("OUT argument %1 of %2 is not a bind parameter").arg(a + 1).arg(routine));
+            s.outParams.push_back(out ? t[size_t(ab)].text.toUpper() : QString());
+            exprs << range(ab, ae);
+        }
+        if (!exprs.isEmpty())
+            s.sql = QStringLiteral("SELECT ") + exprs.join(QLatin1Char(','));
+        tr.steps.push_back(s);
+    }
+    tr.params = params;
+    return tr;
+}
+
+struct Cache {
+    std::mutex mutex;
+    QHash<QString, std::shared_ptr<const Translation>> entries;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+struct Prepared {
+    sqlite3_stmt *stmt = nullptr;
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+void prepareStep(Connection &c, const QString &sql, const Binds &binds, Prepared &p)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(c.Handle(), utf8.constData(), int(utf8.size()), &p.stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(OracleErrorText(c.Handle(), rc, sql));
+    const int n = sqlite3_bind_parameter_count(p.stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char *name = sqlite3_bind_parameter_name(p.stmt, i);
+        BindValue(p.stmt, i, name && binds.get ? binds.get(QString::fromUtf8(name + 1)) : QVariant());
+    }
+}
+
+QVariantList selectRow(Connection &c, const QString &sql, const Binds &binds)
+{
+    Prepared p;
+    prepareStep(c, sql, binds, p);
+    QVariantList row;
+    const int rc = sqlite3_step(p.stmt);
+    if (rc == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(p.stmt); ++i)
+            row << ColumnValue(p.stmt, i);
+    } else if (rc != SQLITE_DONE) {
+        throw EDatabaseError(OracleErrorText(c.Handle(), rc, sql));
+    }
+    return row;
+}
+
+int runSteps(Connection &c, const Translation &tr, const Binds &binds)
+{
+    int affected = -1;
+    for (const Step &s : tr.steps) {
+        switch (s.kind) {
+        case Step::Nothing:
+            break;
+        case Step::Commit:
+            if (c.InTransaction())
+                c.Commit();
+            break;
+        case Step::Rollback:
+            c.Rollback();
+            break;
+        case Step::Sql: {
+            Prepared p;
+            prepareStep(c, s.sql, binds, p);
+            int rc;
+            while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                throw EDatabaseError(OracleErrorText(c.Handle(), rc, s.sql));
+            affected = sqlite3_changes(c.Handle());
+            break;
+        }
+        case Step::Assign: {
+            const QVariantList row = selectRow(c, s.sql, binds);
+            if (binds.set)
+                binds.set(s.target, row.value(0));
+            break;
+        }
+        case Step::Call: {
+            const Routine *r = FindRoutine(s.routine, s.arity);
+            if (!r)
+                throw EDatabaseError(QStringLiteral("ORA-06550: routine %1 is not declared").arg(s.routine));
+            QVariantList args = s.sql.isEmpty() ? QVariantList() : selectRow(c, s.sql, binds);
+            r->body(c, args);
+            for (size_t a = 0; a < s.outParams.size(); ++a)
+                if (!s.outParams[a].isEmpty() && binds.set)
+                    binds.set(s.outParams[a], args.value(int(a)));
+            break;
+        }
+        }
+    }
+    return affected;
+}
+
+} // namespace
+
+bool IsKnownSchema(const QString &upperName)
+{
+    return knownSchemas().contains(upperName);
+}
+
+bool IsEmptyStatement(const QString &oracleText)
+{
+    for (const Token &k : tokenize(oracleText))
+        if (!isPunct(k, ";"))
+            return false;
+    return true;
+}
+
+QHash<QString, int> PaddedColumnSizes(const QString &oracleText)
+{
+    // RPAD(expr, n) alias / LPAD(expr, n) AS alias: a text column of n.
+    QHash<QString, int> sizes;
+    const std::vector<Token> t = tokenize(oracleText);
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (!(isWord(t[i], "RPAD") || isWord(t[i], "LPAD")) || !isPunct(t[i + 1], "("))
+            continue;
+        int depth = 0;
+        size_t close = i + 1, lastComma = 0, comma = 0;
+        for (size_t j = i + 1; j < t.size(); ++j) {
+            if (isPunct(t[j], "("))
+                ++depth;
+            else if (isPunct(t[j], ")") && --depth == 0) {
+                close = j;
+                break;
+            } else if (depth == 1 && isPunct(t[j], ",")) {
+                if (comma == 0)
+                    comma = j;
+                lastComma = j;
+            }
+        }
+        if (comma == 0 || close + 1 >= t.size() || comma + 1 >= t.size() || t[comma + 1].kind != Kind::Number)
+            continue;
+        Q_UNUSED(lastComma);
+        size_t a = close + 1;
+        if (isWord(t[a], "AS") && a + 1 < t.size())
+            ++a;
+        if ((t[a].kind == Kind::Word && !keywords().contains(t[a].text)) || t[a].kind == Kind::Quoted)
+            sizes.insert(t[a].text.toUpper(), t[comma + 1].text.toInt());
+    }
+    return sizes;
+}
+
+QStringList ParseParamNames(const QString &oracleText)
+{
+    QStringList names;
+    for (const Token &k : tokenize(oracleText))
+        if (k.kind == Kind::Param && !names.contains(k.text, Qt::CaseInsensitive))
+            names << k.text;
+    return names;
+}
+
+std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
+{
+    auto tr = std::make_shared<Translation>();
+    try {
+        Translator translator(tokenize(oracleText));
+        *tr = translator.run();
+    } catch (const Fail &f) {
+        tr->error = f.message;
+        tr->steps.clear();
+        tr->params = ParseParamNames(oracleText);
+    }
+    return tr;
+}
+
+std::shared_ptr<const Translation> Translate(const QString &oracleText)
+{
+    Cache &c = cache();
+    {
+        std::lock_guard lock(c.mutex);
+        auto it = c.entries.constFind(oracleText);
+        if (it != c.entries.constEnd())
+            return *it;
+    }
+    auto tr = TranslateUncached(oracleText);
+    std::lock_guard lock(c.mutex);
+    if (c.entries.size() > 20000)
+        c.entries.clear();
+    c.entries.insert(oracleText, tr);
+    return tr;
+}
+
+int ExecuteTranslation(Connection &c, const Translation &tr, const Binds &binds)
+{
+    if (!tr.error.isEmpty())
+        throw EDialectError(tr.error);
+    if (!tr.swallowErrors)
+        return runSteps(c, tr, binds);
+    // WHEN OTHERS THEN NULL: the failing statement leaves no trace, the
+    // ones before it stay, the rest of the block is skipped.
+    try {
+        return runSteps(c, tr, binds);
+    } catch (const rtl::Exception &) {
+        return -1;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,66 @@
+#pragma once
+// The Oracle dialect: turns a statement text written for Oracle into what
+// SQLite runs. Works on tokens; results are cached per statement text.
+#include "platform/db/Errors.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// Raised for a construct the dialect does not cover; the text names it.
+class EDialectError : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// The parameters of a statement text: names in order of first occurrence,
+// spelled as first written, never taken from literals or comments.
+QStringList ParseParamNames(const QString &oracleText);
+// Nothing but comments and blanks.
+bool IsEmptyStatement(const QString &oracleText);
+// Result columns built as RPAD(expr, n) / LPAD(expr, n): alias (upper case) -> n.
+QHash<QString, int> PaddedColumnSizes(const QString &oracleText);
+
+struct Step {
+    enum Kind { Sql, Call, Assign, Commit, Rollback, Nothing };
+    Kind kind = Sql;
+    QString sql;                 // Sql: the statement; Assign/Call: "SELECT <expressions>"
+    QString routine;             // Call: full upper-case name
+    int arity = 0;
+    std::vector<QString> outParams;  // Call: per argument the bind receiving an OUT value, or empty
+    QString target;              // Assign: the bind parameter receiving the value
+    bool returnsRows = false;    // Sql: a SELECT (or WITH) read as a result set
+};
+
+struct Translation {
+    std::vector<Step> steps;
+    QStringList params;
+    bool isBlock = false;
+    bool swallowErrors = false;  // EXCEPTION WHEN OTHERS THEN NULL
+    QString error;               // set when a construct is not covered
+};
+
+// Cached; never throws: an uncovered construct leaves Translation::error.
+std::shared_ptr<const Translation> Translate(const QString &oracleText);
+// Without the cache (benchmarks and tests of the cache itself).
+std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText);
+
+bool IsKnownSchema(const QString &upperName);
+
+// Runs every step in order on the connection. get() reads a bind value by
+// name (upper case); set() receives OUT values and assignments.
+struct Binds {
+    std::function<QVariant(const QString &upperName)> get;
+    std::function<void(const QString &upperName, const QVariant &value)> set;
+};
+// Returns the rows affected by the last DML step, -1 when none ran.
+int ExecuteTranslation(Connection &connection, const Translation &translation, const Binds &binds);
+
+} // namespace db

@@ -1,0 +1,222 @@
+#include "platform/db/Query.h"
+#include "platform/db/Database.h"
+
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+constexpr unsigned kDateSubtype = 'D';
+
+TFieldType typeFromDeclaration(const char *decl, int &size)
+{
+    size = 0;
+    if (!decl)
+        return ftUnknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    const int open = d.indexOf('(');
+    if (open >= 0)
+        size = d.mid(open + 1, d.indexOf(')') - open - 1).split(',').value(0).trimmed().toInt();
+    if (d.startsWith("DATE") || d.startsWith("TIMESTAMP"))
+        return ftDateTime;
+    if (d.contains("CLOB") || d.startsWith("LONG"))
+        return ftMemo;
+    if (d.contains("BLOB") || d.startsWith("RAW"))
+        return ftBlob;
+    if (d.contains("CHAR") || d.contains("TEXT"))
+        return ftString;
+    if (d.startsWith("INTEGER") || d.startsWith("INT") || d.startsWith("SMALLINT"))
+        return ftInteger;
+    // NUMBER is a float even when whole, as the Oracle driver gave it.
+    size = 0;
+    return ftFloat;
+}
+
+} // namespace
+
+TQuery::TQuery()
+{
+    m_sql.OnChange = [this] { SqlChanged(); };
+}
+
+TQuery::TQuery(const QString &databaseName) : TQuery()
+{
+    DatabaseName = databaseName;
+}
+
+TQuery::~TQuery()
+{
+    m_sql.OnChange = nullptr;
+    sqlite3_finalize(m_stmt);
+}
+
+TDatabase *TQuery::DatabaseObject() const
+{
+    return Database ? Database : TDatabase::Find(DatabaseName);
+}
+
+void TQuery::SqlChanged()
+{
+    Close();
+    Unprepare();
+    m_translation.reset();
+    // Values stay with their names, also across a text rewritten in steps.
+    for (TParam &p : m_params)
+        if (p.Bound())
+            m_remembered.insert(p.Name().toUpper(), p);
+    m_params.Rebuild(ParseParamNames(m_sql.Text()));
+    for (TParam &p : m_params) {
+        if (p.Bound())
+            continue;
+        const auto it = m_remembered.constFind(p.Name().toUpper());
+        if (it != m_remembered.constEnd()) {
+            const QString name = p.Name();
+            p = TParam(name, it->DataType(), it->Value());
+        }
+    }
+}
+
+std::shared_ptr<const Translation> TQuery::CurrentTranslation()
+{
+    if (!m_translation)
+        m_translation = Translate(m_sql.Text());
+    if (!m_translation->error.isEmpty())
+        throw EDialectError(m_translation->error);
+    return m_translation;
+}
+
+QString TQuery::TranslatedSQL() const
+{
+    const auto tr = Translate(m_sql.Text());
+    if (!tr->error.isEmpty())
+        return tr->error;
+    QStringList parts;
+    for (const Step &s : tr->steps)
+        parts << s.sql;
+    return parts.join(QStringLiteral(";\n"));
+}
+
+Binds TQuery::MakeBinds()
+{
+    Binds b;
+    b.get = [this](const QString &name) { return m_params.ParamValues(name); };
+    b.set = [this](const QString &name, const QVariant &value) {
+        if (TParam *p = m_params.FindParam(name))
+            p->SetValue(value);
+    };
+    return b;
+}
+
+void TQuery::Prepare()
+{
+    TDatabase *db = DatabaseObject();
+    if (!db)
+        throw EDatabaseError(QStringLiteral("%1: Database '%2' not found").arg(Name, DatabaseName));
+    Connection &c = db->Connection_();
+    const auto tr = CurrentTranslation();
+    if (m_stmt && m_stmtConnection == &c)
+        return;
+    Unprepare();
+    if (tr->steps.size() != 1 || tr->steps[0].kind != Step::Sql)
+        return;  // blocks run step by step in ExecSQL
+    const QByteArray utf8 = tr->steps[0].sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(c.Handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_stmt = nullptr;
+        throw EDatabaseError(OracleErrorText(c.Handle(), rc, tr->steps[0].sql));
+    }
+    m_stmtConnection = &c;
+    if (db->Handle())
+        db->AddDataSet(this);
+}
+
+void TQuery::Unprepare()
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_stmtConnection = nullptr;
+}
+
+void TQuery::ConnectionLost()
+{
+    Close();
+    Unprepare();
+}
+
+void TQuery::InternalOpen()
+{
+    Prepare();
+    if (!m_stmt || !m_translation->steps[0].returnsRows)
+        throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
+    sqlite3 *handle = m_stmtConnection->Handle();
+    sqlite3_reset(m_stmt);
+    const int binds = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= binds; ++i) {
+        const char *name = sqlite3_bind_parameter_name(m_stmt, i);
+        BindValue(m_stmt, i, name ? m_params.ParamValues(QString::fromUtf8(name + 1)) : QVariant());
+    }
+    const int n = sqlite3_column_count(m_stmt);
+    std::vector<TFieldType> types(static_cast<size_t>(n));
+    std::vector<int> sizes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        types[size_t(i)] = typeFromDeclaration(sqlite3_column_decltype(m_stmt, i), sizes[size_t(i)]);
+    BeginRows(n);
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        QVariant *row = AppendRow();
+        for (int i = 0; i < n; ++i) {
+            row[i] = ColumnValue(m_stmt, i);
+            if (types[size_t(i)] == ftUnknown && row[i].isValid()) {
+                // An expression column takes the kind of its first value.
+                switch (sqlite3_column_type(m_stmt, i)) {
+                case SQLITE_INTEGER: types[size_t(i)] = ftFloat; break;
+                case SQLITE_FLOAT:
+                    types[size_t(i)] = sqlite3_value_subtype(sqlite3_column_value(m_stmt, i)) == kDateSubtype ? ftDateTime : ftFloat;
+                    break;
+                case SQLITE_BLOB: types[size_t(i)] = ftBlob; break;
+                default: types[size_t(i)] = ftString;
+                }
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const QString message = OracleErrorText(handle, rc, m_translation->steps[0].sql);
+        sqlite3_reset(m_stmt);
+        throw EDatabaseError(message);
+    }
+    // Release the read snapshot at once: rows are held in memory.
+    sqlite3_reset(m_stmt);
+    const QHash<QString, int> padded = PaddedColumnSizes(m_sql.Text());
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        TFieldType type = types[size_t(i)] == ftUnknown ? ftString : types[size_t(i)];
+        int size = sizes[size_t(i)];
+        const auto pad = padded.constFind(name.toUpper());
+        if (pad != padded.constEnd()) {
+            type = ftString;
+            size = *pad;
+        }
+        AddColumn(name, type, size);
+    }
+}
+
+void TQuery::InternalClose()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+void TQuery::ExecSQL()
+{
+    Close();
+    TDatabase *db = DatabaseObject();
+    if (!db)
+        throw EDatabaseError(QStringLiteral("%1: Database '%2' not found").arg(Name, DatabaseName));
+    const auto tr = CurrentTranslation();
+    m_rowsAffected = ExecuteTranslation(db->Connection_(), *tr, MakeBinds());
+    if (m_rowsAffected < 0)
+        m_rowsAffected = 0;
+}
+
+} // namespace db

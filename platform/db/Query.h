@@ -1,0 +1,57 @@
+#pragma once
+// TQuery: a dataset whose rows come from an Oracle statement text, run on
+// a TDatabase named by DatabaseName.
+#include "platform/db/DataSet.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Strings.h"
+
+struct sqlite3_stmt;
+
+namespace db {
+
+class TQuery : public TDataSet {
+public:
+    TQuery();
+    explicit TQuery(const QString &databaseName);
+    ~TQuery() override;
+
+    QString DatabaseName;
+    // Set instead of DatabaseName to bind the query to one database object.
+    TDatabase *Database = nullptr;
+    TDatabase *DatabaseObject() const override;
+
+    // Changing the text closes and unprepares; parameter values stay by name.
+    TStrings &SQL() { return m_sql; }
+    const TStrings &SQL() const { return m_sql; }
+    TParams &Params() { return m_params; }
+    TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
+    int ParamCount() const { return m_params.Count(); }
+
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const { return m_stmt != nullptr; }
+    void ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+    // The SQLite text the dialect produced (diagnostics).
+    QString TranslatedSQL() const;
+
+    void ConnectionLost() override;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+
+private:
+    void SqlChanged();
+    Binds MakeBinds();
+    std::shared_ptr<const Translation> CurrentTranslation();
+    TStrings m_sql;
+    TParams m_params;
+    QHash<QString, TParam> m_remembered;
+    std::shared_ptr<const Translation> m_translation;
+    sqlite3_stmt *m_stmt = nullptr;
+    Connection *m_stmtConnection = nullptr;
+    int m_rowsAffected = 0;
+};
+
+} // namespace db

@@ -1,0 +1,25 @@
+#pragma once
+// The update object of a cached dataset: insert, modify and delete
+// statements with :NAME (new values) and :OLD_NAME (values as read).
+#include "platform/db/Strings.h"
+
+namespace db {
+
+class TDataSet;
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+
+class TUpdateSQL {
+public:
+    QString Name;
+    TStrings InsertSQL;
+    TStrings ModifySQL;
+    TStrings DeleteSQL;
+    TStrings &SQL(TUpdateKind kind);
+
+    // Runs the statement of kind for the dataset's current record. A
+    // statement without SQL (empty or comments only) does nothing; any other
+    // must affect exactly one row.
+    void Apply(TDataSet &dataSet, TUpdateKind kind);
+};
+
+} // namespace db

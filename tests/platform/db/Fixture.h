@@ -1,0 +1,40 @@
+#pragma once
+// A small host database: a few tables of two schemas, a sequence, session
+// tables and routines, enough to exercise the database layer.
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace dbtest {
+
+// Fixed server clock: 2024-03-15 14:30:00.
+double ServerNow();
+void RegisterFixture();
+
+// Rows of a result as "a|b;c|d"; Null as "~".
+QString Rows(db::TQuery &q);
+QString ValueText(const QVariant &v);
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A query on "Data_Base" with the given text.
+    std::unique_ptr<db::TQuery> Query(const QString &sql);
+    QString Select(const QString &sql);
+    void Exec(const QString &sql);
+
+    QString location;
+    std::unique_ptr<db::Connection> host;  // the host's connection, attached
+    std::unique_ptr<db::TDatabase> database;
+};
+
+} // namespace dbtest
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &s, std::ostream *os) { *os << s.join(QLatin1Char(',')).toStdString(); }
+QT_END_NAMESPACE
