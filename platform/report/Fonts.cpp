@@ -5,11 +5,26 @@
 
 namespace report {
 
+namespace {
+
+// Families of the layouts and their metric-compatible stand-ins.
+const struct {
+    const char *layout;
+    const char *standIn;
+} kStandIns[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
+} // namespace
+
 QString ResolveFamily(const QString &family)
 {
-    static const bool haveArial = QFontDatabase::families().contains(QStringLiteral("Arial"));
-    if (!haveArial && family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Liberation Sans");
+    static const QStringList installed = QFontDatabase::families();
+    for (const auto &s : kStandIns)
+        if (family.compare(QLatin1String(s.layout), Qt::CaseInsensitive) == 0 && !installed.contains(family))
+            return QString::fromLatin1(s.standIn);
     return family;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Report fonts. Layouts name Arial; the machines carry Liberation Sans, which
-// has the same metrics, so Arial is drawn with it.
+// Report fonts. Layouts name Arial (Times New Roman, Courier New); where
+// those are not installed the Liberation families, which have the same
+// metrics, draw them.
 #include <QFont>
 
 namespace report {

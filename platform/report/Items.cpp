@@ -248,6 +248,7 @@ void Image::Print(PrintContext &ctx) const
     const QRectF frame = PageRect(ctx);
     PageOp op;
     op.kind = OpKind::Image;
+    op.flags = m_smooth ? 0 : kImageSharp;
     if (m_stretch) {
         op.rect = frame;
         op.resource = ctx.out.ImageIndex(m_picture);

@@ -193,11 +193,16 @@ public:
     void SetPicture(const QImage &p) { m_picture = p; m_cropped = {}; }
     bool Stretch() const { return m_stretch; }
     void SetStretch(bool s) { m_stretch = s; }
+    // Smoothing when stretched; off for pictures of bars or modules, whose
+    // edges must stay sharp.
+    bool Smooth() const { return m_smooth; }
+    void SetSmooth(bool s) { m_smooth = s; }
     void Print(PrintContext &ctx) const override;
 
 private:
     QImage m_picture;
     bool m_stretch = false;
+    bool m_smooth = true;
     mutable QImage m_cropped;
     mutable QSizeF m_croppedFor;
 };

@@ -120,6 +120,7 @@ void PreparedReport::Paint(QPainter &p, int index, double scale) const
             break;
         }
         case OpKind::Image:
+            p.setRenderHint(QPainter::SmoothPixmapTransform, !(op.flags & kImageSharp));
             p.drawImage(op.rect, m_images[size_t(op.resource)]);
             break;
         case OpKind::Bars:

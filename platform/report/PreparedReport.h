@@ -30,6 +30,9 @@ enum class OpKind : std::uint8_t {
     Matrix,    // blobs[resource]: flags x flags cells, row-major, 1 = dark
 };
 
+// Image flag: drawn without smoothing.
+inline constexpr int kImageSharp = 1;
+
 struct PageOp {
     OpKind kind = OpKind::Text;
     int font = -1;

@@ -269,6 +269,12 @@ TEST(ReportPages, LabelsAlignAndClipToTheirFixedWidth)
         if (x < int(MmToPx(10) + 200) && qGray(img.pixel(x, y)) < 128 && x > int(MmToPx(10) + 90))
             rightmost = x;
     EXPECT_NEAR(rightmost, MmToPx(10) + 180, 3);
+    // The long caption is cut at its box: nothing dark to the right of it.
+    bool beyond = false;
+    for (int yy = int(MmToPx(10) + 20); yy < int(MmToPx(10) + 36); ++yy)
+        for (int x = int(MmToPx(10) + 51); x < int(MmToPx(10) + 95); ++x)
+            beyond = beyond || qGray(img.pixel(x, yy)) < 200;
+    EXPECT_FALSE(beyond);
 }
 
 TEST(ReportPages, SystemDataPrintTimeAndPageCounts)
@@ -291,6 +297,7 @@ TEST(ReportPages, SystemDataPrintTimeAndPageCounts)
 TEST(ReportPages, ArialIsDrawnWithLiberationSans)
 {
     EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Arial"), 8)).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Courier New"), 8)).family(), "Liberation Mono");
 }
 
 } // namespace
