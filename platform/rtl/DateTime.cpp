@@ -46,7 +46,9 @@ TDateTime FromQDate(const QDate &d) { return d.isValid() ? double(d.toJulianDay(
 
 TDateTime FromQDateTime(const QDateTime &d)
 {
-    if (!d.isValid()) return 0.0;
+    // The fields, not isValid(): a local midnight that a daylight-saving jump
+    // skipped (Brazil until 2019) is an invalid QDateTime but a sound date.
+    if (!d.date().isValid() || !d.time().isValid()) return 0.0;
     return Combine(d.date().toJulianDay() - BaseJulianDay, d.time().msecsSinceStartOfDay());
 }
 

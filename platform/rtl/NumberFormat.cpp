@@ -610,7 +610,9 @@ QString FormatMaskText(const QString &editMask, const QString &value)
             out[idx] = blank;
         }
     }
-    return out;
+    // Characters beyond the mask are kept, never silently dropped.
+    if (reverse) return value.left(v + 1) + out;
+    return out + value.mid(v);
 }
 
 // ---------------------------------------------------------------------------

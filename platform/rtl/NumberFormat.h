@@ -76,7 +76,8 @@ E CreateFmt(const QString &format, const Args &...args)
 // Edit masks: "mask;save;blank". "!" fills from the right (leading blanks),
 // save "0" stores no literals, "\" escapes a literal; placeholders 0 9 # L l
 // A a C c; the blank character stands for missing input. Value holds the
-// characters to place (without literals when save is "0").
+// characters to place (without literals when save is "0"); characters beyond
+// the mask stay at the far end (the left one with "!").
 QString FormatMaskText(const QString &editMask, const QString &value);
 
 // Halves to even on the extended (80-bit) value: 0.125 -> 0.12.

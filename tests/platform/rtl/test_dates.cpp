@@ -4,6 +4,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "QtPrinters.h"
 #include <gtest/gtest.h>
+#include <ctime>
 
 using namespace rtl;
 
@@ -35,6 +36,21 @@ TEST(DateTime, ConversionsWithQt)
     EXPECT_EQ(ToQDateTime(45292.0 - 1e-10), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     const QDateTime stamp(QDate(2024, 3, 5), QTime(14, 7, 9, 45));
     EXPECT_EQ(ToQDateTime(FromQDateTime(stamp)), stamp);
+}
+
+TEST(DateTime, SurvivesTheSkippedMidnightOfDaylightSaving)
+{
+    // São Paulo went from 2018-11-04 00:00 straight to 01:00.
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const TDateTime day = EncodeDate(2018, 11, 4);
+    EXPECT_EQ(ToQDate(day), QDate(2018, 11, 4));
+    EXPECT_EQ(FromQDateTime(ToQDateTime(day)), day);
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", day), "04/11/2018 00:00");
+    if (savedTz.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", savedTz);
+    tzset();
 }
 
 TEST(DateTime, EncodeDecodeAndArithmetic)

@@ -207,7 +207,9 @@ TEST(FormatMaskText, DocumentAndPostalMasks)
         {"00000-000;0;_", "0131", "0131_-___"},
         {"00000-000;1; ", "01310-100", "01310-100"},
         {"!99/99/0000;0;", "31122024", "31/12/2024"},
-        {">LL-0000;0; ", "abc1234", "AB-C123"},
+        {">LL-0000;0; ", "abc123", "AB-C123"},
+        {"!00\\.000\\.000\\/0000\\-00;0; ", "112345678000195", "112.345.678/0001-95"},
+        {"00000-000;0; ", "0131010099", "01310-10099"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatMaskText(QString::fromUtf8(c.mask), QString::fromUtf8(c.value)), QString::fromUtf8(c.expected)) << c.mask;
