@@ -215,6 +215,33 @@ TEST_F(HostDb, OracleTextReachesThePackagesThroughTheDialect)
     run(QStringLiteral("BEGIN  TOLVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"), {});
     EXPECT_EQ(Value(QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA_FIS.INCONSISTENCIA_PENDENTE\") "
                                    "     + (SELECT COUNT(*) FROM \"TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO\")")).toInt(), 0);
+
+    // The hand-over and key-list statements as the module writes them reach
+    // this connection's own rows.
+    run(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )"),
+        {{QStringLiteral("CHAVE"), 0}, {QStringLiteral("DADOS"), QStringLiteral("15")}});
+    run(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )"),
+        {{QStringLiteral("CHAVE"), 12}, {QStringLiteral("DADOS"), QStringLiteral("16")}});
+    run(QStringLiteral("DELETE TOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral("CHAVE"), 12}});
+    EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(CHAVE || ':' || NUMERO) FROM temp.\"TOLVA.CLAUSULA_IN\"")).toString(),
+              QStringLiteral("0:15"));
+    // Dates and decimals bound as pt-BR text are stored as dates and numbers.
+    run(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( :CHAVE , :DADOS )"),
+        {{QStringLiteral("CHAVE"), 5}, {QStringLiteral("DADOS"), QStringLiteral("10/03/2026 14:30:00")}});
+    run(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )"),
+        {{QStringLiteral("CHAVE"), 5}, {QStringLiteral("DADOS"), QStringLiteral("1234,5")}});
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT DATA FROM temp.\"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5 AND DATA IS NOT NULL")).toDouble(),
+                     kToday + 14.5 / 24);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT NUMERO FROM temp.\"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5 AND NUMERO IS NOT NULL")).toDouble(), 1234.5);
+    run(QStringLiteral("DELETE TOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral("CHAVE"), 5}});
+    c->Execute(QStringLiteral("INSERT INTO \"TOLVA.TOLVA_SESSION\" VALUES ('*BDE*USER NAME', 'TOLVA', 1), ('OUTRA', 'x', 2)"));
+    run(QStringLiteral("delete tolva.tolva_session where name like '*BDE*%'"), {});
+    EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(NAME) FROM temp.\"TOLVA.TOLVA_SESSION\"")).toString(), QStringLiteral("OUTRA"));
+
+    const auto select = db::Translate(QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual"));
+    ASSERT_TRUE(select->error.isEmpty()) << qPrintable(select->error);
+    ASSERT_EQ(select->steps.size(), 1u);
+    EXPECT_EQ(Value(select->steps[0].sql).toInt(), 3);
 }
 
 // --- Routines on a small fixture ---------------------------------------------
