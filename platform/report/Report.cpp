@@ -134,6 +134,17 @@ public:
         m_contentTop = m_y;
     }
 
+    // Starts a new page unless the height fits the rest of this one, the
+    // page is still empty, or it would not fit a page of its own either.
+    void KeepRoom(double height)
+    {
+        if (m_y + height > m_footerTop + 0.001 && m_y > m_contentTop + 0.001
+            && m_contentTop + height <= m_footerTop + 0.001) {
+            FinishPage(false);
+            StartPage(false);
+        }
+    }
+
     void Print(Band *band, DataSource *source)
     {
         if (!Ready(band))
@@ -209,6 +220,54 @@ template <class F> void ForEachRecord(DataSource *source, F &&fn)
 
 } // namespace
 
+namespace {
+
+// Group keys of every record, one list per group level, read in a first walk
+// so that a group's end is known while its last record is still current.
+struct Groups {
+    std::vector<Band *> headers;
+    std::vector<std::vector<QString>> keys;  // [level][record]
+    int records = 0;
+
+    Groups(const Report &report, DataSource *source)
+    {
+        for (const auto &b : report.Bands())
+            if (b->Kind() == BandKind::GroupHeader)
+                headers.push_back(b.get());
+        keys.resize(headers.size());
+        if (headers.empty() || !source)
+            return;
+        ForEachRecord(source, [&] {
+            for (size_t g = 0; g < headers.size(); ++g) {
+                const Band *h = headers[g];
+                keys[g].push_back(h->GroupExpression ? h->GroupExpression() : source->FieldText(h->GroupField));
+            }
+            ++records;
+        });
+    }
+    // The outermost level whose key differs between two records; an outer
+    // change restarts every inner group too. headers.size() when none.
+    size_t Break(int a, int b) const
+    {
+        if (a < 0 || b < 0 || a >= records || b >= records)
+            return 0;
+        for (size_t g = 0; g < headers.size(); ++g)
+            if (keys[g][size_t(a)] != keys[g][size_t(b)])
+                return g;
+        return headers.size();
+    }
+    // Records in the group of a level that starts at a record.
+    int Length(size_t level, int first) const
+    {
+        int last = first;
+        while (last + 1 < records && Break(last, last + 1) > level)
+            ++last;
+        return std::max(1, last - first + 1);
+    }
+};
+
+} // namespace
+
 PreparedReport Report::Prepare()
 {
     if (BeforePrint)
@@ -225,11 +284,28 @@ PreparedReport Report::Prepare()
     for (const auto &b : m_bands)
         if (b->Kind() == BandKind::SubDetail)
             subs.push_back(b.get());
+    const Groups groups(*this, records);
+    const size_t levels = groups.headers.size();
+    const double recordHeight = detail && detail->Enabled() ? detail->Height() : 0;
+    int index = 0;
     ForEachRecord(records, [&] {
+        for (size_t g = groups.Break(index - 1, index); g < levels; ++g) {
+            Band *header = groups.headers[g];
+            if (header->KeepTogether) {
+                const Band *footer = header->GroupFooter;
+                pager.KeepRoom(header->Height() + groups.Length(g, index) * recordHeight
+                               + (footer && footer->Enabled() ? footer->Height() : 0));
+            }
+            pager.Print(header, records);
+        }
         if (detail)
             pager.Print(detail, records);
         for (Band *sub : subs)
             ForEachRecord(sub->Source(), [&] { pager.Print(sub, sub->Source() ? sub->Source() : records); });
+        for (size_t g = levels; g-- > groups.Break(index, index + 1);)
+            if (Band *footer = groups.headers[g]->GroupFooter)
+                pager.Print(footer, records);
+        ++index;
     });
     if (Band *summary = BandOf(BandKind::Summary))
         pager.Print(summary, records);

@@ -17,7 +17,9 @@ namespace report {
 class DataSource;
 class Report;
 
-enum class BandKind { Title, PageHeader, ColumnHeader, Detail, SubDetail, Summary, PageFooter };
+enum class BandKind {
+    Title, PageHeader, ColumnHeader, GroupHeader, Detail, SubDetail, GroupFooter, Summary, PageFooter
+};
 
 class Band {
 public:
@@ -45,6 +47,16 @@ public:
     // a sub-detail prints once, a detail the report's records (or once).
     DataSource *Source() const { return m_source; }
     void SetSource(DataSource *s) { m_source = s; }
+
+    // Group header: a new group starts where the key of the report's records
+    // changes, from the field named or, when set, the expression. Groups
+    // nest in the order their headers were added. The footer prints after
+    // the group's last record; kept together, a group that would not fit
+    // the rest of the page starts on a new one.
+    QString GroupField;
+    std::function<QString()> GroupExpression;
+    Band *GroupFooter = nullptr;
+    bool KeepTogether = false;
 
     // Called each time the band is about to print; clearing printBand skips
     // it this time. Items may be changed here.

@@ -302,3 +302,96 @@ TEST(ReportPages, ArialIsDrawnWithLiberationSans)
 
 } // namespace
 } // namespace report::test
+
+namespace report::test {
+namespace {
+
+// Payees and their titles: a group per payee, its footer showing the last
+// title of the group.
+struct Grouped {
+    Report report;
+    ListDataSource rows{{"FAVORECIDO", "TITULO"}};
+    Band *header, *detail, *footer;
+    explicit Grouped(const std::vector<std::pair<QString, int>> &titles)
+    {
+        report.SetMargins(5, 10, 10, 0);
+        for (const auto &[payee, count] : titles)
+            for (int i = 1; i <= count; ++i)
+                rows.AddRow({payee, payee + QString::number(i)});
+        report.SetSource(&rows);
+        header = report.AddBand(BandKind::GroupHeader, "GroupHeaderBand1", 30);
+        header->GroupField = "FAVORECIDO";
+        header->Add<DataField>("GroupName")->SetField("FAVORECIDO");
+        detail = report.AddBand(BandKind::Detail, "DetailBand1", 20);
+        detail->Add<DataField>("Title")->SetField("TITULO");
+        footer = report.AddBand(BandKind::GroupFooter, "GroupFooterBand1", 25);
+        footer->Add<DataField>("LastTitle")->SetField("TITULO");
+        header->GroupFooter = footer;
+    }
+    // Items in printing order over all pages, as "item=text".
+    QStringList Sequence(const PreparedReport &p) const
+    {
+        QStringList out;
+        for (const PreparedPage &page : p.Pages())
+            for (const PageOp &op : page.Ops())
+                if (op.kind == OpKind::Text)
+                    out << op.item + "=" + op.text;
+        return out;
+    }
+};
+
+TEST(ReportGroups, HeadersOpenAndFootersCloseEachGroupOnItsOwnRecords)
+{
+    Grouped g({{"ANA", 2}, {"BIA", 1}, {"CAIO", 2}});
+    EXPECT_EQ(g.Sequence(g.report.Prepare()).join(' '),
+              "GroupName=ANA Title=ANA1 Title=ANA2 LastTitle=ANA2 "
+              "GroupName=BIA Title=BIA1 LastTitle=BIA1 "
+              "GroupName=CAIO Title=CAIO1 Title=CAIO2 LastTitle=CAIO2");
+
+    // Without footer the header still opens each group.
+    g.header->GroupFooter = nullptr;
+    EXPECT_EQ(g.Sequence(g.report.Prepare()).filter("GroupName=").size(), 3);
+}
+
+TEST(ReportGroups, AnOuterGroupRestartsTheInnerOneEvenWhenItsKeyRepeats)
+{
+    Report report;
+    ListDataSource rows{{"REGIAO", "FAVORECIDO"}};
+    for (const auto &[region, payee] : {std::pair{"SUL", "ANA"}, {"SUL", "ANA"}, {"NORTE", "ANA"}})
+        rows.AddRow({region, payee});
+    report.SetSource(&rows);
+    Band *outer = report.AddBand(BandKind::GroupHeader, "RegionHeader", 10);
+    outer->GroupExpression = [&] { return rows.FieldText("REGIAO").toLower(); };
+    outer->Add<DataField>("Region")->SetField("REGIAO");
+    Band *inner = report.AddBand(BandKind::GroupHeader, "PayeeHeader", 10);
+    inner->GroupField = "FAVORECIDO";
+    inner->Add<DataField>("Payee")->SetField("FAVORECIDO");
+    Band *innerFooter = report.AddBand(BandKind::GroupFooter, "PayeeFooter", 10);
+    innerFooter->Add<Label>("PayeeEnd")->SetCaption("fim");
+    inner->GroupFooter = innerFooter;
+    report.AddBand(BandKind::Detail, "DetailBand1", 10)->Add<DataField>("Row")->SetField("REGIAO");
+    QStringList seq;
+    for (const PageOp &op : report.Prepare().Page(0).Ops())
+        if (op.kind == OpKind::Text)
+            seq << op.text;
+    EXPECT_EQ(seq.join(' '), "SUL ANA SUL SUL fim NORTE ANA NORTE fim");
+}
+
+TEST(ReportGroups, AKeptTogetherGroupThatDoesNotFitStartsANewPage)
+{
+    const double room = A4SizePx(Orientation::Portrait).height() - MmToPx(5);
+    // The first group leaves room for the header and a few titles only.
+    const int firstTitles = int((room - 30 - 25 - 30 - 3 * 20 - 25) / 20);
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        Grouped g({{"ANA", firstTitles}, {"BIA", 6}});
+        g.header->KeepTogether = keep;
+        const PreparedReport p = g.report.Prepare();
+        ASSERT_EQ(p.PageCount(), 2);
+        EXPECT_EQ(p.Page(0).TextOf("GroupName"), keep ? "ANA" : "ANA\nBIA");
+        EXPECT_EQ(p.Page(1).TextOf("LastTitle"), "BIA6");
+    }
+}
+
+} // namespace
+} // namespace report::test
