@@ -1,4 +1,5 @@
 #include "boleto/banks/boBancos.h"
+#include "boleto/cnab/boArquivosBanco.h"
 
 #include "platform/rtl/Text.h"
 
@@ -67,6 +68,8 @@ TboClasseBanco ClasseTboBanco104()
 {
     TboClasseBanco classe =
         ClasseBoleto<Digito, CampoLivre, Formatar>("104", [] { return QStringLiteral("Caixa Econ. Federal"); });
+    classe.Metodos.push_back({"GerarRemessa", &cnab::GerarRemessa104});
+    classe.Metodos.push_back({"LerRetorno", &cnab::LerRetorno104});
     return classe;
 }
 

@@ -1,4 +1,5 @@
 #include "boleto/banks/boBancos.h"
+#include "boleto/cnab/boArquivosBanco.h"
 
 namespace bo {
 
@@ -32,6 +33,8 @@ TboClasseBanco ClasseTboBanco341()
 {
     TboClasseBanco classe =
         ClasseBoleto<Digito, CampoLivre, Formatar>("341", [] { return QStringLiteral("Banco Itaú S.A."); });
+    classe.Metodos.push_back({"GerarRemessa", &cnab::GerarRemessa341});
+    classe.Metodos.push_back({"LerRetorno", &cnab::LerRetorno341});
     return classe;
 }
 

@@ -1,4 +1,5 @@
 #include "boleto/banks/boBancos.h"
+#include "boleto/cnab/boArquivosBanco.h"
 
 namespace bo {
 
@@ -31,6 +32,8 @@ TboClasseBanco ClasseTboBanco653()
 {
     TboClasseBanco classe = ClasseBoleto<Digito, CampoLivre, Formatar>(
         "653", [] { return QStringLiteral("Banco Indusval S. A. - Voiter"); });
+    classe.Metodos.push_back({"GerarRemessa", &cnab::GerarRemessa653});
+    classe.Metodos.push_back({"LerRetorno", &cnab::LerRetorno653});
     return classe;
 }
 

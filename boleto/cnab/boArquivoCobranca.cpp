@@ -1,0 +1,93 @@
+#include "boleto/cnab/boArquivoCobranca.h"
+
+#include "boleto/boBancoRegra.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QFileInfo>
+
+namespace bo {
+
+namespace {
+
+const QString SemClasse = QStringLiteral("Processamento de arquivos remessa / retorno para o banco %s não está disponível");
+
+} // namespace
+
+// ------------------------------------------------------------------ TboTituloList
+
+int TboTituloList::Add(const TboTitulo &ATitulo)
+{
+    auto copia = std::make_unique<TboTitulo>();
+    copia->Assign(ATitulo);
+    return rtl::TObjectList<TboTitulo>::Add(std::move(copia));
+}
+
+void TboTituloList::Insert(int Index, std::unique_ptr<TboTitulo> ATitulo)
+{
+    rtl::TObjectList<TboTitulo>::Insert(Index, std::move(ATitulo));
+}
+
+void TboTituloList::SetItem(int Index, std::unique_ptr<TboTitulo> ATitulo)
+{
+    Delete(Index);  // checks the index before anything changes
+    rtl::TObjectList<TboTitulo>::Insert(Index, std::move(ATitulo));
+}
+
+// ------------------------------------------------------------------ TboCobranca
+
+TboCobranca::TboCobranca(QObject *AOwner) : QObject(AOwner), FTitulos(std::make_unique<TboTituloList>()) {}
+
+TboCobranca::~TboCobranca() = default;
+
+void TboCobranca::SetTitulos(std::unique_ptr<TboTituloList> ATitulos)
+{
+    FTitulos = ATitulos ? std::move(ATitulos) : std::make_unique<TboTituloList>();
+}
+
+bool TboCobranca::GerarRemessa()
+{
+    if (FTitulos->IsEmpty())
+        throw rtl::Exception(QStringLiteral("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"));
+    rtl::TStringList remessa;
+    if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
+    const QString banco = FTitulos->GetItem(0).Cedente.ContaBancaria.Banco.Codigo();
+    const bool gerou = ChamarOperacaoBanco<TGerarRemessa>(
+        banco, QStringLiteral("GerarRemessa"), SemClasse,
+        QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"), *this, remessa);
+    if (gerou) remessa.SaveToFile(NomeArquivo);
+    return gerou;
+}
+
+bool TboCobranca::LerRetorno()
+{
+    FTitulos->Clear();
+    if (!QFileInfo(NomeArquivo).isFile())
+        throw rtl::Exception(QStringLiteral("O arquivo %1 não foi localizado").arg(NomeArquivo));
+    rtl::TStringList retorno;
+    retorno.LoadFromFile(NomeArquivo);
+    if (retorno.Count() < 3) return false;
+
+    const QString &primeira = retorno[0];
+    QString banco;
+    if (primeira.size() == 240) {
+        LayoutArquivo = laCNAB240;
+        if (primeira.at(142) != QLatin1Char('2'))
+            throw rtl::Exception(NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240"));
+        banco = primeira.left(3);
+    } else if (primeira.size() == 400) {
+        LayoutArquivo = laCNAB400;
+        if (!primeira.startsWith(QLatin1String("02RETORNO01COBRANCA")))
+            throw rtl::Exception(NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"));
+        banco = primeira.mid(76, 3);
+    } else {
+        LayoutArquivo = laOutro;
+        throw rtl::Exception(NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"));
+    }
+    TipoMovimento = tmRetorno;
+    // A bank that reads nothing says so: its False is the answer.
+    return ChamarOperacaoBanco<TLerRetorno>(
+        banco, QStringLiteral("LerRetorno"), SemClasse,
+        QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"), *this, retorno);
+}
+
+} // namespace bo

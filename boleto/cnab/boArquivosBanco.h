@@ -1,0 +1,32 @@
+#pragma once
+// The file operations the rule classes of banks 104, 341 and 653 publish as
+// "GerarRemessa" and "LerRetorno". Each fills the line list of a remittance
+// from the collection's titles, or the collection from a return's lines, and
+// raises an rtl::Exception that names the title or the line on any failure.
+// A failed read leaves the collection's Titulos empty.
+#include "platform/rtl/StringList.h"
+
+namespace bo {
+class TboCobranca;
+}
+
+namespace bo::cnab {
+
+// CNAB 400 of Itaú and of Indusval (one layout, two bank codes).
+bool GerarRemessa341(TboCobranca &ACobranca, rtl::TStringList &Remessa);
+bool LerRetorno341(TboCobranca &ACobranca, rtl::TStringList &Retorno);
+bool GerarRemessa653(TboCobranca &ACobranca, rtl::TStringList &Remessa);
+bool LerRetorno653(TboCobranca &ACobranca, rtl::TStringList &Retorno);
+
+// Caixa: the remittance layout by the collection's LayoutArquivo (False for
+// laOutro), the return layout by the length of its first line.
+bool GerarRemessa104(TboCobranca &ACobranca, rtl::TStringList &Remessa);
+bool LerRetorno104(TboCobranca &ACobranca, rtl::TStringList &Retorno);
+
+// Caixa's two layouts on their own.
+bool GerarRemessaCNAB240(TboCobranca &ACobranca, rtl::TStringList &Remessa);
+bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno);
+bool GerarRemessaCNAB400(TboCobranca &ACobranca, rtl::TStringList &Remessa);
+bool LerRetornoCNAB400(TboCobranca &ACobranca, rtl::TStringList &Retorno);
+
+} // namespace bo::cnab

@@ -1,0 +1,312 @@
+// CNAB 400: the shape every 400-character file shares, and the layout of
+// Itaú (341), which Indusval (653) uses unchanged under its own code.
+#include "boleto/cnab/boCnab400.h"
+#include "boleto/cnab/boFontesCnab.h"
+
+#include "boleto/cnab/boArquivoCobranca.h"
+#include "boleto/cnab/boArquivosBanco.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace bo::cnab {
+
+using enum TForma;
+using enum TLeitura;
+using C = const TContexto &;
+using Val = TValor;
+
+// ------------------------------------------------------------------ shared shape
+
+namespace {
+
+const TCampo Trailer400[] = {
+    {1, 1, L, "9"},
+    {2, 393, B, ""},
+    {395, 6, N, "NumeroSequencial", fonte::Sequencia400},
+};
+
+} // namespace
+
+QString Inscricao400(TTipoInscricao ATipo)
+{
+    switch (ATipo) {
+    case tiPessoaFisica: return QStringLiteral("01");
+    case tiPessoaJuridica: return QStringLiteral("02");
+    case tiOutro: break;
+    }
+    return QStringLiteral("03");
+}
+
+TTipoInscricao InscricaoLida400(const QString &ACodigo)
+{
+    if (ACodigo == QLatin1String("01")) return tiPessoaFisica;
+    if (ACodigo == QLatin1String("02")) return tiPessoaJuridica;
+    return tiOutro;
+}
+
+TValor Servico400(const TContexto &) { return "COBRANCA"; }
+TValor CedenteInscricao400(const TContexto &c) { return Inscricao400(c.Titulo.Cedente.TipoInscricao); }
+TValor SacadoInscricao400(const TContexto &c) { return Inscricao400(c.Titulo.Sacado.TipoInscricao); }
+void LerCedenteInscricao400(TboTitulo &t, const TLido &v) { t.Cedente.TipoInscricao = InscricaoLida400(v.Texto); }
+
+void RecusarBanco400(const QString &ABanco)
+{
+    throw rtl::Exception(QStringLiteral("Titulo não pertence ao banco %1 - %2").arg(ABanco, NomeBanco(ABanco)));
+}
+
+bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor)
+{
+    Remessa.Clear();
+    ExigirTitulos(ACobranca);
+    const QString banco = QLatin1String(AEscritor.Banco);
+    const TboTituloList &titulos = ACobranca.Titulos();
+    Remessa.Add(MontarRegistro(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco}));
+    for (int k = 0; k < titulos.Count(); ++k) {
+        const TboTitulo &t = titulos[k];
+        if (FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != banco) RecusarBanco400(banco);
+        if (AEscritor.Verificar) AEscritor.Verificar(t);
+        Remessa.Add(MontarRegistro(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco}));
+    }
+    Remessa.Add(MontarRegistro(Trailer400, "trailer", {ACobranca, titulos[0], titulos.Count(), banco}));
+    return true;
+}
+
+bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor)
+{
+    ACobranca.Titulos().Clear();
+    const int n = LinhasUteis(Retorno);
+    if (n == 0) RecusarRetornoVazio();
+    const QString banco = QLatin1String(ALeitor.Banco);
+    const QString &cabecalho = Retorno[0];
+    if (!cabecalho.startsWith(QLatin1String("02RETORNO01COBRANCA")))
+        throw rtl::Exception(ACobranca.NomeArquivo + QString::fromUtf8(ALeitor.NaoRetorno));
+    if (Trecho(cabecalho, 77, 3) != banco)
+        throw rtl::Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(banco, NomeBanco(banco)));
+    ExigirTamanho(cabecalho, 1, 400);
+    TCabecalhoLido lido;
+    LerRegistro(ALeitor.Cabecalho, cabecalho, 1, lido);
+
+    // A file cut short loses its trailer; without this check its last detail
+    // would silently go missing.
+    const QString &trailer = Retorno[n - 1];
+    if (n < 2 || !trailer.startsWith(QLatin1Char('9')))
+        throw rtl::Exception(QStringLiteral("Linha %1: esperado o registro trailer (tipo 9), encontrado '%2'")
+                                 .arg(n < 2 ? 2 : n)
+                                 .arg(n < 2 ? QString() : Trecho(trailer, 1, 20)));
+    ExigirTamanho(trailer, n, 400);
+
+    TboTituloList titulos;
+    for (int i = 1; i < n - 1; ++i) {
+        const QString &linha = Retorno[i];
+        if (!linha.startsWith(QLatin1Char('1'))) continue;
+        ExigirTamanho(linha, i + 1, 400);
+        auto t = std::make_unique<TboTitulo>();
+        t->Cedente.Nome = lido.NomeCedente;
+        t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
+        LerRegistro(ALeitor.Detalhe, linha, i + 1, *t);
+        titulos.Insert(titulos.Count(), std::move(t));
+    }
+    ACobranca.Titulos() = std::move(titulos);
+    ACobranca.DataArquivo = lido.DataArquivo;
+    ACobranca.NumeroArquivo = lido.NumeroArquivo;
+    return true;
+}
+
+// ------------------------------------------------------------------ Itaú layout
+
+namespace {
+
+const TCodigoRemessa<TTipoOcorrencia> OcorrenciasRemessa[] = {
+    {toRemessaRegistrar, "01"},
+    {toRemessaBaixar, "02"},
+    {toRemessaConcederAbatimento, "04"},
+    {toRemessaCancelarAbatimento, "05"},
+    {toRemessaAlterarVencimento, "06"},
+    {toRemessaAlterarNumeroControle, "08"},
+    {toRemessaProtestar, "09"},
+    {toRemessaCancelarInstrucaoProtesto, "18"},
+    {toRemessaDispensarJuros, "47"},
+};
+
+const TCodigoRemessa<TEspecieDocumento> EspeciesRemessa[] = {
+    {edDuplicataMercantil, "01"}, {edDuplicataMercantialIndicacao, "01"},
+    {edNotaPromissoria, "02"},    {edNotaPromissoriaRural, "02"},
+    {edNotaSeguro, "03"},         {edMensalidadeEscolar, "04"},
+    {edRecibo, "05"},             {edContrato, "06"},
+    {edCosseguros, "07"},         {edDuplicataServico, "08"},
+    {edDuplicataServicoIndicacao, "08"},
+    {edLetraCambio, "09"},        {edNotaDebito, "13"},
+};
+
+const TFaixaOcorrencia OcorrenciasRetorno[] = {
+    {2, 2, toRetornoRegistroConfirmado},
+    {3, 3, toRetornoRegistroRecusado},
+    {6, 6, toRetornoLiquidado},
+    {8, 8, toRetornoLiquidado},
+    {9, 9, toRetornoBaixado},
+    {11, 11, toRetornoTituloEmSer},
+    {12, 12, toRetornoAbatimentoConcedido},
+    {13, 13, toRetornoAbatimentoCancelado},
+    {14, 14, toRetornoVencimentoAlterado},
+    {16, 17, toRetornoComandoRecusado},
+    {19, 19, toRetornoRecebimentoInstrucaoProtestar},
+    {20, 20, toRetornoRecebimentoInstrucaoSustarProtesto},
+    {23, 23, toRetornoEncaminhadoACartorio},
+    {32, 32, toRetornoProtestado},
+    {34, 34, toRetornoDespesasProtesto},
+    {45, 45, toRetornoDespesasProtesto},
+    {35, 35, toRetornoDespesasSustacaoProtesto},
+    {46, 46, toRetornoDespesasSustacaoProtesto},
+    {26, 30, toRetornoDebitoTarifas},
+    {33, 33, toRetornoDebitoTarifas},
+    {36, 44, toRetornoDebitoTarifas},
+    {48, 48, toRetornoDebitoTarifas},
+    {51, 56, toRetornoDebitoTarifas},
+};
+
+struct TEspecieLida {
+    int Codigo;
+    TEspecieDocumento Valor;
+};
+const TEspecieLida EspeciesRetorno[] = {
+    {1, edDuplicataMercantil}, {2, edNotaPromissoria}, {3, edNotaSeguro}, {4, edMensalidadeEscolar},
+    {5, edRecibo},             {6, edContrato},        {7, edCosseguros}, {8, edDuplicataServico},
+    {9, edLetraCambio},        {13, edNotaDebito},
+};
+
+TEspecieDocumento EspecieLida(qint64 codigo)
+{
+    for (const TEspecieLida &e : EspeciesRetorno)
+        if (e.Codigo == codigo) return e.Valor;
+    return edOutros;
+}
+
+const TCampo Cabecalho341[] = {
+    {1, 11, L, "01REMESSA01"},
+    {12, 15, X, "Servico", Servico400},
+    {27, 4, N, "CodigoAgencia", fonte::CodigoAgencia},
+    {31, 2, L, "00"},
+    {33, 5, N, "NumeroConta", fonte::NumeroConta},
+    {38, 1, X, "DigitoConta", fonte::DigitoConta},
+    {39, 8, B, ""},
+    {47, 30, X, "Cedente.Nome", fonte::CedenteNome},
+    {77, 3, N, "Banco.Codigo", fonte::CodigoBanco},
+    {80, 15, X, "Banco.Nome", [](C c) -> Val { return NomeBanco(c.Banco); }},
+    {95, 6, D, "DataArquivo", fonte::DataArquivo},
+    {101, 294, B, ""},
+    {395, 6, L, "000001"},
+};
+
+const TCampo Detalhe341[] = {
+    {1, 1, L, "1"},
+    {2, 2, N, "Cedente.TipoInscricao", CedenteInscricao400},
+    {4, 14, N, "Cedente.NumeroCPFCGC", fonte::CedenteCPFCGC},
+    {18, 4, N, "CodigoAgencia", fonte::CodigoAgencia},
+    {22, 2, L, "00"},
+    {24, 5, N, "NumeroConta", fonte::NumeroConta},
+    {29, 1, X, "DigitoConta", fonte::DigitoConta},
+    {30, 8, B, ""},
+    {38, 25, X, "SeuNumero", fonte::SeuNumero},
+    {63, 8, N, "NossoNumero", fonte::NossoNumero},
+    {71, 13, Z, ""},
+    {84, 3, N, "Carteira", fonte::Carteira},
+    {87, 21, B, ""},
+    {108, 1, L, "I"},
+    {109, 2, X, "TipoOcorrencia", [](C c) -> Val { return CodigoOcorrencia(OcorrenciasRemessa, c.Titulo); }},
+    {111, 10, X, "NumeroDocumento", [](C c) -> Val { return c.Titulo.NumeroDocumento; }},
+    {121, 6, D, "DataVencimento", fonte::DataVencimento},
+    {127, 13, V, "ValorDocumento", fonte::ValorDocumento},
+    {140, 3, N, "Banco.Codigo", fonte::CodigoBanco},
+    {143, 5, Z, ""},
+    {148, 2, X, "EspecieDocumento", [](C c) -> Val {
+         const char *codigo = CodigoRemessa<TEspecieDocumento>(EspeciesRemessa, c.Titulo.EspecieDocumento);
+         return codigo ? codigo : "99";
+     }},
+    {150, 1, X, "AceiteDocumento", fonte::Aceite},
+    {151, 6, D, "DataDocumento", fonte::DataDocumento},
+    {157, 4, B, ""},
+    {161, 13, V, "ValorMoraJuros", [](C c) -> Val { return c.Titulo.ValorMoraJuros; }},
+    {174, 6, Dz, "DataDesconto", [](C c) -> Val { return TData{c.Titulo.DataDesconto}; }},
+    {180, 13, V, "ValorDesconto", [](C c) -> Val { return c.Titulo.ValorDesconto; }},
+    {193, 13, V, "ValorIOF", fonte::ValorIOF},
+    {206, 13, V, "ValorAbatimento", fonte::ValorAbatimento},
+    {219, 2, N, "Sacado.TipoInscricao", SacadoInscricao400},
+    {221, 14, N, "Sacado.NumeroCPFCGC", fonte::SacadoCPFCGC},
+    {235, 30, X, "Sacado.Nome", fonte::SacadoNome},
+    {265, 10, B, ""},
+    {275, 40, X, "Sacado.Endereco", fonte::SacadoEndereco},
+    {315, 12, X, "Sacado.Bairro", fonte::SacadoBairro},
+    {327, 8, X0, "Sacado.CEP", fonte::SacadoCEP},
+    {335, 15, X, "Sacado.Cidade", fonte::SacadoCidade},
+    {350, 2, XR, "Sacado.Estado", fonte::SacadoEstado},
+    {352, 43, B, ""},
+    {395, 6, N, "NumeroSequencial", fonte::Sequencia400},
+};
+
+const TCampoLido<TCabecalhoLido> CabecalhoRetorno341[] = {
+    {47, 30, Aparado, "Cedente.Nome", [](TCabecalhoLido &h, const TLido &v) { h.NomeCedente = v.Texto; }},
+    {95, 6, D6, "DataArquivo", [](TCabecalhoLido &h, const TLido &v) { h.DataArquivo = v.Data; }},
+    {109, 5, Inteiro, "NumeroArquivo", [](TCabecalhoLido &h, const TLido &v) { h.NumeroArquivo = int(v.Inteiro); }},
+};
+
+using Tit = TboTitulo &;
+using R = const TLido &;
+
+const TCampoLido<TboTitulo> DetalheRetorno341[] = {
+    {2, 2, Texto, "Cedente.TipoInscricao", LerCedenteInscricao400},
+    {4, 14, Texto, "Cedente.NumeroCPFCGC", destino::CedenteCPFCGC},
+    {18, 4, Texto, "CodigoAgencia", destino::CodigoAgencia},
+    {24, 5, Texto, "NumeroConta", [](Tit t, R v) {
+         t.Cedente.ContaBancaria.NumeroConta = v.Texto;
+         t.Cedente.CodigoCedente = v.Texto;
+     }},
+    {29, 1, Texto, "DigitoConta", [](Tit t, R v) {
+         t.Cedente.ContaBancaria.DigitoConta = v.Texto;
+         t.Cedente.DigitoCodigoCedente = v.Texto;
+     }},
+    {38, 25, Texto, "SeuNumero", destino::SeuNumero},
+    {63, 8, Texto, "NossoNumero", destino::NossoNumero},
+    {83, 3, Texto, "Carteira", destino::Carteira},
+    {109, 2, Inteiro, "TipoOcorrencia", [](Tit t, R v) { t.TipoOcorrencia = OcorrenciaRetorno(OcorrenciasRetorno, v.Inteiro); }},
+    {153, 13, Moeda, "ValorDocumento", destino::ValorDocumento},
+    {174, 2, Inteiro, "EspecieDocumento", [](Tit t, R v) { t.EspecieDocumento = EspecieLida(v.Inteiro); }},
+    {176, 13, Moeda, "ValorDespesaCobranca", destino::ValorDespesaCobranca},
+    {215, 13, Moeda, "ValorIOF", destino::ValorIOF},
+    {228, 13, Moeda, "ValorAbatimento", destino::ValorAbatimento},
+    {241, 13, Moeda, "ValorDesconto", destino::ValorDesconto},
+    {267, 13, Moeda, "ValorMoraJuros", destino::ValorMoraJuros},
+    {280, 13, Moeda, "ValorOutrosCreditos", destino::ValorOutrosCreditos},
+    {296, 6, D6, "DataCredito", destino::DataCredito},
+    {325, 30, Texto, "Sacado.Nome", [](Tit t, R v) {
+         t.Sacado.Nome = v.Texto;
+         t.Sacado.TipoInscricao = tiOutro;  // the return does not say
+     }},
+};
+
+const TEscritor400 Escritor341{"341", Cabecalho341, Detalhe341};
+const TEscritor400 Escritor653{"653", Cabecalho341, Detalhe341};
+const TLeitor400 Leitor341{"341", " não é um arquivo de retorno de cobrança", CabecalhoRetorno341, DetalheRetorno341};
+const TLeitor400 Leitor653{"653", " não é um arquivo de retorno de cobrança", CabecalhoRetorno341, DetalheRetorno341};
+
+} // namespace
+
+bool GerarRemessa341(TboCobranca &ACobranca, rtl::TStringList &Remessa)
+{
+    return GerarRemessa400(ACobranca, Remessa, Escritor341);
+}
+
+bool LerRetorno341(TboCobranca &ACobranca, rtl::TStringList &Retorno)
+{
+    return LerRetorno400(ACobranca, Retorno, Leitor341);
+}
+
+bool GerarRemessa653(TboCobranca &ACobranca, rtl::TStringList &Remessa)
+{
+    return GerarRemessa400(ACobranca, Remessa, Escritor653);
+}
+
+bool LerRetorno653(TboCobranca &ACobranca, rtl::TStringList &Retorno)
+{
+    return LerRetorno400(ACobranca, Retorno, Leitor653);
+}
+
+} // namespace bo::cnab

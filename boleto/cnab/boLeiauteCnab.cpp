@@ -1,0 +1,252 @@
+#include "boleto/cnab/boLeiauteCnab.h"
+
+#include "boleto/cnab/boArquivoCobranca.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Text.h"
+
+#include <stdexcept>
+
+namespace bo::cnab {
+
+namespace {
+
+const QChar Zero = QLatin1Char('0');
+const QChar Branco = QLatin1Char(' ');
+
+[[noreturn]] void RecusarCampo(const TCampo &c, const char *registro, const TContexto &ctx, const QString &problema)
+{
+    throw rtl::Exception(QStringLiteral("Campo %1 (posições %2 a %3) do registro %4: %5 - Nosso número: %6 / Seu número: %7")
+                             .arg(QLatin1String(c.Nome))
+                             .arg(c.Inicio)
+                             .arg(c.Inicio + c.Tamanho - 1)
+                             .arg(QLatin1String(registro), problema, ctx.Titulo.NossoNumero, ctx.Titulo.SeuNumero));
+}
+
+void AcrescentarDigitos(QString &registro, qint64 numero, int tamanho)
+{
+    const QString texto = QString::number(numero);
+    registro.append(QString(tamanho - int(texto.size()), Zero));
+    registro.append(texto);
+}
+
+// Digits right-aligned; leading zeros beyond the width are harmless, any
+// other digit that would be cut off is an error.
+void AcrescentarNumerico(QString &registro, const TCampo &c, const char *nome, const TContexto &ctx, const QString &valor)
+{
+    const QString texto = rtl::Trim(valor);
+    int inicio = 0;
+    for (const QChar ch : texto)
+        if (ch < Zero || ch > QLatin1Char('9'))
+            RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(valor));
+    while (inicio < texto.size() && texto.at(inicio) == Zero) ++inicio;
+    const int digitos = int(texto.size()) - inicio;
+    if (digitos > c.Tamanho)
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(valor).arg(c.Tamanho));
+    registro.append(QString(c.Tamanho - digitos, Zero));
+    registro.append(QStringView(texto).mid(inicio));
+}
+
+void AcrescentarData(QString &registro, const TCampo &c, const char *nome, const TContexto &ctx, rtl::TDateTime data)
+{
+    if (data == 0) {
+        if (c.Forma == TForma::D) RecusarCampo(c, nome, ctx, QStringLiteral("data não informada"));
+        registro.append(QString(c.Tamanho, Zero));
+        return;
+    }
+    int ano = 0, mes = 0, dia = 0;
+    rtl::DecodeDate(data, ano, mes, dia);
+    if (ano < 1 || (c.Tamanho == 6 && (ano < 1970 || ano > 2069)))
+        RecusarCampo(c, nome, ctx, QStringLiteral("a data %1 não cabe no formato do campo").arg(rtl::DateToStr(data)));
+    AcrescentarDigitos(registro, dia, 2);
+    AcrescentarDigitos(registro, mes, 2);
+    AcrescentarDigitos(registro, c.Tamanho == 6 ? ano % 100 : ano, c.Tamanho - 4);
+}
+
+void AcrescentarHora(QString &registro, rtl::TDateTime data)
+{
+    int hora = 0, minuto = 0, segundo = 0, ms = 0;
+    rtl::DecodeTime(data, hora, minuto, segundo, ms);
+    AcrescentarDigitos(registro, hora, 2);
+    AcrescentarDigitos(registro, minuto, 2);
+    AcrescentarDigitos(registro, segundo, 2);
+}
+
+void AcrescentarValor(QString &registro, const TCampo &c, const char *nome, const TContexto &ctx, rtl::Currency valor)
+{
+    const qint64 centavos = valor.Cents();
+    if (centavos < 0)
+        RecusarCampo(c, nome, ctx, QStringLiteral("valor negativo %1").arg(valor.ToString()));
+    const QString texto = QString::number(centavos);
+    if (texto.size() > c.Tamanho)
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor %1 não cabe em %2 posições").arg(valor.ToString()).arg(c.Tamanho));
+    registro.append(QString(c.Tamanho - int(texto.size()), Zero));
+    registro.append(texto);
+}
+
+[[noreturn]] void RecusarLinha(int numeroLinha, int inicio, int tamanho, const char *nome, const QString &esperado,
+                               const QString &encontrado)
+{
+    throw rtl::Exception(QStringLiteral("Linha %1, posições %2 a %3 (%4): esperado %5, encontrado '%6'")
+                             .arg(numeroLinha)
+                             .arg(inicio)
+                             .arg(inicio + tamanho - 1)
+                             .arg(QLatin1String(nome), esperado, encontrado));
+}
+
+bool SoDigitos(QStringView texto)
+{
+    for (const QChar ch : texto)
+        if (ch < Zero || ch > QLatin1Char('9')) return false;
+    return true;
+}
+
+bool SoZeros(QStringView texto)
+{
+    for (const QChar ch : texto)
+        if (ch != Zero) return false;
+    return true;
+}
+
+} // namespace
+
+QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &ctx)
+{
+    QString registro;
+    registro.reserve(leiaute.empty() ? 0 : leiaute.back().Inicio + leiaute.back().Tamanho);
+    for (const TCampo &c : leiaute) {
+        if (c.Inicio != registro.size() + 1)
+            throw std::logic_error("CNAB layout table has a gap or overlap");
+        switch (c.Forma) {
+        case TForma::B: registro.append(QString(c.Tamanho, Branco)); break;
+        case TForma::Z: registro.append(QString(c.Tamanho, Zero)); break;
+        case TForma::L: {
+            const QLatin1String literal(c.Nome);
+            if (literal.size() != c.Tamanho) throw std::logic_error("CNAB literal of the wrong width");
+            registro.append(literal);
+            break;
+        }
+        case TForma::N: AcrescentarNumerico(registro, c, nome, ctx, c.Fonte(ctx).Texto); break;
+        case TForma::X: registro.append(FormatarCampo(c.Fonte(ctx).Texto, c.Tamanho, true, Branco)); break;
+        case TForma::X0: registro.append(FormatarCampo(c.Fonte(ctx).Texto, c.Tamanho, true, Zero)); break;
+        case TForma::XR: registro.append(FormatarCampo(c.Fonte(ctx).Texto, c.Tamanho, false, Branco)); break;
+        case TForma::D:
+        case TForma::Dz: AcrescentarData(registro, c, nome, ctx, c.Fonte(ctx).Data); break;
+        case TForma::T: AcrescentarHora(registro, c.Fonte(ctx).Data); break;
+        case TForma::V: AcrescentarValor(registro, c, nome, ctx, c.Fonte(ctx).Moeda); break;
+        }
+    }
+    return registro;
+}
+
+QString Trecho(const QString &linha, int inicio, int tamanho)
+{
+    return rtl::Copy(linha, inicio, tamanho);
+}
+
+void ExigirTamanho(const QString &linha, int numeroLinha, int tamanho)
+{
+    if (linha.size() != tamanho)
+        throw rtl::Exception(QStringLiteral("Linha %1: registro de %2 caracteres; esperado %3")
+                                 .arg(numeroLinha)
+                                 .arg(linha.size())
+                                 .arg(tamanho));
+}
+
+TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, TLeitura leitura, const char *nome)
+{
+    if (inicio + tamanho - 1 > linha.size())
+        RecusarLinha(numeroLinha, inicio, tamanho, nome, QStringLiteral("%1 caracteres").arg(tamanho),
+                     linha.mid(inicio - 1));
+    const QStringView bruto = QStringView(linha).mid(inicio - 1, tamanho);
+    TLido lido;
+    if (leitura == TLeitura::Texto) {
+        lido.Texto = bruto.toString();
+        return lido;
+    }
+    const QStringView texto = bruto.trimmed();
+    switch (leitura) {
+    case TLeitura::Texto: break;
+    case TLeitura::Aparado: lido.Texto = texto.toString(); break;
+    case TLeitura::Inteiro:
+    case TLeitura::Moeda:
+        if (!SoDigitos(texto)) RecusarLinha(numeroLinha, inicio, tamanho, nome, QStringLiteral("um número"), bruto.toString());
+        lido.Inteiro = texto.isEmpty() ? 0 : texto.toLongLong();
+        if (leitura == TLeitura::Moeda) lido.Moeda = rtl::Currency::FromCents(lido.Inteiro);
+        break;
+    case TLeitura::D6:
+    case TLeitura::D8: {
+        const int largura = leitura == TLeitura::D6 ? 6 : 8;
+        const QString formato = leitura == TLeitura::D6 ? QStringLiteral("uma data ddmmaa") : QStringLiteral("uma data ddmmaaaa");
+        if (texto.isEmpty() || SoZeros(texto)) break;
+        if (texto.size() != largura || !SoDigitos(texto))
+            RecusarLinha(numeroLinha, inicio, tamanho, nome, formato, bruto.toString());
+        const int dia = texto.mid(0, 2).toInt();
+        const int mes = texto.mid(2, 2).toInt();
+        int ano = texto.mid(4).toInt();
+        if (largura == 6) ano += ano > 69 ? 1900 : 2000;
+        if (!rtl::TryEncodeDate(ano, mes, dia, lido.Data))
+            RecusarLinha(numeroLinha, inicio, tamanho, nome, formato, bruto.toString());
+        break;
+    }
+    }
+    return lido;
+}
+
+int LinhasUteis(const rtl::TStringList &linhas)
+{
+    int n = linhas.Count();
+    while (n > 0) {
+        const QString &ultima = linhas[n - 1];
+        bool vazia = true;
+        for (const QChar ch : ultima)
+            if (ch > Branco && ch != QChar(0x1A)) { vazia = false; break; }
+        if (!vazia) break;
+        --n;
+    }
+    return n;
+}
+
+TTipoOcorrencia OcorrenciaRetorno(std::span<const TFaixaOcorrencia> tabela, qint64 codigo)
+{
+    for (const TFaixaOcorrencia &f : tabela)
+        if (codigo >= f.De && codigo <= f.Ate) return f.Valor;
+    return toRetornoOutrasOcorrencias;
+}
+
+void RecusarOcorrencia(const TboTitulo &titulo)
+{
+    throw rtl::Exception(QStringLiteral("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2")
+                             .arg(titulo.NossoNumero, titulo.SeuNumero));
+}
+
+const char *CodigoOcorrencia(std::span<const TCodigoRemessa<TTipoOcorrencia>> tabela, const TboTitulo &titulo)
+{
+    const char *codigo = CodigoRemessa(tabela, titulo.TipoOcorrencia);
+    if (!codigo) RecusarOcorrencia(titulo);
+    return codigo;
+}
+
+void ExigirTitulos(const TboCobranca &ACobranca)
+{
+    if (ACobranca.Titulos().IsEmpty()) throw rtl::Exception(QStringLiteral("Não há títulos para gerar remessa"));
+}
+
+void RecusarRetornoVazio()
+{
+    throw rtl::Exception(QStringLiteral("O retorno está vazio. Não há dados para processar"));
+}
+
+QString EnderecoSacado(const TboTitulo &titulo)
+{
+    const TboEndereco &e = titulo.Sacado.Endereco;
+    return e.Rua + Branco + e.Numero + Branco + e.Complemento;
+}
+
+QString NomeBanco(const QString &codigo)
+{
+    TboBanco banco;
+    banco.SetCodigo(codigo);
+    return banco.Nome();
+}
+
+} // namespace bo::cnab

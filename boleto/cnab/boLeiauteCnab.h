@@ -1,0 +1,168 @@
+#pragma once
+// Fixed-width records of the collection files. Each record layout is a table
+// of fields (position, width, form, source); one writer walks a table to build
+// a record and one reader walks a table to take a record apart, so a layout
+// is written down once and every rule of a form lives in one place.
+#include "boleto/boCobranca.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+namespace bo {
+class TboCobranca;
+}
+
+namespace bo::cnab {
+
+// ------------------------------------------------------------------ writing
+
+enum class TForma : std::uint8_t {
+    N,   // digits only, right-aligned, zero-filled; a value wider than the field raises
+    X,   // text, left-aligned, blank-filled, cut on the right
+    X0,  // text, left-aligned, zero-filled on the right
+    XR,  // text, right-aligned, blank-filled on the left
+    B,   // blanks
+    Z,   // zeros
+    L,   // the literal held in the field's name
+    D,   // date that must be set: ddmmyy (width 6) or ddmmyyyy (width 8)
+    Dz,  // optional date: zeros when not set
+    T,   // time of day hhmmss
+    V    // amount in cents, zero-filled; negative or too wide raises
+};
+
+// What a source sees: the collection, the record's title (the first title for
+// file records) and the title's index in the list.
+struct TContexto {
+    const TboCobranca &Cobranca;
+    const TboTitulo &Titulo;
+    int Indice = 0;
+    QString Banco;  // three-digit code of the bank whose layout is written
+};
+
+// Tags a date so a source can hand one back.
+struct TData {
+    rtl::TDateTime Valor = 0;
+};
+
+struct TValor {
+    TValor(QString texto) : Texto(std::move(texto)) {}
+    TValor(const char *texto) : Texto(QString::fromLatin1(texto)) {}
+    TValor(qint64 numero) : Texto(QString::number(numero)) {}
+    TValor(int numero) : Texto(QString::number(numero)) {}
+    TValor(TData data) : Data(data.Valor) {}
+    TValor(rtl::Currency moeda) : Moeda(moeda) {}
+
+    QString Texto;
+    rtl::TDateTime Data = 0;
+    rtl::Currency Moeda;
+};
+
+using TFonte = TValor (*)(const TContexto &);
+
+struct TCampo {
+    int Inicio;
+    int Tamanho;
+    TForma Forma;
+    const char *Nome;  // the literal for L; the field's name in messages otherwise
+    TFonte Fonte = nullptr;
+};
+
+// Builds one record from its table. The table must cover 1..length without
+// gaps; a field whose value does not fit raises an rtl::Exception that names
+// the record, the field, its positions and the title.
+QString MontarRegistro(std::span<const TCampo> leiaute, const char *registro, const TContexto &contexto);
+
+// ------------------------------------------------------------------ reading
+
+enum class TLeitura : std::uint8_t {
+    Texto,    // the characters as read
+    Aparado,  // trimmed
+    Inteiro,  // decimal digits; blank reads 0
+    Moeda,    // cents; blank reads 0
+    D6,       // ddmmyy, years above 69 in the 1900s; blank or zeros read "no date"
+    D8        // ddmmyyyy; blank or zeros read "no date"
+};
+
+struct TLido {
+    QString Texto;
+    qint64 Inteiro = 0;
+    rtl::Currency Moeda;
+    rtl::TDateTime Data = 0;
+};
+
+template <class Alvo>
+struct TCampoLido {
+    int Inicio;
+    int Tamanho;
+    TLeitura Leitura;
+    const char *Nome;
+    void (*Destino)(Alvo &, const TLido &);
+};
+
+// Reads one field of a line (1-based positions inside the line). Raises an
+// rtl::Exception naming the line, positions and field when it does not hold
+// what the form expects.
+TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, TLeitura leitura,
+               const char *nome);
+
+template <class Alvo>
+void LerRegistro(std::span<const TCampoLido<Alvo>> leiaute, const QString &linha, int numeroLinha, Alvo &alvo)
+{
+    for (const TCampoLido<Alvo> &c : leiaute)
+        c.Destino(alvo, LerCampo(linha, numeroLinha, c.Inicio, c.Tamanho, c.Leitura, c.Nome));
+}
+
+// Raises when line numeroLinha (1-based) does not have exactly tamanho characters.
+void ExigirTamanho(const QString &linha, int numeroLinha, int tamanho);
+// The line's characters at 1-based positions, "" past the end.
+QString Trecho(const QString &linha, int inicio, int tamanho);
+
+// ------------------------------------------------------------------ shared rules
+
+// Lines of a return file without the blank lines and end-of-file marks
+// (Ctrl-Z) some systems leave after the trailer.
+int LinhasUteis(const rtl::TStringList &linhas);
+
+// An integer code mapped to an occurrence: codes De..Ate give Valor.
+struct TFaixaOcorrencia {
+    int De;
+    int Ate;
+    TTipoOcorrencia Valor;
+};
+TTipoOcorrencia OcorrenciaRetorno(std::span<const TFaixaOcorrencia> tabela, qint64 codigo);
+
+template <class Chave>
+struct TCodigoRemessa {
+    Chave Valor;
+    const char *Codigo;
+};
+// The code of a value, nullptr when the table has none.
+template <class Chave>
+const char *CodigoRemessa(std::span<const TCodigoRemessa<Chave>> tabela, Chave valor)
+{
+    for (const auto &c : tabela)
+        if (c.Valor == valor) return c.Codigo;
+    return nullptr;
+}
+
+// "Ocorrência inválida em remessa ..." for a title whose occurrence a layout
+// cannot carry.
+[[noreturn]] void RecusarOcorrencia(const TboTitulo &titulo);
+// Remittance occurrence code of a title by the table; rejects the title when
+// the table has none.
+const char *CodigoOcorrencia(std::span<const TCodigoRemessa<TTipoOcorrencia>> tabela, const TboTitulo &titulo);
+
+// "Não há títulos para gerar remessa" when the collection has no title.
+void ExigirTitulos(const TboCobranca &ACobranca);
+// "O retorno está vazio. Não há dados para processar"
+[[noreturn]] void RecusarRetornoVazio();
+
+// Payer's address as the layouts write it: street, number and complement.
+QString EnderecoSacado(const TboTitulo &titulo);
+// The display name the bank's rule class gives.
+QString NomeBanco(const QString &codigo);
+
+} // namespace bo::cnab
