@@ -116,7 +116,9 @@ std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName, bool w
 
 void LoadDemoData(db::Connection &c)
 {
-    if (c.SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\"")).toLongLong() > 0)
+    if (c.SelectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\") + (SELECT COUNT(*) FROM \"TOLVA_FIN.BANCO\") "
+                                     "     + (SELECT COUNT(*) FROM \"TOLVA_FIN.INDICE\") + (SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\") "
+                                     "     + (SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\")")).toLongLong() > 0)
         throw db::EDatabaseError(QStringLiteral("ORA-20001: o banco de dados já contém dados; os dados de demonstração "
                                                 "só são carregados num banco novo"));
     const qint64 today = qint64(detail::Day(c.ServerNow()));

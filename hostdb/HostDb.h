@@ -27,7 +27,8 @@ std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName = QStri
                                                   const QString &name = QString());
 
 // Loads the demo data. Refuses (db::EDatabaseError) a database that already
-// holds companies, so it never mixes with real data.
+// holds companies, banks, currencies, titles or contracts, so it never mixes
+// with real data.
 void LoadDemoData(db::Connection &connection);
 
 // Creates a new database file with the schema (and the demo data). Never

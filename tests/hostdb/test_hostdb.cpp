@@ -591,6 +591,13 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toInt(), titles);
     reader.reset();
     c.reset();
+
+    // A database holding any real master data gets no demo rows at all.
+    auto real = hostdb::OpenTestDatabase();
+    real->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIN.BANCO\" (CODIGO_BANCO, NOME) VALUES (1, 'MEU BANCO')"));
+    EXPECT_THROW(hostdb::LoadDemoData(*real), db::EDatabaseError);
+    EXPECT_EQ(real->SelectValue(QStringLiteral("SELECT COUNT(*) || MAX(NOME) FROM \"TOLVA_FIN.BANCO\"")).toString(), QStringLiteral("1MEU BANCO"));
+    EXPECT_EQ(real->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.MOVIMENTO_INDICE\"")).toInt(), 0);
     db::SetServerClock(nullptr);
 }
 
