@@ -4,6 +4,7 @@
 // DbDataSource adapts a dataset to it.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 namespace report {
@@ -16,6 +17,8 @@ public:
     virtual bool Eof() const = 0;
     // Display text of a field of the current row; empty for an unknown field.
     virtual QString FieldText(const QString &field) const = 0;
+    // Value of a field for sums: a number where the source keeps one.
+    virtual QVariant FieldValue(const QString &field) const { return FieldText(field); }
     // The report has walked the records (also after a failure).
     virtual void Done() {}
 };

@@ -34,6 +34,14 @@ QString DbDataSource::FieldText(const QString &field) const
     return f ? f->DisplayText() : QString();
 }
 
+QVariant DbDataSource::FieldValue(const QString &field) const
+{
+    if (!m_dataSet.Active() || m_dataSet.IsEmpty())
+        return {};
+    const db::TField *f = m_dataSet.FindField(field);
+    return f ? f->Value() : QVariant();
+}
+
 void DbDataSource::Done()
 {
     if (m_walking) {

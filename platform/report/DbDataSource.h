@@ -19,6 +19,7 @@ public:
     void Next() override;
     bool Eof() const override;
     QString FieldText(const QString &field) const override;
+    QVariant FieldValue(const QString &field) const override;
     void Done() override;
 
 private:

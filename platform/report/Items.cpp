@@ -4,6 +4,7 @@
 #include "platform/report/Fonts.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <QFontMetricsF>
 #include <cmath>
@@ -186,6 +187,22 @@ QStringList DataField::TextLines(const PrintContext &ctx) const
     return {src && !m_field.isEmpty() ? src->FieldText(m_field) : QString()};
 }
 
+void DataSum::Accumulate(const DataSource *recordSource)
+{
+    const DataSource *src = m_source ? m_source : recordSource;
+    if (!src || m_field.isEmpty())
+        return;
+    const QVariant v = src->FieldValue(m_field);
+    double d = 0;
+    if (v.typeId() == QMetaType::QString ? rtl::TryStrToFloat(v.toString().trimmed(), d) : v.canConvert<double>())
+        m_sum += v.typeId() == QMetaType::QString ? d : v.toDouble();
+}
+
+QStringList DataSum::TextLines(const PrintContext &) const
+{
+    return {rtl::FormatFloat(m_mask, m_sum)};
+}
+
 Memo::Memo(QString name) : TextItem(std::move(name))
 {
     SetWordWrap(true);
@@ -206,14 +223,16 @@ QStringList SysData::TextLines(const PrintContext &ctx) const
     QString value;
     switch (m_data) {
     case SysDataKind::DateTime:
-        value = rtl::FormatDateTime(rtl::Settings().ShortDateFormat + QChar(' ') + rtl::Settings().LongTimeFormat,
+        value = rtl::FormatDateTime(m_format.isEmpty() ? rtl::Settings().ShortDateFormat + QChar(' ')
+                                                             + rtl::Settings().LongTimeFormat
+                                                       : m_format,
                                     ctx.printTime);
         break;
     case SysDataKind::Date:
-        value = rtl::FormatDateTime(rtl::Settings().ShortDateFormat, ctx.printTime);
+        value = rtl::FormatDateTime(m_format.isEmpty() ? rtl::Settings().ShortDateFormat : m_format, ctx.printTime);
         break;
     case SysDataKind::Time:
-        value = rtl::FormatDateTime(rtl::Settings().LongTimeFormat, ctx.printTime);
+        value = rtl::FormatDateTime(m_format.isEmpty() ? rtl::Settings().LongTimeFormat : m_format, ctx.printTime);
         break;
     case SysDataKind::PageNumber:
         value = QString::number(ctx.pageNumber);

@@ -165,6 +165,35 @@ private:
     QStringList m_lines;
 };
 
+// The sum of a field over the records printed so far, as "#,##0.00" by
+// default. In a group footer it starts again after each group.
+class DataSum : public TextItem {
+public:
+    using TextItem::TextItem;
+    DataSource *Source() const { return m_source; }
+    void SetSource(DataSource *s) { m_source = s; }
+    const QString &Field() const { return m_field; }
+    void SetField(const QString &f) { m_field = f; }
+    const QString &Mask() const { return m_mask; }
+    void SetMask(const QString &m) { m_mask = m; }
+    bool ResetAfterPrint() const { return m_reset; }
+    void SetResetAfterPrint(bool r) { m_reset = r; }
+
+    double Value() const { return m_sum; }
+    // Adds the field of the current record (text read with the settings'
+    // decimal separator; what is no number adds nothing).
+    void Accumulate(const DataSource *recordSource);
+    void Reset() { m_sum = 0; }
+    QStringList TextLines(const PrintContext &ctx) const override;
+
+private:
+    DataSource *m_source = nullptr;
+    QString m_field;
+    QString m_mask = QStringLiteral("#,##0.00");
+    bool m_reset = false;
+    double m_sum = 0;
+};
+
 enum class SysDataKind { DateTime, Date, Time, PageNumber, PageCount, PageOfPages, ReportTitle };
 
 class SysData : public TextItem {
@@ -175,12 +204,16 @@ public:
     // Printed before the value, as in "Página: 3".
     const QString &Text() const { return m_text; }
     void SetText(const QString &t) { m_text = t; }
+    // Date-time format letters for the time kinds; the settings' when empty.
+    const QString &Format() const { return m_format; }
+    void SetFormat(const QString &f) { m_format = f; }
     QStringList TextLines(const PrintContext &ctx) const override;
     void Print(PrintContext &ctx) const override;
 
 private:
     SysDataKind m_data = SysDataKind::DateTime;
     QString m_text;
+    QString m_format;
 };
 
 // Page-count placeholders are resolved when the last page is known.

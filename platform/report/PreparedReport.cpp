@@ -46,6 +46,26 @@ QRectF PreparedPage::RectOf(const QString &item) const
     return r;
 }
 
+void PreparedReport::Append(const PreparedReport &other)
+{
+    std::vector<int> fonts, images, blobs;
+    for (const QFont &f : other.m_fonts)
+        fonts.push_back(FontIndex(f));
+    for (const QImage &i : other.m_images)
+        images.push_back(ImageIndex(i));
+    for (const auto &b : other.m_blobs)
+        blobs.push_back(BlobIndex(b));
+    for (PreparedPage page : other.m_pages) {
+        for (PageOp &op : page.Ops()) {
+            if (op.font >= 0)
+                op.font = fonts[size_t(op.font)];
+            if (op.resource >= 0)
+                op.resource = (op.kind == OpKind::Image ? images : blobs)[size_t(op.resource)];
+        }
+        m_pages.push_back(std::move(page));
+    }
+}
+
 int PreparedReport::FontIndex(const QFont &font)
 {
     for (size_t i = 0; i < m_fonts.size(); ++i)

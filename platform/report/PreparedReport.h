@@ -81,6 +81,10 @@ public:
     std::vector<PreparedPage> &Pages() { return m_pages; }
     const std::vector<PreparedPage> &Pages() const { return m_pages; }
 
+    // Adds the pages of another preparation after these (copies of a
+    // report, several boletos in one document).
+    void Append(const PreparedReport &other);
+
     int FontIndex(const QFont &font);
     int ImageIndex(const QImage &image);
     int BlobIndex(std::vector<std::uint8_t> blob);

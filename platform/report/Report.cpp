@@ -119,6 +119,19 @@ public:
         m_footerTop = report.PageSize().height() - MmToPx(m.bottom());
         if (m_footer && m_footer->Enabled())
             m_footerTop -= m_footer->Height();
+        for (const auto &band : report.Bands())
+            for (const auto &item : band->Items())
+                if (auto *sum = dynamic_cast<DataSum *>(item.get())) {
+                    sum->Reset();
+                    m_sums.push_back(sum);
+                }
+    }
+
+    // A record is about to print: every sum takes its value.
+    void Accumulate(DataSource *records)
+    {
+        for (DataSum *sum : m_sums)
+            sum->Accumulate(records);
     }
 
     void StartPage(bool first)
@@ -194,6 +207,9 @@ private:
         for (const auto &item : band->Items())
             if (item->Visible() && item->Enabled())
                 item->Print(ctx);
+        for (DataSum *sum : m_sums)
+            if (sum->Parent() == band && (sum->ResetAfterPrint() || band->Kind() == BandKind::GroupFooter))
+                sum->Reset();
     }
 
     Report &m_report;
@@ -202,6 +218,7 @@ private:
     Band *m_header, *m_footer, *m_columns, *m_title;
     double m_left = 0, m_top = 0, m_footerTop = 0, m_y = 0, m_contentTop = 0;
     std::vector<std::pair<size_t, size_t>> m_countOps;
+    std::vector<DataSum *> m_sums;
 };
 
 template <class F> void ForEachRecord(DataSource *source, F &&fn)
@@ -298,6 +315,7 @@ PreparedReport Report::Prepare()
             }
             pager.Print(header, records);
         }
+        pager.Accumulate(records);
         if (detail)
             pager.Print(detail, records);
         for (Band *sub : subs)

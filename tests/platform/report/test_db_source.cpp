@@ -43,8 +43,10 @@ TEST(ReportDbSource, DetailWalksTheDatasetFromItsFirstRowWithDisplayTexts)
         auto *field = detail->Add<DataField>(QString("F") + f);
         field->SetField(f);
     }
+    report.AddBand(BandKind::Summary, "SummaryBand1", 20)->Add<DataSum>("Total")->SetField("VALOR");
     const PreparedPage page = report.Prepare().Page(0);
     EXPECT_EQ(page.TextOf("FNOME"), "Ana\nBruno\nCarla");
+    EXPECT_EQ(page.TextOf("Total"), "1.227,25");  // from the numbers, not their display text
     EXPECT_EQ(page.TextOf("FVALOR"), "1.234,50\n0,00\n-7,25");
     EXPECT_EQ(page.TextOf("FMISSING"), "\n\n");
     EXPECT_FALSE(rows.ControlsDisabled());

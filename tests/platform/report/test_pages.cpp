@@ -287,11 +287,37 @@ TEST(ReportPages, SystemDataPrintTimeAndPageCounts)
     auto *of = l.footer->Add<SysData>(QStringLiteral("pageOf"));
     of->SetData(SysDataKind::PageOfPages);
     of->SetGeometry(450, 8, 100, 16);
+    auto *us = l.footer->Add<SysData>(QStringLiteral("printDate"));
+    us->SetFormat(QStringLiteral("mm/dd/yyyy h:nn:ss"));
+    us->SetGeometry(200, 0, 200, 8);
     const PreparedReport p = l.report.Prepare();
     ASSERT_EQ(p.PageCount(), 3);
     EXPECT_EQ(p.Page(1).TextOf("QRSysData1"), "Emissão: 14/12/2026 14:05:09");
+    EXPECT_EQ(p.Page(0).TextOf("printDate"), "12/14/2026 14:05:09");
     EXPECT_EQ(p.Page(1).TextOf("pageOf"), "2 de 3");
     EXPECT_EQ(p.Page(2).TextOf("pageOf"), "3 de 3");
+}
+
+TEST(ReportPages, PreparationsJoinIntoOneDocument)
+{
+    Listing first(1), second(Listing(0).RowsPerPage() + 1);
+    auto *logo = second.header->Add<Image>(QStringLiteral("QRImage1"));
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    logo->SetPicture(picture);
+    logo->SetGeometry(0, 0, 40, 40);
+    logo->SetStretch(true);
+    static_cast<Label *>(second.report.Find("QRLabel1"))->SetCaption(QStringLiteral("2ª Via"));
+    PreparedReport joined = first.report.Prepare();
+    joined.Append(second.report.Prepare());
+    ASSERT_EQ(joined.PageCount(), 3);
+    EXPECT_EQ(joined.Page(0).TextOf("QRLabel1"), "Listagem de Testes");
+    EXPECT_EQ(joined.Page(2).TextOf("QRLabel1"), "2ª Via");
+    // Fonts and pictures of the second keep drawing as they did.
+    const QImage page = joined.PageImage(1);
+    const QPointF at = joined.Page(1).RectOf("QRImage1").center();
+    EXPECT_EQ(page.pixel(at.toPoint()), QColor(Qt::blue).rgb());
+    EXPECT_EQ(joined.Font(joined.Page(2).OpsOf("QRLabel1").back()->font).pointSizeF(), 14);
 }
 
 TEST(ReportPages, ArialIsDrawnWithLiberationSans)
@@ -375,6 +401,29 @@ TEST(ReportGroups, AnOuterGroupRestartsTheInnerOneEvenWhenItsKeyRepeats)
         if (op.kind == OpKind::Text)
             seq << op.text;
     EXPECT_EQ(seq.join(' '), "SUL ANA SUL SUL fim NORTE ANA NORTE fim");
+}
+
+TEST(ReportGroups, SumsRunPerGroupAndOverTheWholeReport)
+{
+    Report report;
+    ListDataSource rows{{"FAVORECIDO", "VALOR"}};
+    for (const auto &[payee, value] : {std::pair{"ANA", "10,5"}, {"ANA", "2"}, {"BIA", "x"}, {"BIA", "1000"}})
+        rows.AddRow({payee, value});
+    report.SetSource(&rows);
+    Band *header = report.AddBand(BandKind::GroupHeader, "GroupHeaderBand1", 10);
+    header->GroupField = "FAVORECIDO";
+    report.AddBand(BandKind::Detail, "DetailBand1", 10);
+    Band *footer = report.AddBand(BandKind::GroupFooter, "GroupFooterBand1", 10);
+    header->GroupFooter = footer;
+    footer->Add<DataSum>("GroupSum")->SetField("VALOR");
+    auto *total = report.AddBand(BandKind::Summary, "SummaryBand1", 10)->Add<DataSum>("Total");
+    total->SetField("VALOR");
+    total->SetMask("#,##0.0");
+    for (int run = 0; run < 2; ++run) {  // a second preparation starts from zero
+        const PreparedPage page = report.Prepare().Page(0);
+        EXPECT_EQ(page.TextOf("GroupSum"), "12,50\n1.000,00");
+        EXPECT_EQ(page.TextOf("Total"), "1.012,5");
+    }
 }
 
 TEST(ReportGroups, AKeptTogetherGroupThatDoesNotFitStartsANewPage)
