@@ -16,7 +16,7 @@ namespace rtl {
 QString FormatFloat(const QString &mask, double value);
 QString FormatCurr(const QString &mask, Currency value);
 
-// 15 significant digits, exponent form from 1e15 (and below 1e-5), decimal comma.
+// 15 significant digits, exponent form from 1e15 and below 1e-4 ("1E-5"), decimal comma.
 QString FloatToStr(double value);
 QString CurrToStr(Currency value);
 

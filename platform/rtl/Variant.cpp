@@ -124,6 +124,21 @@ int VarToInt(const Variant &v)
     return int(i);
 }
 
+Currency VarToCurr(const Variant &v)
+{
+    switch (VarTypeOf(v)) {
+    case varCurrency: return v.value<Currency>();
+    case varString: {
+        Currency c;
+        if (!Currency::TryFromString(VarToStr(v), c)) CannotConvert(v, "Currency");
+        return c;
+    }
+    case varInteger: case varInt64: case varSmallint: case varByte: case varWord: case varLongWord:
+        return Currency::FromRaw(v.toLongLong() * Currency::Scale);
+    default: return Currency(VarToFloat(v));
+    }
+}
+
 double VarToDateTime(const Variant &v)
 {
     switch (v.typeId()) {

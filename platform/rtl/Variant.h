@@ -1,6 +1,7 @@
 #pragma once
 // The platform's variant is QVariant; Null is an invalid or null QVariant,
 // distinct from '' and 0.
+#include "platform/rtl/Currency.h"
 #include <QVariant>
 #include <QString>
 
@@ -44,6 +45,8 @@ QString VarToStrDef(const Variant &v, const QString &def);
 double VarToFloat(const Variant &v);
 int VarToInt(const Variant &v);
 qint64 VarToInt64(const Variant &v);
+// Currency kept exact; numbers round halves to even to four decimals; text as Currency::FromString.
+Currency VarToCurr(const Variant &v);
 // A date variant as TDateTime; a number is taken as days; text as StrToDateTime.
 double VarToDateTime(const Variant &v);
 

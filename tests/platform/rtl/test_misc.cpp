@@ -68,6 +68,10 @@ TEST(Variant, NumbersRaiseOnNullAndText)
     EXPECT_EQ(VarToInt(3.5), 4);
     EXPECT_EQ(VarToInt(QStringLiteral("7,5")), 8);
     EXPECT_EQ(VarToDateTime(QStringLiteral("05/03/2024")), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(VarToCurr(QStringLiteral("10,12346")).Raw(), 101235);
+    EXPECT_EQ(VarToCurr(10.12346).Raw(), 101235);
+    EXPECT_EQ(VarToCurr(qint64(3)).Raw(), 30000);
+    EXPECT_THROW(VarToCurr(Null()), EConvertError);
 
     const struct {
         std::function<void()> call;
