@@ -80,6 +80,24 @@ TEST_F(HostDb, EveryObjectOfTheInventoryExistsWithOracleTypesAndUpperCaseNames)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"SYS.SEQUENCES\" WHERE NAME LIKE 'TOLVA_FIN.SQ_%'")).toInt(), 14);
 }
 
+TEST(HostDbScripts, EachSchemaScriptLoadsOnItsOwn)
+{
+    hostdb::Install();
+    int n = 0;
+    for (const QString &schema : hostdb::SchemaNames()) {
+        auto bare = Connection::Open(Connection::MemoryLocation(QStringLiteral("hostdb_script_%1").arg(schema)), QStringLiteral("TOLVA"));
+        bare->ExecuteScript(QStringLiteral("CREATE TABLE DUAL(DUMMY VARCHAR2(1)); INSERT INTO DUAL VALUES ('X');"
+                                           "CREATE TABLE \"SYS.SEQUENCES\"(NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL DEFAULT 0);"));
+        EXPECT_NO_THROW(bare->ExecuteScript(hostdb::SchemaScript(schema))) << qPrintable(schema);
+        // Every object of the script carries the script's schema.
+        for (const QVariantList &o : bare->SelectRows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type <> 'index' AND name LIKE '%.%' AND name NOT LIKE 'SYS.%'"))) {
+            EXPECT_TRUE(o[0].toString().startsWith(schema + QLatin1Char('.'))) << qPrintable(o[0].toString());
+            ++n;
+        }
+    }
+    EXPECT_GE(n, 120);
+}
+
 TEST_F(HostDb, EveryReferenceNamesAnExistingKey)
 {
     // SQLite accepts a reference to a missing table or a non-key column at
