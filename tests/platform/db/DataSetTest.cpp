@@ -1,0 +1,314 @@
+#include "Fixture.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Routines.h"
+#include "platform/db/UpdateSQL.h"
+
+#include <QTemporaryDir>
+
+using namespace dbtest;
+using db::TDataSet;
+
+namespace {
+
+// Records every event of a dataset and every notification of its links.
+struct Recorder : db::TDataLink {
+    QStringList log;
+    explicit Recorder(TDataSet &d)
+    {
+        auto hook = [this](db::TDataSetNotifyEvent &e, const char *name) {
+            e = [this, name](TDataSet &) { log << QString::fromLatin1(name); };
+        };
+        hook(d.BeforeOpen, "BeforeOpen");
+        hook(d.AfterOpen, "AfterOpen");
+        hook(d.BeforeClose, "BeforeClose");
+        hook(d.AfterClose, "AfterClose");
+        hook(d.BeforeInsert, "BeforeInsert");
+        hook(d.AfterInsert, "AfterInsert");
+        hook(d.BeforeEdit, "BeforeEdit");
+        hook(d.AfterEdit, "AfterEdit");
+        hook(d.BeforePost, "BeforePost");
+        hook(d.AfterPost, "AfterPost");
+        hook(d.BeforeCancel, "BeforeCancel");
+        hook(d.AfterCancel, "AfterCancel");
+        hook(d.BeforeDelete, "BeforeDelete");
+        hook(d.AfterDelete, "AfterDelete");
+        hook(d.BeforeScroll, "BeforeScroll");
+        hook(d.AfterScroll, "AfterScroll");
+        hook(d.OnNewRecord, "OnNewRecord");
+    }
+    QString take()
+    {
+        const QString s = log.join(QLatin1Char(' '));
+        log.clear();
+        return s;
+    }
+};
+
+// Counts link notifications by kind.
+struct Control : db::TDataLink {
+    QStringList seen;
+    QString pending;  // text typed and not yet written
+    QString field;
+    void ActiveChanged() override { seen << QStringLiteral("active"); }
+    void DataSetChanged() override { seen << QStringLiteral("changed"); }
+    void DataSetScrolled() override { seen << QStringLiteral("scrolled"); }
+    void RecordChanged(db::TField *f) override { seen << QStringLiteral("record:") + (f ? f->FieldName() : QStringLiteral("*")); }
+    void StateChanged() override { seen << QStringLiteral("state"); }
+    void UpdateData() override
+    {
+        if (!pending.isEmpty())
+            DataSource()->DataSet()->FieldByName(field).SetAsString(pending);
+        pending.clear();
+    }
+};
+
+class DataSetTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Fresh();
+        upd.InsertSQL.SetText(QStringLiteral("insert into tolva_fin.fornecedor(codigo, nome, cidade) values (:CODIGO, :NOME, :CIDADE)"));
+        upd.ModifySQL.SetText(QStringLiteral("update tolva_fin.fornecedor set nome = :NOME, cidade = :CIDADE where codigo = :OLD_CODIGO"));
+        upd.DeleteSQL.SetText(QStringLiteral("delete tolva_fin.fornecedor where codigo = :OLD_CODIGO"));
+    }
+    void TearDown() override
+    {
+        q.reset();
+        DbTest::TearDown();
+    }
+    void Fresh(const QString &where = {})
+    {
+        q = Query(QStringLiteral("select codigo, nome, cidade from tolva_fin.fornecedor %1 order by codigo").arg(where));
+        q->UpdateObject = &upd;
+        q->SetCachedUpdates(true);
+    }
+    QString Stored() { return Select(QStringLiteral("select codigo, nome, cidade from tolva_fin.fornecedor order by codigo")); }
+    std::unique_ptr<db::TQuery> q;
+    db::TUpdateSQL upd;
+};
+
+using Op = std::function<void(db::TQuery &)>;
+
+struct Transition {
+    const char *name;
+    Op prepare;   // after Open, not recorded
+    Op action;
+    const char *events;
+    db::TDataSetState state;
+    int recordCount;
+    bool throws;
+};
+
+void setName(db::TQuery &d) { d.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("novo")); }
+
+} // namespace
+
+TEST_F(DataSetTest, StateMachineAndEvents)
+{
+    const auto abortIn = [](db::TDataSetNotifyEvent db::TDataSet::*event) {
+        return [event](db::TQuery &d) { d.*event = [](TDataSet &) { rtl::Abort(); }; };
+    };
+    const Op none = [](db::TQuery &) {};
+    const Transition table[] = {
+        {"close", none, [](db::TQuery &d) { d.Close(); }, "BeforeClose AfterClose", db::dsInactive, 0, false},
+        {"insert", none, [](db::TQuery &d) { d.Insert(); }, "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll", db::dsInsert, 3, false},
+        {"append and post", none, [](db::TQuery &d) { d.Append(); d.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(8); d.Post(); },
+         "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll BeforePost AfterPost", db::dsBrowse, 4, false},
+        {"edit", none, [](db::TQuery &d) { d.Edit(); }, "BeforeEdit AfterEdit", db::dsEdit, 3, false},
+        {"edit twice", [](db::TQuery &d) { d.Edit(); }, [](db::TQuery &d) { d.Edit(); }, "", db::dsEdit, 3, false},
+        {"post", [](db::TQuery &d) { d.Edit(); setName(d); }, [](db::TQuery &d) { d.Post(); }, "BeforePost AfterPost", db::dsBrowse, 3, false},
+        {"scroll posts a change", [](db::TQuery &d) { d.Edit(); setName(d); }, [](db::TQuery &d) { d.Next(); },
+         "BeforePost AfterPost BeforeScroll AfterScroll", db::dsBrowse, 3, false},
+        {"scroll cancels no change", [](db::TQuery &d) { d.Edit(); }, [](db::TQuery &d) { d.Next(); },
+         "BeforeCancel AfterCancel BeforeScroll AfterScroll", db::dsBrowse, 3, false},
+        {"cancel insert", [](db::TQuery &d) { d.Insert(); }, [](db::TQuery &d) { d.Cancel(); }, "BeforeCancel AfterCancel", db::dsBrowse, 3, false},
+        {"delete", none, [](db::TQuery &d) { d.Delete(); }, "BeforeDelete BeforeScroll AfterDelete AfterScroll", db::dsBrowse, 2, false},
+        {"delete while inserting cancels", [](db::TQuery &d) { d.Insert(); }, [](db::TQuery &d) { d.Delete(); },
+         "BeforeCancel AfterCancel", db::dsBrowse, 3, false},
+        {"next at the end", [](db::TQuery &d) { d.Last(); d.Next(); }, [](db::TQuery &d) { d.Next(); }, "BeforeScroll", db::dsBrowse, 3, false},
+        {"abort in BeforeInsert", abortIn(&TDataSet::BeforeInsert), [](db::TQuery &d) { d.Insert(); }, "", db::dsBrowse, 3, true},
+        {"abort in AfterInsert cancels", abortIn(&TDataSet::AfterInsert), [](db::TQuery &d) { d.Insert(); },
+         "BeforeInsert BeforeScroll OnNewRecord BeforeCancel AfterCancel", db::dsBrowse, 3, true},
+        {"abort in BeforePost keeps the edit", [&](db::TQuery &d) { abortIn(&TDataSet::BeforePost)(d); d.Edit(); setName(d); },
+         [](db::TQuery &d) { d.Post(); }, "", db::dsEdit, 3, true},
+        {"post in browse does nothing", none, [](db::TQuery &d) { d.Post(); }, "", db::dsBrowse, 3, false},
+    };
+    for (const Transition &t : table) {
+        SCOPED_TRACE(t.name);
+        Fresh();
+        Recorder rec(*q);
+        q->Open();
+        EXPECT_EQ(rec.take(), QStringLiteral("BeforeOpen AfterOpen AfterScroll"));
+        t.prepare(*q);
+        rec.take();
+        bool threw = false;
+        try {
+            t.action(*q);
+        } catch (const rtl::Exception &) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, t.throws);
+        // Abort handlers replaced a recorder hook: only compare what was recorded.
+        EXPECT_EQ(rec.take(), QString::fromLatin1(t.events));
+        EXPECT_EQ(q->State(), t.state);
+        EXPECT_EQ(q->RecordCount(), t.recordCount);
+    }
+    EXPECT_EQ(Stored(), QStringLiteral("1|Ações Ômega|São Paulo;2|beta|~;3|Gama|Rio"));
+}
+
+TEST_F(DataSetTest, EmptySetsRefuseEditAndDelete)
+{
+    Fresh(QStringLiteral("where 1 = 0"));
+    Recorder rec(*q);
+    q->Open();
+    EXPECT_EQ(rec.take(), QStringLiteral("BeforeOpen AfterOpen"));
+    EXPECT_TRUE(q->IsEmpty());
+    EXPECT_TRUE(q->Eof());
+    EXPECT_THROW(q->Edit(), db::EDatabaseError);
+    EXPECT_THROW(q->Delete(), db::EDatabaseError);
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    q->Insert();
+    EXPECT_FALSE(q->IsEmpty());
+}
+
+TEST_F(DataSetTest, NavigationBookmarksAndLocate)
+{
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_TRUE(q->Bof());
+    EXPECT_EQ(q->MoveBy(5), 2);
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("codigo")).AsInteger(), 3);
+    const db::TBookmark mark = q->GetBookmark();
+    q->First();
+    EXPECT_EQ(q->RecNo(), 1);
+    q->GotoBookmark(mark);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Gama"));
+    EXPECT_TRUE(q->Locate(QStringLiteral("CODIGO"), QVariant(QStringLiteral("2"))));
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_FALSE(q->Locate(QStringLiteral("NOME;CIDADE"), QVariantList{QStringLiteral("Gama"), QStringLiteral("x")}));
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_TRUE(q->Locate(QStringLiteral("nome"), QVariant(QStringLiteral("GA")), {true, true}));
+    EXPECT_EQ(q->RecNo(), 3);
+    EXPECT_EQ(q->Lookup(QStringLiteral("CODIGO"), {1}, QStringLiteral("CIDADE")).toString(), QStringLiteral("São Paulo"));
+    q->Delete();
+    EXPECT_FALSE(q->BookmarkValid(mark));
+    EXPECT_THROW(q->GotoBookmark(mark), db::EDatabaseError);
+}
+
+TEST_F(DataSetTest, FieldValuesAndConversions)
+{
+    auto t = Query(QStringLiteral("select sequencial, numero_titulo, valor, data_vencimento, observacao, arquivo "
+                                  "from tolva_fin.titulo_pagar order by sequencial"));
+    t->SetCachedUpdates(true);
+    t->Open();
+    db::TField &valor = t->FieldByName(QStringLiteral("VALOR"));
+    db::TField &venc = t->FieldByName(QStringLiteral("DATA_VENCIMENTO"));
+    db::TField &numero = t->FieldByName(QStringLiteral("NUMERO_TITULO"));
+    EXPECT_EQ(numero.Size(), 20);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("SEQUENCIAL")).AsString(), QStringLiteral("10"));
+    EXPECT_EQ(valor.AsString(), QStringLiteral("1500,5"));
+    valor.SetDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(valor.DisplayText(), QStringLiteral("1.500,50"));
+    EXPECT_EQ(venc.AsString(), QStringLiteral("15/03/2024"));
+    EXPECT_EQ(venc.AsDateTime(), 45366.0);
+    EXPECT_EQ(dynamic_cast<db::TBlobField *>(&t->FieldByName(QStringLiteral("ARQUIVO"))) != nullptr, true);
+    EXPECT_THROW(valor.SetAsFloat(1), db::EDatabaseError);  // not in edit mode
+
+    t->Edit();
+    valor.SetAsString(QStringLiteral("2,25"));
+    EXPECT_DOUBLE_EQ(valor.AsFloat(), 2.25);
+    venc.SetAsString(QStringLiteral("01/04/2024 10:30:00"));
+    EXPECT_NEAR(venc.AsDateTime(), 45383 + 10.5 / 24, 1e-9);
+    numero.SetAsString(QString());
+    EXPECT_TRUE(numero.IsNull());
+    numero.SetAsString(QStringLiteral("123456789012345678901234"));
+    EXPECT_EQ(numero.AsString(), QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(numero.OldValue().toString(), QStringLiteral("NF-123"));
+    EXPECT_EQ(numero.NewValue().toString(), QStringLiteral("12345678901234567890"));
+    EXPECT_THROW(valor.SetAsString(QStringLiteral("abc")), rtl::EConvertError);
+    db::TField &arquivo = t->FieldByName(QStringLiteral("ARQUIVO"));
+    EXPECT_FALSE(arquivo.Modified());
+    arquivo.SetValue(QByteArray("PDF"));
+    EXPECT_TRUE(arquivo.Modified());
+    // A write inside BeforePost reaches the posted row.
+    t->BeforePost = [](TDataSet &d) { d.FieldByName(QStringLiteral("OBSERVACAO")).SetAsString(QStringLiteral("antes")); };
+    t->Post();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("OBSERVACAO")).AsString(), QStringLiteral("antes"));
+    EXPECT_EQ(t->UpdateStatus(), db::usModified);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NUMERO_TITULO")).OldValue().toString(), QStringLiteral("NF-123"));
+}
+
+TEST_F(DataSetTest, DataSourceNotifiesBoundControls)
+{
+    db::TDataSource source(q.get());
+    Control control;
+    control.field = QStringLiteral("NOME");
+    control.SetDataSource(&source);
+    control.seen.clear();
+    q->Open();
+    EXPECT_EQ(control.seen, QStringList({"active", "state"}));
+    control.seen.clear();
+    q->Next();
+    EXPECT_EQ(control.seen, QStringList({"scrolled"}));
+    control.seen.clear();
+    source.Edit();  // a control starts typing: AutoEdit
+    EXPECT_EQ(q->State(), db::dsEdit);
+    q->FieldByName(QStringLiteral("CIDADE")).SetAsString(QStringLiteral("Lima"));
+    EXPECT_EQ(control.seen, QStringList({"state", "record:CIDADE"}));
+    control.seen.clear();
+    control.pending = QStringLiteral("digitado");  // Post flushes the control first
+    q->Post();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("digitado"));
+    EXPECT_EQ(control.seen, QStringList({"record:NOME", "state", "changed"}));
+
+    control.seen.clear();
+    q->DisableControls();
+    q->First();
+    q->Next();
+    EXPECT_TRUE(control.seen.isEmpty());
+    q->EnableControls();
+    EXPECT_EQ(control.seen, QStringList({"state", "changed"}));
+    source.AutoEdit = false;
+    source.Edit();
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    control.seen.clear();
+    q->Close();
+    EXPECT_EQ(control.seen, QStringList({"active", "state"}));
+}
+
+TEST_F(DataSetTest, CalculatedAndLookupFields)
+{
+    auto cities = Query(QStringLiteral("select codigo, cidade from tolva_fin.fornecedor"));
+    cities->Open();
+    auto t = Query(QStringLiteral("select sequencial, codigo_fornecedor, valor from tolva_fin.titulo_pagar order by 1"));
+    t->SetCachedUpdates(true);
+    t->AddCalculatedField(QStringLiteral("DOBRO"), db::ftFloat);
+    t->AddLookupField(QStringLiteral("CIDADE"), db::ftString, cities.get(), QStringLiteral("CODIGO"), QStringLiteral("CIDADE"),
+                      QStringLiteral("CODIGO_FORNECEDOR"));
+    t->OnCalcFields = [](TDataSet &d) {
+        d.FieldByName(QStringLiteral("DOBRO")).SetAsFloat(d.FieldByName(QStringLiteral("VALOR")).AsFloat() * 2);
+    };
+    t->Open();
+    EXPECT_EQ(Rows(*t), QStringLiteral("10|1|1500.5|3001|São Paulo;11|1|0.1|0.2|São Paulo;12|2|2.675|5.35|~"));
+    t->First();
+    t->Edit();
+    t->FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).SetAsInteger(3);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("CIDADE")).AsString(), QStringLiteral("Rio"));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("DOBRO")).Value().toDouble(), 3001.0);
+}
+
+TEST_F(DataSetTest, LoadStoredRecordExecutesNothing)
+{
+    q->Open();
+    q->Edit();
+    setName(*q);
+    q->LoadStoredRecord({{QStringLiteral("NOME"), QStringLiteral("recarregado")}});
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("recarregado"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).OldValue().toString(), QStringLiteral("recarregado"));
+    EXPECT_EQ(Stored(), QStringLiteral("1|Ações Ômega|São Paulo;2|beta|~;3|Gama|Rio"));
+}
