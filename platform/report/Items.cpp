@@ -183,16 +183,16 @@ void TextItem::Print(PrintContext &ctx) const
 
 QStringList DataField::TextLines(const PrintContext &ctx) const
 {
-    const DataSource *src = m_source ? m_source : ctx.source;
-    return {src && !m_field.isEmpty() ? src->FieldText(m_field) : QString()};
+    const DataSource *src = SourceFor(ctx.source);
+    return {src ? src->FieldText(Field()) : QString()};
 }
 
 void DataSum::Accumulate(const DataSource *recordSource)
 {
-    const DataSource *src = m_source ? m_source : recordSource;
-    if (!src || m_field.isEmpty())
+    const DataSource *src = SourceFor(recordSource);
+    if (!src)
         return;
-    const QVariant v = src->FieldValue(m_field);
+    const QVariant v = src->FieldValue(Field());
     double d = 0;
     if (v.typeId() == QMetaType::QString ? rtl::TryStrToFloat(v.toString().trimmed(), d) : v.canConvert<double>())
         m_sum += v.typeId() == QMetaType::QString ? d : v.toDouble();

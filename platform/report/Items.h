@@ -135,20 +135,32 @@ private:
     QString m_caption;
 };
 
-// A field of the current record; without a source of its own it reads the
+// Text bound to a field; without a source of its own the item reads the
 // record source of the band it prints in.
-class DataField : public TextItem {
+class FieldItem : public TextItem {
 public:
     using TextItem::TextItem;
     DataSource *Source() const { return m_source; }
     void SetSource(DataSource *s) { m_source = s; }
     const QString &Field() const { return m_field; }
     void SetField(const QString &f) { m_field = f; }
-    QStringList TextLines(const PrintContext &ctx) const override;
+
+protected:
+    const DataSource *SourceFor(const DataSource *recordSource) const
+    {
+        return m_field.isEmpty() ? nullptr : m_source ? m_source : recordSource;
+    }
 
 private:
     DataSource *m_source = nullptr;
     QString m_field;
+};
+
+// A field of the current record.
+class DataField : public FieldItem {
+public:
+    using FieldItem::FieldItem;
+    QStringList TextLines(const PrintContext &ctx) const override;
 };
 
 // Lines of text in a box of fixed height: wrapped, optionally justified,
@@ -167,13 +179,9 @@ private:
 
 // The sum of a field over the records printed so far, as "#,##0.00" by
 // default. In a group footer it starts again after each group.
-class DataSum : public TextItem {
+class DataSum : public FieldItem {
 public:
-    using TextItem::TextItem;
-    DataSource *Source() const { return m_source; }
-    void SetSource(DataSource *s) { m_source = s; }
-    const QString &Field() const { return m_field; }
-    void SetField(const QString &f) { m_field = f; }
+    using FieldItem::FieldItem;
     const QString &Mask() const { return m_mask; }
     void SetMask(const QString &m) { m_mask = m; }
     bool ResetAfterPrint() const { return m_reset; }
@@ -187,8 +195,6 @@ public:
     QStringList TextLines(const PrintContext &ctx) const override;
 
 private:
-    DataSource *m_source = nullptr;
-    QString m_field;
     QString m_mask = QStringLiteral("#,##0.00");
     bool m_reset = false;
     double m_sum = 0;
