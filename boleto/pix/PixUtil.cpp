@@ -1,0 +1,167 @@
+#include "boleto/pix/PixUtil.h"
+#include "platform/rtl/Guid.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/Win1252.h"
+#include <QRegularExpression>
+#include <cmath>
+
+namespace pix {
+
+QString ExceptionLogText(const std::exception &e)
+{
+    if (auto p = dynamic_cast<const EPxPixException *>(&e))
+        return p->ClassName() + QStringLiteral(": ") + p->Message();
+    if (auto r = dynamic_cast<const rtl::Exception *>(&e))
+        return QStringLiteral("Exception: ") + r->Message();
+    return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+}
+
+static bool checkDigitsOk(const QString &d, const QList<QList<int>> &weights)
+{
+    // weights: one list per check digit, applied to the digits before it
+    for (int k = 0; k < weights.size(); ++k) {
+        const QList<int> &w = weights[k];
+        int sum = 0;
+        for (int i = 0; i < w.size(); ++i)
+            sum += d[i].digitValue() * w[i];
+        int r = sum % 11;
+        int dv = r < 2 ? 0 : 11 - r;
+        if (d[w.size()].digitValue() != dv)
+            return false;
+    }
+    return true;
+}
+
+bool ValidarCPF(const QString &d)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{11}$"));
+    if (!re.match(d).hasMatch() || d == QString(11, d[0]))
+        return false;
+    return checkDigitsOk(d, {{10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}});
+}
+
+bool ValidarCNPJ(const QString &d)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{14}$"));
+    if (!re.match(d).hasMatch() || d == QString(14, d[0]))
+        return false;
+    return checkDigitsOk(d, {{5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}});
+}
+
+TPxPixTipoChave DetectarTipoChave(const QString &chaveIn)
+{
+    const QString chave = rtl::Trim(chaveIn);
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    static const QRegularExpression celular(QStringLiteral("^\\+55\\d{10,11}$"));
+    static const QRegularExpression aleatoria(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    if (chave.isEmpty())
+        return TPxPixTipoChave::tchNenhuma;
+    if (chave.size() <= 77 && email.match(chave).hasMatch())
+        return TPxPixTipoChave::tchEmail;
+    if (celular.match(chave).hasMatch())
+        return TPxPixTipoChave::tchCelular;
+    if (aleatoria.match(chave).hasMatch())
+        return TPxPixTipoChave::tchAleatoria;
+    if (ValidarCPF(chave))
+        return TPxPixTipoChave::tchCPF;
+    if (ValidarCNPJ(chave))
+        return TPxPixTipoChave::tchCNPJ;
+    return TPxPixTipoChave::tchNenhuma;
+}
+
+QString ValidarUF(const QString &uf)
+{
+    static const QStringList ufs = QStringLiteral(
+        "AC AL AM AP BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO").split(' ');
+    if (ufs.contains(uf))
+        return {};
+    return QStringLiteral("UF inválida: %1").arg(uf);
+}
+
+QString LimparTextoRecebedor(const QString &s, int maxLen)
+{
+    QString t = rtl::Trim(s);
+    if (maxLen > 0)
+        t = t.left(maxLen);
+    return rtl::RemoveAccents(t);
+}
+
+QString PercentEncode(const QString &text)
+{
+    static const QByteArray unsafe(" \"%<>[\\]^`{|}#&+/:;=?@");
+    const QByteArray bytes = rtl::Win1252::Encode(text);
+    QString out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c >= 127 || unsafe.contains(ch))
+            out += QLatin1Char('%') + QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += QLatin1Char(ch);
+    }
+    return out;
+}
+
+QString PercentDecode(const QString &text)
+{
+    return rtl::Win1252::Decode(QByteArray::fromPercentEncoding(rtl::Win1252::Encode(text)));
+}
+
+QString TPxQueryParams::AsURL() const
+{
+    QStringList parts;
+    for (const auto &[name, value] : m_items)
+        if (!name.isEmpty())
+            parts << PercentEncode(name) + QLatin1Char('=') + PercentEncode(value);
+    return parts.join(QLatin1Char('&'));
+}
+
+void TPxQueryParams::SetAsURL(const QString &textIn)
+{
+    m_items.clear();
+    QString text = rtl::Trim(textIn);
+    if (text.startsWith(QLatin1Char('?')))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return;
+    for (const QString &pair : text.split(QLatin1Char('&'))) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            m_items.append({PercentDecode(pair), QString()});
+        else
+            m_items.append({PercentDecode(pair.left(eq)), PercentDecode(pair.mid(eq + 1))});
+    }
+}
+
+QString GerarTxId()
+{
+    const rtl::TGUID g = rtl::CreateGUID();
+    if (g.isNull())
+        return {};
+    return rtl::GUIDToHex32(g);
+}
+
+rtl::Currency ValorPix(double reais)
+{
+    return rtl::Currency::FromDouble(reais);
+}
+
+QString ValorPixTexto(rtl::Currency valor)
+{
+    const std::int64_t cents = valor.Cents();
+    const std::int64_t a = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(int(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+rtl::Currency ValorPixDeTexto(const QString &text)
+{
+    bool ok = false;
+    const double v = rtl::Trim(text).toDouble(&ok);
+    return ok ? rtl::Currency::FromDouble(v) : rtl::Currency();
+}
+
+} // namespace pix
