@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Parse.h"
+#include "platform/rtl/Variant.h"
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -384,20 +385,6 @@ QString Scientific(Decimal d, int precision)
     return out;
 }
 
-QString VariantText(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString: return v.toString();
-    case QMetaType::QChar: return QString(v.toChar());
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    case QMetaType::Double: case QMetaType::Float: return FloatToStr(v.toDouble());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: break;
-    }
-    if (IsCurrency(v)) return CurrToStr(v.value<Currency>());
-    return v.toString();
-}
-
 } // namespace
 
 QString Format(const QString &format, const QVariantList &args)
@@ -472,7 +459,7 @@ QString Format(const QString &format, const QVariantList &args)
             text = IntToHex(arg.toLongLong(), precision < 0 ? 0 : precision);
             break;
         case 's':
-            text = VariantText(arg);
+            text = VarToStr(arg);
             if (precision >= 0) text.truncate(precision);
             break;
         case 'f':

@@ -3,6 +3,8 @@
 // texts, the Format mini-language and edit masks. All rounding for display
 // is done on the 15-significant-digit decimal form, never on the binary value.
 #include "platform/rtl/Currency.h"
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -38,7 +40,8 @@ qint64 StrToInt64Def(const QString &s, qint64 def);
 QString IntToStr(qint64 value);
 QString IntToHex(qint64 value, int digits);
 
-// %[index:][-][width][.precision]type with d u x s f e g n m p and %%.
+// %[index:][-][width][.precision]type with d u x s f e g n m p and %%;
+// %s takes any argument as VarToStr writes it.
 // f/n/m default to 2 decimals; n and m use thousands separators, m adds the
 // currency symbol. EConvertError "Format '%s' invalid or incompatible with argument".
 QString Format(const QString &format, const QVariantList &args);
@@ -58,6 +61,9 @@ inline QVariant FormatArg(unsigned long long v) { return quint64(v); }
 inline QVariant FormatArg(double v) { return v; }
 inline QVariant FormatArg(long double v) { return double(v); }
 inline QVariant FormatArg(Currency v) { return QVariant::fromValue(v); }
+inline QVariant FormatArg(const QByteArray &v) { return v; }
+inline QVariant FormatArg(const QDate &v) { return v; }
+inline QVariant FormatArg(const QDateTime &v) { return v; }
 } // namespace detail
 
 template <class... Args>

@@ -181,6 +181,7 @@ TEST(Format, Directives)
     EXPECT_EQ(Format("%0:s-%0:s", "a"), "a-a");
     EXPECT_EQ(Format("%s", 1.5), "1,5");
     EXPECT_EQ(Format("%s", Currency::FromCents(1050)), "10,5");
+    EXPECT_EQ(Format("%s|%s|%s", QDate(2024, 3, 5), QVariant(), true), "05/03/2024||True");
     EXPECT_EQ(Format("%e", 1234.5), "1,23450000000000E+003");
     EXPECT_EQ(Format("%g", 0.1 + 0.2), "0,3");
     EXPECT_EQ(Format("O arquivo %s não foi localizado", QStringLiteral("x.ret")), QStringLiteral("O arquivo x.ret não foi localizado"));
