@@ -2,6 +2,7 @@
 
 #include "boleto/banks/boBancos.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace bo {
@@ -57,6 +58,11 @@ void RemoverClasseBanco(const QString &AClassName)
 
 QString CodigoRegraBanco(const QString &ACodigoBanco)
 {
+    // A stored bank code is already three digits.
+    if (ACodigoBanco.size() == 3 && std::all_of(ACodigoBanco.begin(), ACodigoBanco.end(), [](QChar c) {
+            return c.unicode() >= u'0' && c.unicode() <= u'9';
+        }))
+        return ACodigoBanco;
     return FormatarCampo(ACodigoBanco, 3);
 }
 

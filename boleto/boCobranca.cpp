@@ -29,8 +29,21 @@ constexpr double BaseFatorReinicio = 45710;
 // The largest amount the 10-digit value field holds, in cents.
 constexpr std::int64_t MaiorValorCentavos = 9999999999LL;
 
+int DigitoModulo10(QStringView Valor)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = Valor.size() - 1; i >= 0; --i) {
+        const int produto = ValorDigito(Valor[i]) * peso;
+        soma += produto / 10 + produto % 10;
+        peso = peso == 2 ? 1 : 2;
+    }
+    const int digito = 10 - soma % 10;
+    return digito == 10 ? 0 : digito;
+}
+
 // Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
-int SomaPesosModulo11(const QString &Valor, int Base)
+int SomaPesosModulo11(QStringView Valor, int Base)
 {
     if (Base < 2) Base = 2;
     int soma = 0;
@@ -93,15 +106,7 @@ QString CalcularFatorVencimento(rtl::TDateTime DataVencimento)
 
 QString Modulo10(const QString &Valor)
 {
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = Valor.size() - 1; i >= 0; --i) {
-        const int produto = ValorDigito(Valor[i]) * peso;
-        soma += produto / 10 + produto % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    const int digito = 10 - soma % 10;
-    return QString::number(digito == 10 ? 0 : digito);
+    return QString::number(DigitoModulo10(Valor));
 }
 
 QString Modulo11(const QString &Valor, int Base, bool Resto)
@@ -319,7 +324,7 @@ QString TboTitulo::DigitoNossoNumero() const
 std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 {
     const QString &codigoBanco = Cedente.ContaBancaria.Banco.Codigo();
-    const QString banco = FormatarCampo(codigoBanco, 3);
+    const QString banco = CodigoRegraBanco(codigoBanco);
     const QString fator = FormatarCampo(CalcularFatorVencimento(DataVencimento), 4);
 
     // The value field holds 10 digits of cents: a larger (or negative) amount
@@ -329,7 +334,7 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
         throw rtl::Exception(
             QStringLiteral("O valor do documento %1 não cabe no código de barras (de 0,00 a 99.999.999,99)")
                 .arg(rtl::FormatCurr(QStringLiteral("#,##0.00"), ValorDocumento)));
-    const QString valor = QStringLiteral("%1").arg(centavos, 10, 10, QLatin1Char('0'));
+    const QString valor = QString::number(centavos).rightJustified(10, u'0');
 
     const QString livre = ChamarOperacaoBanco<TGetCampoLivreCodigoBarra>(
         codigoBanco, QStringLiteral("GetCampoLivreCodigoBarra"),
@@ -337,12 +342,15 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
         QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível"), *this);
     ChaveASBACE = codigoBanco == QLatin1String("021") ? livre : QString();
 
-    const QString s = banco + QLatin1Char('9') + fator + valor + livre;
-    QString digito = Modulo11(s, 9, false);
-    if (digito == QLatin1String("0")) digito = QStringLiteral("1");
+    QString codigo;
+    codigo.reserve(44);
+    codigo.append(banco).append(u'9').append(fator).append(valor).append(livre);
+    const int r = SomaPesosModulo11(codigo, 9) % 11;
+    const int digito = r <= 1 || r == 10 ? 1 : 11 - r;
+    codigo.insert(4, QChar(char16_t(u'0' + digito)));
 
     auto resultado = std::make_unique<TboCobCodBar>();
-    resultado->Codigo = s.left(4) + digito + s.mid(4);
+    resultado->Codigo = std::move(codigo);
     return resultado;
 }
 
@@ -350,16 +358,30 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 
 QString TboCobCodBar::LinhaDigitavel() const
 {
-    const QString &c = Codigo;
-    auto campo = [](const QString &dados, int primeiros) {
-        const QString comDigito = dados + Modulo10(dados);
-        return rtl::Copy(comDigito, 1, primeiros) + QLatin1Char('.') + rtl::Copy(comDigito, primeiros + 1, 6);
+    // 1-based positions of the code; past its end they read empty.
+    const QStringView c(Codigo);
+    auto trecho = [&c](qsizetype pos, qsizetype n) {
+        return pos > c.size() ? QStringView() : c.mid(pos - 1, std::min(n, c.size() - pos + 1));
     };
-    return campo(rtl::Copy(c, 1, 4) + rtl::Copy(c, 20, 5), 5) + QLatin1Char(' ')
-        + campo(rtl::Copy(c, 25, 10), 5) + QLatin1Char(' ')
-        + campo(rtl::Copy(c, 35, 10), 5) + QLatin1Char(' ')
-        + rtl::Copy(c, 5, 1) + QLatin1Char(' ')
-        + rtl::Copy(c, 6, 14);
+    QString linha;
+    linha.reserve(54);
+    // A field: its data and modulo-10 digit, a dot after the first five.
+    auto campo = [&linha](QStringView a, QStringView b) {
+        char16_t dados[16];
+        qsizetype n = 0;
+        for (QChar ch : a) dados[n++] = ch.unicode();
+        for (QChar ch : b) dados[n++] = ch.unicode();
+        dados[n] = char16_t(u'0' + DigitoModulo10(QStringView(dados, n)));
+        const QStringView campo(dados, n + 1);
+        linha.append(campo.left(5)).append(u'.').append(campo.mid(5).left(6));
+    };
+    campo(trecho(1, 4), trecho(20, 5));
+    linha.append(u' ');
+    campo(trecho(25, 10), QStringView());
+    linha.append(u' ');
+    campo(trecho(35, 10), QStringView());
+    linha.append(u' ').append(trecho(5, 1)).append(u' ').append(trecho(6, 14));
+    return linha;
 }
 
 QString TboCobCodBar::GetPadraoBarras() const
