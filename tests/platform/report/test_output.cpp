@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QFile>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <qrencode.h>
 
@@ -111,6 +112,14 @@ TEST(ReportOutput, QPrinterPrintsEveryPage)
     l.report.Print();
     EXPECT_EQ(PdfPages(dir.filePath("printed.pdf")), 2);
     EXPECT_TRUE(PdfText(dir.filePath("printed.pdf"), 2).contains("Linha"));
+}
+
+TEST(ReportOutput, PrintingWithoutAPrinterRaisesInsteadOfSucceeding)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    Listing l(1);
+    EXPECT_THROW(l.report.Print(), rtl::Exception);
 }
 
 // Interleaved 2 of 5, narrow 1 and wide 3 modules, as a scanner test symbol.
