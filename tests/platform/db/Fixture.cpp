@@ -13,6 +13,9 @@ double ServerNow()
     return rtl::EncodeDateTime(2024, 3, 15, 14, 30, 0);
 }
 
+int StepCount = 0;
+int FailAtStep = 0;
+
 namespace {
 
 const char *const kSchema = R"(
@@ -79,6 +82,8 @@ void RegisterFixture()
                                   a[2] = a[0].toDouble() / a[1].toDouble();
                                   return QVariant();
                               });
+        db::RegisterFunction(QStringLiteral("TOLVA.PKG_TESTE.PASSO"), 0,
+                             [](Connection &, QVariantList &) { return QVariant(++StepCount == FailAtStep ? 0 : 1); });
         db::RegisterProcedure(QStringLiteral("TOLVA.PKG_TESTE.FALHA"), {}, [](Connection &, QVariantList &) -> QVariant {
             throw db::EDatabaseError(QStringLiteral("ORA-20001: CTB_ONLINE falhou"));
         });

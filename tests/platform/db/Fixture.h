@@ -13,6 +13,9 @@ namespace dbtest {
 // Fixed server clock: 2024-03-15 14:30:00.
 double ServerNow();
 void RegisterFixture();
+// TOLVA.PKG_TESTE.PASSO counts its calls and answers 0 on call FailAtStep.
+extern int StepCount;
+extern int FailAtStep;
 
 // Rows of a result as "a|b;c|d"; Null as "~".
 QString Rows(db::TQuery &q);
