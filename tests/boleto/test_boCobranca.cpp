@@ -6,6 +6,10 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace bo;
@@ -74,7 +78,9 @@ TEST(Modelo, BankCodeIsNormalisedAndCarriesItsDigit)
         TboBanco b;
         b.SetCodigo(c.escrito);
         EXPECT_EQ(b.Codigo(), QString(c.lido)) << c.escrito;
-        if (*c.digito) EXPECT_EQ(b.Digito(), QString(c.digito)) << c.escrito;
+        if (*c.digito) {
+            EXPECT_EQ(b.Digito(), QString(c.digito)) << c.escrito;
+        }
     }
     TboBanco vazio;
     EXPECT_EQ(vazio.Digito(), "");
@@ -429,4 +435,28 @@ TEST(CodigoBarra, ImageDrawsThePattern)
     const QImage imgErro = erro.Imagem();
     EXPECT_EQ(imgErro.height(), 50);
     EXPECT_GT(imgErro.width(), 0);
+}
+
+TEST(CodigoBarra, AStockReaderDecodesTheImage)
+{
+    const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+    if (zbarimg.isEmpty()) GTEST_SKIP() << "zbarimg not installed";
+    TboTitulo t;
+    PreencherItau(t);
+    const auto cb = t.CodigoBarra();
+    const QImage barras = cb->Imagem();
+    // Twice the size, with the quiet zones a printed form leaves around it.
+    QImage pagina(barras.width() * 2 + 80, 120, QImage::Format_RGB32);
+    pagina.fill(Qt::white);
+    QPainter p(&pagina);
+    p.drawImage(QRect(40, 10, barras.width() * 2, 100), barras);
+    p.end();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("barras.png");
+    ASSERT_TRUE(pagina.save(arquivo));
+    QProcess zbar;
+    zbar.start(zbarimg, {"--raw", "-q", "-Si25.enable", arquivo});
+    ASSERT_TRUE(zbar.waitForFinished(10000));
+    EXPECT_EQ(QString::fromLatin1(zbar.readAllStandardOutput()).trimmed(), cb->Codigo);
 }
