@@ -108,7 +108,7 @@ struct PreviewOptions {
 class Report {
 public:
     Report();
-    ~Report();
+    virtual ~Report();
     Report(const Report &) = delete;
     Report &operator=(const Report &) = delete;
 
