@@ -6,6 +6,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Text.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -419,9 +420,12 @@ QImage TboCobCodBar::Imagem() const
         // Wide enough to read the word.
         QImage imagem(40, Altura, QImage::Format_RGB32);
         imagem.fill(Qt::white);
-        QPainter p(&imagem);
-        p.setPen(Qt::black);
-        p.drawText(QRect(0, 0, imagem.width(), Altura), Qt::AlignLeft | Qt::AlignTop, padrao);
+        // Text needs the GUI application's fonts; without one the image stays blank.
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            QPainter p(&imagem);
+            p.setPen(Qt::black);
+            p.drawText(QRect(0, 0, imagem.width(), Altura), Qt::AlignLeft | Qt::AlignTop, padrao);
+        }
         return imagem;
     }
     int largura = 0;

@@ -434,7 +434,10 @@ TEST(CodigoBarra, ImageDrawsThePattern)
     erro.Codigo = "x";
     const QImage imgErro = erro.Imagem();
     EXPECT_EQ(imgErro.height(), 50);
-    EXPECT_GT(imgErro.width(), 0);
+    int escuros = 0;
+    for (int y = 0; y < imgErro.height(); ++y)
+        for (int x = 0; x < imgErro.width(); ++x) escuros += qGray(imgErro.pixel(x, y)) < 128;
+    EXPECT_GT(escuros, 0) << "the word Erro is written";
 }
 
 TEST(CodigoBarra, AStockReaderDecodesTheImage)
