@@ -156,6 +156,7 @@ std::unique_ptr<Connection> Connection::Open(const QString &location, const QStr
     return c;
 }
 
+// A connection belongs to one thread at a time: no per-call mutex.
 std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const QString &userName)
 {
     std::unique_ptr<Connection> c(new Connection);
@@ -164,7 +165,7 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
     c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
     const QByteArray path = location.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &c->m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QStringLiteral("ORA-12154: could not open the database (%1)")
                                     .arg(text(sqlite3_errstr(rc)));

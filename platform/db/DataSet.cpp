@@ -168,9 +168,20 @@ void TDataSet::BeginRows(int dataColumns)
 
 qint64 TDataSet::NewRow()
 {
-    m_values.resize(m_values.size() + size_t(m_width));
+    const qint64 row = qint64(m_rows.size());
+    if (row / kChunkRows >= qint64(m_chunks.size()))
+        m_chunks.emplace_back(new QVariant[size_t(kChunkRows * qMax(m_width, 1))]);
     m_rows.push_back(RowInfo{});
-    return qint64(m_rows.size()) - 1;
+    return row;
+}
+
+void TDataSet::ClearRows()
+{
+    m_chunks.clear();
+    m_rows.clear();
+    m_order.clear();
+    m_original.clear();
+    m_deleted.clear();
 }
 
 QVariant *TDataSet::AppendRow()
@@ -285,18 +296,12 @@ void TDataSet::Open()
             m_oldFields.push_back(std::move(f));
     m_fields.clear();
     m_fieldIndex.clear();
-    m_values.clear();
-    m_rows.clear();
-    m_order.clear();
-    m_original.clear();
-    m_deleted.clear();
+    ClearRows();
     m_dataColumns = m_width = 0;
     try {
         InternalOpen();
     } catch (...) {
-        m_values.clear();
-        m_rows.clear();
-        m_order.clear();
+        ClearRows();
         m_oldFields.clear();
         throw;
     }
@@ -342,11 +347,7 @@ void TDataSet::Close()
     Fire(BeforeClose);
     m_state = dsInactive;
     m_buffer.clear();
-    m_values.clear();
-    m_rows.clear();
-    m_order.clear();
-    m_original.clear();
-    m_deleted.clear();
+    ClearRows();
     m_cursor = -1;
     m_eof = m_bof = true;
     InternalClose();
@@ -597,7 +598,7 @@ void TDataSet::Post()
             WriteRow(row, usInserted);
         } catch (...) {
             m_rows[size_t(row)].status = usUnmodified;
-            m_values.resize(m_values.size() - size_t(m_width));
+            std::fill(RowValues(row), RowValues(row) + m_width, QVariant());
             m_rows.pop_back();
             throw;
         }

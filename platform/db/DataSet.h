@@ -140,7 +140,6 @@ protected:
     virtual void InternalClose() {}
     void BeginRows(int dataColumns);
     QVariant *AppendRow();  // storage for the row's values (data columns first)
-    void ReserveRows(size_t rows) { m_values.reserve(rows * size_t(m_width)); m_rows.reserve(rows); m_order.reserve(rows); }
     void AddColumn(const QString &name, TFieldType type, int size);
     // The declared type of a column, when DeclareFieldType named it.
     bool DeclaredType(const QString &name, TFieldType &type, int &size) const;
@@ -157,8 +156,14 @@ private:
     void Scrolled(int newCursor);
     void BeginInsert(bool append);
     void ComputeCalcFields(QVariant *values);
-    QVariant *RowValues(qint64 row) { return m_values.data() + size_t(row) * size_t(m_width); }
-    const QVariant *RowValues(qint64 row) const { return m_values.data() + size_t(row) * size_t(m_width); }
+    // Rows live in fixed chunks: growing never moves a stored value.
+    static constexpr qint64 kChunkRows = 1024;
+    QVariant *RowValues(qint64 row) { return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width); }
+    const QVariant *RowValues(qint64 row) const
+    {
+        return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width);
+    }
+    void ClearRows();
     qint64 NewRow();
     qint64 CurrentRow() const { return m_cursor >= 0 && m_cursor < int(m_order.size()) ? m_order[size_t(m_cursor)] : -1; }
     void WriteRow(qint64 row, TUpdateStatus kind);
@@ -178,7 +183,7 @@ private:
     TDatabase *m_registeredDb = nullptr;
     friend class TDatabase;
 
-    std::vector<QVariant> m_values;  // rows of FieldCount() values
+    std::vector<std::unique_ptr<QVariant[]>> m_chunks;  // kChunkRows rows of m_width values each
     std::vector<RowInfo> m_rows;
     std::vector<qint64> m_order;     // visible rows
     std::unordered_map<qint64, std::vector<QVariant>> m_original;  // values as read, of changed rows

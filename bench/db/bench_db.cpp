@@ -1,0 +1,105 @@
+// 100,000 rows through TQuery against a bare sqlite3 prepare/step loop on
+// the same statement, and the translation of an already-seen text.
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Routines.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+const char *const kOracle = "select sequencial, numero_titulo, valor, data_vencimento, observacao "
+                            "from tolva_fin.titulo_pagar order by sequencial";
+
+db::Connection &host()
+{
+    static std::unique_ptr<db::Connection> c = [] {
+        db::RegisterSchemaScript(QStringLiteral("BENCH"), QStringLiteral(
+            "CREATE TABLE \"TOLVA_FIN.TITULO_PAGAR\"(SEQUENCIAL NUMERIC PRIMARY KEY, NUMERO_TITULO VARCHAR2(20), "
+            "VALOR NUMERIC, DATA_VENCIMENTO DATE, OBSERVACAO VARCHAR2(200));"
+            "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 100000) "
+            "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\" SELECT I, 'NF-' || I, I * 1.25, 45000 + I % 400, "
+            "CASE WHEN I % 3 = 0 THEN NULL ELSE 'observação ' || I END FROM N;"));
+        return db::Connection::Create(db::Connection::MemoryLocation(QStringLiteral("bench")), QStringLiteral("bench"));
+    }();
+    return *c;
+}
+
+double walkQuery(db::TDatabase &database)
+{
+    db::TQuery q;
+    q.Database = &database;
+    q.SQL().SetText(QString::fromLatin1(kOracle));
+    q.Open();
+    double sum = 0;
+    const int n = q.FieldCount();
+    for (q.First(); !q.Eof(); q.Next())
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.Fields(i).Value();
+            sum += v.typeId() == QMetaType::QString ? v.toString().size() : v.toDouble();
+        }
+    return sum;
+}
+
+double walkBare(sqlite3 *handle, const std::string &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &stmt, nullptr);
+    double sum = 0;
+    const int n = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_TEXT:
+                sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                         sqlite3_column_bytes(stmt, i)).size();
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                sum += sqlite3_column_double(stmt, i);
+            }
+        }
+    sqlite3_finalize(stmt);
+    return sum;
+}
+
+void BM_TQueryVersusBareLoop(benchmark::State &state)
+{
+    db::Connection &c = host();
+    db::TDatabase database(QStringLiteral("Bench"));
+    database.SetHandle(&c);
+    const std::string sql = db::Translate(QString::fromLatin1(kOracle))->steps[0].sql.toStdString();
+    double query = 0, bare = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(walkQuery(database));
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(walkBare(c.Handle(), sql));
+        auto t2 = std::chrono::steady_clock::now();
+        query += std::chrono::duration<double>(t1 - t0).count();
+        bare += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["tquery_ms"] = 1000 * query / double(state.iterations());
+    state.counters["bare_ms"] = 1000 * bare / double(state.iterations());
+    state.counters["ratio"] = query / bare;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_TQueryVersusBareLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TranslateSeenText(benchmark::State &state)
+{
+    const QString text = QStringLiteral("SELECT NVL(tolva.pkg_tolva.get_NO_INSERT,0) NO_INSERT, NVL(tolva.pkg_tolva.get_NO_UPDATE,0) "
+                                        "NO_UPDATE from DUAL where :a = DECODE(:b, NULL, 0, :b) || 'x'");
+    db::Translate(text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db::Translate(text));
+}
+BENCHMARK(BM_TranslateSeenText);
+
+} // namespace
+
+BENCHMARK_MAIN();
