@@ -1,4 +1,5 @@
 #include "PixStub.h"
+#include "boleto/pix/PixCDPSPItau.h"
 #include <QFile>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -151,6 +152,25 @@ StubResponse StubResponse::Json(int status, const QByteArray &body, const QStrin
     r.headers.append({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
     r.body = body;
     return r;
+}
+
+StubInstallation::StubInstallation(const StubServer &server)
+{
+    auto &h = pix::TPixItauHosts::Instalacao();
+    m_saved[0] = h.AutorizacaoProducao;
+    m_saved[1] = h.APIProducao;
+    m_saved[2] = h.Sandbox;
+    h.AutorizacaoProducao = h.APIProducao = h.Sandbox = server.Host();
+    pix::THttpClient::SetExtraCAFile(Pki::Get().caFile);
+}
+
+StubInstallation::~StubInstallation()
+{
+    auto &h = pix::TPixItauHosts::Instalacao();
+    h.AutorizacaoProducao = m_saved[0];
+    h.APIProducao = m_saved[1];
+    h.Sandbox = m_saved[2];
+    pix::THttpClient::SetExtraCAFile(QString());
 }
 
 StubResponse TokenResponse(const QString &token, int expiresIn)

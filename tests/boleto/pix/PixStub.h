@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace pixtest {
@@ -66,7 +67,19 @@ private:
     QList<StubRequest> m_requests;
 };
 
+// Points the bank's three hosts at the server and trusts its CA while it lives.
+class StubInstallation {
+public:
+    explicit StubInstallation(const StubServer &server);
+    ~StubInstallation();
+private:
+    QString m_saved[3];
+};
+
 // A token answer of the provider's OAuth2 service.
 StubResponse TokenResponse(const QString &token = QStringLiteral("tok-1"), int expiresIn = 300);
 
 } // namespace pixtest
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

@@ -25,10 +25,6 @@ class PixProvider : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto &hosts = TPixItauHosts::Instalacao();
-        savedHosts = hosts;
-        hosts.AutorizacaoProducao = hosts.APIProducao = hosts.Sandbox = server.Host();
-        THttpClient::SetExtraCAFile(Pki::Get().caFile);
         psp.Name = QStringLiteral("psp");
         client.SetPSP(&psp);
         client.TimeOut = 10000;
@@ -42,11 +38,6 @@ protected:
             client.QuandoGravarLog = [](const QString &l, bool &) { fprintf(stderr, "%s\n", qPrintable(l)); };
         }
     }
-    void TearDown() override
-    {
-        TPixItauHosts::Instalacao() = savedHosts;
-        THttpClient::SetExtraCAFile(QString());
-    }
     void Producao()
     {
         client.Ambiente = ambProducao;
@@ -55,8 +46,8 @@ protected:
     }
     StubRequest Req(int i) { return server.Requests().value(i); }
 
-    TPixItauHosts savedHosts;
     StubServer server;
+    StubInstallation installation{server};
     TPixCDPSPItau psp;
     TPixCDLoc client;
 };
