@@ -375,8 +375,11 @@ void TCustomEdit::TextChanged() { FireChange(); }
 
 void TCustomEdit::SetText(const QString &t)
 {
+    const QString cased = ApplyCase(t, m_charCase);
+    if (cased == text() && inputMask().isEmpty())
+        return;  // keeps the selection and the cursor
     m_settingText = true;
-    setText(ApplyCase(t, m_charCase));
+    setText(cased);
     m_settingText = false;
 }
 
@@ -412,8 +415,7 @@ void TCustomEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    UserEdited();
-    if (isReadOnly()) {  // the data-aware side refused the change
+    if (!BeforeUserEdit()) {
         e->accept();
         return;
     }
@@ -626,8 +628,7 @@ void TMemo::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
-        UserEdited();
-        if (isReadOnly()) {
+        if (!BeforeUserEdit()) {
             e->accept();
             return;
         }
@@ -690,7 +691,9 @@ void TComboBox::SetStyle(TComboBoxStyle s)
     setEditable(s == csDropDown);
     if (isEditable()) {
         setInsertPolicy(QComboBox::NoInsert);
-        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { UserSelected(-2); }, Qt::UniqueConnection);
+        if (!m_editHooked)
+            connect(lineEdit(), &QLineEdit::textEdited, this, [this] { UserSelected(-2); });
+        m_editHooked = true;
     }
 }
 
@@ -764,7 +767,7 @@ TCheckBox::TCheckBox(QWidget *parent, const QString &name, const QString &captio
 {
     setObjectName(name);
     setText(caption);
-    connect(this, &QCheckBox::clicked, this, [this] { Click(); });
+    connect(this, &QCheckBox::clicked, this, [this] { UserClicked(); });
 }
 
 void TCheckBox::SetChecked(bool on)

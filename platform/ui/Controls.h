@@ -240,8 +240,9 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     // Called for text the user types or pastes; false refuses it.
     virtual bool AcceptTyped(const QString &typed);
-    // Typing changes: data-aware edits put their dataset into edit here.
-    virtual void UserEdited() {}
+    // The user is about to change the text: data-aware edits put their
+    // dataset into edit here; false refuses the change.
+    virtual bool BeforeUserEdit() { return true; }
     virtual void TextChanged();
     bool m_settingText = false;
 private:
@@ -336,7 +337,7 @@ public:
     void SetSelStart(int p);
 protected:
     void keyPressEvent(QKeyEvent *e) override;
-    virtual void UserEdited() {}
+    virtual bool BeforeUserEdit() { return true; }
     bool m_settingText = false;
 };
 
@@ -371,6 +372,7 @@ protected:
     bool m_loading = false;
 private:
     bool m_sorted = false;
+    bool m_editHooked = false;
     TComboBoxStyle m_style = csDropDown;
 };
 
@@ -399,7 +401,8 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString &c) { setText(c); }
 protected:
-    bool m_quiet = false;
+    // A click of the user (or click()): toggled already.
+    virtual void UserClicked() { Click(); }
 };
 
 class TRadioButton : public Control<QRadioButton> {

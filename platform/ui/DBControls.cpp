@@ -1,0 +1,580 @@
+#include "platform/ui/DBControls.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/ui/Application.h"
+
+#include <cmath>
+
+namespace ui {
+
+// ---- the link
+
+TDataAware::TDataAware() : m_link(this) {}
+
+void TDataAware::SetDataSource(db::TDataSource *source)
+{
+    m_link.SetDataSource(source);
+    Reload();
+}
+
+void TDataAware::SetDataField(const QString &field)
+{
+    m_dataField = field;
+    Reload();
+}
+
+db::TDataSet *TDataAware::DataSet() const
+{
+    return DataSource() ? DataSource()->DataSet() : nullptr;
+}
+
+db::TField *TDataAware::Field() const
+{
+    db::TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || m_dataField.isEmpty())
+        return nullptr;
+    return ds->FindField(m_dataField);
+}
+
+bool TDataAware::Editing() const
+{
+    db::TDataSet *ds = DataSet();
+    return ds && (ds->State() == db::dsEdit || ds->State() == db::dsInsert);
+}
+
+bool TDataAware::CanModifyData() const
+{
+    db::TField *f = Field();
+    return f && !f->ReadOnly() && f->FieldKind() == db::fkData && DataSet()->CanModify() && DataSource()->Enabled;
+}
+
+bool TDataAware::BeginUserChange()
+{
+    if (!CanModifyData())
+        return false;
+    if (Editing())
+        return true;
+    db::TDataSource *source = DataSource();
+    if (!source->AutoEdit)
+        return false;
+    // Edit's own events may refuse (an abort in BeforeEdit).
+    Application()->Dispatch(DataWidget(), [source] { source->Edit(); });
+    return Editing();
+}
+
+void TDataAware::UpdateRecord()
+{
+    if (!m_modified)
+        return;
+    db::TField *f = Field();
+    if (!f || !Editing()) {
+        m_modified = false;
+        return;
+    }
+    m_storing = true;
+    try {
+        StoreToField(*f);
+    } catch (...) {
+        m_storing = false;
+        throw;
+    }
+    m_storing = false;
+    m_modified = false;
+}
+
+void TDataAware::Reload()
+{
+    if (m_storing)
+        return;
+    // A change the user has not finished stays on screen while the record is edited.
+    if (m_modified && Editing())
+        return;
+    m_modified = false;
+    m_dataLoading = true;
+    LoadFromField(Field());
+    m_dataLoading = false;
+}
+
+void TDataAware::StateChanged()
+{
+    if (!Editing())
+        m_modified = false;
+    Reload();
+}
+
+void TDataAware::Link::RecordChanged(db::TField *f)
+{
+    if (!f || f == m_owner->Field())
+        m_owner->Reload();
+}
+
+// ---- edits
+
+namespace {
+bool HasFocus(QWidget *w)
+{
+    TControl *c = AsControl(w);
+    return c && c->Focused();
+}
+} // namespace
+
+TDBEdit::TDBEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TCustomEdit>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+void TDBEdit::LoadFromField(db::TField *f)
+{
+    if (f && MaxLength() == 0 && f->DataType() == db::ftString && f->Size() > 0)
+        SetMaxLength(f->Size());
+    SetText(!f ? QString() : (HasFocus(this) && Editing()) ? f->EditText() : f->DisplayText());
+}
+
+void TDBEdit::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+
+bool TDBEdit::BeforeUserEdit()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
+TDBMaskEdit::TDBMaskEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TMaskEdit>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+void TDBMaskEdit::LoadFromField(db::TField *f)
+{
+    if (f && EditMask().isEmpty() && !f->EditMask().isEmpty())
+        SetEditMask(f->EditMask());
+    SetText(f ? f->AsString() : QString());
+}
+
+void TDBMaskEdit::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+
+bool TDBMaskEdit::BeforeUserEdit()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
+TDBMemo::TDBMemo(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TMemo>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+void TDBMemo::LoadFromField(db::TField *f) { SetText(f ? f->AsString() : QString()); }
+void TDBMemo::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+
+bool TDBMemo::BeforeUserEdit()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
+TDBText::TDBText(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TLabel>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+void TDBText::LoadFromField(db::TField *f) { setText(f ? f->DisplayText() : QString()); }
+
+// ---- combos
+
+TDBComboBox::TDBComboBox(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TComboBox>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+void TDBComboBox::LoadFromField(db::TField *f) { SetText(f ? f->AsString() : QString()); }
+void TDBComboBox::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+
+void TDBComboBox::UserSelected(int index)
+{
+    const QString picked = Text();
+    if (!BeginUserChange()) {
+        Reload();
+        return;
+    }
+    SetText(picked);  // going into edit re-read the field
+    MarkModified();
+    TComboBox::UserSelected(index);
+}
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent, const QString &name, db::TDataSource *source,
+                                     const QString &field)
+    : DataAware<TComboBox>(parent, name)
+{
+    SetStyle(csDropDownList);
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+// Walks the list dataset once, keeping its position and telling no control.
+void TDBLookupComboBox::RefreshList()
+{
+    QStringList captions;
+    m_keys.clear();
+    db::TDataSet *ds = ListSource ? ListSource->DataSet() : nullptr;
+    if (ds && ds->Active() && !KeyField.isEmpty() && !ListField.isEmpty() && ds->State() == db::dsBrowse) {
+        const db::TBookmark mark = ds->GetBookmark();
+        ds->DisableControls();
+        try {
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                m_keys.append(ds->FieldByName(KeyField).Value());
+                captions.append(ds->FieldByName(ListField).DisplayText());
+            }
+            if (ds->BookmarkValid(mark))
+                ds->GotoBookmark(mark);
+        } catch (...) {
+            ds->EnableControls();
+            throw;
+        }
+        ds->EnableControls();
+    }
+    m_loading = true;
+    SetItems(captions);
+    m_loading = false;
+    ShowKey();
+}
+
+void TDBLookupComboBox::ShowKey()
+{
+    int index = -1;
+    for (int i = 0; i < m_keys.size(); ++i)
+        if (!m_keyValue.isNull() && m_keyValue.isValid() && m_keys[i].toString() == m_keyValue.toString()) { index = i; break; }
+    SetItemIndex(index);
+}
+
+void TDBLookupComboBox::SetKeyValue(const QVariant &key)
+{
+    m_keyValue = key;
+    ShowKey();
+}
+
+void TDBLookupComboBox::LoadFromField(db::TField *f)
+{
+    if (m_keys.isEmpty())
+        RefreshList();
+    m_keyValue = f ? f->Value() : QVariant();
+    ShowKey();
+}
+
+void TDBLookupComboBox::StoreToField(db::TField &f) { f.SetValue(m_keyValue); }
+
+void TDBLookupComboBox::UserSelected(int index)
+{
+    if (index < 0 || index >= m_keys.size())
+        return;
+    if (!DataField().isEmpty()) {
+        if (!BeginUserChange()) {
+            Reload();
+            return;
+        }
+        m_keyValue = m_keys[index];
+        MarkModified();
+        UpdateRecord();
+    } else {
+        m_keyValue = m_keys[index];
+    }
+    TComboBox::UserSelected(index);
+}
+
+void TDBLookupComboBox::showPopup()
+{
+    RefreshList();
+    TComboBox::showPopup();
+}
+
+// ---- check boxes
+
+TDBCheckBox::TDBCheckBox(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field,
+                         const QString &caption)
+    : DataAware<TCheckBox>(parent, name, caption)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+TcxDBCheckBox::TcxDBCheckBox(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field,
+                             const QString &caption)
+    : TDBCheckBox(parent, name, source, field, caption)
+{
+    ImmediatePost = true;
+}
+
+void TDBCheckBox::LoadFromField(db::TField *f)
+{
+    setChecked(f && !f->IsNull() && f->AsString().compare(ValueChecked, Qt::CaseInsensitive) == 0);
+}
+
+void TDBCheckBox::StoreToField(db::TField &f) { f.SetAsString(isChecked() ? ValueChecked : ValueUnchecked); }
+
+void TDBCheckBox::UserToggled()
+{
+    const bool wanted = isChecked();
+    if (!BeginUserChange()) {
+        Reload();
+        return;
+    }
+    setChecked(wanted);
+    MarkModified();
+    UpdateRecord();
+    if (ImmediatePost && Editing())
+        DataSet()->Post();
+}
+
+void TDBCheckBox::SetChecked(bool on)
+{
+    if (on == isChecked())
+        return;
+    setChecked(on);
+    UserToggled();
+    Click();
+}
+
+// A user click: the field, then the user-change handler, then OnClick.
+void TDBCheckBox::UserClicked()
+{
+    Application()->Fire(this, [this] {
+        UserToggled();
+        if (OnPropertiesChange) OnPropertiesChange(this);
+    });
+    Click();
+}
+
+// ---- radio groups
+
+TDBRadioGroup::TDBRadioGroup(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TCustomRadioGroup>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+TcxDBRadioGroup::TcxDBRadioGroup(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : TDBRadioGroup(parent, name, source, field)
+{
+    m_clickOnCodeChange = false;
+}
+
+QVariant TDBRadioGroup::ItemValue(int i) const
+{
+    if (i < 0 || i >= RadioItems().size())
+        return {};
+    if (i < Values.size())
+        return Values[i];
+    const TRadioItem &item = RadioItems()[i];
+    return item.Value.isValid() ? item.Value : QVariant(item.Caption);
+}
+
+void TDBRadioGroup::LoadFromField(db::TField *f)
+{
+    int index = -1;
+    if (f && !f->IsNull()) {
+        const QString text = f->AsString();
+        for (int i = 0; i < RadioItems().size(); ++i) {
+            const QVariant v = ItemValue(i);
+            const bool numeric = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
+            if (numeric ? f->AsFloat() == v.toDouble() : v.toString() == text) { index = i; break; }
+        }
+    }
+    SetIndexQuiet(index);
+}
+
+void TDBRadioGroup::StoreToField(db::TField &f)
+{
+    const QVariant v = ItemValue(ItemIndex());
+    if (!v.isValid()) f.Clear();
+    else f.SetValue(v);
+}
+
+// From code: the field is written as a click would write it.
+void TDBRadioGroup::SetItemIndex(int i)
+{
+    if (i == ItemIndex())
+        return;
+    if (!DataField().isEmpty() && Field()) {
+        if (!BeginUserChange())
+            return;
+        SetIndexQuiet(i);
+        MarkModified();
+        UpdateRecord();
+        if (m_clickOnCodeChange)
+            Click();
+        return;
+    }
+    TCustomRadioGroup::SetItemIndex(i);
+}
+
+void TDBRadioGroup::UserPicked(int i)
+{
+    if (!DataField().isEmpty() && Field()) {
+        if (!BeginUserChange()) {
+            Reload();
+            return;
+        }
+        SetIndexQuiet(i);
+        MarkModified();
+        if (!Application()->Fire(this, [this] { UpdateRecord(); })) {
+            Reload();
+            return;
+        }
+    }
+    TCustomRadioGroup::UserPicked(i);
+}
+
+// ---- dates and numbers
+
+TDBDateEdit::TDBDateEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : TDBDateEdit(parent, name, source, field, 0.0, "  /  /    ")
+{
+}
+
+TDBDateEdit::TDBDateEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field,
+                         double nullDate, const QString &emptyText)
+    : DataAware<TCustomDateEdit>(parent, name, nullDate, emptyText)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+TcxDBDateEdit::TcxDBDateEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : TDBDateEdit(parent, name, source, field, cxNullDate, QString())
+{
+}
+
+void TDBDateEdit::LoadFromField(db::TField *f)
+{
+    if (!f || f->IsNull()) SetText({});
+    else SetDate(std::floor(f->AsDateTime()));
+}
+
+void TDBDateEdit::StoreToField(db::TField &f)
+{
+    if (IsNull()) f.Clear();
+    else f.SetAsDateTime(Date());
+    if (ImmediatePost && Editing()) DataSet()->Post();
+}
+
+bool TDBDateEdit::BeforeUserEdit()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
+TAdrockDBDateTimeEdit::TAdrockDBDateTimeEdit(QWidget *parent, const QString &name, db::TDataSource *source,
+                                             const QString &field)
+    : DataAware<TMaskEdit>(parent, name, "!90:00;1; ")
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+void TAdrockDBDateTimeEdit::LoadFromField(db::TField *f)
+{
+    if (!f || f->IsNull()) {
+        SetText({});
+        return;
+    }
+    int h = 0, m = 0, s = 0, ms = 0;
+    rtl::DecodeTime(f->AsDateTime(), h, m, s, ms);
+    SetText(QString("%1:%2").arg(h, 2, 10, QChar('0')).arg(m, 2, 10, QChar('0')));
+}
+
+void TAdrockDBDateTimeEdit::StoreToField(db::TField &f)
+{
+    const QStringList parts = EditText().split(':');
+    bool okH = false, okM = false;
+    const int h = parts.value(0).trimmed().toInt(&okH), m = parts.value(1).trimmed().toInt(&okM);
+    if (!okH && !okM) {
+        f.Clear();
+        return;
+    }
+    f.SetAsDateTime(rtl::DateOf(f.IsNull() ? 0.0 : f.AsDateTime()) + rtl::EncodeTime(h, m, 0));
+}
+
+bool TAdrockDBDateTimeEdit::BeforeUserEdit()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
+TDBNumEdit::TDBNumEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TNumEdit>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+}
+
+TcxDBCalcEdit::TcxDBCalcEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : TDBNumEdit(parent, name, source, field)
+{
+    Decimals = 2;
+}
+
+void TDBNumEdit::LoadFromField(db::TField *f)
+{
+    if (!f || f->IsNull()) {
+        SetText({});
+        return;
+    }
+    if (!DisplayFormat.isEmpty() && !HasFocus(this))
+        SetText(rtl::FormatFloat(DisplayFormat, f->AsFloat()));
+    else
+        SetValue(f->AsFloat());
+}
+
+void TDBNumEdit::StoreToField(db::TField &f)
+{
+    if (IsEmpty()) f.Clear();
+    else f.SetAsFloat(Value());
+}
+
+bool TDBNumEdit::BeforeUserEdit()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
+TcxDBSpinEdit::TcxDBSpinEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
+    : DataAware<TSpinEdit>(parent, name)
+{
+    SetDataField(field);
+    SetDataSource(source);
+    connect(this, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
+        if (m_dataLoading) return;
+        if (BeginUserChange()) {
+            MarkModified();
+            Application()->Fire(this, [this] { UpdateRecord(); });
+        }
+    });
+}
+
+void TcxDBSpinEdit::LoadFromField(db::TField *f) { setValue(f && !f->IsNull() ? int(f->AsInteger()) : 0); }
+void TcxDBSpinEdit::StoreToField(db::TField &f) { f.SetAsInteger(value()); }
+
+} // namespace ui

@@ -1,0 +1,316 @@
+#pragma once
+// Data-aware controls: bound to a data source and a field name, they show
+// the current record, follow the dataset's state, put the dataset into edit
+// when the user changes them and write what was typed into the field before
+// the exit handler runs and whenever the record is posted.
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/ui/Controls.h"
+
+namespace ui {
+
+// The link every data-aware control owns. Data loads never fire the
+// control's change handlers; only user changes do.
+class TDataAware {
+public:
+    virtual ~TDataAware() = default;
+    db::TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(db::TDataSource *source);
+    QString DataField() const { return m_dataField; }
+    void SetDataField(const QString &field);
+    // The bound field; nullptr while unbound or the dataset is closed.
+    db::TField *Field() const;
+    db::TDataSet *DataSet() const;
+    bool Editing() const;
+    // The user may change the value: a writable field of a modifiable dataset.
+    bool CanModifyData() const;
+    // A change typed or picked but not yet in the field.
+    bool Modified() const { return m_modified; }
+    // Writes a pending change into the field (raises when the field refuses it).
+    void UpdateRecord();
+    // Re-reads the field.
+    void Reload();
+
+protected:
+    TDataAware();
+    virtual void LoadFromField(db::TField *field) = 0;  // nullptr: show empty
+    virtual void StoreToField(db::TField &field) = 0;
+    virtual QWidget *DataWidget() = 0;
+    // A user change begins: the dataset goes into edit. False refuses it.
+    bool BeginUserChange();
+    void MarkModified() { m_modified = true; }
+    bool m_dataLoading = false;
+
+private:
+    class Link : public db::TDataLink {
+    public:
+        explicit Link(TDataAware *owner) : m_owner(owner) {}
+        void ActiveChanged() override { m_owner->Reload(); }
+        void DataSetChanged() override { m_owner->Reload(); }
+        void DataSetScrolled() override { m_owner->Reload(); }
+        void RecordChanged(db::TField *f) override;
+        void StateChanged() override { m_owner->StateChanged(); }
+        void UpdateData() override { m_owner->UpdateRecord(); }
+    private:
+        TDataAware *m_owner;
+    };
+    void StateChanged();
+    Link m_link;
+    QString m_dataField;
+    bool m_modified = false;
+    bool m_storing = false;
+};
+
+template <class Base>
+class DataAware : public Base, public TDataAware {
+public:
+    using Base::Base;
+    // The platform's exit: write the field first; a refusal keeps the focus.
+    void DoExit() override
+    {
+        UpdateRecord();
+        Reload();
+        Base::DoExit();
+    }
+protected:
+    QWidget *DataWidget() override { return this; }
+};
+
+class TDBEdit : public DataAware<TCustomEdit> {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                     const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    bool BeforeUserEdit() override;
+};
+
+// Masked data-aware edit (the field's edit mask or its own).
+class TDBMaskEdit : public DataAware<TMaskEdit> {
+    Q_OBJECT
+public:
+    explicit TDBMaskEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                         const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    bool BeforeUserEdit() override;
+};
+
+class TDBMemo : public DataAware<TMemo> {
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                     const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    bool BeforeUserEdit() override;
+};
+
+// DevExpress memo: Properties.MaxLength and Properties.ReadOnly are MaxLength and ReadOnly.
+class TcxDBMemo : public TDBMemo {
+    Q_OBJECT
+public:
+    using TDBMemo::TDBMemo;
+};
+
+class TDBText : public DataAware<TLabel> {
+    Q_OBJECT
+public:
+    explicit TDBText(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                     const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &) override {}
+};
+
+// Selecting the item equal to the field (a data load) fires no OnChange.
+class TDBComboBox : public DataAware<TComboBox> {
+    Q_OBJECT
+public:
+    explicit TDBComboBox(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                         const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    void UserSelected(int index) override;
+};
+
+class TcxDBComboBox : public TDBComboBox {
+    Q_OBJECT
+public:
+    using TDBComboBox::TDBComboBox;
+};
+
+// Lookup combo: the field holds the key; the list shows ListField of the
+// rows of ListSource; picking writes the key at once.
+class TDBLookupComboBox : public DataAware<TComboBox> {
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                               const QString &field = {});
+    db::TDataSource *ListSource = nullptr;
+    QString KeyField, ListField;
+    QVariant KeyValue() const { return m_keyValue; }
+    void SetKeyValue(const QVariant &key);
+    // Re-reads the list (done on binding and on every drop-down).
+    void RefreshList();
+    QVariantList Keys() const { return m_keys; }
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    void UserSelected(int index) override;
+    void showPopup() override;
+private:
+    void ShowKey();
+    QVariantList m_keys;
+    QVariant m_keyValue;
+};
+
+// The RxLib lookup combo: LookupSource / LookupField / LookupDisplay.
+class TRxDBLookupCombo : public TDBLookupComboBox {
+    Q_OBJECT
+public:
+    using TDBLookupComboBox::TDBLookupComboBox;
+    void SetLookup(db::TDataSource *lookupSource, const QString &lookupField, const QString &lookupDisplay)
+    {
+        ListSource = lookupSource;
+        KeyField = lookupField;
+        ListField = lookupDisplay;
+        RefreshList();
+    }
+};
+
+// Ticked when the field's text equals ValueChecked; NULL is unticked.
+class TDBCheckBox : public DataAware<TCheckBox> {
+    Q_OBJECT
+public:
+    explicit TDBCheckBox(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                         const QString &field = {}, const QString &caption = {});
+    QString ValueChecked = "True", ValueUnchecked = "False";
+    // Post the record as soon as the box is changed.
+    bool ImmediatePost = false;
+    // Fired on user changes only.
+    TNotifyEvent OnPropertiesChange;
+    void SetChecked(bool on);
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    void UserClicked() override;
+    void UserToggled();
+};
+
+class TcxDBCheckBox : public TDBCheckBox {
+    Q_OBJECT
+public:
+    explicit TcxDBCheckBox(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                           const QString &field = {}, const QString &caption = {});
+};
+
+// Radio groups bound to a field. Item values (or Values, or the captions)
+// are what the field holds; -1 when it holds none of them.
+//  - TDBRadioGroup and TAdrockDBRadioGroup: ItemIndex := from code fires
+//    OnClick and writes the field, as the platform's group does;
+//  - TcxDBRadioGroup: ItemIndex := writes the field as a click would;
+//    Properties.OnChange fires on user changes only.
+class TDBRadioGroup : public DataAware<TCustomRadioGroup> {
+    Q_OBJECT
+public:
+    explicit TDBRadioGroup(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                           const QString &field = {});
+    QStringList Values;
+    void SetItemIndex(int i) override;
+    QVariant ItemValue(int i) const;
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    void UserPicked(int i) override;
+    bool m_writeNow = false;
+};
+
+class TAdrockDBRadioGroup : public TDBRadioGroup {
+    Q_OBJECT
+public:
+    using TDBRadioGroup::TDBRadioGroup;
+};
+
+class TcxDBRadioGroup : public TDBRadioGroup {
+    Q_OBJECT
+public:
+    explicit TcxDBRadioGroup(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                             const QString &field = {});
+};
+
+// Date edits bound to a date field: empty text is a NULL field.
+class TDBDateEdit : public DataAware<TCustomDateEdit> {
+    Q_OBJECT
+public:
+    explicit TDBDateEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                         const QString &field = {});
+    bool ImmediatePost = false;
+protected:
+    TDBDateEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field, double nullDate,
+                const QString &emptyText);
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    bool BeforeUserEdit() override;
+};
+
+// DevExpress date edit: the pack's null date, text "" when empty.
+class TcxDBDateEdit : public TDBDateEdit {
+    Q_OBJECT
+public:
+    explicit TcxDBDateEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                           const QString &field = {});
+};
+
+// Time of day ("hh:mm") of a date-time field.
+class TAdrockDBDateTimeEdit : public DataAware<TMaskEdit> {
+    Q_OBJECT
+public:
+    explicit TAdrockDBDateTimeEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                                   const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    bool BeforeUserEdit() override;
+};
+
+// Numbers bound to a field: Decimals places (0 = whole), empty = NULL.
+class TDBNumEdit : public DataAware<TNumEdit> {
+    Q_OBJECT
+public:
+    explicit TDBNumEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                        const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+    bool BeforeUserEdit() override;
+};
+
+class TcxDBCalcEdit : public TDBNumEdit {
+    Q_OBJECT
+public:
+    explicit TcxDBCalcEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                           const QString &field = {});
+};
+class TAdrockDBCalcEdit : public TcxDBCalcEdit {
+    Q_OBJECT
+public:
+    using TcxDBCalcEdit::TcxDBCalcEdit;
+};
+
+class TcxDBSpinEdit : public DataAware<TSpinEdit> {
+    Q_OBJECT
+public:
+    explicit TcxDBSpinEdit(QWidget *parent = nullptr, const QString &name = {}, db::TDataSource *source = nullptr,
+                           const QString &field = {});
+protected:
+    void LoadFromField(db::TField *f) override;
+    void StoreToField(db::TField &f) override;
+};
+
+} // namespace ui

@@ -1,0 +1,274 @@
+#include "platform/ui/GridData.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+
+namespace ui {
+
+int TGridData::FieldIndex(const QString &name)
+{
+    for (int i = 0; i < FieldCount(); ++i)
+        if (FieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---- memory
+
+TMemoryGridData::TMemoryGridData(QStringList fields, QObject *parent) : m_fields(std::move(fields))
+{
+    setParent(parent);
+}
+
+void TMemoryGridData::SetFields(const QStringList &fields)
+{
+    m_fields = fields;
+    m_rows.clear();
+    m_current = -1;
+    emit Reset();
+}
+
+void TMemoryGridData::AppendRow(const QVariantList &values)
+{
+    m_rows.push_back(values);
+    if (m_current < 0) m_current = 0;
+    emit Reset();
+}
+
+void TMemoryGridData::Clear()
+{
+    m_rows.clear();
+    m_current = -1;
+    emit Reset();
+}
+
+QVariant TMemoryGridData::Value(int row, int f)
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].value(f) : QVariant();
+}
+
+void TMemoryGridData::SetCurrentRow(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()) || row == m_current) return;
+    m_current = row;
+    emit CurrentChanged(row);
+}
+
+void TMemoryGridData::SetValue(int row, int field, const QVariant &value)
+{
+    if (row < 0 || row >= int(m_rows.size())) return;
+    QVariantList &r = m_rows[size_t(row)];
+    while (r.size() <= field) r.append(QVariant());
+    r[field] = value;
+    emit RowChanged(row);
+}
+
+void TMemoryGridData::Insert()
+{
+    m_rows.push_back(QVariantList());
+    m_current = int(m_rows.size()) - 1;
+    emit Reset();
+}
+
+void TMemoryGridData::Delete()
+{
+    if (m_current < 0) return;
+    m_rows.erase(m_rows.begin() + m_current);
+    if (m_current >= int(m_rows.size())) m_current = int(m_rows.size()) - 1;
+    emit Reset();
+}
+
+// ---- dataset
+
+class TDataSetGridData::Link : public db::TDataLink {
+public:
+    explicit Link(TDataSetGridData *owner) : m_owner(owner) {}
+    void ActiveChanged() override { Changed(); }
+    void DataSetChanged() override { Changed(); }
+    void DataSetScrolled() override
+    {
+        if (!m_owner->m_fetching) emit m_owner->CurrentChanged(m_owner->CurrentRow());
+    }
+    void RecordChanged(db::TField *) override
+    {
+        if (m_owner->m_fetching) return;
+        const int row = m_owner->CurrentRow();
+        m_owner->m_cache.erase(row);
+        emit m_owner->RowChanged(row);
+    }
+    void StateChanged() override { Changed(); }
+private:
+    void Changed()
+    {
+        if (m_owner->m_fetching) return;
+        m_owner->Invalidate();
+    }
+    TDataSetGridData *m_owner;
+};
+
+TDataSetGridData::TDataSetGridData(db::TDataSource *source, QObject *parent) : m_link(new Link(this))
+{
+    setParent(parent);
+    m_link->SetDataSource(source);
+}
+
+TDataSetGridData::~TDataSetGridData() { delete m_link; }
+
+db::TDataSource *TDataSetGridData::DataSource() const { return m_link->DataSource(); }
+
+namespace {
+db::TDataSet *Open(db::TDataSource *s)
+{
+    db::TDataSet *ds = s ? s->DataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+QVariant FieldValue(const db::TField &f)
+{
+    return f.IsNull() ? QVariant() : f.Value();
+}
+} // namespace
+
+void TDataSetGridData::Invalidate()
+{
+    m_cache.clear();
+    emit Reset();
+}
+
+int TDataSetGridData::RowCount()
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds ? ds->RecordCount() : 0;
+}
+
+int TDataSetGridData::FieldCount()
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds ? ds->FieldCount() : 0;
+}
+
+QString TDataSetGridData::FieldName(int f)
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds && f >= 0 && f < ds->FieldCount() ? ds->Fields(f).FieldName() : QString();
+}
+
+QString TDataSetGridData::FieldLabel(int f)
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds && f >= 0 && f < ds->FieldCount() ? ds->Fields(f).DisplayName() : QString();
+}
+
+int TDataSetGridData::CurrentRow()
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds && !ds->IsEmpty() ? ds->RecNo() - 1 : -1;
+}
+
+// The current row is read from the fields themselves, so a record being
+// edited shows what was typed.
+bool TDataSetGridData::Live(int row) { return row == CurrentRow(); }
+
+// Reads a block of rows around `row` by walking the dataset with its scroll
+// events and its controls held back, then puts the cursor where it was.
+// While a record is edited nothing is walked (that would post it).
+const TDataSetGridData::Row *TDataSetGridData::Fetch(int row)
+{
+    auto it = m_cache.find(row);
+    if (it != m_cache.end())
+        return &it->second;
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds || ds->State() != db::dsBrowse || row < 0 || row >= ds->RecordCount())
+        return nullptr;
+    constexpr int kBlock = 64;
+    constexpr size_t kMaxCached = 4096;
+    if (m_cache.size() > kMaxCached)
+        m_cache.clear();
+    const int first = row - row % kBlock;
+    const int last = std::min(ds->RecordCount(), first + kBlock);
+    const int back = ds->RecNo();
+    const auto before = ds->BeforeScroll, after = ds->AfterScroll;
+    ds->BeforeScroll = nullptr;
+    ds->AfterScroll = nullptr;
+    m_fetching = true;
+    ds->DisableControls();
+    auto restore = [&] {
+        ds->SetRecNo(back);
+        ds->BeforeScroll = before;
+        ds->AfterScroll = after;
+        ds->EnableControls();
+        m_fetching = false;
+    };
+    try {
+        ds->SetRecNo(first + 1);
+        for (int r = first; r < last; ++r) {
+            Row data;
+            data.values.reserve(size_t(ds->FieldCount()));
+            for (int f = 0; f < ds->FieldCount(); ++f) {
+                data.values.push_back(FieldValue(ds->Fields(f)));
+                data.texts.append(ds->Fields(f).DisplayText());
+            }
+            m_cache.emplace(r, std::move(data));
+            if (r + 1 < last) ds->Next();
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    it = m_cache.find(row);
+    return it == m_cache.end() ? nullptr : &it->second;
+}
+
+QVariant TDataSetGridData::Value(int row, int f)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds || f < 0 || f >= ds->FieldCount()) return {};
+    if (Live(row)) return FieldValue(ds->Fields(f));
+    const Row *r = Fetch(row);
+    return r ? r->values[size_t(f)] : QVariant();
+}
+
+QString TDataSetGridData::Text(int row, int f)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds || f < 0 || f >= ds->FieldCount()) return {};
+    if (Live(row)) return ds->Fields(f).DisplayText();
+    const Row *r = Fetch(row);
+    return r ? r->texts.value(f) : QString();
+}
+
+void TDataSetGridData::SetCurrentRow(int row)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (ds && row >= 0 && row < ds->RecordCount() && row != CurrentRow())
+        ds->SetRecNo(row + 1);
+}
+
+void TDataSetGridData::SetValue(int row, int field, const QVariant &value)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds) return;
+    SetCurrentRow(row);
+    if (ds->State() == db::dsBrowse) ds->Edit();
+    ds->Fields(field).SetValue(value);
+    ds->Post();
+}
+
+bool TDataSetGridData::CanModify()
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds && ds->CanModify();
+}
+
+void TDataSetGridData::Insert()
+{
+    if (db::TDataSet *ds = Open(DataSource())) ds->Insert();
+}
+
+void TDataSetGridData::Delete()
+{
+    if (db::TDataSet *ds = Open(DataSource()); ds && !ds->IsEmpty()) ds->Delete();
+}
+
+} // namespace ui

@@ -1,0 +1,103 @@
+#pragma once
+// What grids draw from: rows read by position without moving the dataset's
+// cursor, so that painting runs no scroll events and a grid over 100,000 rows
+// reads only the rows it shows.
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+class TDataSource;
+}
+
+namespace ui {
+
+class TGridData : public QObject {
+    Q_OBJECT
+public:
+    virtual int RowCount() = 0;
+    virtual int FieldCount() = 0;
+    virtual QString FieldName(int field) = 0;
+    virtual QString FieldLabel(int field) { return FieldName(field); }
+    int FieldIndex(const QString &name);
+    virtual QVariant Value(int row, int field) = 0;
+    virtual QString Text(int row, int field) = 0;
+    // -1 when there is no current row.
+    virtual int CurrentRow() = 0;
+    // Makes the row current: on a dataset this scrolls it, events included.
+    virtual void SetCurrentRow(int row) = 0;
+    // Writes one value of a row and keeps it (a dataset edits and posts).
+    virtual void SetValue(int row, int field, const QVariant &value) = 0;
+    virtual bool CanModify() { return true; }
+    virtual void Insert() {}
+    virtual void Delete() {}
+
+signals:
+    void Reset();
+    void RowChanged(int row);
+    void CurrentChanged(int row);
+};
+
+// Rows held in memory.
+class TMemoryGridData : public TGridData {
+    Q_OBJECT
+public:
+    explicit TMemoryGridData(QStringList fields = {}, QObject *parent = nullptr);
+    void SetFields(const QStringList &fields);
+    void AppendRow(const QVariantList &values);
+    void Clear();
+    int RowCount() override { return int(m_rows.size()); }
+    int FieldCount() override { return int(m_fields.size()); }
+    QString FieldName(int f) override { return m_fields.value(f); }
+    QVariant Value(int row, int f) override;
+    QString Text(int row, int f) override { return Value(row, f).toString(); }
+    int CurrentRow() override { return m_current; }
+    void SetCurrentRow(int row) override;
+    void SetValue(int row, int field, const QVariant &value) override;
+    void Insert() override;
+    void Delete() override;
+private:
+    QStringList m_fields;
+    std::vector<QVariantList> m_rows;
+    int m_current = -1;
+};
+
+// A dataset seen through a data source.
+class TDataSetGridData : public TGridData {
+    Q_OBJECT
+public:
+    explicit TDataSetGridData(db::TDataSource *source, QObject *parent = nullptr);
+    ~TDataSetGridData() override;
+    db::TDataSource *DataSource() const;
+    int RowCount() override;
+    int FieldCount() override;
+    QString FieldName(int f) override;
+    QString FieldLabel(int f) override;
+    QVariant Value(int row, int f) override;
+    QString Text(int row, int f) override;
+    int CurrentRow() override;
+    void SetCurrentRow(int row) override;
+    void SetValue(int row, int field, const QVariant &value) override;
+    bool CanModify() override;
+    void Insert() override;
+    void Delete() override;
+    // Rows read from the dataset so far (one block at a time).
+    int CachedRows() const { return int(m_cache.size()); }
+
+private:
+    struct Row {
+        std::vector<QVariant> values;
+        QStringList texts;
+    };
+    class Link;
+    const Row *Fetch(int row);
+    void Invalidate();
+    bool Live(int row);
+    Link *m_link;
+    std::unordered_map<int, Row> m_cache;
+    bool m_fetching = false;
+};
+
+} // namespace ui

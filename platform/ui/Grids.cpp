@@ -1,0 +1,783 @@
+#include "platform/ui/Grids.h"
+
+#include "platform/rtl/NumberFormat.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Interaction.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace ui {
+
+// ---- columns
+
+TGridColumn::TGridColumn(TCustomGrid *grid, const QString &name, const QString &fieldName, const QString &caption)
+    : QObject(grid), m_grid(grid), m_fieldName(fieldName), m_caption(caption)
+{
+    setObjectName(name);
+    if (grid && !name.isEmpty()) {
+        grid->m_autoColumns.clear();
+        grid->ColumnsChanged();
+    }
+}
+
+void TGridColumn::SetFieldName(const QString &f) { m_fieldName = f; if (m_grid) m_grid->ColumnsChanged(); }
+QString TGridColumn::Caption() const { return m_caption.isEmpty() ? m_fieldName : m_caption; }
+
+void TGridColumn::SetCaption(const QString &c)
+{
+    m_caption = c;
+    if (m_grid) emit m_grid->Model()->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_grid->Model()->columnCount() - 1));
+}
+
+void TGridColumn::SetVisible(bool on) { m_visible = on; if (m_grid) m_grid->ColumnsChanged(); }
+
+void TGridColumn::SetWidth(int w)
+{
+    m_width = w;
+    if (!m_grid) return;
+    const int i = int(m_grid->VisibleColumns().indexOf(this));
+    if (i >= 0) m_grid->horizontalHeader()->resizeSection(i, w);
+}
+
+int TGridColumn::Index() const { return m_grid ? int(m_grid->Columns().indexOf(const_cast<TGridColumn *>(this))) : -1; }
+
+void TGridColumn::SetSortOrder(TSortOrder s)
+{
+    m_sort = s;
+    if (m_grid) m_grid->ApplySort();
+}
+
+bool TGridColumn::Focused() const
+{
+    return m_grid && m_grid->SelectedIndex() == m_grid->VisibleColumns().indexOf(const_cast<TGridColumn *>(this));
+}
+
+void TGridColumn::SetFocused()
+{
+    if (m_grid) m_grid->SetSelectedIndex(int(m_grid->VisibleColumns().indexOf(this)));
+}
+
+// ---- model
+
+TGridModel::TGridModel(TCustomGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+int TGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_grid->Data()) return 0;
+    return m_order.empty() ? m_grid->Data()->RowCount() : int(m_order.size());
+}
+
+int TGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_grid->VisibleColumns().size());
+}
+
+int TGridModel::DataRow(int row) const
+{
+    return m_order.empty() ? row : (row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1);
+}
+
+int TGridModel::ModelRow(int dataRow) const
+{
+    if (m_order.empty()) return dataRow;
+    const auto it = std::find(m_order.begin(), m_order.end(), dataRow);
+    return it == m_order.end() ? -1 : int(it - m_order.begin());
+}
+
+void TGridModel::Rebuild()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void TGridModel::SetSort(std::vector<int> order)
+{
+    beginResetModel();
+    m_order = std::move(order);
+    endResetModel();
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const
+{
+    TGridData *d = m_grid->Data();
+    const QList<TGridColumn *> cols = m_grid->VisibleColumns();
+    if (!d || !index.isValid() || index.column() >= cols.size()) return {};
+    TGridColumn *c = cols[index.column()];
+    const int row = DataRow(index.row());
+    const int field = m_grid->FieldOf(c);
+    // Painting must never let an exception into Qt.
+    try {
+        switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == 0) ++m_grid->RowsDrawn;
+            if (c->Kind == ckCheck || field < 0) return {};
+            if (c->Kind == ckMemo) return d->Text(row, field).section('\n', 0, 0);
+            return d->Text(row, field);
+        case Qt::CheckStateRole:
+            if (c->Kind != ckCheck || field < 0) return {};
+            return d->Value(row, field).toString() == c->ValueChecked.toString() ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+            return int(c->Alignment);
+        case Qt::UserRole:
+            return field < 0 ? QVariant() : d->Value(row, field);
+        default:
+            return {};
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
+    const QList<TGridColumn *> cols = m_grid->VisibleColumns();
+    return section < cols.size() ? cols[section]->Caption() : QVariant();
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const QList<TGridColumn *> cols = m_grid->VisibleColumns();
+    if (index.isValid() && index.column() < cols.size() && cols[index.column()]->Kind == ckCheck)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool TGridModel::setData(const QModelIndex &, const QVariant &, int) { return false; }
+
+// ---- drawing
+
+namespace {
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridDelegate(TCustomGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QList<TGridColumn *> cols = m_grid->VisibleColumns();
+        if (index.column() >= cols.size()) return;
+        TGridDrawInfo info;
+        info.Row = m_grid->Model()->DataRow(index.row());
+        info.Column = cols[index.column()];
+        info.Value = index.data(Qt::UserRole);
+        info.Text = index.data(Qt::DisplayRole).toString();
+        info.Selected = option.state & QStyle::State_Selected;
+        info.GridFocused = m_grid->hasFocus();
+        m_grid->DrawCell(info);
+        QStyleOptionViewItem opt = option;
+        if (info.FontColor != clDefault) {
+            opt.palette.setColor(QPalette::Text, ToQColor(info.FontColor));
+            opt.palette.setColor(QPalette::HighlightedText, ToQColor(info.FontColor));
+        }
+        if (info.BrushColor != clDefault) {
+            p->fillRect(option.rect, ToQColor(info.BrushColor));
+            opt.backgroundBrush = ToQColor(info.BrushColor);
+        }
+        if (info.Bold) opt.font.setBold(true);
+        QStyledItemDelegate::paint(p, opt, index);
+        if (!info.Picture.isNull()) p->drawPixmap(option.rect.topLeft() + info.PictureAt, info.Picture);
+    }
+private:
+    TCustomGrid *m_grid;
+};
+} // namespace
+
+void TCustomGrid::DrawCell(TGridDrawInfo &info) const
+{
+    auto *self = const_cast<TCustomGrid *>(this);
+    if (RowStyle) Application()->Dispatch(self, [&] { RowStyle(self, info); });
+    if (OnDrawColumnCell) Application()->Dispatch(self, [&] { OnDrawColumnCell(self, info); });
+}
+
+// ---- the grid
+
+TCustomGrid::TCustomGrid(QWidget *parent, const QString &name) : Control<QTableView>(parent), m_model(new TGridModel(this))
+{
+    setObjectName(name);
+    setModel(m_model);
+    setItemDelegate(new TGridDelegate(this));
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectItems);
+    setSelectionMode(SingleSelection);
+    setTabKeyNavigation(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { TitleClicked(s); });
+}
+
+TCustomGrid::~TCustomGrid()
+{
+    qDeleteAll(m_autoColumns);
+    delete m_ownData;
+}
+
+void TCustomGrid::SetDataSource(db::TDataSource *source)
+{
+    m_source = source;
+    auto *data = new TDataSetGridData(source);
+    SetData(data);
+    delete m_ownData;
+    m_ownData = data;
+}
+
+void TCustomGrid::SetData(TGridData *data)
+{
+    if (m_data) disconnect(m_data, nullptr, this, nullptr);
+    m_data = data;
+    if (data) {
+        connect(data, &TGridData::Reset, this, [this] { DataReset(); });
+        connect(data, &TGridData::RowChanged, this, [this](int row) {
+            const int r = m_model->ModelRow(row);
+            if (r >= 0) emit m_model->dataChanged(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
+            m_footerCache.clear();
+            emit FooterChanged();
+        });
+        connect(data, &TGridData::CurrentChanged, this, [this](int row) { FollowDataCurrent(row); });
+    }
+    DataReset();
+}
+
+QList<TGridColumn *> TCustomGrid::Columns() const
+{
+    QList<TGridColumn *> out;
+    for (QObject *o : children())
+        if (auto *c = qobject_cast<TGridColumn *>(o))
+            out.append(c);
+    return out.isEmpty() ? m_autoColumns : out;
+}
+
+QList<TGridColumn *> TCustomGrid::VisibleColumns() const
+{
+    QList<TGridColumn *> out;
+    for (TGridColumn *c : Columns())
+        if (c->Visible()) out.append(c);
+    return out;
+}
+
+TGridColumn *TCustomGrid::AddColumn(const QString &fieldName, const QString &caption, int width)
+{
+    auto *c = new TColumn(this, fieldName.isEmpty() ? QString("Column%1").arg(Columns().size()) : fieldName, fieldName, caption);
+    c->SetWidth(width);
+    return c;
+}
+
+TGridColumn *TCustomGrid::ColumnByField(const QString &fieldName) const
+{
+    for (TGridColumn *c : Columns())
+        if (c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return c;
+    return nullptr;
+}
+
+void TCustomGrid::ClearColumns()
+{
+    for (TGridColumn *c : Columns())
+        if (!m_autoColumns.contains(c)) delete c;
+    ColumnsChanged();
+}
+
+int TCustomGrid::FieldOf(TGridColumn *c) const { return m_data ? m_data->FieldIndex(c->FieldName()) : -1; }
+
+void TCustomGrid::ColumnsChanged()
+{
+    m_footerCache.clear();
+    m_model->Rebuild();
+    const QList<TGridColumn *> cols = VisibleColumns();
+    for (int i = 0; i < cols.size(); ++i) horizontalHeader()->resizeSection(i, cols[i]->Width());
+    emit FooterChanged();
+}
+
+// Opened, closed or changed: automatic columns follow the fields.
+void TCustomGrid::DataReset()
+{
+    bool declared = false;
+    for (QObject *o : children())
+        if (qobject_cast<TGridColumn *>(o)) declared = true;
+    if (!declared) {
+        qDeleteAll(m_autoColumns);
+        m_autoColumns.clear();
+        if (m_data)
+            for (int f = 0; f < m_data->FieldCount(); ++f) {
+                auto *c = new TColumn(nullptr, {}, m_data->FieldName(f), m_data->FieldLabel(f));
+                c->m_grid = this;
+                m_autoColumns.append(c);
+            }
+    }
+    m_footerCache.clear();
+    bool sorted = false;
+    for (TGridColumn *c : Columns()) sorted |= c->SortOrder() != soNone;
+    if (sorted) ApplySort();
+    else ColumnsChanged();
+    if (m_data) FollowDataCurrent(m_data->CurrentRow());
+}
+
+void TCustomGrid::FollowDataCurrent(int row)
+{
+    m_syncing = true;
+    const int r = m_model->ModelRow(row);
+    const int col = std::max(0, currentIndex().column());
+    if (r >= 0 && r < m_model->rowCount()) {
+        setCurrentIndex(m_model->index(r, col));
+        if (!MultiSelect()) selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    }
+    m_syncing = false;
+}
+
+void TCustomGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !m_data || !current.isValid() || current.row() == previous.row()) return;
+    const int row = m_model->DataRow(current.row());
+    Application()->Dispatch(this, [&] { m_data->SetCurrentRow(row); });
+    // The dataset may have refused to move.
+    if (m_data && m_data->CurrentRow() != row) FollowDataCurrent(m_data->CurrentRow());
+}
+
+int TCustomGrid::SelectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
+
+void TCustomGrid::SetSelectedIndex(int column)
+{
+    if (column < 0 || column >= m_model->columnCount()) return;
+    m_syncing = true;
+    const int row = currentIndex().isValid() ? currentIndex().row() : std::max(0, m_model->ModelRow(m_data ? m_data->CurrentRow() : 0));
+    setCurrentIndex(m_model->index(row, column));
+    m_syncing = false;
+}
+
+QString TCustomGrid::SelectedField() const
+{
+    const QList<TGridColumn *> cols = VisibleColumns();
+    const int i = SelectedIndex();
+    return i < cols.size() ? cols[i]->FieldName() : QString();
+}
+
+int TCustomGrid::CurrentRow() const { return m_data ? m_data->CurrentRow() : -1; }
+
+void TCustomGrid::SetMultiSelect(bool on)
+{
+    setSelectionMode(on ? ExtendedSelection : SingleSelection);
+    setSelectionBehavior(on ? SelectRows : SelectItems);
+}
+
+QList<int> TCustomGrid::SelectedRows() const
+{
+    QList<int> out;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        out.append(m_model->DataRow(i.row()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TCustomGrid::TitleClicked(int section)
+{
+    const QList<TGridColumn *> cols = VisibleColumns();
+    if (section >= cols.size()) return;
+    TGridColumn *c = cols[section];
+    if (SortByTitleClick) {
+        const TSortOrder next = c->SortOrder() == soAscending ? soDescending : soAscending;
+        for (TGridColumn *o : Columns()) o->m_sort = soNone;
+        c->SetSortOrder(next);
+    }
+    if (OnTitleClick) Application()->Dispatch(this, [&] { OnTitleClick(this, c); });
+}
+
+void TCustomGrid::mousePressEvent(QMouseEvent *e)
+{
+    const QModelIndex index = indexAt(e->position().toPoint());
+    QTableView::mousePressEvent(e);
+    const QList<TGridColumn *> cols = VisibleColumns();
+    if (!index.isValid() || index.column() >= cols.size() || !m_data) return;
+    TGridColumn *c = cols[index.column()];
+    const int row = m_model->DataRow(index.row());
+    Application()->Dispatch(this, [&] {
+        if (c->Kind == ckCheck && !c->ReadOnly && m_data->CanModify()) {
+            const int field = FieldOf(c);
+            const bool on = m_data->Value(row, field).toString() == c->ValueChecked.toString();
+            m_data->SetValue(row, field, on ? c->ValueUnchecked : c->ValueChecked);
+            if (c->OnEditValueChanged) c->OnEditValueChanged(c);
+        }
+        if (c->Kind == ckHyperlink && c->OnStartClick) c->OnStartClick(c);
+        if (OnCellClick) OnCellClick(this, c);
+    });
+}
+
+void TCustomGrid::mouseReleaseEvent(QMouseEvent *e) { QTableView::mouseReleaseEvent(e); }
+void TCustomGrid::keyPressEvent(QKeyEvent *e) { QTableView::keyPressEvent(e); }
+
+void TCustomGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx) emit FooterChanged();
+}
+
+void TCustomGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    emit FooterChanged();
+}
+
+void TCustomGrid::SetShowFooter(bool on)
+{
+    m_showFooter = on;
+    emit FooterChanged();
+}
+
+// Sums and counts run over every row once and are kept until the data changes.
+QString TCustomGrid::FooterText(TGridColumn *c)
+{
+    if (!c || c->FooterKind == skNone || !m_data) return {};
+    auto it = m_footerCache.find(c);
+    if (it != m_footerCache.end()) return *it;
+    const int field = FieldOf(c);
+    const int rows = m_data->RowCount();
+    double sum = 0, mn = 0, mx = 0;
+    int count = 0;
+    for (int r = 0; r < rows && field >= 0; ++r) {
+        const QVariant v = m_data->Value(r, field);
+        if (c->FooterKind == skCount) { ++count; continue; }
+        if (!v.isValid() || v.isNull()) continue;
+        const double d = v.toDouble();
+        if (count == 0) mn = mx = d;
+        sum += d;
+        mn = std::min(mn, d);
+        mx = std::max(mx, d);
+        ++count;
+    }
+    double value = 0;
+    switch (c->FooterKind) {
+    case skSum: value = sum; break;
+    case skCount: value = count; break;
+    case skMin: value = mn; break;
+    case skMax: value = mx; break;
+    case skAverage: value = count ? sum / count : 0; break;
+    default: break;
+    }
+    const QString text = rtl::FormatFloat(c->FooterFormat.isEmpty() ? QString(",0.00") : c->FooterFormat, value);
+    m_footerCache.insert(c, text);
+    return text;
+}
+
+void TCustomGrid::ApplySort()
+{
+    QList<TGridColumn *> keys;
+    for (TGridColumn *c : Columns())
+        if (c->SortOrder() != soNone) keys.append(c);
+    if (keys.isEmpty() || !m_data) {
+        m_model->SetSort({});
+        ColumnsChanged();
+        return;
+    }
+    const int rows = m_data->RowCount();
+    std::vector<int> order;
+    order.resize(size_t(rows));
+    std::vector<std::vector<QVariant>> values(keys.size());
+    for (int k = 0; k < keys.size(); ++k) {
+        const int field = FieldOf(keys[k]);
+        values[size_t(k)].reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r) values[size_t(k)].push_back(m_data->Value(r, field));
+    }
+    for (int r = 0; r < rows; ++r) order[size_t(r)] = r;
+    auto less = [](const QVariant &a, const QVariant &b) {
+        const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+        if (an || bn) return an && !bn;
+        bool okA = false, okB = false;
+        const double da = a.toDouble(&okA), db = b.toDouble(&okB);
+        if (okA && okB && a.typeId() != QMetaType::QString) return da < db;
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        for (int k = 0; k < keys.size(); ++k) {
+            const QVariant &a = values[size_t(k)][size_t(x)], &b = values[size_t(k)][size_t(y)];
+            const bool desc = keys[k]->SortOrder() == soDescending;
+            if (less(a, b)) return !desc;
+            if (less(b, a)) return desc;
+        }
+        return false;
+    });
+    m_model->SetSort(std::move(order));
+    ColumnsChanged();
+    FollowDataCurrent(m_data->CurrentRow());
+}
+
+// ---- DevExpress views
+
+TcxGridDBTableView::TcxGridDBTableView(TcxGrid *grid, const QString &name) : QObject(grid)
+{
+    setObjectName(name);
+    m_site = new TcxGridSite(grid, name + "_Site");
+    m_site->SortByTitleClick = true;
+    m_site->ReadOnly = true;
+    m_site->OnDblClick = [this](QObject *) { if (OnDblClick) OnDblClick(this); };
+    m_site->RowStyle = [this](QObject *, TGridDrawInfo &info) { if (OnGetContentStyle) OnGetContentStyle(this, info); };
+}
+
+TcxGridDBColumn *TcxGridDBTableView::CreateColumn(const QString &name, const QString &fieldName, const QString &caption,
+                                                  int width)
+{
+    TcxGridDBColumn *c = qobject_cast<TcxGridDBBandedTableView *>(this)
+                             ? new TcxGridDBBandedColumn(m_site, name, fieldName, caption)
+                             : new TcxGridDBColumn(m_site, name, fieldName, caption);
+    c->SetWidth(width);
+    return c;
+}
+
+TGridColumn *TcxGridDBTableView::ColumnByName(const QString &name) const
+{
+    for (TGridColumn *c : Columns())
+        if (c->Name().compare(name, Qt::CaseInsensitive) == 0) return c;
+    return nullptr;
+}
+
+TcxGridDBBandedTableView::TcxGridDBBandedTableView(TcxGrid *grid, const QString &name) : TcxGridDBTableView(grid, name) {}
+
+namespace {
+// Band titles above the column titles, and summaries below the rows.
+class TGridStrip : public QWidget {
+public:
+    TGridStrip(TcxGrid *grid, bool footer) : QWidget(grid), m_grid(grid), m_footer(footer) {}
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        TcxGridDBTableView *view = m_grid->ActiveView();
+        if (!view) return;
+        TcxGridSite *site = view->Site();
+        QPainter p(this);
+        p.fillRect(rect(), QColor(240, 240, 240));
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(Qt::black);
+        const QList<TGridColumn *> cols = site->VisibleColumns();
+        const int x0 = site->x() + site->frameWidth() - x();
+        if (m_footer) {
+            for (int i = 0; i < cols.size(); ++i) {
+                const QString t = site->FooterText(cols[i]);
+                if (t.isEmpty()) continue;
+                const QRect r(x0 + site->horizontalHeader()->sectionViewportPosition(i), 0,
+                              site->horizontalHeader()->sectionSize(i), height());
+                p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, t);
+            }
+            return;
+        }
+        auto *banded = qobject_cast<TcxGridDBBandedTableView *>(view);
+        if (!banded) return;
+        for (int b = 0; b < banded->Bands.size(); ++b) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int i = 0; i < cols.size(); ++i) {
+                if (cols[i]->BandIndex != b) continue;
+                const int pos = x0 + site->horizontalHeader()->sectionViewportPosition(i);
+                left = std::min(left, pos);
+                right = std::max(right, pos + site->horizontalHeader()->sectionSize(i));
+            }
+            if (left > right) continue;
+            const QRect r(left, 0, right - left, height());
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.drawText(r, Qt::AlignCenter, banded->Bands[b].Caption);
+        }
+    }
+private:
+    TcxGrid *m_grid;
+    bool m_footer;
+};
+} // namespace
+
+TcxGrid::TcxGrid(QWidget *parent, const QString &name) : Control<QWidget>(parent)
+{
+    setObjectName(name);
+    m_bands = new TGridStrip(this, false);
+    m_footer = new TGridStrip(this, true);
+}
+
+void TcxGrid::SetActiveView(TcxGridDBTableView *view)
+{
+    m_view = view;
+    if (view) connect(view->Site(), &TCustomGrid::FooterChanged, this, [this] { Place(); }, Qt::UniqueConnection);
+    Place();
+}
+
+void TcxGrid::Place()
+{
+    if (!m_view) return;
+    const int strip = fontMetrics().height() + 6;
+    const bool banded = qobject_cast<TcxGridDBBandedTableView *>(m_view) != nullptr;
+    const bool footer = m_view->Site()->ShowFooter();
+    const int top = banded ? strip : 0, bottom = footer ? strip : 0;
+    m_bands->setVisible(banded);
+    m_footer->setVisible(footer);
+    m_bands->setGeometry(0, 0, width(), top);
+    m_view->Site()->setGeometry(0, top, width(), height() - top - bottom);
+    m_footer->setGeometry(0, height() - bottom, width(), bottom);
+    m_bands->update();
+    m_footer->update();
+}
+
+void TcxGrid::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    Place();
+}
+
+// ---- navigator
+
+TDBNavigator::TDBNavigator(QWidget *parent, const QString &name) : Control<QWidget>(parent)
+{
+    setObjectName(name);
+    const QList<QPair<TNavigateBtn, QString>> all = {{nbFirst, "|<"}, {nbPrior, "<"}, {nbNext, ">"}, {nbLast, ">|"},
+        {nbInsert, "+"}, {nbDelete, "-"}, {nbEdit, "^"}, {nbPost, "v"}, {nbCancel, "x"}, {nbRefresh, "@"}};
+    for (const auto &[b, text] : all) {
+        auto *button = new QToolButton(this);
+        button->setText(text);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [this, b = b] { Application()->Dispatch(this, [&] { BtnClick(b); }); });
+        m_buttons.append({b, button});
+    }
+    SetVisibleButtons(m_visible);
+}
+
+void TDBNavigator::SetVisibleButtons(unsigned buttons)
+{
+    m_visible = buttons;
+    int x = 0;
+    for (auto &[b, button] : m_buttons) {
+        button->setVisible(buttons & b);
+        if (buttons & b) { button->setGeometry(x, 0, 24, 24); x += 24; }
+    }
+}
+
+QToolButton *TDBNavigator::Button(TNavigateBtn b) const
+{
+    for (const auto &[k, button] : m_buttons)
+        if (k == b) return button;
+    return nullptr;
+}
+
+void TDBNavigator::BtnClick(TNavigateBtn button)
+{
+    db::TDataSet *ds = m_source ? m_source->DataSet() : nullptr;
+    TGridData *data = m_data;
+    switch (button) {
+    case nbInsert:
+        if (ds) ds->Insert(); else if (data) data->Insert();
+        break;
+    case nbDelete:
+        if (ConfirmDelete && MessageDlg("Delete record?", mtConfirmation, mbOKCancel) != mrOk) break;
+        if (ds) ds->Delete(); else if (data) data->Delete();
+        break;
+    case nbFirst: if (ds) ds->First(); break;
+    case nbPrior: if (ds) ds->Prior(); break;
+    case nbNext: if (ds) ds->Next(); break;
+    case nbLast: if (ds) ds->Last(); break;
+    case nbEdit: if (ds) ds->Edit(); break;
+    case nbPost: if (ds) ds->Post(); break;
+    case nbCancel: if (ds) ds->Cancel(); break;
+    case nbRefresh: if (ds) { ds->Close(); ds->Open(); } break;
+    }
+    if (OnClick) OnClick(this, button);
+}
+
+// ---- control grid
+
+TDBCtrlGrid::TDBCtrlGrid(QWidget *parent, const QString &name) : Control<QWidget>(parent), m_panel(new TPanel(this, name + "_Panel"))
+{
+    setObjectName(name);
+    m_panel->setFrameShape(QFrame::NoFrame);
+}
+
+void TDBCtrlGrid::SetDataSource(db::TDataSource *source)
+{
+    auto *data = new TDataSetGridData(source);
+    SetData(data);
+    delete m_ownData;
+    m_ownData = data;
+}
+
+void TDBCtrlGrid::SetData(TGridData *data)
+{
+    if (m_data) disconnect(m_data, nullptr, this, nullptr);
+    m_data = data;
+    if (data) {
+        connect(data, &TGridData::Reset, this, [this] { Follow(); });
+        connect(data, &TGridData::CurrentChanged, this, [this] { Follow(); });
+        connect(data, &TGridData::RowChanged, this, [this] { update(); });
+    }
+    Follow();
+}
+
+void TDBCtrlGrid::SetRowCount(int n)
+{
+    m_rows = std::max(1, n);
+    Follow();
+}
+
+int TDBCtrlGrid::PanelHeight() const { return height() / m_rows; }
+
+int TDBCtrlGrid::PanelIndex() const
+{
+    const int cur = m_data ? m_data->CurrentRow() : -1;
+    return cur < 0 ? 0 : cur - m_top;
+}
+
+void TDBCtrlGrid::SetPanelIndex(int i)
+{
+    if (!m_data || i < 0 || i >= m_rows) return;
+    const int row = m_top + i;
+    if (row < m_data->RowCount()) m_data->SetCurrentRow(row);
+}
+
+// Keeps the current record on screen and the live panel on it.
+void TDBCtrlGrid::Follow()
+{
+    const int cur = m_data ? m_data->CurrentRow() : -1;
+    if (cur >= 0) {
+        if (cur < m_top) m_top = cur;
+        if (cur >= m_top + m_rows) m_top = cur - m_rows + 1;
+    } else {
+        m_top = 0;
+    }
+    m_panel->setGeometry(0, PanelIndex() * PanelHeight(), width(), PanelHeight());
+    update();
+}
+
+void TDBCtrlGrid::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    Follow();
+}
+
+void TDBCtrlGrid::mousePressEvent(QMouseEvent *e)
+{
+    const int i = int(e->position().y()) / std::max(1, PanelHeight());
+    Application()->Dispatch(this, [&] { SetPanelIndex(i); });
+}
+
+void TDBCtrlGrid::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int h = PanelHeight();
+    if (!m_data) return;
+    for (int i = 0; i < m_rows; ++i) {
+        const int row = m_top + i;
+        const QRect panel(0, i * h, width(), h);
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(panel.adjusted(0, 0, -1, -1));
+        if (i == PanelIndex() || row >= m_data->RowCount()) continue;
+        p.setPen(Qt::black);
+        for (QObject *o : m_panel->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            auto *bound = dynamic_cast<TDataAware *>(o);
+            if (!w || !bound || w->isHidden()) continue;
+            const int field = m_data->FieldIndex(bound->DataField());
+            const QRect r = w->geometry().translated(0, i * h);
+            if (w->inherits("QLineEdit")) p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, field < 0 ? QString() : m_data->Text(row, field));
+        }
+    }
+}
+
+} // namespace ui
