@@ -166,6 +166,175 @@ bool isWord(const Token &t, const char *w) { return t.kind == Kind::Word && t.te
 
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
+
+// --- Oracle outer joins ------------------------------------------------------
+// "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a LEFT JOIN b ON a.x = b.y":
+// the conditions marked (+) move to the ON clause of the table they mark.
+
+bool isOuterMark(const std::vector<Token> &t, size_t i)
+{
+    return i + 2 < t.size() && isPunct(t[i], "(") && isPunct(t[i + 1], "+") && isPunct(t[i + 2], ")");
+}
+
+using Tokens = std::vector<Token>;
+
+// Splits [b, e) at top-level tokens for which split() holds.
+std::vector<std::pair<size_t, size_t>> splitTop(const Tokens &t, size_t b, size_t e, const std::function<bool(const Token &)> &split)
+{
+    std::vector<std::pair<size_t, size_t>> parts;
+    int depth = 0;
+    size_t start = b;
+    for (size_t i = b; i < e; ++i) {
+        if (isPunct(t[i], "("))
+            ++depth;
+        else if (isPunct(t[i], ")"))
+            --depth;
+        else if (depth == 0 && split(t[i])) {
+            parts.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    parts.emplace_back(start, e);
+    return parts;
+}
+
+// Upper-case qualifier of a FROM item: its alias, else its bare table name.
+QString itemName(const Tokens &t, size_t b, size_t e)
+{
+    if (e - b >= 2 && (t[e - 1].kind == Kind::Word || t[e - 1].kind == Kind::Quoted) && !isPunct(t[e - 2], "."))
+        return t[e - 1].text.toUpper();
+    return t[e - 1].text.toUpper();
+}
+
+Tokens rewriteSegment(const Tokens &t)
+{
+    bool marked = false;
+    for (size_t i = 0; i < t.size() && !marked; ++i)
+        marked = isOuterMark(t, i);
+    if (!marked)
+        return t;
+    // Top-level FROM and WHERE of this select.
+    int depth = 0;
+    size_t from = 0, where = 0, whereEnd = t.size();
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (isPunct(t[i], "("))
+            ++depth;
+        else if (isPunct(t[i], ")"))
+            --depth;
+        else if (depth == 0 && isWord(t[i], "FROM") && !from)
+            from = i;
+        else if (depth == 0 && isWord(t[i], "WHERE") && !where)
+            where = i;
+        else if (depth == 0 && where && clauseEnd(t[i]) && whereEnd == t.size())
+            whereEnd = i;
+    }
+    if (!from || !where)
+        fail(QStringLiteral("(+) outer join outside a WHERE clause"));
+    for (size_t i = from; i < where; ++i)
+        if (isWord(t[i], "JOIN"))
+            fail(QStringLiteral("(+) outer join mixed with JOIN"));
+    const auto items = splitTop(t, from + 1, where, [](const Token &k) { return isPunct(k, ","); });
+    const auto conjuncts = splitTop(t, where + 1, whereEnd, [](const Token &k) { return isWord(k, "AND"); });
+    for (size_t i = where + 1; i < whereEnd; ++i)
+        if (isWord(t[i], "OR"))
+            fail(QStringLiteral("(+) outer join with OR"));
+    QHash<QString, Tokens> on;  // outer item -> its ON condition
+    Tokens rest;
+    for (const auto &[cb, ce] : conjuncts) {
+        QString outer;
+        Tokens condition;
+        for (size_t i = cb; i < ce; ++i) {
+            if (isOuterMark(t, i)) {
+                // The qualifier of the column just before the mark.
+                if (condition.size() < 3 || !isPunct(condition[condition.size() - 2], "."))
+                    fail(QStringLiteral("(+) on an unqualified column"));
+                const QString q = condition[condition.size() - 3].text.toUpper();
+                if (!outer.isEmpty() && outer != q)
+                    fail(QStringLiteral("(+) on two tables in one condition"));
+                outer = q;
+                i += 2;
+                continue;
+            }
+            condition.push_back(t[i]);
+        }
+        Tokens &target = outer.isEmpty() ? rest : on[outer];
+        if (!target.empty())
+            target.push_back({Kind::Word, QStringLiteral("AND")});
+        target.insert(target.end(), condition.begin(), condition.end());
+    }
+    Tokens out(t.begin(), t.begin() + long(from) + 1);
+    std::vector<std::pair<size_t, size_t>> outerItems;
+    bool first = true;
+    for (const auto &item : items) {
+        if (on.contains(itemName(t, item.first, item.second))) {
+            outerItems.push_back(item);
+            continue;
+        }
+        if (!first)
+            out.push_back({Kind::Punct, QStringLiteral(",")});
+        out.insert(out.end(), t.begin() + long(item.first), t.begin() + long(item.second));
+        first = false;
+    }
+    if (first)
+        fail(QStringLiteral("(+) outer join without an inner table"));
+    for (const auto &item : outerItems) {
+        out.push_back({Kind::Word, QStringLiteral("LEFT")});
+        out.push_back({Kind::Word, QStringLiteral("JOIN")});
+        out.insert(out.end(), t.begin() + long(item.first), t.begin() + long(item.second));
+        out.push_back({Kind::Word, QStringLiteral("ON")});
+        const Tokens &condition = on[itemName(t, item.first, item.second)];
+        out.insert(out.end(), condition.begin(), condition.end());
+    }
+    if (on.size() != int(outerItems.size()))
+        fail(QStringLiteral("(+) on a table that is not in the FROM clause"));
+    if (!rest.empty()) {
+        out.push_back({Kind::Word, QStringLiteral("WHERE")});
+        out.insert(out.end(), rest.begin(), rest.end());
+    }
+    out.insert(out.end(), t.begin() + long(whereEnd), t.end());
+    return out;
+}
+
+Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e)
+{
+    // Inner groups first, then each select of a compound at this level.
+    Tokens level;
+    for (size_t i = b; i < e; ++i) {
+        if (isPunct(t[i], "(") && !isOuterMark(t, i)) {
+            int depth = 0;
+            size_t close = i;
+            for (size_t j = i; j < e; ++j) {
+                if (isPunct(t[j], "("))
+                    ++depth;
+                else if (isPunct(t[j], ")") && --depth == 0) {
+                    close = j;
+                    break;
+                }
+            }
+            if (close == i)
+                fail(QStringLiteral("unbalanced parentheses"));
+            level.push_back(t[i]);
+            const Tokens inner = rewriteOuterJoins(t, i + 1, close);
+            level.insert(level.end(), inner.begin(), inner.end());
+            level.push_back(t[close]);
+            i = close;
+            continue;
+        }
+        level.push_back(t[i]);
+    }
+    Tokens out;
+    const auto selects = splitTop(level, 0, level.size(), [](const Token &k) {
+        return isWord(k, "UNION") || isWord(k, "MINUS") || isWord(k, "INTERSECT");
+    });
+    for (size_t s = 0; s < selects.size(); ++s) {
+        if (s > 0)
+            out.push_back(level[selects[s - 1].second]);
+        const Tokens segment = rewriteSegment(Tokens(level.begin() + long(selects[s].first), level.begin() + long(selects[s].second)));
+        out.insert(out.end(), segment.begin(), segment.end());
+    }
+    return out;
+}
+
 class Translator {
 public:
     explicit Translator(std::vector<Token> tokens) : t(std::move(tokens)) {}
@@ -816,7 +985,13 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
 {
     auto tr = std::make_shared<Translation>();
     try {
-        Translator translator(tokenize(oracleText));
+        Tokens tokens = tokenize(oracleText);
+        bool outer = false;
+        for (size_t i = 0; i < tokens.size() && !outer; ++i)
+            outer = isOuterMark(tokens, i);
+        if (outer)
+            tokens = rewriteOuterJoins(tokens, 0, tokens.size());
+        Translator translator(std::move(tokens));
         *tr = translator.run();
     } catch (const Fail &f) {
         tr->error = f.message;

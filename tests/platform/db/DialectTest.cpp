@@ -77,7 +77,14 @@ const Case kCases[] = {
     {"select codigo from tolva_fin.fornecedor minus select codigo_fornecedor from tolva_fin.titulo_pagar", {}, "3"},
     {"select sum(case when sequencial = 10 then 0 else valor end) from tolva_fin.titulo_pagar", {}, "2.775"},
     // what is not covered fails and names the construct
-    {"select f.nome from tolva_fin.fornecedor f, tolva_fin.titulo_pagar t where f.codigo = t.codigo_fornecedor(+)", {}, "ERR:(+) outer join"},
+    {"select f.nome, t.sequencial from tolva_fin.fornecedor f, tolva_fin.titulo_pagar t "
+     "where t.codigo_fornecedor(+) = f.codigo and f.codigo >= 2 order by f.codigo", {}, "beta|12;Gama|~"},
+    {"select f.nome, t.sequencial from tolva_fin.fornecedor f, tolva_fin.titulo_pagar t where f.codigo = t.codigo_fornecedor(+) "
+     "and t.valor(+) > 1 order by 1, 2", {}, "Ações Ômega|10;Gama|~;beta|12"},
+    {"select count(*) from (select f.codigo from tolva_fin.fornecedor f, tolva_fin.titulo_pagar t "
+     "where f.codigo = t.codigo_fornecedor (+)) x", {}, "4"},
+    {"select f.nome from tolva_fin.fornecedor f, tolva_fin.titulo_pagar t where f.codigo = t.codigo_fornecedor(+) or 1 = 1", {},
+     "ERR:(+) outer join with OR"},
     {"select codigo from tolva_fin.fornecedor start with codigo = 1 connect by prior codigo = codigo", {}, "ERR:CONNECT"},
     {"select sequencial into :x from tolva_fin.titulo_pagar", {}, "ERR:SELECT INTO"},
     {"select sequencial from tolva_fin.titulo_pagar where rownum = 1 order by 1", {}, "ERR:ROWNUM with ORDER BY"},
