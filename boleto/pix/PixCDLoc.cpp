@@ -422,7 +422,7 @@ void TPixCDPSP::RegistrarLog(const QString &line, int level)
     for (const QString &secret : Segredos())
         if (secret.size() >= 4)
             masked.replace(secret, Mascara());
-    m_client->RegistrarLog(masked, level >= 4 && line.startsWith(QLatin1Char('\n')) ? 4 : 1);
+    m_client->RegistrarLog(masked, 1);
 }
 
 TPixCDLoc *TPixCDPSP::RequireClient()
@@ -663,8 +663,9 @@ bool TPixCDPSP::EnviarUmaVez(const QString &Method, const QString &URLIn, int &S
     if (!tls.PrivateKeyFile.isEmpty()) resumo += QStringLiteral("Http.Sock.SSL.PrivateKeyFile: ") + tls.PrivateKeyFile + QLatin1Char('\n');
     if (!tls.CertificateFile.isEmpty()) resumo += QStringLiteral("Http.Sock.SSL.CertificateFile: ") + tls.CertificateFile + QLatin1Char('\n');
     if (!tls.PFXFile.isEmpty()) resumo += QStringLiteral("Http.Sock.SSL.PFXFile: ") + tls.PFXFile + QLatin1Char('\n');
-    if (!resumo.isEmpty())
-        RegistrarLog(QLatin1Char('\n') + resumo, 4);
+    // produced for every send; the client's own gate decides on level 4
+    if (!resumo.isEmpty() && m_client)
+        m_client->RegistrarLog(QLatin1Char('\n') + resumo, 4);
 
     const bool ok = m_http.HTTPMethod(method, URL);
     Status = m_http.ResultCode;

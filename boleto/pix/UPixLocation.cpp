@@ -13,7 +13,13 @@ struct Sessao {
     TPixCDPSPItau psp;
     TPixCDLoc client;
     bool configurado;
-    explicit Sessao(const TConfiguracaoPix &cfg) : configurado(ConfigurarPixCD(cfg, client, psp)) {}
+    explicit Sessao(const TConfiguracaoPix &cfg) : configurado(Configurar(cfg)) {}
+    bool Configurar(const TConfiguracaoPix &cfg)
+    {
+        client.ArqLOG = TLogPix::Instalacao().ArqLOG;
+        client.NivelLog = TLogPix::Instalacao().NivelLog;
+        return ConfigurarPixCD(cfg, client, psp);
+    }
 };
 
 TProblemaPix problemaDe(const TPxPIXProblema &p)
@@ -62,6 +68,12 @@ TDadosQrCode dadosDaCobranca(TPixCDLoc &client, const TPxPIXCobCompleta &c, cons
 }
 
 } // namespace
+
+TLogPix &TLogPix::Instalacao()
+{
+    static TLogPix log;
+    return log;
+}
 
 bool ConfigurarPixCD(const TConfiguracaoPix &cfg, TPixCDLoc &client, TPixCDPSPItau &psp)
 {

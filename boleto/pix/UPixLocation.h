@@ -86,6 +86,14 @@ public:
     QString RetornoJson;
 };
 
+// The log of the title's PIX operations, a setting of the installation
+// (no file by default). Secrets never reach it.
+struct TLogPix {
+    QString ArqLOG;
+    int NivelLog = 1;
+    static TLogPix &Instalacao();
+};
+
 // Receiver, environment and time-out on the client; the provider is
 // attached (with key and credentials) only for bank 341.
 bool ConfigurarPixCD(const TConfiguracaoPix &cfg, TPixCDLoc &client, TPixCDPSPItau &psp);

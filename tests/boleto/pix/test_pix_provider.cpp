@@ -439,3 +439,17 @@ TEST(PixUrl, JointsQueryAndPercentEncoding)
         EXPECT_EQ(e.Message(), QStringLiteral("Método ObterURLAmbiente não implementado na Classe TPixCDPSP"));
     }
 }
+
+TEST_F(PixProvider, CompressedAnswersAreInflated)
+{
+    QStringList log;
+    client.NivelLog = 3;
+    client.QuandoGravarLog = [&](const QString &line, bool &) { log << line; };
+    server.Push(TokenResponse());
+    StubResponse loc = StubResponse::Json(200, qCompress(kLoc).mid(4));  // zlib stream
+    loc.headers.append({QStringLiteral("Content-Encoding"), QStringLiteral("deflate")});
+    server.Push(loc);
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation(QStringLiteral("7")));
+    EXPECT_EQ(psp.epLoc().LocCompleta.location, "pix.example.com/qr/v2/loc7");
+    EXPECT_TRUE(log.contains("    Decompress Content"));
+}
