@@ -453,3 +453,37 @@ TEST_F(PixProvider, CompressedAnswersAreInflated)
     EXPECT_EQ(psp.epLoc().LocCompleta.location, "pix.example.com/qr/v2/loc7");
     EXPECT_TRUE(log.contains("    Decompress Content"));
 }
+
+TEST_F(PixProvider, HooksAndManualAuthentication)
+{
+    QStringList log;
+    client.NivelLog = 3;
+    client.QuandoGravarLog = [&](const QString &line, bool &tratado) {
+        log << line;
+        tratado = true;
+    };
+    QString seenToken;
+    psp.OnAntesAutenticar = [](QString &token, rtl::TDateTime &validade) {
+        token = QStringLiteral("manual-tok");
+        validade = rtl::Now() + 1;
+    };
+    psp.OnDepoisAutenticar = [&](const QString &token, rtl::TDateTime) { seenToken = token; };
+    psp.QuandoTransmitirHttp = [](QString &, QString &, QStringList &headers, QByteArray &body) {
+        headers << QStringLiteral("X-Extra: 1");
+        body = R"({"tipoCob":"cobv"})";
+    };
+    psp.QuandoReceberRespostaHttp = [](const QString &, const QString &, const QStringList &, int &status, QByteArray &) {
+        if (status == 202)
+            status = 201;
+    };
+    server.Push(StubResponse::Json(202, kLoc, QStringLiteral("Accepted")));
+    ASSERT_TRUE(psp.epLoc().CriarLocation(QString()));
+    ASSERT_EQ(server.Count(), 1) << "no token request";
+    EXPECT_TRUE(seenToken.isEmpty()) << "told only after a real authentication";
+    EXPECT_EQ(Req(0).Header("Authorization"), "Bearer manual-tok");
+    EXPECT_EQ(Req(0).Header("X-Extra"), "1");
+    EXPECT_EQ(Req(0).body, R"({"tipoCob":"cobv"})");
+    EXPECT_TRUE(log.contains("  Body Modificado:"));
+    EXPECT_TRUE(log.contains("  ResultCode modificado: 202 -> 201"));
+    EXPECT_TRUE(log.contains("Efetuada autenticação manual\n - Validade: " + rtl::DateTimeToStr(psp.ValidadeToken())));
+}
