@@ -3,6 +3,7 @@
 #include "platform/db/Routines.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 namespace db {
@@ -148,6 +149,22 @@ QString Connection::MemoryLocation(const QString &name)
     return QStringLiteral("file:/%1?vfs=memdb").arg(name);
 }
 
+namespace {
+
+const QString &temporaryFolder()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.path() + QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+QString Connection::TemporaryFileLocation(const QString &name)
+{
+    return temporaryFolder() + name + QStringLiteral(".db");
+}
+
 std::unique_ptr<Connection> Connection::Open(const QString &location, const QString &userName)
 {
     auto c = OpenBare(location, userName);
@@ -179,8 +196,10 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
     sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(c->m_db, 10000);
-    c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                                    "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;"));
+    const bool scratch = location.startsWith(temporaryFolder());
+    c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=%1; "
+                                    "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;")
+                         .arg(scratch ? QStringLiteral("OFF") : QStringLiteral("FULL")));
     c->RegisterFunctions();
     return c;
 }
@@ -270,6 +289,33 @@ void Connection::Rollback()
 {
     if (InTransaction())
         ExecuteScript(QStringLiteral("ROLLBACK"));
+}
+
+void InstallImplicitConversions(Connection &c, const QString &table)
+{
+    const QString quotedTable = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    QStringList sets, tests;
+    for (const QVariantList &column : c.SelectRows(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table})) {
+        const QString name = QLatin1Char('"') + column[0].toString() + QLatin1Char('"');
+        const QString type = column[1].toString().toUpper();
+        QString convert;
+        if (type.startsWith(QLatin1String("DATE")))
+            convert = QStringLiteral("TO_DATE");
+        else if (type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("NUMERIC")))
+            convert = QStringLiteral("TO_NUMBER");
+        else
+            continue;
+        sets << QStringLiteral("%1 = CASE WHEN typeof(%1) = 'text' THEN %2(%1) ELSE %1 END").arg(name, convert);
+        tests << QStringLiteral("typeof(NEW.%1) = 'text'").arg(name);
+    }
+    if (sets.isEmpty())
+        return;
+    const QString body = QStringLiteral("WHEN %1 BEGIN UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END;")
+                             .arg(tests.join(QLatin1String(" OR ")), quotedTable, sets.join(QLatin1String(", ")));
+    const QString trigger = QString(table).replace(QLatin1Char('"'), QString()) ;
+    c.ExecuteScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"%1#TEXT_IN\" AFTER INSERT ON %2 %3"
+                                   "CREATE TEMP TRIGGER IF NOT EXISTS \"%1#TEXT_UP\" AFTER UPDATE ON %2 %3")
+                        .arg(trigger, quotedTable, body));
 }
 
 void Connection::RegisterFunctions()

@@ -23,6 +23,10 @@ public:
     // opening the same name shares. Runs the registered setup hooks.
     static std::unique_ptr<Connection> Open(const QString &location, const QString &userName);
     static QString MemoryLocation(const QString &name);
+    // For tests whose second connection must read while the first writes
+    // (the in-memory form serialises them): a WAL file in a folder of this
+    // process, removed at exit, written without waiting for the disk.
+    static QString TemporaryFileLocation(const QString &name);
     // Opens a new database: base objects (DUAL, the sequence table) plus
     // every registered schema script.
     static std::unique_ptr<Connection> Create(const QString &location, const QString &userName);
@@ -70,6 +74,12 @@ private:
     qint64 m_userId = 0;
     QHash<QString, QVariant> m_state;
 };
+
+// Oracle converts text written into DATE and NUMBER columns under the
+// session's formats ('15/03/2024', '1,5'), and refuses text that is no
+// number (ORA-01722). Temporary triggers of this connection do the same for
+// the columns of table declared DATE or NUMBER/NUMERIC.
+void InstallImplicitConversions(Connection &connection, const QString &table);
 
 // The host's open connection object as handed to a TDatabase.
 using HostConnection = Connection;

@@ -87,6 +87,8 @@ bool TField::IsNull() const
 
 void TField::SetValue(const QVariant &value)
 {
+    if (m_readOnly && m_dataSet->State() != dsCalcFields)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(DisplayName()));
     QVariant v = convert(m_dataType, value);
     if ((m_dataType == ftString) && m_size > 0 && v.isValid() && v.toString().size() > m_size)
         v = v.toString().left(m_size);

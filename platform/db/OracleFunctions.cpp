@@ -513,6 +513,42 @@ void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultText(ctx, implicitText(connectionOf(ctx), argv[0]).toLower());
 }
 
+// Oracle's TRIM family and REPLACE: an empty result is NULL.
+void trimmed(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left, bool right)
+{
+    if (isNull(argv[0]) || (argc == 2 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = implicitText(connectionOf(ctx), argv[0]);
+    const QString set = argc == 2 ? textOf(argv[1]) : QStringLiteral(" ");
+    int b = 0, e = int(s.size());
+    while (left && b < e && set.contains(s[b]))
+        ++b;
+    while (right && e > b && set.contains(s[e - 1]))
+        --e;
+    resultText(ctx, s.mid(b, e - b));
+}
+
+void fnTrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { trimmed(ctx, argc, argv, true, true); }
+void fnLtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { trimmed(ctx, argc, argv, true, false); }
+void fnRtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { trimmed(ctx, argc, argv, false, true); }
+
+void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Connection &c = connectionOf(ctx);
+    QString s = implicitText(c, argv[0]);
+    const QString from = isNull(argv[1]) ? QString() : implicitText(c, argv[1]);
+    const QString to = argc == 3 && !isNull(argv[2]) ? implicitText(c, argv[2]) : QString();
+    if (!from.isEmpty())
+        s.replace(from, to);
+    resultText(ctx, s);
+}
+
 void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     double a, b;
@@ -710,6 +746,13 @@ const Builtin kBuiltins[] = {
     {"UPPER", 1, fnUpper},
     {"LOWER", 1, fnLower},
     {"MOD", 2, fnMod},
+    {"TRIM", 1, fnTrim},
+    {"LTRIM", 1, fnLtrim},
+    {"LTRIM", 2, fnLtrim},
+    {"RTRIM", 1, fnRtrim},
+    {"RTRIM", 2, fnRtrim},
+    {"REPLACE", 2, fnReplace},
+    {"REPLACE", 3, fnReplace},
     {"FLOOR", 1, fnFloor},
     {"CEIL", 1, fnCeil},
     {"GREATEST", -1, fnGreatest},

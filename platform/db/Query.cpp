@@ -1,5 +1,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Database.h"
+#include "platform/db/DataSource.h"
 
 #include <sqlite3.h>
 
@@ -34,6 +35,31 @@ TFieldType typeFromDeclaration(const char *decl, int &size)
 
 } // namespace
 
+class MasterLink : public TDataLink {
+public:
+    explicit MasterLink(TQuery &detail) : m_detail(detail) {}
+    void ActiveChanged() override { Refresh(); }
+    void DataSetChanged() override { Refresh(); }
+    void DataSetScrolled() override { Refresh(); }
+
+private:
+    void Refresh()
+    {
+        TDataSet *master = DataSource() ? DataSource()->DataSet() : nullptr;
+        if (!master || master->State() == dsInsert || master->State() == dsEdit)
+            return;
+        if (!master->Active()) {
+            m_detail.Close();
+            return;
+        }
+        if (m_detail.Active()) {
+            m_detail.Close();
+            m_detail.Open();
+        }
+    }
+    TQuery &m_detail;
+};
+
 TQuery::TQuery()
 {
     m_sql.OnChange = [this] { SqlChanged(); };
@@ -46,6 +72,7 @@ TQuery::TQuery(const QString &databaseName) : TQuery()
 
 TQuery::~TQuery()
 {
+    m_masterLink.reset();
     m_sql.OnChange = nullptr;
     sqlite3_finalize(m_stmt);
 }
@@ -96,10 +123,33 @@ QString TQuery::TranslatedSQL() const
     return parts.join(QStringLiteral(";\n"));
 }
 
+void TQuery::SetDataSource(TDataSource *source)
+{
+    m_masterSource = source;
+    if (!source) {
+        m_masterLink.reset();
+        return;
+    }
+    if (!m_masterLink)
+        m_masterLink = std::make_unique<MasterLink>(*this);
+    m_masterLink->SetDataSource(source);
+}
+
+QVariant TQuery::ParamValue(const QString &name) const
+{
+    const TParam *p = m_params.FindParam(name);
+    if (p && p->Bound())
+        return p->Value();
+    if (m_masterSource && m_masterSource->DataSet())
+        if (TField *f = m_masterSource->DataSet()->FindField(name))
+            return f->Value();
+    return p ? p->Value() : QVariant();
+}
+
 Binds TQuery::MakeBinds()
 {
     Binds b;
-    b.get = [this](const QString &name) { return m_params.ParamValues(name); };
+    b.get = [this](const QString &name) { return ParamValue(name); };
     b.set = [this](const QString &name, const QVariant &value) {
         if (TParam *p = m_params.FindParam(name))
             p->SetValue(value);
@@ -154,7 +204,7 @@ void TQuery::InternalOpen()
     const int binds = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= binds; ++i) {
         const char *name = sqlite3_bind_parameter_name(m_stmt, i);
-        BindValue(m_stmt, i, name ? m_params.ParamValues(QString::fromUtf8(name + 1)) : QVariant());
+        BindValue(m_stmt, i, name ? ParamValue(QString::fromUtf8(name + 1)) : QVariant());
     }
     const int n = sqlite3_column_count(m_stmt);
     std::vector<TFieldType> types(static_cast<size_t>(n));

@@ -27,6 +27,12 @@ public:
     TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
     int ParamCount() const { return m_params.Count(); }
 
+    // Master-detail: parameters the caller left unset take the values of the
+    // master's fields of the same name, and the query reopens when the
+    // master moves to another record.
+    class TDataSource *DataSource() const { return m_masterSource; }
+    void SetDataSource(class TDataSource *source);
+
     void Prepare();
     void Unprepare();
     bool Prepared() const { return m_stmt != nullptr; }
@@ -49,6 +55,9 @@ private:
     TParams m_params;
     QHash<QString, TParam> m_remembered;
     std::shared_ptr<const Translation> m_translation;
+    class TDataSource *m_masterSource = nullptr;
+    std::unique_ptr<class MasterLink> m_masterLink;
+    QVariant ParamValue(const QString &name) const;
     sqlite3_stmt *m_stmt = nullptr;
     Connection *m_stmtConnection = nullptr;
     int m_rowsAffected = 0;

@@ -4,6 +4,7 @@
 #include "platform/db/Routines.h"
 #include "platform/db/UpdateSQL.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace dbtest;
@@ -311,4 +312,76 @@ TEST_F(DataSetTest, LoadStoredRecordExecutesNothing)
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("recarregado"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).OldValue().toString(), QStringLiteral("recarregado"));
     EXPECT_EQ(Stored(), QStringLiteral("1|Ações Ômega|São Paulo;2|beta|~;3|Gama|Rio"));
+}
+
+TEST_F(DataSetTest, MasterDetailThroughADataSource)
+{
+    q->Open();
+    db::TDataSource master(q.get());
+    auto detail = Query(QStringLiteral("select sequencial from tolva_fin.titulo_pagar where codigo_fornecedor = :CODIGO order by 1"));
+    detail->SetDataSource(&master);
+    detail->Open();
+    EXPECT_EQ(Rows(*detail), QStringLiteral("10;11"));
+    q->Next();
+    EXPECT_EQ(Rows(*detail), QStringLiteral("12"));
+    q->Next();
+    EXPECT_TRUE(detail->IsEmpty());
+    detail->ParamByName(QStringLiteral("CODIGO")).SetAsInteger(1);  // a value set by the caller wins
+    detail->Close();
+    detail->Open();
+    EXPECT_EQ(Rows(*detail), QStringLiteral("10;11"));
+}
+
+TEST_F(DataSetTest, ReadOnlyFieldsBlobsAndApplyFromAfterPost)
+{
+    q->Open();
+    q->FieldByName(QStringLiteral("CODIGO")).SetReadOnly(true);
+    q->Edit();
+    EXPECT_THROW(q->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(5), db::EDatabaseError);
+    q->Cancel();
+
+    // ApplyUpdates from inside AfterPost, outside a transaction: written at once.
+    q->AfterPost = [](TDataSet &d) { d.ApplyUpdates(); };
+    q->Edit();
+    q->FieldByName(QStringLiteral("CIDADE")).SetAsString(QStringLiteral("Recife"));
+    q->Post();
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(Select(QStringLiteral("select cidade from tolva_fin.fornecedor where codigo = 1")), QStringLiteral("Recife"));
+
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("anexo.bin")), out = dir.filePath(QStringLiteral("copia.bin"));
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\x01PDF", 5));
+    f.close();
+    auto ins = Query(QStringLiteral("update tolva_fin.titulo_pagar set arquivo = :ARQUIVO where sequencial = 10"));
+    ins->ParamByName(QStringLiteral("ARQUIVO")).LoadFromFile(in);
+    ins->ExecSQL();
+    auto read = Query(QStringLiteral("select arquivo, dbms_lob.getlength(arquivo) n from tolva_fin.titulo_pagar where sequencial = 10"));
+    read->Open();
+    EXPECT_EQ(read->FieldByName(QStringLiteral("N")).AsInteger(), 5);
+    read->FieldByName(QStringLiteral("ARQUIVO")).SaveToFile(out);
+    QFile copy(out);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("\x00\x01PDF", 5));
+}
+
+TEST_F(DataSetTest, TextIntoDateAndNumberColumnsConvertsUnderTheSessionFormats)
+{
+    db::InstallImplicitConversions(*host, QStringLiteral("TOLVA.CLAUSULA_IN"));
+    auto ins = Query(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , DATA, NUMERO ) VALUES ( :CHAVE , :DADOS, :NUMERO )"));
+    ins->ParamByName(QStringLiteral("CHAVE")).SetAsInteger(0);
+    ins->ParamByName(QStringLiteral("DADOS")).SetAsString(QStringLiteral("15/03/2024 10:30:00"));
+    ins->ParamByName(QStringLiteral("NUMERO")).SetAsString(QStringLiteral("1,5"));
+    ins->ExecSQL();
+    EXPECT_EQ(Select(QStringLiteral("select to_char(data, 'DD/MM/YYYY HH24:MI'), numero * 2 from tolva.clausula_in")),
+              QStringLiteral("15/03/2024 10:30|3"));
+    ins->ParamByName(QStringLiteral("NUMERO")).SetAsString(QStringLiteral("abc"));
+    try {
+        ins->ExecSQL();
+        ADD_FAILURE() << "text that is no number was stored";
+    } catch (const db::EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("ORA-01722"))) << e.what();
+    }
+    EXPECT_EQ(Select(QStringLiteral("select count(*) from tolva.clausula_in")), QStringLiteral("1"));
 }

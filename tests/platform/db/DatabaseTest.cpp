@@ -170,13 +170,16 @@ TEST_F(DbTest, SecondConnectionReadsCommittedDataWhileTheFirstWrites)
     // A file in WAL mode: readers never wait for the writer (the in-memory
     // form serialises them).
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("host.db"));
+    const QString production = dir.filePath(QStringLiteral("host.db"));
+    auto check = db::Connection::Create(production, QStringLiteral("ana"));
+    EXPECT_EQ(check->SelectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(check->SelectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+    EXPECT_EQ(check->SelectValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    check.reset();
+    const QString file = db::Connection::TemporaryFileLocation(QStringLiteral("anexos"));
     db::Connection::Create(file, QStringLiteral("ana")).reset();
     database->SetHandle(nullptr);
     host = db::Connection::Open(file, QStringLiteral("ana"));
-    EXPECT_EQ(host->SelectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-    EXPECT_EQ(host->SelectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
-    EXPECT_EQ(host->SelectValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
     database->SetHandle(host.get());
     auto attachments = database->CreateIndependent(QStringLiteral("Data_Anexos"));
     attachments->SetParams({QStringLiteral("SERVER NAME=") + file, QStringLiteral("USER NAME=ana")});

@@ -58,6 +58,8 @@ const Case kCases[] = {
     {"select count(*) from tolva_fin.titulo_pagar where data_vencimento > TO_DATE('01/01/1500')", {}, "3"},
     {"select count(*) from tolva_fin.titulo_pagar where data_vencimento between :ini and :fim",
      {{"ini", QDate(2024, 3, 15)}, {"fim", QDate(2024, 3, 15)}}, "1"},
+    {"select nvl(trim('  '), 'vazio'), replace('abc', 'b'), ltrim('xxa', 'x'), trunc(sysdate) || ' - ' from dual", {},
+     "vazio|ac|a|15/03/2024 - "},
     {"select to_number('1,5') * 2, 10 / 4, 7 / :d from dual", {{"d", 2}}, "3|2.5|3.5"},
     {"select 1 / (codigo - 1) from tolva_fin.fornecedor where codigo = 1", {}, "ERR:ORA-01476"},
     {"select valor / :v from tolva_fin.titulo_pagar", {{"v", 0}}, "ERR:ORA-01476"},
