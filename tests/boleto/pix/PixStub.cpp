@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <stdexcept>
@@ -119,6 +120,13 @@ const Pki &Pki::Get()
         writeFile(p.serverKeyFile, pemOf(srvKey));
         writeFile(p.clientCertFile, p.clientCertPem);
         writeFile(p.clientKeyFile, p.clientKeyPem);
+        PKCS12 *p12 = PKCS12_create(p.pfxPassword.toLatin1().constData(), "pix-client", cliKey, cli, nullptr, 0, 0,
+                                    0, 0, 0);
+        unsigned char *der = nullptr;
+        const int derLen = i2d_PKCS12(p12, &der);
+        p.clientPfx = QByteArray(reinterpret_cast<const char *>(der), derLen);
+        OPENSSL_free(der);
+        PKCS12_free(p12);
         for (X509 *c : {ca, srv, cli})
             X509_free(c);
         for (EVP_PKEY *k : {caKey, srvKey, cliKey})

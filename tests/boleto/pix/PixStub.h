@@ -19,6 +19,8 @@ struct Pki {
     QString dir;
     QString caFile, clientCertFile, clientKeyFile, serverCertFile, serverKeyFile;
     QByteArray clientKeyPem, clientCertPem;
+    QByteArray clientPfx;  // PKCS#12 of the client key and certificate, password below
+    QString pfxPassword = QStringLiteral("pfx-secret");
     static const Pki &Get();
 };
 

@@ -360,6 +360,7 @@ TEST_F(PixProvider, LogKeepsSecretsOutAndHonoursItsLevel)
     server.Push(TokenResponse(QStringLiteral("tok-secret-1"), 300));
     server.Push(StubResponse::Json(201, kLoc));
     ASSERT_TRUE(psp.epLoc().CriarLocation(QStringLiteral("TX1")));
+    EXPECT_TRUE(Req(1).clientCert) << "certificate and key given as content";
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -486,4 +487,23 @@ TEST_F(PixProvider, HooksAndManualAuthentication)
     EXPECT_TRUE(log.contains("  Body Modificado:"));
     EXPECT_TRUE(log.contains("  ResultCode modificado: 202 -> 201"));
     EXPECT_TRUE(log.contains("Efetuada autenticação manual\n - Validade: " + rtl::DateTimeToStr(psp.ValidadeToken())));
+}
+
+TEST_F(PixProvider, PfxContainerWithPassword)
+{
+    Producao();
+    psp.SetPFX(Pki::Get().clientPfx);
+    psp.SetSenhaPFX(Pki::Get().pfxPassword);
+    server.Push(TokenResponse());
+    server.Push(StubResponse::Json(200, kLoc));
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation(QStringLiteral("7")));
+    EXPECT_TRUE(Req(0).clientCert);
+    EXPECT_TRUE(Req(1).clientCert);
+
+    // the certificate request never presents it
+    client.DadosAutomacao().NomeAplicacao = QStringLiteral("ERP");
+    psp.SetChavePrivada(Pki::Get().clientKeyPem);
+    server.Push(StubResponse::Json(200, "ok"));
+    psp.SolicitarCertificado(QString());
+    EXPECT_FALSE(Req(2).clientCert);
 }
