@@ -96,7 +96,14 @@ public:
         m_owner->m_cache.erase(row);
         emit m_owner->RowChanged(row);
     }
-    void StateChanged() override { Changed(); }
+    // Other rows keep their cached values: while a record is edited they
+    // cannot be walked to.
+    void StateChanged() override
+    {
+        if (m_owner->m_fetching) return;
+        m_owner->m_cache.erase(m_owner->CurrentRow());
+        emit m_owner->Reset();
+    }
 private:
     void Changed()
     {

@@ -597,7 +597,8 @@ TcxGrid::TcxGrid(QWidget *parent, const QString &name) : Control<QWidget>(parent
 void TcxGrid::SetActiveView(TcxGridDBTableView *view)
 {
     m_view = view;
-    if (view) connect(view->Site(), &TCustomGrid::FooterChanged, this, [this] { Place(); }, Qt::UniqueConnection);
+    disconnect(m_viewConnection);
+    if (view) m_viewConnection = connect(view->Site(), &TCustomGrid::FooterChanged, this, [this] { Place(); });
     Place();
 }
 
@@ -686,7 +687,7 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
 TDBCtrlGrid::TDBCtrlGrid(QWidget *parent, const QString &name) : Control<QWidget>(parent), m_panel(new TPanel(this, name + "_Panel"))
 {
     setObjectName(name);
-    m_panel->setFrameShape(QFrame::NoFrame);
+    m_panel->setFrameShape(QFrame::Box);
 }
 
 void TDBCtrlGrid::SetDataSource(db::TDataSource *source)

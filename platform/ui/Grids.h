@@ -278,6 +278,7 @@ protected:
 private:
     void Place();
     TcxGridDBTableView *m_view = nullptr;
+    QMetaObject::Connection m_viewConnection;
     QWidget *m_bands = nullptr;
     QWidget *m_footer = nullptr;
 };

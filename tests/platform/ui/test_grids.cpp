@@ -1,0 +1,194 @@
+// Grids draw from the dataset through a model: only the rows on screen are
+// read, painting runs no scroll events, and the cursor follows both ways.
+#include "DbFixture.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/Render.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+using namespace ui;
+
+namespace {
+class Grids : public uitest::DbFixture {
+protected:
+    void Load(int rows)
+    {
+        FillTitles(rows);
+        q = Open("select CODIGO, NOME, ATIVO, VALOR, VENCIMENTO, TIPO from TITULO order by CODIGO");
+        q->AfterScroll = [this](db::TDataSet &) { ++scrolls; };
+        ds.SetDataSet(q.get());
+        form = new TForm(nullptr, "F_Grid");
+        form->resize(480, 320);
+    }
+    void TearDown() override
+    {
+        if (form) form->Free();
+        DbFixture::TearDown();
+    }
+    TForm *form = nullptr;
+    int scrolls = 0;
+};
+} // namespace
+
+TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
+{
+    Load(20000);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetAlign(alClient);
+    grid->SetDataSource(&ds);
+    form->Show();
+    const QImage shot = grid->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+
+    EXPECT_EQ(grid->Model()->rowCount(), 20000);
+    EXPECT_LT(grid->findChildren<QWidget *>().size(), 40);  // no widget per row
+    EXPECT_GT(grid->RowsDrawn, 0);
+    EXPECT_LT(grid->RowsDrawn, 200);
+    auto *data = static_cast<TDataSetGridData *>(grid->Data());
+    EXPECT_LE(data->CachedRows(), 128);
+    EXPECT_EQ(scrolls, 0);                // painting ran no scroll events
+    EXPECT_EQ(q->RecNo(), 1);
+
+    QStringList titles;
+    for (int i = 0; i < grid->Model()->columnCount(); ++i)
+        titles << grid->Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(titles, QStringList({"CODIGO", "NOME", "ATIVO", "VALOR", "VENCIMENTO", "TIPO"}));
+
+    // The user picks a row: the dataset scrolls, its events run once.
+    grid->setCurrentIndex(grid->Model()->index(9999, 1));
+    EXPECT_EQ(q->RecNo(), 10000);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(grid->SelectedField(), "NOME");
+    // The dataset moves: the grid follows.
+    q->SetRecNo(15000);
+    EXPECT_EQ(grid->currentIndex().row(), 14999);
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(14999, 1), Qt::DisplayRole).toString(), "Título 15000");
+
+    // A record being edited shows its buffer, other rows stay readable.
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Em edição");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(14999, 1), Qt::DisplayRole).toString(), "Em edição");
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(10, 1), Qt::DisplayRole).toString(), "Título 11");
+    EXPECT_EQ(q->State(), db::dsEdit);
+    q->Cancel();
+}
+
+TEST_F(Grids, TitlesCellsAndDrawing)
+{
+    Load(5);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetBounds(0, 0, 460, 200);
+    grid->AddColumn("CODIGO", "Código", 60);
+    auto *nome = grid->AddColumn("NOME", "", 160);
+    grid->SetDataSource(&ds);
+    TGridColumn *clicked = nullptr;
+    grid->OnTitleClick = [&](QObject *, TGridColumn *c) { clicked = c; };
+    QList<int> redRows;
+    grid->OnDrawColumnCell = [&](QObject *, TGridDrawInfo &info) {
+        if (info.Column->FieldName() == "CODIGO" && info.Value.toInt() % 2) {
+            info.FontColor = clRed;
+            redRows << info.Row;
+        }
+    };
+    form->Show();
+    EXPECT_EQ(grid->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "NOME");
+    nome->SetCaption("Nome do título");  // recaptioned at run time
+    EXPECT_EQ(grid->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Nome do título");
+    emit grid->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, nome);
+    grid->grab();
+    std::sort(redRows.begin(), redRows.end());
+    redRows.erase(std::unique(redRows.begin(), redRows.end()), redRows.end());
+    EXPECT_EQ(redRows, QList<int>({0, 2, 4}));
+    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_dbgrid.png");
+    grid->SetSelectedIndex(1);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+}
+
+TEST_F(Grids, DevExpressViewsFootersCheckColumnsAndSorting)
+{
+    Load(3);
+    auto *cxGrid = new TcxGrid(form, "cxGrid1");
+    cxGrid->SetBounds(0, 0, 460, 220);
+    auto *view = cxGrid->CreateView<TcxGridDBBandedTableView>("view_TitulosPagarDesagio");
+    view->AddBand("Título");
+    view->SetDataSource(&ds);
+    auto *colCheck = view->CreateColumn("view_Selecionado", "ATIVO", "", 30);
+    colCheck->Kind = ckCheck;
+    auto *colCodigo = view->CreateColumn("view_Codigo", "CODIGO", "Código", 60);
+    colCodigo->FooterKind = skCount;
+    colCodigo->FooterFormat = "Total:,0";
+    auto *colValor = view->CreateColumn("view_Valor", "VALOR", "Valor", 90);
+    colValor->FooterKind = skSum;
+    colValor->FooterFormat = ",0.00";
+    view->CreateColumn("view_Tipo", "TIPO", "Tipo", 40)->SetVisible(false);
+    view->SetFooter(true);
+    int edited = 0;
+    colCheck->OnEditValueChanged = [&](QObject *) { ++edited; };
+    form->Show();
+
+    EXPECT_EQ(view->ColumnByName("view_Valor"), colValor);
+    EXPECT_EQ(form->findChild<QObject *>("view_Codigo"), colCodigo);
+    EXPECT_EQ(view->Site()->Model()->columnCount(), 3);
+    EXPECT_EQ(view->RecordCount(), 3);
+    EXPECT_EQ(view->Site()->FooterText(colCodigo), "Total:3");
+    EXPECT_EQ(view->Site()->FooterText(colValor), "9,00");
+
+    // The check column writes 1/0 and posts at once.
+    TcxGridSite *site = view->Site();
+    EXPECT_EQ(site->Model()->data(site->Model()->index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    const QRect cell = site->visualRect(site->Model()->index(1, 0));
+    QTest::mouseClick(site->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_EQ(q->FieldByName("ATIVO").AsInteger(), 1);
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    EXPECT_EQ(edited, 1);
+    EXPECT_EQ(site->Model()->data(site->Model()->index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // Sorting is the view's own: the dataset keeps its order.
+    colCodigo->SetSortOrder(soDescending);
+    EXPECT_EQ(site->Model()->data(site->Model()->index(0, 1), Qt::DisplayRole).toString(), "3");
+    EXPECT_EQ(site->currentIndex().row(), 1);  // still on record 2
+    EXPECT_EQ(site->ClassName(), "TcxGridSite");
+    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_cxgrid.png");
+}
+
+TEST_F(Grids, NavigatorAndControlGrid)
+{
+    Load(8);
+    auto *nav = new TDBNavigator(form, "DBNavigator1");
+    nav->SetDataSource(&ds);
+    EXPECT_TRUE(nav->Button(nbInsert)->isVisibleTo(nav));
+    EXPECT_FALSE(nav->Button(nbFirst)->isVisibleTo(nav));
+    script.Answer(mrCancel).Answer(mrOk);
+    nav->Button(nbDelete)->click();
+    EXPECT_EQ(q->RecordCount(), 8);
+    nav->Button(nbDelete)->click();
+    EXPECT_EQ(q->RecordCount(), 7);
+    EXPECT_EQ(script.Shown()[0].text, "Delete record?");
+    nav->Button(nbInsert)->click();
+    EXPECT_EQ(q->State(), db::dsInsert);
+    q->Cancel();
+
+    auto *ctrl = new TDBCtrlGrid(form, "DBCtrlGrid1");
+    ctrl->SetBounds(0, 40, 300, 250);
+    ctrl->SetRowCount(5);
+    auto *text = new TDBText(ctrl->Panel(), "DBText1", &ds, "NOME");
+    text->SetBounds(4, 4, 150, 18);
+    ctrl->SetDataSource(&ds);
+    form->Show();
+    q->First();
+    EXPECT_EQ(ctrl->PanelIndex(), 0);
+    QTest::mouseClick(ctrl, Qt::LeftButton, {}, QPoint(200, 50 * 3 + 10));  // the fourth panel
+    EXPECT_EQ(q->RecNo(), 4);
+    EXPECT_EQ(text->text(), q->FieldByName("NOME").AsString());
+    q->SetRecNo(7);
+    EXPECT_EQ(ctrl->TopRow(), 2);
+    EXPECT_EQ(ctrl->PanelIndex(), 4);
+    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_ctrlgrid.png");
+}
