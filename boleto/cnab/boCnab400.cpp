@@ -59,10 +59,11 @@ bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TE
     ExigirTitulos(ACobranca);
     const QString banco = QLatin1String(AEscritor.Banco);
     const TboTituloList &titulos = ACobranca.Titulos();
+    Remessa.List().reserve(titulos.Count() + 2);
     Remessa.Add(MontarRegistro(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco}));
     for (int k = 0; k < titulos.Count(); ++k) {
         const TboTitulo &t = titulos[k];
-        if (FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != banco) RecusarBanco400(banco);
+        if (t.Cedente.ContaBancaria.Banco.Codigo() != banco) RecusarBanco400(banco);  // stored codes are normalised
         if (AEscritor.Verificar) AEscritor.Verificar(t);
         Remessa.Add(MontarRegistro(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco}));
     }

@@ -395,7 +395,7 @@ const TCampo TrailerArquivo240[] = {
 
 bool DaCaixa(const TboTitulo &t)
 {
-    return FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3) == Caixa;
+    return t.Cedente.ContaBancaria.Banco.Codigo() == Caixa;  // stored codes are normalised
 }
 
 const TFaixaOcorrencia OcorrenciasRetorno240[] = {
@@ -508,6 +508,7 @@ bool GerarRemessaCNAB240(TboCobranca &ACobranca, rtl::TStringList &Remessa)
     const TboTituloList &titulos = ACobranca.Titulos();
     const TboTitulo &primeiro = titulos[0];
     if (!DaCaixa(primeiro)) RecusarBanco240(primeiro);
+    Remessa.List().reserve(2 * titulos.Count() + 4);
     Remessa.Add(MontarRegistro(CabecalhoArquivo240, "header de arquivo", {ACobranca, primeiro, 0, Caixa}));
     Remessa.Add(MontarRegistro(CabecalhoLote240, "header de lote", {ACobranca, primeiro, 0, Caixa}));
     for (int k = 0; k < titulos.Count(); ++k) {

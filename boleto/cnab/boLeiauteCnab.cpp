@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bo::cnab {
@@ -22,65 +23,82 @@ const QChar Branco = QLatin1Char(' ');
                              .arg(QLatin1String(registro), problema, ctx.Titulo.NossoNumero, ctx.Titulo.SeuNumero));
 }
 
-void AcrescentarDigitos(QString &registro, qint64 numero, int tamanho)
+// Writes v as n digits, zero-filled on the left; v is known to fit.
+void Digitos(QChar *p, qint64 v, int n)
 {
-    const QString texto = QString::number(numero);
-    registro.append(QString(tamanho - int(texto.size()), Zero));
-    registro.append(texto);
+    for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = QChar(char16_t(u'0' + v % 10));
+}
+
+int QuantosDigitos(qint64 v)
+{
+    int n = 1;
+    while (v >= 10) v /= 10, ++n;
+    return n;
 }
 
 // Digits right-aligned; leading zeros beyond the width are harmless, any
 // other digit that would be cut off is an error.
-void AcrescentarNumerico(QString &registro, const TCampo &c, const char *nome, const TContexto &ctx, const QString &valor)
+void EscreverNumerico(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, const TValor &valor)
 {
-    const QString texto = rtl::Trim(valor);
-    int inicio = 0;
+    if (valor.Numerico) {
+        if (valor.Numero < 0 || QuantosDigitos(valor.Numero) > c.Tamanho)
+            RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(valor.Numero).arg(c.Tamanho));
+        Digitos(p, valor.Numero, c.Tamanho);
+        return;
+    }
+    const QStringView texto = QStringView(valor.Texto).trimmed();
     for (const QChar ch : texto)
         if (ch < Zero || ch > QLatin1Char('9'))
-            RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(valor));
-    while (inicio < texto.size() && texto.at(inicio) == Zero) ++inicio;
-    const int digitos = int(texto.size()) - inicio;
+            RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(valor.Texto));
+    qsizetype inicio = 0;
+    while (inicio < texto.size() && texto[inicio] == Zero) ++inicio;
+    const qsizetype digitos = texto.size() - inicio;
     if (digitos > c.Tamanho)
-        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(valor).arg(c.Tamanho));
-    registro.append(QString(c.Tamanho - digitos, Zero));
-    registro.append(QStringView(texto).mid(inicio));
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(valor.Texto).arg(c.Tamanho));
+    const qsizetype preencher = c.Tamanho - digitos;
+    std::fill(p, p + preencher, Zero);
+    std::copy(texto.begin() + inicio, texto.end(), p + preencher);
 }
 
-void AcrescentarData(QString &registro, const TCampo &c, const char *nome, const TContexto &ctx, rtl::TDateTime data)
+void EscreverData(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, rtl::TDateTime data)
 {
     if (data == 0) {
         if (c.Forma == TForma::D) RecusarCampo(c, nome, ctx, QStringLiteral("data não informada"));
-        registro.append(QString(c.Tamanho, Zero));
+        std::fill(p, p + c.Tamanho, Zero);
         return;
     }
     int ano = 0, mes = 0, dia = 0;
     rtl::DecodeDate(data, ano, mes, dia);
     if (ano < 1 || (c.Tamanho == 6 && (ano < 1970 || ano > 2069)))
         RecusarCampo(c, nome, ctx, QStringLiteral("a data %1 não cabe no formato do campo").arg(rtl::DateToStr(data)));
-    AcrescentarDigitos(registro, dia, 2);
-    AcrescentarDigitos(registro, mes, 2);
-    AcrescentarDigitos(registro, c.Tamanho == 6 ? ano % 100 : ano, c.Tamanho - 4);
+    Digitos(p, dia, 2);
+    Digitos(p + 2, mes, 2);
+    Digitos(p + 4, c.Tamanho == 6 ? ano % 100 : ano, c.Tamanho - 4);
 }
 
-void AcrescentarHora(QString &registro, rtl::TDateTime data)
+void EscreverHora(QChar *p, rtl::TDateTime data)
 {
     int hora = 0, minuto = 0, segundo = 0, ms = 0;
     rtl::DecodeTime(data, hora, minuto, segundo, ms);
-    AcrescentarDigitos(registro, hora, 2);
-    AcrescentarDigitos(registro, minuto, 2);
-    AcrescentarDigitos(registro, segundo, 2);
+    Digitos(p, hora, 2);
+    Digitos(p + 2, minuto, 2);
+    Digitos(p + 4, segundo, 2);
 }
 
-void AcrescentarValor(QString &registro, const TCampo &c, const char *nome, const TContexto &ctx, rtl::Currency valor)
+void EscreverValor(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, rtl::Currency valor)
 {
     const qint64 centavos = valor.Cents();
     if (centavos < 0)
         RecusarCampo(c, nome, ctx, QStringLiteral("valor negativo %1").arg(valor.ToString()));
-    const QString texto = QString::number(centavos);
-    if (texto.size() > c.Tamanho)
+    if (QuantosDigitos(centavos) > c.Tamanho)
         RecusarCampo(c, nome, ctx, QStringLiteral("o valor %1 não cabe em %2 posições").arg(valor.ToString()).arg(c.Tamanho));
-    registro.append(QString(c.Tamanho - int(texto.size()), Zero));
-    registro.append(texto);
+    Digitos(p, centavos, c.Tamanho);
+}
+
+void EscreverTexto(QChar *p, const TCampo &c, const QString &texto, bool esquerda, QChar preenchimento)
+{
+    const QString campo = FormatarCampo(texto, c.Tamanho, esquerda, preenchimento);
+    std::copy(campo.begin(), campo.begin() + std::min<qsizetype>(campo.size(), c.Tamanho), p);
 }
 
 [[noreturn]] void RecusarLinha(int numeroLinha, int inicio, int tamanho, const char *nome, const QString &esperado,
@@ -111,28 +129,31 @@ bool SoZeros(QStringView texto)
 
 QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &ctx)
 {
-    QString registro;
-    registro.reserve(leiaute.empty() ? 0 : leiaute.back().Inicio + leiaute.back().Tamanho);
+    if (leiaute.empty()) return QString();
+    QString registro(leiaute.back().Inicio + leiaute.back().Tamanho - 1, Branco);
+    QChar *const base = registro.data();
+    int proximo = 1;
     for (const TCampo &c : leiaute) {
-        if (c.Inicio != registro.size() + 1)
-            throw std::logic_error("CNAB layout table has a gap or overlap");
+        if (c.Inicio != proximo) throw std::logic_error("CNAB layout table has a gap or overlap");
+        proximo += c.Tamanho;
+        QChar *const p = base + c.Inicio - 1;
         switch (c.Forma) {
-        case TForma::B: registro.append(QString(c.Tamanho, Branco)); break;
-        case TForma::Z: registro.append(QString(c.Tamanho, Zero)); break;
+        case TForma::B: break;
+        case TForma::Z: std::fill(p, p + c.Tamanho, Zero); break;
         case TForma::L: {
             const QLatin1String literal(c.Nome);
             if (literal.size() != c.Tamanho) throw std::logic_error("CNAB literal of the wrong width");
-            registro.append(literal);
+            std::copy(literal.begin(), literal.end(), p);
             break;
         }
-        case TForma::N: AcrescentarNumerico(registro, c, nome, ctx, c.Fonte(ctx).Texto); break;
-        case TForma::X: registro.append(FormatarCampo(c.Fonte(ctx).Texto, c.Tamanho, true, Branco)); break;
-        case TForma::X0: registro.append(FormatarCampo(c.Fonte(ctx).Texto, c.Tamanho, true, Zero)); break;
-        case TForma::XR: registro.append(FormatarCampo(c.Fonte(ctx).Texto, c.Tamanho, false, Branco)); break;
+        case TForma::N: EscreverNumerico(p, c, nome, ctx, c.Fonte(ctx)); break;
+        case TForma::X: EscreverTexto(p, c, c.Fonte(ctx).Texto, true, Branco); break;
+        case TForma::X0: EscreverTexto(p, c, c.Fonte(ctx).Texto, true, Zero); break;
+        case TForma::XR: EscreverTexto(p, c, c.Fonte(ctx).Texto, false, Branco); break;
         case TForma::D:
-        case TForma::Dz: AcrescentarData(registro, c, nome, ctx, c.Fonte(ctx).Data); break;
-        case TForma::T: AcrescentarHora(registro, c.Fonte(ctx).Data); break;
-        case TForma::V: AcrescentarValor(registro, c, nome, ctx, c.Fonte(ctx).Moeda); break;
+        case TForma::Dz: EscreverData(p, c, nome, ctx, c.Fonte(ctx).Data); break;
+        case TForma::T: EscreverHora(p, c.Fonte(ctx).Data); break;
+        case TForma::V: EscreverValor(p, c, nome, ctx, c.Fonte(ctx).Moeda); break;
         }
     }
     return registro;
