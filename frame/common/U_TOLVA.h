@@ -1,0 +1,99 @@
+#pragma once
+// Common routines of the module: one-call database reads on "Data_Base"
+// (each creates, uses and frees its own query), optional SQL sections, key
+// lists of multi-row reports, control locking and text helpers.
+#include "platform/db/Fields.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Variant.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+class QWidget;
+
+namespace db {
+class TDataSet;
+class TQuery;
+}
+
+namespace U_TOLVA {
+
+// Values a caller's condition or SQL refers to as ":name", bound by name;
+// values never go into the text.
+using Binds = QVariantMap;
+
+// ---- database routines
+
+// "SELECT campo FROM tabela WHERE chave = :1" [+ "AND (condicao)"]; the key
+// bound as text. Null when no row.
+rtl::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
+                        const QString &condicao, const rtl::Variant &chave, const Binds &binds = {});
+// The same statement with the key bound keeping its type: the first row as
+// parameters (name and type of each field, value as text, '' for null);
+// nullptr when no row.
+std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &campos, const QString &campoChave,
+                                         const QString &condicao, const rtl::Variant &chave, const Binds &binds = {});
+rtl::Variant BuscaConfiguracao(const QString &campo);
+rtl::Variant RetornaEmpresaSessao();
+// "<Todas>" for a code <= 0, without a query.
+QString RetornaNomeEmpresa(double empresa);
+// The session company's logo; a null image when there is none or it is
+// not a bitmap, and on any failure.
+QImage RetornaLogotipoEmpresa();
+QString RetornaUsuarioBanco();
+int RetornaCodigoUsuarioBanco();
+// Any failure becomes "Sequence <name> não existe!".
+double ProximoValorSequence(const QString &sequence);
+rtl::TDateTime DataHoraServidor();
+
+void ApagaClausulaIn(int chave);
+// Numbers, dates and texts only, else "Tipo de dado inválido!".
+void GravaClausulaIn(int chave, const rtl::Variant &valor);
+
+// Switches the optional sections named in `nomes` on or off. Malformed
+// markers (an end before its begin, a begin without an end) leave the text
+// as it was; a live section holding "*/" cannot become a comment and is
+// refused with an exception, the text unchanged.
+void AlternaTrechosSQL(db::TQuery &query, const QStringList &nomes, bool ligar);
+void SubstituiTextoSQL(db::TQuery &query, const QString &procura, const QString &substitui);
+// A new open query on "Data_Base" with the text as one line; the caller owns it.
+db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql, const Binds &binds = {});
+
+int EntidadeAtiva(double idEntidade);
+int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoFornecedor, const QString &numeroTitulo,
+                                     const QString &usuarioLiberado, rtl::TDateTime dataVencimento);
+
+// A query whose statement failed while running stays on its database's list
+// of datasets in the database layer; a routine that catches such a failure
+// and goes on calls this before freeing the query.
+void EsqueceConsultaFalha(db::TQuery &query) noexcept;
+
+// ---- screen and text routines
+
+void HabilitaControles(QWidget *container, bool habilita);
+void HabilitaEdicaoControles(QWidget *container, bool habilita);
+// Acts only on controls of exactly the listed classes.
+void HabilitaCampo(QWidget *control, bool habilita);
+void HabilitaCampoEdicao(QWidget *control, bool habilita);
+bool RegistroAlterado(db::TDataSet *query);
+
+QString SubstituiTexto(const QString &texto, const QString &procura, const QString &substitui);
+QString TextoEmUmaLinha(const QString &texto);
+QString NomeTerminal();
+QString DiretorioTemporario();
+void FocaControle(QWidget *control);
+rtl::Variant IIf(const rtl::Variant &condicao, const rtl::Variant &a, const rtl::Variant &b);
+
+// Module-wide bookkeeping of the base screens; nothing reads it.
+extern QString TelaAtual;
+extern bool TelaCriada;
+extern bool BrowseCriado;
+
+// Constant tables.
+extern const QStringList Meses;
+extern const QStringList TiposMovimento;
+
+} // namespace U_TOLVA

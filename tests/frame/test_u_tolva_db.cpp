@@ -1,0 +1,240 @@
+#include "FrameFixture.h"
+#include "frame/common/U_TOLVA.h"
+
+#include "platform/db/Routines.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QBuffer>
+
+using namespace U_TOLVA;
+using frametest::HostDbTest;
+
+namespace {
+
+class UTolvaDb : public HostDbTest {};
+
+QString SqlOf(db::TQuery &q) { return q.SQL().Text(); }
+
+} // namespace
+
+TEST_F(UTolvaDb, BuscaCampoReadsOneValueOrNull)
+{
+    EXPECT_EQ(BuscaCampo("TOLVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", 1).toString(), "TOLVA ALIMENTOS S.A.");
+    EXPECT_TRUE(BuscaCampo("TOLVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", 99).isNull());
+    // A Null key is bound as '' and so matches no row.
+    EXPECT_TRUE(BuscaCampo("TOLVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", QVariant()).isNull());
+    // The extra condition is its own line "AND (...)" and may refer to bound values.
+    EXPECT_TRUE(BuscaCampo("TOLVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "UF = :uf", 1, {{"uf", "SP"}}).isNull());
+    EXPECT_EQ(BuscaCampo("TOLVA_FIS.EMPRESA", "CIDADE", "CODIGO_EMPRESA", "UF = :uf", 2, {{"uf", "MS"}}).toString(), "DOURADOS");
+    // A value holding quotes stays a value.
+    EXPECT_TRUE(BuscaCampo("TOLVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "UF = :uf", 1,
+                           {{"uf", "MS' OR '1'='1"}}).isNull());
+}
+
+TEST_F(UTolvaDb, BuscaCamposGivesTheRowAsTextParameters)
+{
+    host->Execute("UPDATE \"TOLVA_FIS.EMPRESA\" SET FONE = NULL WHERE CODIGO_EMPRESA = 2");
+    auto row = BuscaCampos("TOLVA_FIS.EMPRESA", "CODIGO_EMPRESA, RAZAO_SOCIAL, FONE", "CODIGO_EMPRESA", "", 2);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->Count(), 3);
+    EXPECT_EQ((*row)[0].Name(), "CODIGO_EMPRESA");
+    EXPECT_EQ((*row)[0].AsString(), "2");
+    EXPECT_EQ((*row)[1].AsString(), "TOLVA ALIMENTOS S.A. - FILIAL DOURADOS");
+    EXPECT_EQ((*row)[2].Name(), "FONE");
+    EXPECT_EQ((*row)[2].DataType(), db::ftString);
+    EXPECT_EQ((*row)[2].AsString(), "");
+    EXPECT_EQ((*row)[2].ParamType(), db::ptInputOutput);
+    EXPECT_FALSE(BuscaCampos("TOLVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", 7));
+}
+
+TEST_F(UTolvaDb, SessionCompanyUserAndConfiguration)
+{
+    host->SetState("EMPRESA", 2);
+    EXPECT_EQ(RetornaEmpresaSessao().toInt(), 2);
+    host->SetState("EMPRESA", QVariant());
+    EXPECT_EQ(RetornaEmpresaSessao().toInt(), 0);
+    EXPECT_EQ(RetornaNomeEmpresa(1), "TOLVA ALIMENTOS S.A.");
+    EXPECT_EQ(RetornaNomeEmpresa(42), "");
+    EXPECT_EQ(RetornaUsuarioBanco(), "TOLVA");
+    EXPECT_EQ(BuscaConfiguracao("MOEDA_NACIONAL").toInt(), 1);
+    host->Execute("DELETE FROM \"TOLVA.CONFIG_TOLVA\"");
+    EXPECT_TRUE(BuscaConfiguracao("MOEDA_NACIONAL").isNull());
+}
+
+TEST_F(UTolvaDb, AllCompaniesNeedNoDatabase)
+{
+    database->SetHandle(nullptr);
+    database->SetParams({"SERVER NAME=/nonexistent/dir/none.db"});
+    EXPECT_EQ(RetornaNomeEmpresa(0), "<Todas>");
+    EXPECT_EQ(RetornaNomeEmpresa(-3), "<Todas>");
+}
+
+TEST_F(UTolvaDb, SequencesByTrimmedName)
+{
+    const double first = ProximoValorSequence("  TOLVA_FIN.SQ_CONTRATO_CAMBIO ");
+    EXPECT_EQ(ProximoValorSequence("TOLVA_FIN.SQ_CONTRATO_CAMBIO"), first + 1);
+    try {
+        ProximoValorSequence("  TOLVA_FIN.SQ_NADA  ");
+        FAIL();
+    } catch (const rtl::Exception &e) {
+        EXPECT_EQ(e.Message(), "Sequence TOLVA_FIN.SQ_NADA não existe!");
+    }
+}
+
+TEST_F(UTolvaDb, ServerClockIsTheDatabases)
+{
+    const double fixed = rtl::EncodeDateTime(2026, 5, 4, 10, 20, 30);
+    db::SetServerClock([fixed] { return fixed; });
+    const double read = DataHoraServidor();
+    db::SetServerClock(nullptr);
+    EXPECT_NEAR(read, fixed, 1e-6);
+}
+
+TEST_F(UTolvaDb, KeyListsByValueType)
+{
+    GravaClausulaIn(5, 12);
+    GravaClausulaIn(5, 1234.5);
+    GravaClausulaIn(5, QVariant::fromValue(rtl::Currency::FromString("7,25")));
+    GravaClausulaIn(5, rtl::VarFromDateTime(rtl::EncodeDate(2026, 3, 15)));
+    GravaClausulaIn(5, rtl::VarFromDateTime(rtl::EncodeDateTime(2026, 3, 15, 8, 30, 0)));
+    GravaClausulaIn(5, QStringLiteral("ABC"));
+    GravaClausulaIn(6, 1);
+    EXPECT_EQ(Value("SELECT group_concat(NUMERO, '|') FROM (SELECT NUMERO FROM \"TOLVA.CLAUSULA_IN\" "
+                    "WHERE CHAVE = 5 AND NUMERO IS NOT NULL ORDER BY rowid)").toString(), "12|1234.5|7.25");
+    EXPECT_NEAR(Value("SELECT MIN(DATA) FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5").toDouble(), rtl::EncodeDate(2026, 3, 15), 1e-6);
+    EXPECT_NEAR(Value("SELECT MAX(DATA) FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5").toDouble(),
+                rtl::EncodeDateTime(2026, 3, 15, 8, 30, 0), 1e-6);
+    EXPECT_EQ(Value("SELECT CARACTER FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5 AND CARACTER IS NOT NULL").toString(), "ABC");
+
+    for (const QVariant &bad : {QVariant(true), QVariant(), QVariant(qlonglong(1))}) {
+        try {
+            GravaClausulaIn(5, bad);
+            ADD_FAILURE() << bad.typeName();
+        } catch (const rtl::Exception &e) {
+            EXPECT_EQ(e.Message(), "Tipo de dado inválido!");
+        }
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5").toInt(), 6);
+    ApagaClausulaIn(5);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM \"TOLVA.CLAUSULA_IN\"").toInt(), 1);
+}
+
+TEST_F(UTolvaDb, LogoOnlyFromABitmap)
+{
+    host->SetState("EMPRESA", 1);
+    EXPECT_TRUE(RetornaLogotipoEmpresa().isNull());
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    host->Execute("UPDATE \"TOLVA_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = 1", {bmp});
+    EXPECT_EQ(RetornaLogotipoEmpresa().size(), QSize(4, 3));
+    host->Execute("UPDATE \"TOLVA_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = 1", {QByteArray("GIF89a....")});
+    EXPECT_TRUE(RetornaLogotipoEmpresa().isNull());
+}
+
+TEST_F(UTolvaDb, AbreConsultaOpensWithBoundValues)
+{
+    std::unique_ptr<db::TQuery> q;
+    db::TQuery *opened = AbreConsulta(q, "select RAZAO_SOCIAL from tolva_fis.empresa where codigo_empresa = :e", {{"e", 2}});
+    ASSERT_EQ(opened, q.get());
+    EXPECT_TRUE(q->Active());
+    EXPECT_EQ(q->Fields(0).AsString(), "TOLVA ALIMENTOS S.A. - FILIAL DOURADOS");
+    EXPECT_EQ(EntidadeAtiva(1), 1);
+    EXPECT_EQ(EntidadeAtiva(999), 0);
+}
+
+TEST_F(UTolvaDb, SubstituiTextoSQLWorksLineByLine)
+{
+    db::TQuery q("Data_Base");
+    q.SQL().Add("select a");
+    q.SQL().Add("from x /* Clausula WHERE */");
+    SubstituiTextoSQL(q, "/* Clausula WHERE */", "where a = :a");
+    EXPECT_EQ(SqlOf(q), "select a\nfrom x where a = :a");
+    SubstituiTextoSQL(q, "a\nfrom", "zz");  // no text spans two lines
+    EXPECT_EQ(SqlOf(q), "select a\nfrom x where a = :a");
+}
+
+// ---- optional sections
+
+namespace {
+
+QString Alterna(const QString &text, const QStringList &names, bool on)
+{
+    db::TQuery q("Data_Base");
+    q.SQL().SetText(text);
+    AlternaTrechosSQL(q, names, on);
+    return q.SQL().Text();
+}
+
+} // namespace
+
+TEST(AlternaTrechosSQL, SwitchesSectionsByName)
+{
+    const QString live = "select * from t\nwhere 1 = 1\n/*EMP(I)*/ and empresa = :empresa /*EMP(F)*/\n"
+                         "/*DATA(I)*/and data >= :d/*DATA(F)*/ order by 1\n/*EMP(I)*/ and x = ':a' /*EMP(F)*/";
+    const QString off = Alterna(live, {"EMP"}, false);
+    EXPECT_EQ(off, "select * from t\nwhere 1 = 1\n/*EMP(R) and empresa = ::empresa EMP(R)*/\n"
+                   "/*DATA(I)*/and data >= :d/*DATA(F)*/ order by 1\n/*EMP(R) and x = '::a' EMP(R)*/");
+    // Round trips, one name or several.
+    EXPECT_EQ(Alterna(off, {"EMP"}, true), live);
+    const QString bothOff = Alterna(live, {"EMP", "DATA"}, false);
+    EXPECT_FALSE(bothOff.contains("(I)"));
+    EXPECT_EQ(Alterna(bothOff, {"DATA", "EMP"}, true), live);
+
+    // Already in the requested state, or unknown names: nothing changes.
+    EXPECT_EQ(Alterna(live, {"EMP", "OUTRO"}, true), live);
+    EXPECT_EQ(Alterna(off, {"EMP"}, false), off);
+    // A literal colon of a live section survives the trip.
+    const QString colon = "/*H(I)*/ and hora = '10::30' /*H(F)*/";
+    EXPECT_EQ(Alterna(Alterna(colon, {"H"}, false), {"H"}, true), colon);
+    // A longer name ending in the same letters is another section.
+    const QString names = "/*AB(R) x = :a AB(R)*/ /*B(R) y = :b B(R)*/";
+    EXPECT_EQ(Alterna(names, {"B"}, true), "/*AB(R) x = :a AB(R)*/ /*B(I)*/ y = :b /*B(F)*/");
+}
+
+TEST(AlternaTrechosSQL, SwitchedOffSectionIsOneCommentTheDatabaseSkips)
+{
+    hostdb::Install();
+    auto host = hostdb::OpenTestDatabase();
+    db::TDatabase database("Data_Base");
+    database.SetHandle(host.get());
+    db::TQuery q("Data_Base");
+    q.SQL().SetText("select codigo_empresa from tolva_fis.empresa where 1 = 1\n"
+                    "/*E(I)*/ and codigo_empresa = :empresa /*E(F)*/");
+    AlternaTrechosSQL(q, {"E"}, false);
+    q.Open();  // no parameter left to bind
+    EXPECT_EQ(q.ParamCount(), 0);
+}
+
+TEST(AlternaTrechosSQL, MalformedMarkersLeaveTheTextAlone)
+{
+    const QString cases[][2] = {
+        // end before begin
+        {"a /*N(F)*/ b /*N(I)*/ c /*N(F)*/", "off"},
+        {"a /*N(I)*/ b", "off"},              // begin without end
+        {"a /*N(R) b", "on"},                  // begin without end
+        {"/*M(I)*/ m /*M(F)*/ a /*N(F)*/ b /*N(I)*/", "off"},  // a good name before a bad one: no partial change
+    };
+    for (const auto &c : cases) {
+        const bool on = c[1] == QLatin1String("on");
+        EXPECT_EQ(Alterna(c[0], {"M", "N"}, on), c[0]) << c[0].toStdString();
+    }
+}
+
+TEST(AlternaTrechosSQL, ASectionHoldingACommentEndIsRefused)
+{
+    const QString text = "select 1 /*N(I)*/ /*PRG #4043*/ from dual /*N(F)*/";
+    db::TQuery q("Data_Base");
+    q.SQL().SetText(text);
+    try {
+        AlternaTrechosSQL(q, {"N"}, false);
+        FAIL();
+    } catch (const rtl::Exception &e) {
+        EXPECT_EQ(e.Message(), "O trecho \"N\" do SQL contém \"*/\" e não pode ser desligado.");
+    }
+    EXPECT_EQ(q.SQL().Text(), text);
+}
