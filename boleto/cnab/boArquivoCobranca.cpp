@@ -1,6 +1,8 @@
 #include "boleto/cnab/boArquivoCobranca.h"
 
 #include "boleto/boBancoRegra.h"
+#include "boleto/cnab/boArquivosBanco.h"
+#include "boleto/cnab/boLeiauteCnab.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QFileInfo>
@@ -90,4 +92,32 @@ bool TboCobranca::LerRetorno()
         QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"), *this, retorno);
 }
 
+// ------------------------------------------------------------------ banks without files
+
+namespace cnab {
+
+bool RemessaIndisponivel(TboCobranca &ACobranca, rtl::TStringList &)
+{
+    ExigirTitulos(ACobranca);
+    const QString banco = ACobranca.Titulos()[0].Cedente.ContaBancaria.Banco.Codigo();
+    throw rtl::Exception(QStringLiteral("Geração de arquivo remessa não está disponível para o banco %1 - %2")
+                             .arg(banco, NomeBanco(banco)));
+}
+
+bool RetornoIndisponivel(TboCobranca &, rtl::TStringList &Retorno)
+{
+    if (LinhasUteis(Retorno) == 0) RecusarRetornoVazio();
+    // The bank code stands where the layout of the first line puts it.
+    const QString &primeira = Retorno[0];
+    const QString banco = CodigoRegraBanco(primeira.size() == 400 ? primeira.mid(76, 3) : primeira.left(3));
+    throw rtl::Exception(QStringLiteral("Processamento de arquivo retorno não está disponível para o banco %1 - %2")
+                             .arg(banco, NomeBanco(banco)));
+}
+
+bool SemArquivos(TboCobranca &, rtl::TStringList &)
+{
+    return false;
+}
+
+} // namespace cnab
 } // namespace bo

@@ -29,4 +29,11 @@ bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno);
 bool GerarRemessaCNAB400(TboCobranca &ACobranca, rtl::TStringList &Remessa);
 bool LerRetornoCNAB400(TboCobranca &ACobranca, rtl::TStringList &Retorno);
 
+// For the rule classes of banks without collection files: the first two
+// raise "... não está disponível para o banco %s - %s" with the bank's code
+// and name, the third writes and reads nothing and says so with False.
+bool RemessaIndisponivel(TboCobranca &ACobranca, rtl::TStringList &Remessa);
+bool RetornoIndisponivel(TboCobranca &ACobranca, rtl::TStringList &Retorno);
+bool SemArquivos(TboCobranca &ACobranca, rtl::TStringList &Linhas);
+
 } // namespace bo::cnab

@@ -80,9 +80,9 @@ bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLei
     const QString &cabecalho = Retorno[0];
     if (!cabecalho.startsWith(QLatin1String("02RETORNO01COBRANCA")))
         throw rtl::Exception(ACobranca.NomeArquivo + QString::fromUtf8(ALeitor.NaoRetorno));
+    ExigirTamanho(cabecalho, 1, 400);
     if (Trecho(cabecalho, 77, 3) != banco)
         throw rtl::Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(banco, NomeBanco(banco)));
-    ExigirTamanho(cabecalho, 1, 400);
     TCabecalhoLido lido;
     LerRegistro(ALeitor.Cabecalho, cabecalho, 1, lido);
 

@@ -189,6 +189,9 @@ TEST(Cnab400Itau, SecondTitleOfAnotherBankRejectedAfterTheFirst)
     EXPECT_EQ(Mensagem([&] { cnab::GerarRemessa341(cob, linhas); }), "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
     TboCobranca vazia;
     EXPECT_EQ(Mensagem([&] { cnab::GerarRemessa341(vazia, linhas); }), "Não há títulos para gerar remessa");
+    cob.DataArquivo = 0;
+    EXPECT_EQ(Mensagem([&] { cnab::GerarRemessa341(cob, linhas); }),
+              "Campo DataArquivo (posições 95 a 100) do registro header: data não informada - Nosso número: 12345678 / Seu número: SN0001");
 }
 
 // ------------------------------------------------------------------ return

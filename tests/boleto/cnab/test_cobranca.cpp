@@ -3,6 +3,7 @@
 #include "CnabTeste.h"
 
 #include "boleto/boBancoRegra.h"
+#include "boleto/cnab/boArquivosBanco.h"
 #include "platform/rtl/Win1252.h"
 
 #include <QFile>
@@ -29,14 +30,18 @@ void GravarBytes(const QString &arquivo, const QByteArray &bytes)
 }
 
 // Rule classes that exist only in these tests: one reading and writing
-// nothing, one without file operations.
-bool NadaGera(TboCobranca &, rtl::TStringList &) { return false; }
+// nothing, one refusing both with its name, one without file operations.
+QString NomeTeste() { return QStringLiteral("Banco de Teste"); }
 
 class CobrancaTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegistrarClasseBanco({"TboBanco997", {{"GerarRemessa", &NadaGera}, {"LerRetorno", &NadaGera}}});
+        RegistrarClasseBanco({"TboBanco997", {{"GerarRemessa", &cnab::SemArquivos}, {"LerRetorno", &cnab::SemArquivos}}});
+        RegistrarClasseBanco({"TboBanco996",
+                              {{"GetNomeBanco", &NomeTeste},
+                               {"GerarRemessa", &cnab::RemessaIndisponivel},
+                               {"LerRetorno", &cnab::RetornoIndisponivel}}});
         RegistrarClasseBanco({"TboBanco998", {}});
         ASSERT_TRUE(dir.isValid());
         arquivo = dir.filePath("arquivo.txt");
@@ -46,6 +51,7 @@ protected:
     {
         RemoverClasseBanco("TboBanco997");
         RemoverClasseBanco("TboBanco998");
+        RemoverClasseBanco("TboBanco996");
     }
     void Titulo(const QString &banco)
     {
@@ -122,6 +128,7 @@ TEST_F(CobrancaTeste, RemittanceDispatchAndItsMessages)
         {"", "Processamento de arquivos remessa / retorno para o banco 000 não está disponível"},
         {"999", "Processamento de arquivos remessa / retorno para o banco 999 não está disponível"},
         {"998", "A geração de arquivo remessa para o banco 998 não está disponível"},
+        {"996", "Geração de arquivo remessa não está disponível para o banco 996 - Banco de Teste"},
     };
     for (const Caso &c : casos) {
         cob.Titulos().Clear();
@@ -189,6 +196,10 @@ TEST_F(CobrancaTeste, ReturnLayoutRecognitionAndDispatch)
          "Processamento de arquivos remessa / retorno para o banco 999 não está disponível", laCNAB400},
         {"bank without return reading", {HeaderItau("998"), TrailerItau(), TrailerItau()},
          "O processamento de arquivo retorno do banco 998 não está disponível", laCNAB400},
+        {"bank refusing returns, 400", {HeaderItau("996"), TrailerItau(), TrailerItau()},
+         "Processamento de arquivo retorno não está disponível para o banco 996 - Banco de Teste", laCNAB400},
+        {"bank refusing returns, 240", {Linha(240, {{1, "996"}, {143, "2"}}), semRetorno, semRetorno},
+         "Processamento de arquivo retorno não está disponível para o banco 996 - Banco de Teste", laCNAB240},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
