@@ -612,8 +612,15 @@ void TDataSet::Post()
         std::vector<QVariant> previous(RowValues(row), RowValues(row) + m_width);
         const RowInfo previousInfo = info;
         const bool hadOriginal = m_original.count(row) > 0;
-        if (!hadOriginal && info.status == usUnmodified)
+        const std::vector<QVariant> savedOriginal = hadOriginal ? m_original[row] : std::vector<QVariant>();
+        if (info.applied) {
+            // Already written in the open transaction: what was written is
+            // now the row's stored state.
+            m_original[row] = previous;
+            info.status = usModified;
+        } else if (!hadOriginal && info.status == usUnmodified) {
             m_original.emplace(row, previous);
+        }
         std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
         if (info.status != usInserted)
             info.status = usModified;
@@ -625,6 +632,8 @@ void TDataSet::Post()
             m_rows[size_t(row)] = previousInfo;
             if (!hadOriginal)
                 m_original.erase(row);
+            else if (previousInfo.applied)
+                m_original[row] = savedOriginal;
             throw;
         }
         if (!m_cachedUpdates) {
@@ -674,7 +683,7 @@ void TDataSet::Delete()
     const qint64 row = CurrentRow();
     RowInfo &info = m_rows[size_t(row)];
     if (m_cachedUpdates) {
-        if (info.status != usInserted) {
+        if (info.status != usInserted || info.applied) {
             info.status = usDeleted;
             info.applied = false;
             m_deleted.emplace_back(row, m_cursor);

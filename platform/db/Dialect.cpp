@@ -679,6 +679,13 @@ QString Translator::range(int b, int e)
                                                || isWord(t[i - 1], "INTO") || isWord(t[i - 1], "DELETE")
                                                || (inFrom && isPunct(t[i - 1], ",")));
             const bool aliasFollows = j < e && ((t[j].kind == Kind::Word && !keywords().contains(t[j].text)) || t[j].kind == Kind::Quoted || isWord(t[j], "AS"));
+            // SCHEMA.TABLE.* names the source by its bare name.
+            if (j + 1 < e && isPunct(t[j], ".") && isPunct(t[j + 1], "*") && j - i == 3 && t[i].kind == Kind::Word
+                && knownSchemas().contains(t[i].text)) {
+                out << t[i + 2].text;
+                i = j;
+                break;
+            }
             out << name(i, j, call, fromContext, aliasFollows);
             i = j;
             break;
@@ -999,6 +1006,13 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
         tr->params = ParseParamNames(oracleText);
     }
     return tr;
+}
+
+void ClearTranslationCache()
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    c.entries.clear();
 }
 
 std::shared_ptr<const Translation> Translate(const QString &oracleText)

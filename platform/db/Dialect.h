@@ -49,6 +49,8 @@ struct Translation {
 
 // Cached; never throws: an uncovered construct leaves Translation::error.
 std::shared_ptr<const Translation> Translate(const QString &oracleText);
+// A routine registered later may turn a cached name into a call.
+void ClearTranslationCache();
 // Without the cache (benchmarks and tests of the cache itself).
 std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText);
 

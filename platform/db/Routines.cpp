@@ -1,5 +1,6 @@
 #include "platform/db/Routines.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 
 #include <QDateTime>
 #include <mutex>
@@ -42,6 +43,7 @@ void RegisterRoutine(Routine routine)
         }
     }
     r.routines.push_back(std::make_unique<Routine>(std::move(routine)));
+    ClearTranslationCache();
 }
 
 void RegisterFunction(const QString &name, int arity, RoutineBody body)

@@ -227,3 +227,24 @@ TEST_F(CachedUpdatesTest, WithoutCacheAPostWritesAtOnce)
     readOnly->Open();
     EXPECT_THROW(readOnly->Edit(), db::EDatabaseError);
 }
+
+TEST_F(CachedUpdatesTest, ApplyingTwiceInOneTransactionWritesEachChangeOnce)
+{
+    database->StartTransaction();
+    q->Append();
+    q->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(4);
+    q->FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("primeiro"));
+    q->Post();
+    q->ApplyUpdates();
+    EXPECT_TRUE(q->UpdatesPending());  // written, not yet committed
+    q->Edit();
+    q->FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("segundo"));
+    q->Post();
+    q->ApplyUpdates();  // a modify of the row just inserted, not a second insert
+    ASSERT_TRUE(q->Locate(QStringLiteral("CODIGO"), 3));
+    q->Delete();
+    q->ApplyUpdates();
+    database->Commit();
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(Stored(), QStringLiteral("1|Ações Ômega|São Paulo;2|beta|~;4|segundo|~"));
+}

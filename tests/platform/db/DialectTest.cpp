@@ -20,6 +20,7 @@ const Case kCases[] = {
     {"SELECT TOLVA_FIN.FORNECEDOR.NOME FROM TOLVA_FIN.FORNECEDOR WHERE CODIGO = 3", {}, "Gama"},
     {"select fornecedor.nome from tolva_fin.fornecedor where fornecedor.codigo = 2", {}, "beta"},
     {"select v.numero_titulo from tolva_fin.v_titulo v where v.sequencial = 12", {}, "X"},
+    {"select tolva_fin.fornecedor.* from tolva_fin.fornecedor where codigo = 2", {}, "2|beta|~"},
     // binds: text against a numeric key, numeric names, one value at several places
     {"select nome from tolva_fin.fornecedor where codigo = :1", {{"1", QStringLiteral("2")}}, "beta"},
     {"select count(*) from tolva_fin.titulo_pagar where codigo_fornecedor = :F or sequencial = :f + 11", {{"F", 1}}, "3"},
