@@ -303,6 +303,14 @@ bool TToolBar::event(QEvent *e)
     return TPanel::event(e);
 }
 
+bool TToolBar::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched->parent() == this &&
+        (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide))
+        Arrange();
+    return TPanel::eventFilter(watched, e);
+}
+
 TGroupBox::TGroupBox(QWidget *parent, const QString &name) : Control<QGroupBox>(parent) { setObjectName(name); }
 
 void TGroupBox::resizeEvent(QResizeEvent *e)

@@ -176,6 +176,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 };
 
 class TGroupBox : public Control<QGroupBox> {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 
 namespace ui {
@@ -445,6 +446,36 @@ bool TForm::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate && isVisible() && !m_activating)
         Activate();
     return QDialog::event(e);
+}
+
+} // namespace ui
+
+#include "platform/ui/Grids.h"
+
+namespace ui {
+
+void SelectNextColumn(TCustomGrid *grid)
+{
+    const int count = int(grid->VisibleColumns().size());
+    const int next = grid->SelectedIndex() < count - 1 ? grid->SelectedIndex() + 1 : 0;
+    grid->SetSelectedIndex(next);
+}
+
+void HandleEnterKey(TForm *form, QChar &key, EnterRule rule)
+{
+    if (key != QChar(13))
+        return;
+    QWidget *active = form->ActiveControl();
+    if (qobject_cast<TcxGridSite *>(active)) {
+        if (rule.gridSite == EnterInControl::PassOn) return;
+    } else if (auto *grid = qobject_cast<TCustomGrid *>(active)) {
+        SelectNextColumn(grid);
+        return;
+    } else if (qobject_cast<QPlainTextEdit *>(active)) {
+        if (rule.memo == EnterInControl::PassOn) return;
+    }
+    key = QChar();
+    form->SelectNext();
 }
 
 } // namespace ui

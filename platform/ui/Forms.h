@@ -145,3 +145,22 @@ private:
 };
 
 } // namespace ui
+
+namespace ui {
+
+class TCustomGrid;
+
+// Enter as the screen families handle it in their key preview: a data grid
+// takes its next column (the first after the last) and keeps the key; memos
+// and DevExpress grid sites follow the family's rule; any other control
+// hands the focus to the next one and the key is swallowed.
+enum class EnterInControl { MoveNext, PassOn };
+struct EnterRule {
+    EnterInControl memo;
+    EnterInControl gridSite;
+};
+void HandleEnterKey(TForm *form, QChar &key, EnterRule rule);
+// The grid's next column, wrapping to the first.
+void SelectNextColumn(TCustomGrid *grid);
+
+} // namespace ui

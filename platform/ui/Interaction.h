@@ -103,6 +103,23 @@ private:
     Interaction *m_previous = nullptr;
 };
 
+// The platform's file and print dialog components, through the service.
+class TOpenDialog {
+public:
+    QString Name, Title, Filter = "*.*", InitialDir, FileName;
+    bool Execute()
+    {
+        const auto path = Service().OpenFile(Title, Filter, InitialDir);
+        if (path) FileName = *path;
+        return path.has_value();
+    }
+};
+class TPrintDialog {
+public:
+    QString Name;
+    bool Execute() { return Service().Print(Name); }
+};
+
 // ---- the platform's dialog calls
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 void ShowMessage(const QString &msg);

@@ -62,9 +62,19 @@ TEST_F(DbControls, EditFollowsTheDatasetAndPostsTypedTextBeforeTheExit)
     EXPECT_EQ(q->FieldByName("NOME").AsString(), "Novo!");
     EXPECT_EQ(q->State(), db::dsBrowse);
 
+    // Clearing the active control posts the pending text without moving on.
+    nome->SetFocus();
+    QTest::keyClicks(nome, "?");
+    EXPECT_TRUE(form->SetActiveControl(nullptr));
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Novo!?");
+    q->Cancel();
+
     q->Close();
     EXPECT_EQ(nome->Text(), "");
+    struct TMyDBEdit : TDBEdit { using TDBEdit::TDBEdit; };
+    TDBEdit *descendant = new TMyDBEdit(form, "DBEdit9", &ds, "NOME");
     EXPECT_EQ(nome->ClassName(), "TDBEdit");
+    EXPECT_EQ(descendant->ClassName(), "TMyDBEdit");  // "exactly TDBEdit" leaves it alone
 }
 
 TEST_F(DbControls, FailingWriteKeepsTheFocusAndReadOnlyDatasetsRefuseTyping)

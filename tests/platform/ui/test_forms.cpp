@@ -379,6 +379,23 @@ TEST_F(Controls, ShortcutsRunEnabledItemsFromAnywhereInTheForm)
     f->Free();
 }
 
+TEST_F(Controls, ToolbarButtonsOfWidthZeroCloseUp)
+{
+    TForm form;
+    auto *bar = new TToolBar(&form, "ToolBar1");
+    bar->SetBounds(0, 0, 400, 30);
+    auto *a = new TSpeedButton(bar, "B_Novo");
+    auto *b = new TSpeedButton(bar, "B_Altera");
+    auto *c = new TSpeedButton(bar, "B_Sair");
+    form.Show();
+    EXPECT_EQ(c->Left(), 140);
+    b->SetWidth(0);
+    EXPECT_EQ(c->Left(), 70);
+    b->SetWidth(70);
+    a->SetVisible(false);
+    EXPECT_EQ(c->Left(), 70);
+}
+
 TEST_F(Controls, PageStaysActiveWithItsTabHidden)
 {
     TForm form;

@@ -192,3 +192,37 @@ TEST_F(Grids, NavigatorAndControlGrid)
     EXPECT_EQ(ctrl->PanelIndex(), 4);
     RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_ctrlgrid.png");
 }
+
+TEST_F(Grids, EnterRulesOfTheScreenFamilies)
+{
+    Load(3);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetBounds(0, 0, 300, 100);
+    grid->SetDataSource(&ds);
+    auto *memo = new TMemo(form, "Memo1");
+    memo->SetBounds(0, 110, 200, 60);
+    auto *edit = new TEdit(form, "Edit1");
+    edit->SetBounds(0, 180, 100, 20);
+    EnterRule rule{EnterInControl::MoveNext, EnterInControl::MoveNext};
+    form->KeyPreview = true;
+    form->OnKeyPress = [&](QObject *, QChar &key) { HandleEnterKey(form, key, rule); };
+    form->Show();
+    grid->SetFocus();
+    grid->SetSelectedIndex(5);  // the last of six columns
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_EQ(form->ActiveControl(), grid);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+
+    memo->SetFocus();
+    QTest::keyClick(memo, Qt::Key_Return);  // generation 2: next control
+    EXPECT_EQ(form->ActiveControl(), edit);
+    EXPECT_EQ(memo->Text(), "");
+    rule.memo = EnterInControl::PassOn;     // generation 5: a line break
+    memo->SetFocus();
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(form->ActiveControl(), memo);
+    EXPECT_EQ(memo->Text(), "\n");
+    QTest::keyClick(edit, Qt::Key_Return);
+}
