@@ -163,6 +163,21 @@ void TDatabase::Rollback()
         d->TransactionEnded(false);
 }
 
+void TDatabase::ApplyUpdates(const std::vector<TDataSet *> &dataSets)
+{
+    StartTransaction();
+    try {
+        for (TDataSet *d : dataSets)
+            d->ApplyUpdates();
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    for (TDataSet *d : dataSets)
+        d->CommitUpdates();
+}
+
 std::unique_ptr<TDatabase> TDatabase::CreateIndependent(const QString &databaseName) const
 {
     auto db = std::make_unique<TDatabase>(databaseName);

@@ -59,6 +59,10 @@ public:
     void Commit();
     void Rollback();
 
+    // Applies the cached updates of every dataset in one transaction, then
+    // clears their caches; on failure rolls back and keeps them.
+    void ApplyUpdates(const std::vector<TDataSet *> &dataSets);
+
     // Test hook: runs before COMMIT; throwing fails the commit.
     std::function<void()> OnCommit;
 

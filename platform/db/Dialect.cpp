@@ -1025,6 +1025,9 @@ std::shared_ptr<const Translation> Translate(const QString &oracleText)
             return *it;
     }
     auto tr = TranslateUncached(oracleText);
+    // SET ROLE carries a password: it is not kept.
+    if (tr->steps.size() == 1 && tr->steps[0].kind == Step::Nothing)
+        return tr;
     std::lock_guard lock(c.mutex);
     if (c.entries.size() > 20000)
         c.entries.clear();

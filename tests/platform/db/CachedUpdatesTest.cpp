@@ -136,6 +136,29 @@ TEST_F(CachedUpdatesTest, FailureAtPostAndAtCommit)
     EXPECT_EQ(Select(QStringLiteral("select nome from tolva_fin.fornecedor where codigo = 1")), QStringLiteral("alterado"));
 }
 
+TEST_F(CachedUpdatesTest, DatabaseAppliesSeveralDataSetsAtomically)
+{
+    auto titles = Query(QStringLiteral("select sequencial, observacao from tolva_fin.titulo_pagar order by 1"));
+    db::TUpdateSQL titleUpd;
+    titleUpd.ModifySQL.SetText(QStringLiteral("update tolva_fin.titulo_pagar set observacao = :OBSERVACAO where sequencial = :OLD_SEQUENCIAL"));
+    titles->UpdateObject = &titleUpd;
+    titles->SetCachedUpdates(true);
+    titles->Open();
+    titles->Edit();
+    titles->FieldByName(QStringLiteral("OBSERVACAO")).SetAsString(QStringLiteral("junto"));
+    titles->Post();
+    MakeChanges();
+    FailAtStep = 3;  // the last statement of the second dataset
+    EXPECT_THROW(database->ApplyUpdates({titles.get(), q.get()}), db::EDatabaseError);
+    EXPECT_EQ(Select(QStringLiteral("select count(*) from tolva_fin.titulo_pagar where observacao = 'junto'")), QStringLiteral("0"));
+    EXPECT_TRUE(titles->UpdatesPending());
+    FailAtStep = 0;
+    database->ApplyUpdates({titles.get(), q.get()});
+    EXPECT_FALSE(titles->UpdatesPending() || q->UpdatesPending());
+    EXPECT_EQ(Stored(), QString::fromUtf8(kAfter));
+    EXPECT_EQ(Select(QStringLiteral("select count(*) from tolva_fin.titulo_pagar where observacao = 'junto'")), QStringLiteral("1"));
+}
+
 TEST_F(CachedUpdatesTest, CancelAndCommitUpdates)
 {
     MakeChanges();
