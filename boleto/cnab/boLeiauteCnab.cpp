@@ -23,6 +23,20 @@ const QChar Branco = QLatin1Char(' ');
                              .arg(QLatin1String(registro), problema, ctx.Titulo.NossoNumero, ctx.Titulo.SeuNumero));
 }
 
+bool SoDigitos(QStringView texto)
+{
+    for (const QChar ch : texto)
+        if (ch < Zero || ch > QLatin1Char('9')) return false;
+    return true;
+}
+
+bool SoZeros(QStringView texto)
+{
+    for (const QChar ch : texto)
+        if (ch != Zero) return false;
+    return true;
+}
+
 // Writes v as n digits, zero-filled on the left; v is known to fit.
 void Digitos(QChar *p, qint64 v, int n)
 {
@@ -47,9 +61,8 @@ void EscreverNumerico(QChar *p, const TCampo &c, const char *nome, const TContex
         return;
     }
     const QStringView texto = QStringView(valor.Texto).trimmed();
-    for (const QChar ch : texto)
-        if (ch < Zero || ch > QLatin1Char('9'))
-            RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(valor.Texto));
+    if (!SoDigitos(texto))
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(valor.Texto));
     qsizetype inicio = 0;
     while (inicio < texto.size() && texto[inicio] == Zero) ++inicio;
     const qsizetype digitos = texto.size() - inicio;
@@ -109,20 +122,6 @@ void EscreverTexto(QChar *p, const TCampo &c, const QString &texto, bool esquerd
                              .arg(inicio)
                              .arg(inicio + tamanho - 1)
                              .arg(QLatin1String(nome), esperado, encontrado));
-}
-
-bool SoDigitos(QStringView texto)
-{
-    for (const QChar ch : texto)
-        if (ch < Zero || ch > QLatin1Char('9')) return false;
-    return true;
-}
-
-bool SoZeros(QStringView texto)
-{
-    for (const QChar ch : texto)
-        if (ch != Zero) return false;
-    return true;
 }
 
 } // namespace
