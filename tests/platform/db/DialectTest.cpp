@@ -167,6 +167,24 @@ TEST_F(DbTest, ParametersFromTheText)
     EXPECT_EQ(Rows(*q), QStringLiteral("x|7"));
 }
 
+TEST_F(DbTest, TextRewrittenInBeforeOpenKeepsTheCallersValues)
+{
+    auto q = Query(QStringLiteral("select sequencial from tolva_fin.titulo_pagar where codigo_fornecedor = :EMPRESA"));
+    q->ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+    q->BeforeOpen = [](db::TDataSet &d) {
+        auto &self = static_cast<db::TQuery &>(d);
+        self.SQL().Clear();
+        self.SQL().Add(QStringLiteral("select sequencial from tolva_fin.titulo_pagar"));
+        self.SQL().Add(QStringLiteral("where codigo_fornecedor = :EMPRESA and sequencial > :CHAVE order by 1"));
+    };
+    q->Open();
+    EXPECT_TRUE(q->IsEmpty());  // CHAVE unset binds NULL: no row matches
+    q->Close();
+    q->ParamByName(QStringLiteral("CHAVE")).SetAsInteger(10);
+    q->Open();
+    EXPECT_EQ(Rows(*q), QStringLiteral("11"));
+}
+
 TEST_F(DbTest, TranslationIsCachedPerText)
 {
     const QString text = QStringLiteral("select nvl(tolva.pkg_tolva.get_empresa, 0) from dual");
