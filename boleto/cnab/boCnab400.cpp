@@ -164,22 +164,11 @@ const TFaixaOcorrencia OcorrenciasRetorno[] = {
     {51, 56, toRetornoDebitoTarifas},
 };
 
-struct TEspecieLida {
-    int Codigo;
-    TEspecieDocumento Valor;
+const TFaixa<TEspecieDocumento> EspeciesRetorno[] = {
+    {1, 1, edDuplicataMercantil}, {2, 2, edNotaPromissoria}, {3, 3, edNotaSeguro}, {4, 4, edMensalidadeEscolar},
+    {5, 5, edRecibo},             {6, 6, edContrato},        {7, 7, edCosseguros}, {8, 8, edDuplicataServico},
+    {9, 9, edLetraCambio},        {13, 13, edNotaDebito},
 };
-const TEspecieLida EspeciesRetorno[] = {
-    {1, edDuplicataMercantil}, {2, edNotaPromissoria}, {3, edNotaSeguro}, {4, edMensalidadeEscolar},
-    {5, edRecibo},             {6, edContrato},        {7, edCosseguros}, {8, edDuplicataServico},
-    {9, edLetraCambio},        {13, edNotaDebito},
-};
-
-TEspecieDocumento EspecieLida(qint64 codigo)
-{
-    for (const TEspecieLida &e : EspeciesRetorno)
-        if (e.Codigo == codigo) return e.Valor;
-    return edOutros;
-}
 
 const TCampo Cabecalho341[] = {
     {1, 11, L, "01REMESSA01"},
@@ -218,10 +207,7 @@ const TCampo Detalhe341[] = {
     {127, 13, V, "ValorDocumento", fonte::ValorDocumento},
     {140, 3, N, "Banco.Codigo", fonte::CodigoBanco},
     {143, 5, Z, ""},
-    {148, 2, X, "EspecieDocumento", [](C c) -> Val {
-         const char *codigo = CodigoRemessa<TEspecieDocumento>(EspeciesRemessa, c.Titulo.EspecieDocumento);
-         return codigo ? codigo : "99";
-     }},
+    {148, 2, X, "EspecieDocumento", [](C c) -> Val { return CodigoEspecie(EspeciesRemessa, c.Titulo); }},
     {150, 1, X, "AceiteDocumento", fonte::Aceite},
     {151, 6, D, "DataDocumento", fonte::DataDocumento},
     {157, 4, B, ""},
@@ -269,7 +255,7 @@ const TCampoLido<TboTitulo> DetalheRetorno341[] = {
     {83, 3, Texto, "Carteira", destino::Carteira},
     {109, 2, Inteiro, "TipoOcorrencia", [](Tit t, R v) { t.TipoOcorrencia = OcorrenciaRetorno(OcorrenciasRetorno, v.Inteiro); }},
     {153, 13, Moeda, "ValorDocumento", destino::ValorDocumento},
-    {174, 2, Inteiro, "EspecieDocumento", [](Tit t, R v) { t.EspecieDocumento = EspecieLida(v.Inteiro); }},
+    {174, 2, Inteiro, "EspecieDocumento", [](Tit t, R v) { t.EspecieDocumento = ValorDaFaixa<TEspecieDocumento>(EspeciesRetorno, v.Inteiro, edOutros); }},
     {176, 13, Moeda, "ValorDespesaCobranca", destino::ValorDespesaCobranca},
     {215, 13, Moeda, "ValorIOF", destino::ValorIOF},
     {228, 13, Moeda, "ValorAbatimento", destino::ValorAbatimento},

@@ -304,10 +304,7 @@ const TCampo SegmentoP[] = {
     {86, 15, V, "ValorDocumento", fonte::ValorDocumento},
     {101, 5, Z, ""},
     {106, 1, B, ""},
-    {107, 2, X, "EspecieDocumento", [](C c) -> Val {
-         const char *codigo = CodigoRemessa<TEspecieDocumento>(EspeciesRemessa240, c.Titulo.EspecieDocumento);
-         return codigo ? codigo : "99";
-     }},
+    {107, 2, X, "EspecieDocumento", [](C c) -> Val { return CodigoEspecie(EspeciesRemessa240, c.Titulo); }},
     {109, 1, X, "AceiteDocumento", fonte::Aceite},
     {110, 8, D, "DataDocumento", fonte::DataDocumento},
     {118, 1, X, "CodigoJuros", [](C c) -> Val { return Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"; }},

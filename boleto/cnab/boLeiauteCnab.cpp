@@ -226,13 +226,6 @@ int LinhasUteis(const rtl::TStringList &linhas)
     return n;
 }
 
-TTipoOcorrencia OcorrenciaRetorno(std::span<const TFaixaOcorrencia> tabela, qint64 codigo)
-{
-    for (const TFaixaOcorrencia &f : tabela)
-        if (codigo >= f.De && codigo <= f.Ate) return f.Valor;
-    return toRetornoOutrasOcorrencias;
-}
-
 void RecusarOcorrencia(const TboTitulo &titulo)
 {
     throw rtl::Exception(QStringLiteral("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2")

@@ -128,13 +128,25 @@ QString Trecho(const QString &linha, int inicio, int tamanho);
 // (Ctrl-Z) some systems leave after the trailer.
 int LinhasUteis(const rtl::TStringList &linhas);
 
-// An integer code mapped to an occurrence: codes De..Ate give Valor.
-struct TFaixaOcorrencia {
+// Integer codes read from a return mapped to values: codes De..Ate give Valor.
+template <class V>
+struct TFaixa {
     int De;
     int Ate;
-    TTipoOcorrencia Valor;
+    V Valor;
 };
-TTipoOcorrencia OcorrenciaRetorno(std::span<const TFaixaOcorrencia> tabela, qint64 codigo);
+template <class V>
+V ValorDaFaixa(std::span<const TFaixa<V>> tabela, qint64 codigo, V padrao)
+{
+    for (const TFaixa<V> &f : tabela)
+        if (codigo >= f.De && codigo <= f.Ate) return f.Valor;
+    return padrao;
+}
+using TFaixaOcorrencia = TFaixa<TTipoOcorrencia>;
+inline TTipoOcorrencia OcorrenciaRetorno(std::span<const TFaixaOcorrencia> tabela, qint64 codigo)
+{
+    return ValorDaFaixa(tabela, codigo, toRetornoOutrasOcorrencias);
+}
 
 template <class Chave>
 struct TCodigoRemessa {
@@ -148,6 +160,13 @@ const char *CodigoRemessa(std::span<const TCodigoRemessa<Chave>> tabela, Chave v
     for (const auto &c : tabela)
         if (c.Valor == valor) return c.Codigo;
     return nullptr;
+}
+
+// Document kind code of a title; "99" for a kind the table does not list.
+inline const char *CodigoEspecie(std::span<const TCodigoRemessa<TEspecieDocumento>> tabela, const TboTitulo &titulo)
+{
+    const char *codigo = CodigoRemessa(tabela, titulo.EspecieDocumento);
+    return codigo ? codigo : "99";
 }
 
 // "Ocorrência inválida em remessa ..." for a title whose occurrence a layout
