@@ -4,9 +4,11 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/PageControl.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
@@ -158,6 +160,82 @@ void TControl::DoExit()
 }
 
 TControl *AsControl(QObject *o) { return o ? dynamic_cast<TControl *>(o) : nullptr; }
+
+namespace {
+// Platform ancestry where it differs from ours, or goes above our classes.
+const QHash<QString, QString> &PlatformParents()
+{
+    static const QHash<QString, QString> parents = {
+        {"TEdit", "TCustomEdit"}, {"TDBEdit", "TCustomMaskEdit"}, {"TDBMaskEdit", "TCustomMaskEdit"},
+        {"TMaskEdit", "TCustomMaskEdit"}, {"TCustomMaskEdit", "TCustomEdit"}, {"TNumEdit", "TCustomEdit"},
+        {"TDBNumEdit", "TNumEdit"}, {"TDateEdit", "TCustomDateEdit"}, {"TDBDateEdit", "TCustomDateEdit"},
+        {"TCustomDateEdit", "TCustomMaskEdit"}, {"TAdrockDBDateTimeEdit", "TCustomMaskEdit"},
+        {"TMemo", "TCustomMemo"}, {"TDBMemo", "TCustomMemo"}, {"TCustomMemo", "TCustomEdit"},
+        {"TCustomEdit", "TWinControl"},
+        {"TcxDateEdit", "TcxCustomDateEdit"}, {"TcxDBDateEdit", "TcxCustomDateEdit"}, {"TcxCustomDateEdit", "TcxCustomEdit"},
+        {"TcxDBMemo", "TcxCustomEdit"}, {"TcxDBCalcEdit", "TcxCustomEdit"}, {"TAdrockDBCalcEdit", "TCustomEdit"},
+        {"TcxDBSpinEdit", "TcxCustomEdit"}, {"TcxDBComboBox", "TcxCustomEdit"}, {"TcxCustomEdit", "TWinControl"},
+        {"TComboBox", "TCustomComboBox"}, {"TDBComboBox", "TCustomComboBox"}, {"TCustomComboBox", "TWinControl"},
+        {"TDBLookupComboBox", "TDBLookupControl"}, {"TRxDBLookupCombo", "TRxLookupControl"},
+        {"TDBLookupControl", "TWinControl"}, {"TRxLookupControl", "TWinControl"},
+        {"TCheckBox", "TCustomCheckBox"}, {"TDBCheckBox", "TCustomCheckBox"}, {"TCustomCheckBox", "TButtonControl"},
+        {"TcxDBCheckBox", "TcxCustomCheckBox"}, {"TcxCustomCheckBox", "TcxCustomEdit"},
+        {"TRadioButton", "TButtonControl"}, {"TButton", "TButtonControl"}, {"TBitBtn", "TButton"},
+        {"TButtonControl", "TWinControl"},
+        {"TRadioGroup", "TCustomRadioGroup"}, {"TDBRadioGroup", "TCustomRadioGroup"},
+        {"TAdrockDBRadioGroup", "TDBRadioGroup"}, {"TCustomRadioGroup", "TCustomGroupBox"},
+        {"TcxRadioGroup", "TcxCustomRadioGroup"}, {"TcxDBRadioGroup", "TcxCustomRadioGroup"},
+        {"TcxCustomRadioGroup", "TcxCustomEdit"},
+        {"TGroupBox", "TCustomGroupBox"}, {"TCustomGroupBox", "TWinControl"}, {"TPanel", "TCustomPanel"},
+        {"TToolBar", "TWinControl"}, {"TCustomPanel", "TWinControl"},
+        {"TSpeedButton", "TGraphicControl"}, {"TLabel", "TCustomLabel"}, {"TDBText", "TCustomLabel"},
+        {"TCustomLabel", "TGraphicControl"}, {"TImage", "TGraphicControl"}, {"TBevel", "TGraphicControl"},
+        {"TComLed", "TGraphicControl"}, {"TGraphicControl", "TControl"},
+        {"TDBGrid", "TCustomDBGrid"}, {"TCustomDBGrid", "TWinControl"}, {"TcxGridSite", "TcxControl"},
+        {"TcxGrid", "TcxControl"}, {"TcxControl", "TWinControl"}, {"TDBNavigator", "TWinControl"},
+        {"TDBCtrlGrid", "TWinControl"}, {"TPageControl", "TWinControl"}, {"TTabSheet", "TWinControl"},
+        {"TListBox", "TWinControl"}, {"TSpinEdit", "TCustomEdit"}, {"TWinControl", "TControl"},
+    };
+    return parents;
+}
+
+bool PlatformChainHas(QString name, const QString &wanted)
+{
+    for (int guard = 0; !name.isEmpty() && guard < 32; ++guard) {
+        if (name == wanted) return true;
+        name = PlatformParents().value(name);
+    }
+    return false;
+}
+} // namespace
+
+bool InheritsFrom(const QObject *o, const QString &platformClass)
+{
+    if (!o) return false;
+    if (ClassNameOf(o) == platformClass) return true;
+    // A screen's own descendant: the first of its C++ ancestors the platform knows.
+    for (const QMetaObject *m = o->metaObject(); m; m = m->superClass()) {
+        QString name = QString::fromLatin1(m->className());
+        name = name.mid(name.lastIndexOf(':') + 1);
+        if (PlatformParents().contains(name) || name == platformClass)
+            return PlatformChainHas(name, platformClass);
+    }
+    return false;
+}
+
+QList<QWidget *> ChildControls(QWidget *container)
+{
+    QList<QWidget *> out;
+    if (auto *pc = qobject_cast<TPageControl *>(container)) {
+        for (int i = 0; i < pc->PageCount(); ++i) out.append(pc->Pages(i));
+        return out;
+    }
+    for (QObject *o : container->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && !w->isWindow() && AsControl(w)) out.append(w);
+    }
+    return out;
+}
 
 TForm *FormOf(const QWidget *w)
 {

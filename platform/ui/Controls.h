@@ -102,6 +102,13 @@ protected:
 
 // nullptr for foreign widgets
 TControl *AsControl(QObject *o);
+// The platform's "is": the class itself or any platform ancestor, whether or
+// not C++ derives it the same way (TDBEdit is a TCustomMaskEdit and a
+// TCustomEdit but not a TEdit; TMemo is a TCustomEdit; DevExpress editors are not).
+bool InheritsFrom(const QObject *o, const QString &platformClass);
+// The controls whose parent is the container, as the platform counts them
+// (a page control's are its sheets), in creation order.
+QList<QWidget *> ChildControls(QWidget *container);
 TForm *FormOf(const QWidget *w);
 // The nearest control at or above w, below its form.
 TControl *ControlAt(QWidget *w);

@@ -207,3 +207,25 @@ TEST_F(DbControls, DatesNumbersTextsAndLookups)
     EXPECT_EQ(bancos->RecNo(), 1);  // the list walk left the list where it was
     q->Cancel();
 }
+
+TEST_F(DbControls, PlatformAncestryIsThePlatformsNotOurs)
+{
+    struct TMyEdit : TEdit { using TEdit::TEdit; };
+    struct Case { QObject *control; const char *cls; bool is; };
+    const Case cases[] = {
+        {new TDBEdit(form, "a"), "TCustomEdit", true},
+        {new TDBEdit(form, "b"), "TEdit", false},
+        {new TMyEdit(form, "c"), "TEdit", true},
+        {new TMemo(form, "d"), "TCustomEdit", true},
+        {new TDBMemo(form, "e"), "TCustomMemo", true},
+        {new TcxDBMemo(form, "f"), "TCustomEdit", false},
+        {new TDBCheckBox(form, "g"), "TCheckBox", false},
+        {new TAdrockDBRadioGroup(form, "h"), "TCustomRadioGroup", true},
+        {new TcxDBRadioGroup(form, "i"), "TCustomRadioGroup", false},
+        {new TMaskEdit(form, "j"), "TCustomEdit", true},
+        {new TSpeedButton(form, "k"), "TSpeedButton", true},
+        {new TBitBtn(form, "l"), "TButton", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(InheritsFrom(c.control, c.cls), c.is) << ClassNameOf(c.control).toStdString() << " is " << c.cls;
+}
