@@ -356,6 +356,17 @@ void TDataSet::Close()
     Fire(AfterClose);
 }
 
+void TDataSet::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int recNo = RecNo();
+    Close();
+    Open();
+    if (recNo > 1 && recNo <= RecordCount())
+        SetRecNo(recNo);
+}
+
 // --- navigation --------------------------------------------------------------
 
 void TDataSet::Scrolled(int newCursor)

@@ -41,6 +41,8 @@ public:
     bool Active() const { return m_state != dsInactive; }
     void SetActive(bool active) { active ? Open() : Close(); }
     TDataSetState State() const { return m_state; }
+    // Reads the rows again and returns to the same record number.
+    void Refresh();
 
     // --- fields
     int FieldCount() const { return int(m_fields.size()); }

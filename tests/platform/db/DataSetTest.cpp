@@ -197,6 +197,12 @@ TEST_F(DataSetTest, NavigationBookmarksAndLocate)
     q->Delete();
     EXPECT_FALSE(q->BookmarkValid(mark));
     EXPECT_THROW(q->GotoBookmark(mark), db::EDatabaseError);
+    q->CancelUpdates();
+    Exec(QStringLiteral("update tolva_fin.fornecedor set nome = 'outro' where codigo = 2"));
+    q->SetRecNo(2);
+    q->Refresh();
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("outro"));
 }
 
 TEST_F(DataSetTest, FieldValuesAndConversions)
