@@ -74,6 +74,7 @@ int RenderScreenMain(int argc, char **argv)
 
 } // namespace ui
 
+#include "platform/ui/Grids.h"
 #include "platform/ui/PageControl.h"
 
 namespace ui {
@@ -113,6 +114,28 @@ QWidget *Sample()
     auto *memo = new TMemo(sheet, "Memo1");
     memo->SetBounds(10, 118, 290, 60);
     memo->SetText("linha 1\nlinha 2");
+
+    auto *other = pages->Pages(1);
+    auto *data = new TMemoryGridData({"CODIGO", "NOME", "VALOR"}, form);
+    for (int i = 1; i <= 40; ++i)
+        data->AppendRow({i, QString("Título %1").arg(i), i * 10.5});
+    auto *grid = new TcxGrid(other, "cxGrid1");
+    grid->SetAlign(alClient);
+    auto *view = grid->CreateView<TcxGridDBBandedTableView>("view_Titulos");
+    view->AddBand("Título");
+    view->Site()->SetData(data);
+    view->CreateColumn("view_Codigo", "CODIGO", "Código", 60)->FooterKind = skCount;
+    view->ColumnByName("view_Codigo")->FooterFormat = "Total:,0";
+    auto *valor = view->CreateColumn("view_Valor", "VALOR", "Valor", 90);
+    valor->FooterKind = skSum;
+    valor->Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    view->CreateColumn("view_Nome", "NOME", "Nome", 200);
+    view->SetFooter(true);
+    view->OnGetContentStyle = [](QObject *, TGridDrawInfo &info) {
+        if (info.Row % 5 == 0) info.FontColor = clRed;
+    };
+    if (qEnvironmentVariableIsSet("RENDER_PAGE"))
+        pages->SetActivePageIndex(qEnvironmentVariableIntValue("RENDER_PAGE"));
     return form;
 }
 } // namespace
