@@ -93,6 +93,16 @@ void BM_LinhasSimples(benchmark::State &state)
 }
 BENCHMARK(BM_LinhasSimples)->Unit(benchmark::kMillisecond);
 
+// The platform's string-list save of the same lines: the floor under a remittance.
+void BM_SalvarLinhas(benchmark::State &state)
+{
+    rtl::TStringList linhas;
+    for (int i = 0; i < Titulos + 2; ++i) linhas.Add(QString(400, QLatin1Char('X')));
+    const QString arquivo = Caminho("salvo.txt");
+    for (auto _ : state) linhas.SaveToFile(arquivo);
+}
+BENCHMARK(BM_SalvarLinhas)->Unit(benchmark::kMillisecond);
+
 void BM_GerarRemessa400(benchmark::State &state)
 {
     TboCobranca cob;
