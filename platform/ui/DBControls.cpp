@@ -12,6 +12,20 @@ namespace ui {
 
 TDataAware::TDataAware() : m_link(this) {}
 
+void TDataAware::Bind(db::TDataSource *source, const QString &field)
+{
+    m_dataField = field;
+    SetDataSource(source);
+}
+
+bool TDataAware::BeginTyping()
+{
+    if (!BeginUserChange())
+        return false;
+    MarkModified();
+    return true;
+}
+
 void TDataAware::SetDataSource(db::TDataSource *source)
 {
     m_link.SetDataSource(source);
@@ -122,8 +136,7 @@ bool HasFocus(QWidget *w)
 TDBEdit::TDBEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TCustomEdit>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 void TDBEdit::LoadFromField(db::TField *f)
@@ -135,19 +148,10 @@ void TDBEdit::LoadFromField(db::TField *f)
 
 void TDBEdit::StoreToField(db::TField &f) { f.SetAsString(Text()); }
 
-bool TDBEdit::BeforeUserEdit()
-{
-    if (!BeginUserChange())
-        return false;
-    MarkModified();
-    return true;
-}
-
 TDBMaskEdit::TDBMaskEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TMaskEdit>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 void TDBMaskEdit::LoadFromField(db::TField *f)
@@ -159,37 +163,19 @@ void TDBMaskEdit::LoadFromField(db::TField *f)
 
 void TDBMaskEdit::StoreToField(db::TField &f) { f.SetAsString(Text()); }
 
-bool TDBMaskEdit::BeforeUserEdit()
-{
-    if (!BeginUserChange())
-        return false;
-    MarkModified();
-    return true;
-}
-
 TDBMemo::TDBMemo(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TMemo>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 void TDBMemo::LoadFromField(db::TField *f) { SetText(f ? f->AsString() : QString()); }
 void TDBMemo::StoreToField(db::TField &f) { f.SetAsString(Text()); }
 
-bool TDBMemo::BeforeUserEdit()
-{
-    if (!BeginUserChange())
-        return false;
-    MarkModified();
-    return true;
-}
-
 TDBText::TDBText(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TLabel>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 void TDBText::LoadFromField(db::TField *f) { setText(f ? f->DisplayText() : QString()); }
@@ -199,8 +185,7 @@ void TDBText::LoadFromField(db::TField *f) { setText(f ? f->DisplayText() : QStr
 TDBComboBox::TDBComboBox(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TComboBox>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 void TDBComboBox::LoadFromField(db::TField *f) { SetText(f ? f->AsString() : QString()); }
@@ -223,8 +208,7 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent, const QString &name, db::T
     : DataAware<TComboBox>(parent, name)
 {
     SetStyle(csDropDownList);
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 // Walks the list dataset once, keeping its position and telling no control.
@@ -309,8 +293,7 @@ TDBCheckBox::TDBCheckBox(QWidget *parent, const QString &name, db::TDataSource *
                          const QString &caption)
     : DataAware<TCheckBox>(parent, name, caption)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 TcxDBCheckBox::TcxDBCheckBox(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field,
@@ -365,8 +348,7 @@ void TDBCheckBox::UserClicked()
 TDBRadioGroup::TDBRadioGroup(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TCustomRadioGroup>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 TcxDBRadioGroup::TcxDBRadioGroup(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
@@ -452,8 +434,7 @@ TDBDateEdit::TDBDateEdit(QWidget *parent, const QString &name, db::TDataSource *
                          double nullDate, const QString &emptyText)
     : DataAware<TCustomDateEdit>(parent, name, nullDate, emptyText)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 TcxDBDateEdit::TcxDBDateEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
@@ -474,20 +455,11 @@ void TDBDateEdit::StoreToField(db::TField &f)
     if (ImmediatePost && Editing()) DataSet()->Post();
 }
 
-bool TDBDateEdit::BeforeUserEdit()
-{
-    if (!BeginUserChange())
-        return false;
-    MarkModified();
-    return true;
-}
-
 TAdrockDBDateTimeEdit::TAdrockDBDateTimeEdit(QWidget *parent, const QString &name, db::TDataSource *source,
                                              const QString &field)
     : DataAware<TMaskEdit>(parent, name, "!90:00;1; ")
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 void TAdrockDBDateTimeEdit::LoadFromField(db::TField *f)
@@ -513,19 +485,10 @@ void TAdrockDBDateTimeEdit::StoreToField(db::TField &f)
     f.SetAsDateTime(rtl::DateOf(f.IsNull() ? 0.0 : f.AsDateTime()) + rtl::EncodeTime(h, m, 0));
 }
 
-bool TAdrockDBDateTimeEdit::BeforeUserEdit()
-{
-    if (!BeginUserChange())
-        return false;
-    MarkModified();
-    return true;
-}
-
 TDBNumEdit::TDBNumEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TNumEdit>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
 }
 
 TcxDBCalcEdit::TcxDBCalcEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
@@ -552,19 +515,10 @@ void TDBNumEdit::StoreToField(db::TField &f)
     else f.SetAsFloat(Value());
 }
 
-bool TDBNumEdit::BeforeUserEdit()
-{
-    if (!BeginUserChange())
-        return false;
-    MarkModified();
-    return true;
-}
-
 TcxDBSpinEdit::TcxDBSpinEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TSpinEdit>(parent, name)
 {
-    SetDataField(field);
-    SetDataSource(source);
+    Bind(source, field);
     connect(this, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
         if (m_dataLoading) return;
         if (BeginUserChange()) {

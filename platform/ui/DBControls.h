@@ -36,8 +36,11 @@ protected:
     virtual void LoadFromField(db::TField *field) = 0;  // nullptr: show empty
     virtual void StoreToField(db::TField &field) = 0;
     virtual QWidget *DataWidget() = 0;
+    void Bind(db::TDataSource *source, const QString &field);
     // A user change begins: the dataset goes into edit. False refuses it.
     bool BeginUserChange();
+    // The same for typing, which marks the control modified.
+    bool BeginTyping();
     void MarkModified() { m_modified = true; }
     bool m_dataLoading = false;
 
@@ -84,7 +87,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
-    bool BeforeUserEdit() override;
+    bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
 // Masked data-aware edit (the field's edit mask or its own).
@@ -96,7 +99,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
-    bool BeforeUserEdit() override;
+    bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
 class TDBMemo : public DataAware<TMemo> {
@@ -107,7 +110,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
-    bool BeforeUserEdit() override;
+    bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
 // DevExpress memo: Properties.MaxLength and Properties.ReadOnly are MaxLength and ReadOnly.
@@ -256,7 +259,7 @@ protected:
                 const QString &emptyText);
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
-    bool BeforeUserEdit() override;
+    bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
 // DevExpress date edit: the pack's null date, text "" when empty.
@@ -276,7 +279,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
-    bool BeforeUserEdit() override;
+    bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
 // Numbers bound to a field: Decimals places (0 = whole), empty = NULL.
@@ -288,7 +291,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
-    bool BeforeUserEdit() override;
+    bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
 class TcxDBCalcEdit : public TDBNumEdit {

@@ -219,13 +219,20 @@ TCustomGrid::~TCustomGrid()
     delete m_ownData;
 }
 
+// Binding to a data source makes (and owns) the grid data over it.
+template <class Owner>
+static void BindDataSource(Owner *owner, TGridData *&own, db::TDataSource *source)
+{
+    auto *data = new TDataSetGridData(source);
+    owner->SetData(data);
+    delete own;
+    own = data;
+}
+
 void TCustomGrid::SetDataSource(db::TDataSource *source)
 {
     m_source = source;
-    auto *data = new TDataSetGridData(source);
-    SetData(data);
-    delete m_ownData;
-    m_ownData = data;
+    BindDataSource(this, m_ownData, source);
 }
 
 void TCustomGrid::SetData(TGridData *data)
@@ -690,13 +697,7 @@ TDBCtrlGrid::TDBCtrlGrid(QWidget *parent, const QString &name) : Control<QWidget
     m_panel->setFrameShape(QFrame::Box);
 }
 
-void TDBCtrlGrid::SetDataSource(db::TDataSource *source)
-{
-    auto *data = new TDataSetGridData(source);
-    SetData(data);
-    delete m_ownData;
-    m_ownData = data;
-}
+void TDBCtrlGrid::SetDataSource(db::TDataSource *source) { BindDataSource(this, m_ownData, source); }
 
 void TDBCtrlGrid::SetData(TGridData *data)
 {
