@@ -568,9 +568,52 @@ QString Translator::range(int b, int e)
         }
     }
 
+    // Oracle sorts NULL as the largest value: last ascending, first
+    // descending; SQLite sorts it first.
+    std::vector<std::pair<int, bool>> orderItemEnds;  // (index, descending)
+    {
+        int depth = 0, orderStart = -1;
+        for (int i = b; i < e; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")"))
+                --depth;
+            else if (depth == 0 && i + 1 < e && isWord(t[i], "ORDER") && isWord(t[i + 1], "BY"))
+                orderStart = i + 2;
+        }
+        if (orderStart >= 0) {
+            int itemStart = orderStart;
+            depth = 0;
+            bool nulls = false;
+            for (int i = orderStart; i <= e; ++i) {
+                const bool end = i == e || isWord(t[i], "ROWS") || isWord(t[i], "RANGE");
+                if (!end && isPunct(t[i], "("))
+                    ++depth;
+                else if (!end && isPunct(t[i], ")"))
+                    --depth;
+                else if (!end && isWord(t[i], "NULLS"))
+                    nulls = true;
+                if (end || (depth == 0 && isPunct(t[i], ","))) {
+                    if (!nulls && i > itemStart)
+                        orderItemEnds.emplace_back(i, isWord(t[i - 1], "DESC"));
+                    nulls = false;
+                    itemStart = i + 1;
+                }
+                if (end)
+                    break;
+            }
+        }
+    }
+    auto nullsOrder = [&](int i, QStringList &out) {
+        for (const auto &[at, descending] : orderItemEnds)
+            if (at == i)
+                out << (descending ? QStringLiteral("NULLS FIRST") : QStringLiteral("NULLS LAST"));
+    };
+
     QStringList out;
     bool inFrom = false;
     for (int i = b; i < e;) {
+        nullsOrder(i, out);
         if (skip[size_t(i - b)]) {
             ++i;
             continue;
@@ -692,6 +735,7 @@ QString Translator::range(int b, int e)
         }
         }
     }
+    nullsOrder(e, out);
     return join(out) + limit;
 }
 
