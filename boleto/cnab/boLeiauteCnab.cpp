@@ -80,8 +80,11 @@ void EscreverData(QChar *p, const TCampo &c, const char *nome, const TContexto &
         std::fill(p, p + c.Tamanho, Zero);
         return;
     }
+    // Straight from the day count: going through a local date-time costs a
+    // time-zone look-up per field.
+    static const qint64 DiaBase = QDate(1899, 12, 30).toJulianDay();
     int ano = 0, mes = 0, dia = 0;
-    rtl::DecodeDate(data, ano, mes, dia);
+    QDate::fromJulianDay(DiaBase + qint64(rtl::DateOf(data))).getDate(&ano, &mes, &dia);
     if (ano < 1 || (c.Tamanho == 6 && (ano < 1970 || ano > 2069)))
         RecusarCampo(c, nome, ctx, QStringLiteral("a data %1 não cabe no formato do campo").arg(rtl::DateToStr(data)));
     Digitos(p, dia, 2);
