@@ -31,7 +31,8 @@ void TApplication::ShowException(const std::exception &E)
 {
     const auto *ex = dynamic_cast<const rtl::Exception *>(&E);
     QString msg = ex ? ex->Message() : QString::fromUtf8(E.what());
-    if (!msg.isEmpty() && !msg.endsWith('.'))
+    // The platform ends the sentence unless it already ends in punctuation.
+    if (!msg.isEmpty() && msg.back() > QChar('.'))
         msg += '.';
     MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
 }

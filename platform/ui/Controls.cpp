@@ -126,7 +126,13 @@ void TControl::SetFocus()
 {
     if (!CanFocus())
         throw rtl::Exception("Cannot focus a disabled or invisible window");
-    FormOf(Widget())->SetActiveControl(Widget());
+    TForm *form = FormOf(Widget());
+    // A control of another form brings that form forward.
+    if (Application()->ActiveForm() != form) {
+        form->BringToFront();
+        form->Activate();
+    }
+    form->SetActiveControl(Widget());
 }
 
 void TControl::Fire(const TNotifyEvent &event)

@@ -92,6 +92,10 @@ void TForm::Activate()
 
 void TForm::ShowSequence()
 {
+    if (Position == poScreenCenter && m_state == wsNormal) {
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     if (m_state == wsMaximized)
         showMaximized();
     else
@@ -112,8 +116,6 @@ void TForm::ShowSequence()
     }
 }
 
-// Makes the window the active one at once (window activation is otherwise
-// asynchronous); OnActivate is the caller's to fire.
 void TForm::BringToFront()
 {
     m_activating = true;

@@ -19,6 +19,8 @@ enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 using enum TBorderStyle;
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 using enum TWindowState;
+enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
+using enum TPosition;
 
 class TForm : public QDialog {
     Q_OBJECT
@@ -47,6 +49,7 @@ public:
     void SetWindowState(TWindowState s);
     TWindowState WindowState() const { return m_state; }
     void SetClientSize(int width, int height) { resize(width, height); }
+    TPosition Position = poScreenCenter;
 
     // ---- events; bound to the virtual handlers below, replaceable at run time
     TNotifyEvent OnCreate, OnShow, OnActivate, OnDeactivate, OnHide, OnDestroy;
@@ -103,6 +106,9 @@ public:
     // Runs the creation handler (TForm::Create does it).
     void DoCreate();
     void Activate();
+    // Makes the window the active one at once (window activation is
+    // otherwise asynchronous); OnActivate is the caller's to fire.
+    void BringToFront();
 
 signals:
     void ModalEnded();
@@ -129,7 +135,6 @@ private:
     void FocusWidget(QWidget *w);
     void QtFocusMoved(QWidget *to);
     void ShowSequence();
-    void BringToFront();
     bool m_activating = false;
 
     QPointer<QWidget> m_activeControl;

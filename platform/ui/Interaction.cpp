@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace ui {
@@ -150,7 +152,15 @@ std::optional<QString> ScreenInteraction::OpenFile(const QString &caption, const
     return path;
 }
 
-bool ScreenInteraction::Print(const QString &) { return false; }
+bool ScreenInteraction::Print(const QString &caption)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.setWindowTitle(caption);
+    int result = QDialog::Rejected;
+    Application()->NestedLoop([&] { result = dialog.exec(); });
+    return result == QDialog::Accepted;
+}
 
 void ScreenInteraction::RunModal(TForm &form)
 {

@@ -304,6 +304,24 @@ TEST_F(Lifecycle, ModalFormsAreActedOnFromTheScript)
     f->Free();
 }
 
+TEST_F(Lifecycle, ShowHandlerParkedAtRunTimeAndWindowStyles)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    const TNotifyEvent parked = f->OnShow;
+    f->OnShow = nullptr;
+    f->Show();
+    EXPECT_FALSE(f->log.contains("show"));
+    f->Hide();
+    f->OnShow = parked;
+    f->SetBorderStyle(bsNone);
+    f->SetWindowState(wsMaximized);
+    f->Show();
+    EXPECT_TRUE(f->log.contains("show"));
+    EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(f->isMaximized());
+    f->Free();
+}
+
 using Dialogs = Fixture;
 
 TEST_F(Dialogs, EveryKindIsRecordedAndAnswered)
