@@ -195,7 +195,9 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
     // never a string.
     sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(c->m_db, 10000);
+    // Waiting helps against other processes only; an in-memory database
+    // lives in this process, where the holder of a lock cannot move on.
+    sqlite3_busy_timeout(c->m_db, location.contains(QLatin1String("vfs=memdb")) ? 0 : 10000);
     const bool scratch = location.startsWith(temporaryFolder());
     c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=%1; "
                                     "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;")
