@@ -8,7 +8,9 @@
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -495,4 +497,29 @@ TEST_F(Controls, ExactClassNamesAndEditMasks)
     EXPECT_EQ(ToQColor(RGB(10, 36, 106)), QColor(10, 36, 106));
     EXPECT_EQ(RGB(10, 36, 106), 6956042);
     EXPECT_EQ(ToQColor(clBlue), QColor(0, 0, 255));
+}
+
+// Without a script the service shows real Qt dialogs; a zero timer plays the
+// user inside their loops, so nothing waits.
+TEST(ScreenDialogs, RealDialogsAndModalLoopsReturnTheUsersChoice)
+{
+    QTimer::singleShot(0, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), ".:: Confirmação ::.");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == "&No") b->click();
+    });
+    EXPECT_EQ(MessageBox("Deseja excluir eles?", ".:: Confirmação ::.", MB_YESNO | MB_ICONQUESTION), IDNO);
+
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    QTimer::singleShot(0, [f] {
+        EXPECT_TRUE(f->isModal() || f->windowModality() == Qt::ApplicationModal);
+        f->Edit1->SetText("typed");
+        f->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_FALSE(f->Visible());
+    f->Free();
 }
