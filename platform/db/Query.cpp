@@ -123,9 +123,14 @@ QString TQuery::TranslatedSQL() const
     return parts.join(QStringLiteral(";\n"));
 }
 
+TDataSource *TQuery::DataSource() const
+{
+    // Through the link: it forgets a data source that goes away.
+    return m_masterLink ? m_masterLink->DataSource() : nullptr;
+}
+
 void TQuery::SetDataSource(TDataSource *source)
 {
-    m_masterSource = source;
     if (!source) {
         m_masterLink.reset();
         return;
@@ -140,8 +145,9 @@ QVariant TQuery::ParamValue(const QString &name) const
     const TParam *p = m_params.FindParam(name);
     if (p && p->Bound())
         return p->Value();
-    if (m_masterSource && m_masterSource->DataSet())
-        if (TField *f = m_masterSource->DataSet()->FindField(name))
+    TDataSource *master = DataSource();
+    if (master && master->DataSet())
+        if (TField *f = master->DataSet()->FindField(name))
             return f->Value();
     return p ? p->Value() : QVariant();
 }

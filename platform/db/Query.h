@@ -30,7 +30,7 @@ public:
     // Master-detail: parameters the caller left unset take the values of the
     // master's fields of the same name, and the query reopens when the
     // master moves to another record.
-    class TDataSource *DataSource() const { return m_masterSource; }
+    class TDataSource *DataSource() const;
     void SetDataSource(class TDataSource *source);
 
     void Prepare();
@@ -55,7 +55,6 @@ private:
     TParams m_params;
     QHash<QString, TParam> m_remembered;
     std::shared_ptr<const Translation> m_translation;
-    class TDataSource *m_masterSource = nullptr;
     std::unique_ptr<class MasterLink> m_masterLink;
     QVariant ParamValue(const QString &name) const;
     sqlite3_stmt *m_stmt = nullptr;
