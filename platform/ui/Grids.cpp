@@ -79,7 +79,15 @@ int TGridModel::columnCount(const QModelIndex &parent) const
 
 int TGridModel::DataRow(int row) const
 {
-    return m_order.empty() ? row : (row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1);
+    if (m_order.empty()) return row;
+    const int entry = row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1;
+    return entry < 0 ? -1 : entry;
+}
+
+QString TGridModel::GroupCaption(int row) const
+{
+    if (row < 0 || row >= int(m_order.size()) || m_order[size_t(row)] >= 0) return {};
+    return m_groups.value(-m_order[size_t(row)] - 1);
 }
 
 int TGridModel::ModelRow(int dataRow) const
@@ -95,10 +103,11 @@ void TGridModel::Rebuild()
     endResetModel();
 }
 
-void TGridModel::SetSort(std::vector<int> order)
+void TGridModel::SetOrder(std::vector<int> order, QStringList groupCaptions)
 {
     beginResetModel();
     m_order = std::move(order);
+    m_groups = std::move(groupCaptions);
     endResetModel();
 }
 
@@ -109,6 +118,11 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     if (!d || !index.isValid() || index.column() >= cols.size()) return {};
     TGridColumn *c = cols[index.column()];
     const int row = DataRow(index.row());
+    if (row < 0) {
+        if (role == Qt::DisplayRole && index.column() == 0) return GroupCaption(index.row());
+        if (role == Qt::FontRole) { QFont f; f.setBold(true); return f; }
+        return {};
+    }
     const int field = m_grid->FieldOf(c);
     // Painting must never let an exception into Qt.
     try {
@@ -142,6 +156,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
 {
+    if (index.isValid() && DataRow(index.row()) < 0) return Qt::ItemIsEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const QList<TGridColumn *> cols = m_grid->VisibleColumns();
     if (index.isValid() && index.column() < cols.size() && cols[index.column()]->Kind == ckCheck)
@@ -163,6 +178,10 @@ public:
         if (index.column() >= cols.size()) return;
         TGridDrawInfo info;
         info.Row = m_grid->Model()->DataRow(index.row());
+        if (info.Row < 0) {  // a group row
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
         info.Column = cols[index.column()];
         info.Value = index.data(Qt::UserRole);
         info.Text = index.data(Qt::DisplayRole).toString();
@@ -319,7 +338,7 @@ void TCustomGrid::DataReset()
     }
     m_footerCache.clear();
     bool sorted = false;
-    for (TGridColumn *c : Columns()) sorted |= c->SortOrder() != soNone;
+    for (TGridColumn *c : Columns()) sorted |= c->SortOrder() != soNone || c->GroupIndex >= 0;
     if (sorted) ApplySort();
     else ColumnsChanged();
     if (m_data) FollowDataCurrent(m_data->CurrentRow());
@@ -471,20 +490,27 @@ QString TCustomGrid::FooterText(TGridColumn *c)
     return text;
 }
 
+// Groups first (by group index), then the sort columns; a caption row
+// opens each group.
 void TCustomGrid::ApplySort()
 {
-    QList<TGridColumn *> keys;
-    for (TGridColumn *c : Columns())
-        if (c->SortOrder() != soNone) keys.append(c);
+    QList<TGridColumn *> groups, keys;
+    for (TGridColumn *c : Columns()) {
+        if (c->GroupIndex >= 0) groups.append(c);
+        else if (c->SortOrder() != soNone) keys.append(c);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](TGridColumn *a, TGridColumn *b) { return a->GroupIndex < b->GroupIndex; });
+    keys = groups + keys;
+    clearSpans();
     if (keys.isEmpty() || !m_data) {
-        m_model->SetSort({});
+        m_model->SetOrder({});
         ColumnsChanged();
         return;
     }
     const int rows = m_data->RowCount();
     std::vector<int> order;
     order.resize(size_t(rows));
-    std::vector<std::vector<QVariant>> values(keys.size());
+    std::vector<std::vector<QVariant>> values(size_t(keys.size()));
     for (int k = 0; k < keys.size(); ++k) {
         const int field = FieldOf(keys[k]);
         values[size_t(k)].reserve(size_t(rows));
@@ -508,8 +534,29 @@ void TCustomGrid::ApplySort()
         }
         return false;
     });
-    m_model->SetSort(std::move(order));
+    QStringList captions;
+    if (!groups.isEmpty()) {
+        std::vector<int> shown;
+        shown.reserve(order.size() + 16);
+        QString last;
+        for (size_t i = 0; i < order.size(); ++i) {
+            QStringList parts;
+            for (int g = 0; g < groups.size(); ++g)
+                parts << groups[g]->Caption() + " : " + m_data->Text(order[i], FieldOf(groups[g]));
+            const QString caption = parts.join("  ");
+            if (i == 0 || caption != last) {
+                captions << caption;
+                shown.push_back(-int(captions.size()));
+                last = caption;
+            }
+            shown.push_back(order[i]);
+        }
+        order.swap(shown);
+    }
+    m_model->SetOrder(std::move(order), captions);
     ColumnsChanged();
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (m_model->DataRow(r) < 0 && m_model->columnCount() > 1) setSpan(r, 0, 1, m_model->columnCount());
     FollowDataCurrent(m_data->CurrentRow());
 }
 

@@ -56,6 +56,9 @@ public:
     TSummaryKind FooterKind = skNone;
     QString FooterFormat;
     int BandIndex = 0;
+    // Rows are grouped by the columns with a group index (0 first), all
+    // groups expanded; the grouping column is usually hidden.
+    int GroupIndex = -1;
     // Fired after a user changed the cell (check columns).
     TNotifyEvent OnEditValueChanged;
     // Hyperlink columns: the user clicked the link.
@@ -114,14 +117,18 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    // Model row -> data row, through the sort order.
+    // Model row -> data row, through the sort order; -1 on a group row.
     int DataRow(int row) const;
     int ModelRow(int dataRow) const;
+    // The caption of a group row, empty on a data row.
+    QString GroupCaption(int row) const;
     void Rebuild();
-    void SetSort(std::vector<int> order);
+    // Rows in display order: data rows, or -(k + 1) for group caption k.
+    void SetOrder(std::vector<int> order, QStringList groupCaptions = {});
 private:
     TCustomGrid *m_grid;
     std::vector<int> m_order;  // empty: data order
+    QStringList m_groups;
 };
 
 class TCustomGrid : public Control<QTableView> {
@@ -161,7 +168,8 @@ public:
     bool ShowFooter() const { return m_showFooter; }
     void SetShowFooter(bool on);
     QString FooterText(TGridColumn *column);
-    // Sorting of the rows by the columns' SortOrder (done in the grid, not the query).
+    // Sorting and grouping of the rows by the columns' SortOrder and
+    // GroupIndex (done in the grid, not the query).
     void ApplySort();
     bool SortByTitleClick = false;
 

@@ -155,6 +155,19 @@ TEST_F(Grids, DevExpressViewsFootersCheckColumnsAndSorting)
     EXPECT_EQ(site->Model()->data(site->Model()->index(0, 1), Qt::DisplayRole).toString(), "3");
     EXPECT_EQ(site->currentIndex().row(), 1);  // still on record 2
     EXPECT_EQ(site->ClassName(), "TcxGridSite");
+
+    // Grouped by a hidden column, every group open, a caption row for each.
+    auto *colTipo = view->ColumnByName("view_Tipo");
+    colTipo->SetCaption("Tipo");
+    colTipo->GroupIndex = 0;
+    colCodigo->SetSortOrder(soAscending);
+    QStringList shown;
+    for (int r = 0; r < site->Model()->rowCount(); ++r)
+        shown << (site->Model()->DataRow(r) < 0 ? site->Model()->GroupCaption(r)
+                                                 : site->Model()->data(site->Model()->index(r, 1), Qt::DisplayRole).toString());
+    EXPECT_EQ(shown, QStringList({"Tipo : A", "2", "Tipo : M", "3", "Tipo : T", "1"}));
+    EXPECT_EQ(site->Model()->DataRow(site->currentIndex().row()), 1);
+    EXPECT_EQ(view->Site()->FooterText(colCodigo), "Total:3");
     RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_cxgrid.png");
 }
 
