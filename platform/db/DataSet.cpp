@@ -327,17 +327,22 @@ void TDataSet::Open()
     if (!m_extraFields.empty())
         for (qint64 row : m_order)
             ComputeCalcFields(RowValues(row));
-    if (TDatabase *db = DatabaseObject()) {
-        if (m_registeredDb && m_registeredDb != db)
-            m_registeredDb->RemoveDataSet(this);
-        db->AddDataSet(this);
-        m_registeredDb = db;
-    }
+    RegisterWith(DatabaseObject());
     Notify(TDataSource::Active);
     Notify(TDataSource::State_);
     Fire(AfterOpen);
     if (!m_order.empty())
         Fire(AfterScroll);
+}
+
+void TDataSet::RegisterWith(TDatabase *db)
+{
+    if (!db || db == m_registeredDb)
+        return;
+    if (m_registeredDb)
+        m_registeredDb->RemoveDataSet(this);
+    db->AddDataSet(this);
+    m_registeredDb = db;
 }
 
 void TDataSet::Close()

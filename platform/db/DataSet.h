@@ -143,6 +143,8 @@ protected:
     void BeginRows(int dataColumns);
     QVariant *AppendRow();  // storage for the row's values (data columns first)
     void AddColumn(const QString &name, TFieldType type, int size);
+    // Follows the database's connection changes and transactions.
+    void RegisterWith(TDatabase *db);
     // The declared type of a column, when DeclareFieldType named it.
     bool DeclaredType(const QString &name, TFieldType &type, int &size) const;
 

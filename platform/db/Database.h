@@ -74,7 +74,6 @@ public:
 
 private:
     friend class TDataSet;
-    friend class TQuery;
     void AddDataSet(TDataSet *d);
     void RemoveDataSet(TDataSet *d);
     QString m_databaseName;

@@ -183,8 +183,7 @@ void TQuery::Prepare()
         throw EDatabaseError(OracleErrorText(c.Handle(), rc, tr->steps[0].sql));
     }
     m_stmtConnection = &c;
-    if (db->Handle())
-        db->AddDataSet(this);
+    RegisterWith(db);
 }
 
 void TQuery::Unprepare()

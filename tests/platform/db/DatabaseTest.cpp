@@ -129,6 +129,12 @@ TEST_F(DbTest, AttachDetachAndSelfLogin)
     int connects = 0;
     database->AfterConnect = [&](db::TDatabase &) { ++connects; };
 
+    {
+        auto prepared = Query(QStringLiteral("select 1 from dual"));
+        prepared->Prepare();
+        EXPECT_TRUE(prepared->Prepared());
+    }  // freed while prepared: the database must forget it
+
     // Attached: the parameter list is locked and AfterConnect never ran.
     EXPECT_TRUE(database->Connected());
     EXPECT_THROW(database->SetParams({}), db::EDatabaseError);
