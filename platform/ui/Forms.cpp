@@ -312,10 +312,10 @@ void TForm::QtFocusMoved(QWidget *now)
     QWidget *to = now;
     if (TControl *c = ControlAt(now))
         to = c->Widget();
-    if (m_leaving) {
-        m_activeControl = to;
+    // During an exit handler only its own SetFocus calls move the focus; a
+    // dialog it shows hands Qt's focus back to wherever Qt had put it.
+    if (m_leaving)
         return;
-    }
     QWidget *from = m_activeControl;
     if (from == to)
         return;

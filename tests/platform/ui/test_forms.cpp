@@ -521,5 +521,20 @@ TEST(ScreenDialogs, RealDialogsAndModalLoopsReturnTheUsersChoice)
     });
     EXPECT_EQ(f->ShowModal(), mrOk);
     EXPECT_FALSE(f->Visible());
+
+    // An exit that shows a real message and refuses keeps the focus, though
+    // the message box took Qt's focus and handed it back.
+    f->Edit1->OnExit = [](QObject *) {
+        QTimer::singleShot(0, [] { if (QWidget *box = QApplication::activeModalWidget()) box->close(); });
+        MessageDlg("Informe o código", mtWarning, mbOK);
+        rtl::Abort();
+    };
+    f->Show();
+    f->Edit1->SetFocus();
+    f->Edit2->setFocus();
+    EXPECT_EQ(f->ActiveControl(), f->Edit1);
+    QApplication::setActiveWindow(f);  // what the window manager does once the box is gone
+    EXPECT_EQ(QApplication::focusWidget(), f->Edit1);
+    f->Edit1->OnExit = nullptr;
     f->Free();
 }
