@@ -65,8 +65,14 @@ int TStringList::IndexOf(const QString &s) const
 
 QString TStringList::Text() const
 {
+    qsizetype total = 0;
+    for (const QString &s : m_items) total += s.size() + 2;
     QString r;
-    for (const QString &s : m_items) r += s + QLatin1String("\r\n");
+    r.reserve(total);
+    for (const QString &s : m_items) {
+        r += s;
+        r += QLatin1String("\r\n");
+    }
     return r;
 }
 
@@ -194,7 +200,7 @@ QString TStringList::ValueFromIndex(int index) const
 
 void TStringList::SaveToFile(const QString &fileName) const
 {
-    WriteFileBytes(fileName, Win1252::Encode(Text()));
+    WriteFileBytes(fileName, Win1252::EncodeLines(m_items));
 }
 
 void TStringList::LoadFromFile(const QString &fileName)

@@ -135,19 +135,20 @@ QString OnlyDigits(const QString &s)
 QStringList SplitLines(const QString &text)
 {
     QStringList lines;
-    QString current;
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << current;
-            current.clear();
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
-        } else {
-            current += c;
-        }
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = p[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    if (!current.isEmpty()) lines << current;
+    if (start < n)
+        lines << text.mid(start);
     return lines;
 }
 

@@ -49,14 +49,53 @@ QString Decode(const QByteArray &bytes)
     return s;
 }
 
+namespace {
+
+// Appends the bytes of text; one '?' per character without a byte, so a
+// character outside the BMP (a surrogate pair) is one byte too.
+void AppendEncoded(QByteArray &out, const QString &text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *d = out.data() + start;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        const char16_t u = *p++;
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *d++ = char(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+            ++p;
+            *d++ = '?';
+            continue;
+        }
+        char b;
+        *d++ = ToByte(u, b) ? b : '?';
+    }
+    out.resize(d - out.constData());
+}
+
+} // namespace
+
 QByteArray Encode(const QString &text)
 {
     QByteArray out;
-    out.reserve(text.size());
-    // One '?' per code point, so a character outside the BMP is one byte too.
-    for (char32_t u : text.toUcs4()) {
-        char b;
-        out += ToByte(u, b) ? b : '?';
+    AppendEncoded(out, text);
+    return out;
+}
+
+QByteArray EncodeLines(const QStringList &lines, const char *lineBreak)
+{
+    const qsizetype breakLen = qsizetype(qstrlen(lineBreak));
+    qsizetype total = 0;
+    for (const QString &l : lines) total += l.size() + breakLen;
+    QByteArray out;
+    out.reserve(total);
+    for (const QString &l : lines) {
+        AppendEncoded(out, l);
+        out.append(lineBreak, breakLen);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // without ICU, so the table lives here.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace rtl::Win1252 {
 
@@ -11,6 +12,8 @@ namespace rtl::Win1252 {
 QString Decode(const QByteArray &bytes);
 // Characters with no byte become '?'.
 QByteArray Encode(const QString &text);
+// Every line followed by lineBreak, encoded in one pass.
+QByteArray EncodeLines(const QStringList &lines, const char *lineBreak = "\r\n");
 // True when every character has a byte.
 bool CanEncode(const QString &text);
 // UTF-8 or UTF-16 (LE/BE) when the bytes start with its byte-order mark
