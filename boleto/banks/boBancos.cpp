@@ -1,10 +1,37 @@
 #include "boleto/banks/boBancos.h"
 
+#include "boleto/cnab/boArquivosBanco.h"
 #include "platform/rtl/Text.h"
 
 #include <algorithm>
 
 namespace bo {
+
+namespace {
+
+// Banks whose file operations answer False (no file, no titles) instead of
+// refusing with a message; 104, 341 and 653 publish real files of their own.
+const char *const kBancosSemArquivos[] = {"094", "133", "208", "224", "237", "274",
+                                          "329", "336", "457", "707", "748", "756"};
+
+bool Publica(const TboClasseBanco &classe, const char *nome)
+{
+    return std::any_of(classe.Metodos.begin(), classe.Metodos.end(),
+                       [nome](const TMetodo &m) { return qstrcmp(m.Nome, nome) == 0; });
+}
+
+void PublicarArquivos(TboClasseBanco &classe)
+{
+    if (Publica(classe, "GerarRemessa") || Publica(classe, "LerRetorno"))
+        return;
+    const QString codigo = classe.ClassName.right(3);
+    const bool semArquivos = std::any_of(std::begin(kBancosSemArquivos), std::end(kBancosSemArquivos),
+                                         [&codigo](const char *c) { return codigo == QLatin1String(c); });
+    classe.Metodos.push_back({"GerarRemessa", semArquivos ? &cnab::SemArquivos : &cnab::RemessaIndisponivel});
+    classe.Metodos.push_back({"LerRetorno", semArquivos ? &cnab::SemArquivos : &cnab::RetornoIndisponivel});
+}
+
+} // namespace
 
 std::vector<TboClasseBanco> ClassesBancoSuportadas()
 {
@@ -16,6 +43,7 @@ std::vector<TboClasseBanco> ClassesBancoSuportadas()
           ClasseTboBanco409, ClasseTboBanco422, ClasseTboBanco453, ClasseTboBanco479, ClasseTboBanco653,
           ClasseTboBanco745, ClasseTboBanco748, ClasseTboBanco756})
         classes.push_back(classe());
+    for (TboClasseBanco &c : classes) PublicarArquivos(c);
     return classes;
 }
 

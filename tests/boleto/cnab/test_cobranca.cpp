@@ -141,6 +141,40 @@ TEST_F(CobrancaTeste, RemittanceDispatchAndItsMessages)
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 
+// Every bank without files of its own answers as the bank's table says:
+// twelve give False and write nothing, the others refuse by name.
+TEST_F(CobrancaTeste, BanksWithoutFilesAnswerByTheirTable)
+{
+    const QStringList semArquivos = {"094", "133", "208", "224", "237", "274",
+                                     "329", "336", "457", "707", "748", "756"};
+    const QStringList recusam = {"001", "004", "021", "033", "212", "246", "275", "347", "356", "399",
+                                 "409", "422", "453", "479", "594", "604", "637", "643", "745"};
+    for (const QString &banco : semArquivos) {
+        cob.Titulos().Clear();
+        Titulo(banco);
+        EXPECT_FALSE(cob.GerarRemessa()) << banco.toStdString();
+        EXPECT_FALSE(QFile::exists(arquivo)) << banco.toStdString();
+    }
+    cob.Titulos().Clear();
+    Titulo("212");
+    // The name comes from the bank's rule, leading blank included.
+    EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+              "Geração de arquivo remessa não está disponível para o banco 212 -  Banco Original S/A");
+    for (const QString &banco : recusam) {
+        cob.Titulos().Clear();
+        Titulo(banco);
+        EXPECT_TRUE(Mensagem([&] { cob.GerarRemessa(); })
+                        .startsWith("Geração de arquivo remessa não está disponível para o banco " + banco + " - "))
+            << banco.toStdString();
+    }
+    GravarBytes(arquivo, (HeaderItau("001") + "\r\n" + DetalheItau("A") + "\r\n" + TrailerItau() + "\r\n").toLatin1());
+    EXPECT_EQ(Mensagem([&] { cob.LerRetorno(); }),
+              "Processamento de arquivo retorno não está disponível para o banco 001 - Banco do Brasil SA");
+    GravarBytes(arquivo, (HeaderItau("237") + "\r\n" + DetalheItau("A") + "\r\n" + TrailerItau() + "\r\n").toLatin1());
+    EXPECT_FALSE(cob.LerRetorno());
+    EXPECT_EQ(cob.Titulos().Count(), 0);
+}
+
 TEST_F(CobrancaTeste, RemittanceFileIsWindows1252WithCrLfAfterEveryRecord)
 {
     Titulo("341");
