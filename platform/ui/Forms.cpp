@@ -103,15 +103,16 @@ void TForm::ShowSequence()
     BringToFront();
     Application()->Fire(this, [this] { if (OnShow) OnShow(this); });
     Activate();
+    // The active control as laid out (or set while hidden), else the first
+    // in tab order, takes the focus and runs its enter handler once.
     QWidget *first = m_activeControl ? m_activeControl.data() : FindNextControl(nullptr);
     if (first) {
         TControl *c = AsControl(first);
         if (!c || c->CanFocus()) {
-            if (!m_activeControl) {
-                m_activeControl = first;
-                EnterControl(first);
-            }
+            m_activeControl = first;
             FocusWidget(first);
+            if (m_entered != first)
+                EnterControl(first);
         }
     }
 }
@@ -261,11 +262,14 @@ bool TForm::LeaveControl(QWidget *from)
             FocusWidget(from);
         return false;
     }
+    if (m_entered == from)
+        m_entered = nullptr;
     return m_activeControl == from;
 }
 
 void TForm::EnterControl(QWidget *to)
 {
+    m_entered = to;
     if (TControl *c = AsControl(to))
         Application()->Dispatch(to, [c] { c->DoEnter(); });
 }
@@ -281,6 +285,11 @@ bool TForm::SetActiveControl(QWidget *to)
     if (from == to) {
         if (to && isVisible())
             FocusWidget(to);
+        return true;
+    }
+    // A hidden form only remembers the control; its handlers run once shown.
+    if (!isVisible()) {
+        m_activeControl = to;
         return true;
     }
     if (m_leaving) {

@@ -139,6 +139,7 @@ private:
 
     QPointer<QWidget> m_activeControl;
     QPointer<QWidget> m_leaving;
+    QPointer<QWidget> m_entered;
     bool m_settingFocus = false;
     TModalResult m_modalResult = mrNone;
     bool m_modal = false;

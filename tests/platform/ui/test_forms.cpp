@@ -211,6 +211,22 @@ TEST_F(Focus, MaxLengthLimitsTypingOnly)
     f->Free();
 }
 
+TEST_F(Focus, ActiveControlSetWhileHiddenIsEnteredOnceOnShow)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    int enters = 0, exits = 0;
+    f->Edit2->OnEnter = [&](QObject *) { ++enters; };
+    f->Edit1->OnExit = [&](QObject *) { ++exits; };
+    f->SetActiveControl(f->Edit1);
+    f->SetActiveControl(f->Edit2);  // as laid out: no handlers while hidden
+    EXPECT_EQ(enters + exits, 0);
+    f->Show();
+    EXPECT_EQ(f->ActiveControl(), f->Edit2);
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(exits, 0);
+    f->Free();
+}
+
 TEST_F(Focus, ClearingTheActiveControlRunsTheExit)
 {
     auto *f = TForm::Create<TF_Two>(nullptr);
