@@ -96,10 +96,12 @@ void TForm::ShowSequence()
         if (QScreen *screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    m_activating = true;
     if (m_state == wsMaximized)
         showMaximized();
     else
         QDialog::setVisible(true);
+    m_activating = false;
     BringToFront();
     Application()->Fire(this, [this] { if (OnShow) OnShow(this); });
     Activate();
@@ -316,7 +318,9 @@ bool TForm::SetActiveControl(QWidget *to)
 
 void TForm::QtFocusMoved(QWidget *now)
 {
-    if (m_settingFocus || now == this)
+    // Qt focuses some child of a window being shown or activated; the form
+    // itself decides which control that is.
+    if (m_settingFocus || m_activating || now == this)
         return;
     QWidget *to = now;
     if (TControl *c = ControlAt(now))
