@@ -108,6 +108,17 @@ TEST_F(Grids, TitlesCellsAndDrawing)
     RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_dbgrid.png");
     grid->SetSelectedIndex(1);
     EXPECT_EQ(grid->SelectedIndex(), 1);
+
+    int doubles = 0;
+    TGridColumn *cellColumn = nullptr;
+    grid->OnDblClick = [&](QObject *) { ++doubles; };
+    grid->OnCellClick = [&](QObject *, TGridColumn *c) { cellColumn = c; };
+    const QRect cell = grid->visualRect(grid->Model()->index(3, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(cellColumn, nome);
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(q->RecNo(), 4);
 }
 
 TEST_F(Grids, DevExpressViewsFootersCheckColumnsAndSorting)
