@@ -53,10 +53,22 @@ std::vector<Token> tokenize(const QString &s)
             out.push_back({Kind::String, s.mid(i, j + 1 - i)});
             i = j + 1;
         } else if (c == QLatin1Char('"')) {
-            const int end = s.indexOf(QLatin1Char('"'), i + 1);
-            const int stop = end < 0 ? n : end;
-            out.push_back({Kind::Quoted, s.mid(i + 1, stop - i - 1)});
-            i = stop + 1;
+            // "" inside a quoted name stands for one quote.
+            QString name;
+            int j = i + 1;
+            while (j < n) {
+                if (s[j] == QLatin1Char('"')) {
+                    if (j + 1 < n && s[j + 1] == QLatin1Char('"')) {
+                        name += QLatin1Char('"');
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                name += s[j++];
+            }
+            out.push_back({Kind::Quoted, name});
+            i = j + 1;
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && s[i + 1] == QLatin1Char(':')) {
                 out.push_back({Kind::Punct, QStringLiteral("::")});
@@ -164,7 +176,10 @@ struct Fail {
 bool isPunct(const Token &t, const char *p) { return t.kind == Kind::Punct && t.text == QLatin1String(p); }
 bool isWord(const Token &t, const char *w) { return t.kind == Kind::Word && t.text == QLatin1String(w); }
 
-QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
 
 
 // --- Oracle outer joins ------------------------------------------------------

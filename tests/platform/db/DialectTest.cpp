@@ -27,6 +27,7 @@ const Case kCases[] = {
     {"select /*PRG #6018 */ * from (select codigo \"Código\", nome from tolva_fin.fornecedor) where \"Código\" = :codigo_filial",
      {{"codigo_filial", 3}}, "3|Gama"},
     {"SELECT t.numero_titulo --PRG# 3467 :nao\nFROM tolva_fin.titulo_pagar t WHERE t.sequencial = 10", {}, "NF-123"},
+    {"select x.\"A\"\"B\" from (select 1 \"A\"\"B\" from dual) x", {}, "1"},
     {"select '/*DESCRICAO_CAMPO*/' DESCRICAO_CAMPO, ':x' from dual", {}, "/*DESCRICAO_CAMPO*/|:x"},
     {"delete /*PRG#4043*/ from TOLVA.CLAUSULA_IN where 1 = 0", {}, "ERR:does not return a result set"},
     // pseudo-columns and routines
