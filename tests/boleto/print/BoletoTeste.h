@@ -62,9 +62,11 @@ struct Impresso {
     bool Tem(const QString &item, int pagina = 0) const { return Pagina(pagina).Has(item); }
 };
 
-// Reads an interleaved 2 of 5 barcode along one row of a page image: the
-// longest run of alternating bars and spaces, widths classified as narrow
-// or wide against the narrowest bar. "?" when no code reads.
+// Reads an interleaved 2 of 5 barcode along one row of a page image: a run
+// of alternating bars and spaces starting with the narrow bar of the start
+// pattern, each width classified as wide when over twice that bar's, so it
+// reads at any resolution where a module spans a pixel or more. "?" when no
+// code reads.
 inline QString LerCodigoDeBarras(const QImage &pagina, int linha)
 {
     std::vector<int> larguras;
@@ -87,7 +89,7 @@ inline QString LerCodigoDeBarras(const QImage &pagina, int linha)
         size_t j = i;
         for (; j < larguras.size(); ++j) {
             if (!pretos[j] && larguras[j] > 8 * estreita) break;
-            elementos += larguras[j] * 2 > 3 * estreita ? u'1' : u'0';
+            elementos += larguras[j] > 2 * estreita ? u'1' : u'0';
         }
         if (elementos.size() > 20) {
             const QString lido = LerIntercalado2de5(elementos);
