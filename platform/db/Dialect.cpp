@@ -554,7 +554,7 @@ QString Translator::range(int b, int e)
                 fail(QStringLiteral("ROWNUM with ORDER BY or UNION at the same level"));
             const bool afterWhere = i - 1 == where;
             const bool afterAnd = i - 1 > b && isWord(t[i - 1], "AND");
-            if (where < 0 || (!afterWhere && !afterAnd) || i + 2 >= e + 0 || i + 2 > e - 1 + 1)
+            if (where < 0 || (!afterWhere && !afterAnd) || i + 2 >= e)
                 fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
             const Token &op = t[i + 1];
             const Token &value = t[i + 2];
@@ -1013,22 +1013,19 @@ QHash<QString, int> PaddedColumnSizes(const QString &oracleText)
         if (!(isWord(t[i], "RPAD") || isWord(t[i], "LPAD")) || !isPunct(t[i + 1], "("))
             continue;
         int depth = 0;
-        size_t close = i + 1, lastComma = 0, comma = 0;
+        size_t close = i + 1, comma = 0;
         for (size_t j = i + 1; j < t.size(); ++j) {
             if (isPunct(t[j], "("))
                 ++depth;
             else if (isPunct(t[j], ")") && --depth == 0) {
                 close = j;
                 break;
-            } else if (depth == 1 && isPunct(t[j], ",")) {
-                if (comma == 0)
-                    comma = j;
-                lastComma = j;
+            } else if (depth == 1 && isPunct(t[j], ",") && comma == 0) {
+                comma = j;
             }
         }
         if (comma == 0 || close + 1 >= t.size() || comma + 1 >= t.size() || t[comma + 1].kind != Kind::Number)
             continue;
-        Q_UNUSED(lastComma);
         size_t a = close + 1;
         if (isWord(t[a], "AS") && a + 1 < t.size())
             ++a;
