@@ -191,8 +191,12 @@ QVariant *TDataSet::AppendRow()
     return RowValues(row);
 }
 
-void TDataSet::AddColumn(const QString &name, TFieldType type, int size)
+void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
 {
+    // A repeated column name gets a suffix, as the platform named it.
+    QString name = columnName;
+    for (int n = 1; m_fieldIndex.contains(name.toUpper()); ++n)
+        name = columnName + QLatin1Char('_') + QString::number(n);
     TFieldType declared = type;
     int declaredSize = size;
     if (DeclaredType(name, declared, declaredSize)) {

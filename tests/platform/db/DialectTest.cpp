@@ -141,6 +141,11 @@ TEST_F(DbTest, ResultNamesAndFieldKinds)
     EXPECT_EQ(q->FieldByName(QStringLiteral("OBS")).DataType(), db::ftMemo);
     EXPECT_THROW(q->FieldByName(QStringLiteral("NAO_EXISTE")), db::EDatabaseError);
 
+    auto twice = Query(QStringLiteral("select f.codigo, t.codigo_fornecedor codigo from tolva_fin.fornecedor f, tolva_fin.titulo_pagar t "
+                                      "where t.codigo_fornecedor = f.codigo and t.sequencial = 12"));
+    twice->Open();
+    EXPECT_EQ(twice->FieldNames(), QStringList({"CODIGO", "CODIGO_1"}));
+
     // A typed empty table: RPAD columns over DUAL where 1 = 0.
     auto empty = Query(QStringLiteral("select rpad(' ', 2) conector, rpad(' ', 40) as valor1 from dual where 1 = 0"));
     empty->Open();
