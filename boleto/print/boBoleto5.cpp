@@ -5,6 +5,7 @@
 #include "platform/report/Fonts.h"
 
 #include <QPainter>
+#include <map>
 
 namespace bo {
 
@@ -15,6 +16,19 @@ namespace {
 constexpr double kLargura = 718;   // printable width of A4 with 10 mm sides
 constexpr double kColuna = 540;    // left edge of the right-hand column
 constexpr double kCabecalho = 30;  // height of the bank header row
+
+// Fonts of the layout, made once: resolving a family is costly and every
+// boleto asks for the same few.
+const QFont &Fonte(double pt, bool negrito)
+{
+    static const auto fontes = [] {
+        std::map<std::pair<double, bool>, QFont> m;
+        for (double p : {6.0, 7.0, 8.0, 10.0, 11.0, 14.0})
+            for (bool b : {false, true}) m.emplace(std::pair(p, b), ReportFont(QStringLiteral("Arial"), p, b));
+        return m;
+    }();
+    return fontes.at({pt, negrito});
+}
 
 QImage LinhaPontilhada()
 {
@@ -48,7 +62,7 @@ public:
                  bool negrito = false, Align a = Align::Left)
     {
         auto *lbl = b->Add<Label>(nome);
-        lbl->SetFont(ReportFont(QStringLiteral("Arial"), pt, negrito));
+        lbl->SetFont(Fonte(pt, negrito));
         lbl->SetCaption(texto);
         lbl->SetGeometry(x, y, w, pt <= 6 ? 9 : pt <= 8 ? 11 : pt * 1.6);
         lbl->SetAlignment(a);
@@ -222,7 +236,7 @@ public:
                                                        "exclusiva responsabilidade do beneficiário.)")),
                3, yi + 1, kColuna - 6);
         auto *memo = b->Add<Memo>(Nome(QStringLiteral("txtInstrucoes")));
-        memo->SetFont(ReportFont(QStringLiteral("Arial"), 7));
+        memo->SetFont(Fonte(7, false));
         memo->SetGeometry(4, yi + 12, kLarguraInstrucoes, 105);
         memo->SetWordWrap(true);
         memo->SetAlignment(Align::Justify);
@@ -280,7 +294,7 @@ public:
             Titulo(nullptr, QStringLiteral("banco pagador."), 3, p + 77, 400);
             if (l.MemoCaixa) {
                 auto *sac = b->Add<Memo>(QStringLiteral("QRMemo1"));
-                sac->SetFont(ReportFont(QStringLiteral("Arial"), 7));
+                sac->SetFont(Fonte(7, false));
                 sac->SetAlignment(Align::Center);
                 sac->SetTransparent(true);
                 sac->SetGeometry(100, p + 90, 518, 34);
