@@ -1,0 +1,214 @@
+#include "frame/forms/C_Global_Form.h"
+
+#include "platform/db/Query.h"
+#include "platform/ui/Grids.h"
+
+namespace frame {
+
+// ---- rights
+
+void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
+{
+    db::TQuery q(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("SELECT NVL(tolva.pkg_tolva.get_NO_INSERT,0) NO_INSERT, "
+                               "NVL(tolva.pkg_tolva.get_NO_UPDATE,0) NO_UPDATE, "
+                               "NVL(tolva.pkg_tolva.get_NO_DELETE,0) NO_DELETE from DUAL"));
+    q.Open();
+    auto negado = [&q](const char *campo) { return q.FieldByName(QLatin1String(campo)).AsInteger() == 1; };
+    NO_Insert = negado("NO_INSERT");
+    NO_Update = negado("NO_UPDATE");
+    NO_Delete = negado("NO_DELETE");
+}
+
+// ---- Enter
+
+const TRegraEnter RegraSingleForm{true, TEnterAcao::Proximo, TEnterAcao::Proximo};
+const TRegraEnter RegraSingleForm5{true, TEnterAcao::Passa, TEnterAcao::Passa};
+const TRegraEnter RegraFilter{true, TEnterAcao::Passa, TEnterAcao::Proximo};
+const TRegraEnter RegraEntryGrid2{false, TEnterAcao::Proximo, TEnterAcao::Proximo};
+
+void TrataEnter(ui::TForm &form, QChar &key, const TRegraEnter &regra)
+{
+    if (key != QChar(13))
+        return;
+    QWidget *ativo = form.ActiveControl();
+    if (auto *grid = dynamic_cast<ui::TDBGrid *>(ativo); grid && regra.gridProximaColuna) {
+        const int colunas = int(grid->VisibleColumns().size());
+        const int atual = grid->SelectedIndex();
+        grid->SetSelectedIndex(atual < colunas - 1 ? atual + 1 : 0);
+        return;
+    }
+    if (dynamic_cast<ui::TMemo *>(ativo) && regra.memo == TEnterAcao::Passa)
+        return;
+    if (dynamic_cast<ui::TcxGridSite *>(ativo) && regra.cxGridSite == TEnterAcao::Passa)
+        return;
+    key = QChar();
+    form.SelectNext();
+}
+
+// ---- bookkeeping (nothing reads it; kept for the screens that follow)
+
+namespace {
+QString g_telaAtual;
+bool g_telaCriada = false;
+bool g_browseCriado = false;
+} // namespace
+
+void MarcaTelaCriada() { g_telaCriada = true; }
+void MarcaBrowseCriado() { g_browseCriado = true; }
+void DefineTelaAtual(const QString &nome) { g_telaAtual = nome; }
+
+// ---- translators
+
+TsiLangDispatcher &TsiLangDispatcher::Main()
+{
+    static TsiLangDispatcher dispatcher;
+    return dispatcher;
+}
+
+void TsiLangDispatcher::SetActiveLanguage(int language)
+{
+    m_language = (language == 2 || language == 3) ? language : 1;
+    const QList<TsiLang *> langs = m_langs;
+    for (TsiLang *l : langs)
+        l->Translate();
+}
+
+void TsiLangDispatcher::Add(TsiLang *lang)
+{
+    if (!m_langs.contains(lang))
+        m_langs.append(lang);
+}
+
+void TsiLangDispatcher::Remove(TsiLang *lang) { m_langs.removeAll(lang); }
+
+TsiLang::TsiLang(QObject *owner, const QString &name) : QObject(owner), m_owner(owner)
+{
+    setObjectName(name);
+    TsiLangDispatcher::Main().Add(this);
+}
+
+TsiLang::~TsiLang() { TsiLangDispatcher::Main().Remove(this); }
+
+void TsiLang::AddCaption(const QString &component, const TTextos &textos) { m_captions.append({component, textos}); }
+
+void TsiLang::AddString(const QString &id, const TTextos &textos) { m_strings.insert(id, textos); }
+
+void TsiLang::SetDialogTexts(const std::array<TTextos, 4> &titulos, const std::array<TTextos, 4> &botoes)
+{
+    m_dialogs = true;
+    m_titles = titulos;
+    m_buttons = botoes;
+}
+
+QString TsiLang::Pick(const TTextos &t, int language)
+{
+    const QString &s = t[size_t(language - 1)];
+    return s.isEmpty() ? t[0] : s;
+}
+
+QString TsiLang::GetTextOrDefault(const QString &id) const
+{
+    const auto it = m_strings.constFind(id);
+    return it == m_strings.constEnd() ? QString() : Pick(*it, TsiLangDispatcher::Main().ActiveLanguage());
+}
+
+void DefineCaption(QObject *component, const QString &caption)
+{
+    if (auto *item = qobject_cast<ui::TMenuItem *>(component))
+        item->SetCaption(caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(component))
+        button->setText(caption);
+    else if (auto *label = qobject_cast<QLabel *>(component))
+        label->setText(caption);
+}
+
+void TsiLang::Translate()
+{
+    const int language = TsiLangDispatcher::Main().ActiveLanguage();
+    QHash<QString, QObject *> byName;
+    for (QObject *o : m_owner->findChildren<QObject *>())
+        if (!o->objectName().isEmpty())
+            byName.insert(o->objectName(), o);
+    for (const auto &[name, textos] : m_captions)
+        if (QObject *o = byName.value(name))
+            DefineCaption(o, Pick(textos, language));
+    if (m_dialogs) {
+        ui::DialogTexts &d = ui::MessageDialogTexts();
+        d.confirm = Pick(m_titles[0], language);
+        d.error = Pick(m_titles[1], language);
+        d.information = Pick(m_titles[2], language);
+        d.warning = Pick(m_titles[3], language);
+        d.yes = Pick(m_buttons[0], language);
+        d.no = Pick(m_buttons[1], language);
+        d.cancel = Pick(m_buttons[2], language);
+        d.ok = Pick(m_buttons[3], language);
+    }
+}
+
+// ---- toolbar strip
+
+TToolbarStrip MontaToolbarStrip(QWidget *parent, int buttonWidth, int buttonHeight, const QString &panelName)
+{
+    TToolbarStrip s;
+    s.Panel_ToolBar = new ui::TPanel(parent, panelName);
+    s.Panel_ToolBar->SetAlign(ui::alTop);
+    s.Panel_ToolBar->SetHeight(buttonHeight + 12);
+    s.Panel_ToolBar->SetColor(ui::clWhite);
+    s.Panel_TopToolBar = new ui::TPanel(s.Panel_ToolBar, QStringLiteral("Panel_TopToolBar"));
+    s.Panel_TopToolBar->SetAlign(ui::alTop);
+    s.Panel_TopToolBar->SetHeight(4);
+    s.Panel_TopToolBar->SetColor(ui::clWhite);
+    s.Bevel_Panel = new ui::TBevel(s.Panel_ToolBar, QStringLiteral("Bevel_Panel"));
+    s.Bevel_Panel->SetAlign(ui::alBottom);
+    s.Bevel_Panel->SetHeight(2);
+    s.ToolBar1 = new ui::TToolBar(s.Panel_ToolBar, QStringLiteral("ToolBar1"));
+    s.ToolBar1->SetAlign(ui::alClient);
+    s.ToolBar1->SetColor(ui::clWhite);
+    s.ToolBar1->ButtonWidth = buttonWidth;
+    s.ToolBar1->ButtonHeight = buttonHeight;
+    return s;
+}
+
+ui::TSpeedButton *AdicionaBotao(ui::TToolBar *bar, const QString &name, const QString &caption, const QString &hint)
+{
+    auto *b = new ui::TSpeedButton(bar, name);
+    b->SetCaption(caption);
+    b->SetHint(hint);
+    b->SetBounds(0, 0, bar->ButtonWidth, bar->ButtonHeight);
+    return b;
+}
+
+void AdicionaDivisor(ui::TToolBar *bar, const QString &name)
+{
+    auto *d = new ui::TBevel(bar, name);
+    d->SetBounds(0, 0, 8, bar->ButtonHeight);
+}
+
+ui::TMenuItem *AdicionaItem(ui::TMenu *menu, const QString &name, const QString &caption, const QString &shortCut,
+                            ui::TSpeedButton *button)
+{
+    ui::TMenuItem *item = menu->Add(name, caption, shortCut.isEmpty() ? 0 : ui::TextToShortCut(shortCut));
+    if (button) {
+        item->Button = button;
+        item->OnClick = [button](QObject *) { button->Click(); };
+    }
+    return item;
+}
+
+// ---- TF_Global_Form
+
+TF_Global_Form::TF_Global_Form(QWidget *owner, const QString &name) : TF_Global_Form(owner, name, 70, 26) {}
+
+TF_Global_Form::TF_Global_Form(QWidget *owner, const QString &name, int buttonWidth, int buttonHeight)
+    : ui::TForm(owner, name)
+{
+    SetCaption(QStringLiteral("<Inserir um Título>"));
+    SetBorderStyle(ui::bsSingle);
+    resize(520, 320);
+    static_cast<TToolbarStrip &>(*this) = MontaToolbarStrip(this, buttonWidth, buttonHeight);
+}
+
+void TF_Global_Form::B_SairClick(QObject *) { Close(); }
+
+} // namespace frame
