@@ -86,6 +86,11 @@ const std::vector<Caso> &Casos()
         // Correspondent 707 puts the beneficiary code where the account was.
         {"237 via 707", "237", "1", "9", "7654321", "", "", {"1234", "", "12345", "", "", "707"}, {}, "1",
          "1234090000000000176543210"},
+        // Correspondent 320: 09 + branch 12 + 000000001 weighs 1*2 + 2*5 + 1*6 + 9*7
+        // = 81, remainder 4 -> 7; the free field is the plain one.
+        {"237 via 320", "237", "1", "9", "", "", "", {"1234", "", "12345", "", "", "320"},
+         [](TboTitulo &t) { t.Cedente.ContaBancaria.CodigoAgenciaCorrespondente = "12"; }, "7",
+         "1234090000000000100123450"},
         // Banco do Brasil, 7-digit agreement: 000000 + 17-digit number + portfolio.
         {"001 agreement 7", "001", "1", "18", "", "", "1234567", ag1234, {}, "9", "0000000000000000000000118"},
         {"001 agreement 6", "001", "1", "18", "12345678", "", "123456", ag1234, {}, "9",
@@ -96,6 +101,11 @@ const std::vector<Caso> &Casos()
         // and the remainder 3 (179): digits 68. Number digits: 9, then
         // Modulo11 base 10 of 000000019 = 11 - 21 mod 11 = 1.
         {"021", "021", "1", "", "", "", "", {"", "", "123456", "7"}, {}, "91", "0000000100001234567402168"},
+        // Key 00000001 00000000077 4021: modulo 10 sum 2+2+4+(14-9)+7+1 = 21, so 9;
+        // modulo 11 base 7 with 9 is 18+3+8+24+49+14+1*6 = 122, remainder 1, so
+        // the 9 becomes 0: 104, remainder 5, second digit 6.
+        {"021 first digit wraps", "021", "1", "", "", "", "", {"", "", "7", "7"}, {}, "91",
+         "0000000100000000077402106"},
         {"033 short number", "033", "1", "101", "1234567", "", "", ag1234, {}, "9", "9123456700000000000190101"},
         // 000012345678: 8*2+7*3+6*4+5*5+4*6+3*7+2*8+1*9 = 156, remainder 2.
         {"033 long number", "033", "12345678", "101", "1234567", "", "", ag1234, {}, "9",
