@@ -86,7 +86,10 @@ QChar CaractereCampo(QChar c)
     if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 32));
     if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ') return c;
     if (u < 128) return SinalPermitido(u) ? c : QLatin1Char(' ');
-    return DobrarAcento(QChar(u).toUpper().unicode());
+    // A few letters (dotless i, long s) have an ASCII capital, which is kept.
+    const char16_t maiuscula = QChar(u).toUpper().unicode();
+    if (maiuscula < 128) return CaractereCampo(QChar(maiuscula));
+    return DobrarAcento(maiuscula);
 }
 
 } // namespace

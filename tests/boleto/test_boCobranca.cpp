@@ -240,6 +240,7 @@ TEST(Rotinas, FormatarCampoShapesToTheWidth)
         {"`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>", 31, true, ' ', "`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>"},
         {"\t12\r\n", 4, false, '0', "0012"},
         {"ß", 2, true, ' ', "  "},
+        {"ıſ", 2, true, ' ', "IS"},  // capitals I and S are ASCII letters
         {"1", 3, false, 'x', "XX1"},
         {"1", 3, false, '*', "  1"},
         {"1", 0, false, '0', ""},
