@@ -32,12 +32,13 @@ const TLogotipoBanco &LogotipoBanestes()
 const TLeiauteModelo &LeiauteModelo(TModeloBoleto AModelo)
 {
     static const TLeiauteModelo padrao{
-        {187, 367, 339, 378}, true, true, true, true, true, false, false, false, false, true,
-        TodosPadrao(), {}, CabecalhoReciboPadrao, {}};
+        .Alturas = {187, 367, 339, 378}, .NomeBanco = true, .NomeAcimaDosLogotipos = true, .Cip = true, .Qr = true,
+        .EnderecoCedente = true, .AntesDaFicha = true, .Bancos = TodosPadrao(),
+        .CabecalhoRecibo = CabecalhoReciboPadrao};
     static const TLeiauteModelo semRegistro{
-        {187, 388, 339, 378}, true, false, false, false, false, true, true, false, false, false,
-        {LogotipoDoBanco(QStringLiteral("399")), LogotipoDoBanco(QStringLiteral("356"))},
-        {{"Beneficiário", "Cedente"},
+        .Alturas = {187, 388, 339, 378}, .NomeBanco = true, .EnderecoCedenteSacado = true, .Parcela = true,
+        .Bancos = {LogotipoDoBanco(QStringLiteral("399")), LogotipoDoBanco(QStringLiteral("356"))},
+        .Textos = {{"Beneficiário", "Cedente"},
          {"Pagador", "Sacado"},
          {"Data do Documento", "Data de Emissão"},
          {"Agência/Código Beneficiário", "Agência/Código Cedente"},
@@ -48,24 +49,24 @@ const TLeiauteModelo &LeiauteModelo(TModeloBoleto AModelo)
          {"Uso do Banco", "Para Uso do Banco"},
          {"Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do beneficiário.)",
           "Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do cedente.)"}},
-        CabecalhoReciboSemRegistro,
-        {{"imgNomeBanco3", TSecaoBoleto::Recibo, false}}};
+        .CabecalhoRecibo = CabecalhoReciboSemRegistro,
+        .ImagensVazias = {{"imgNomeBanco3", TSecaoBoleto::Recibo, false}}};
     static const TLeiauteModelo caixa{
-        {187, 390, 339, 380}, true, false, false, false, true, false, false, false, true, true,
-        {&LogotipoCaixa()},
-        {{"Local de Pagamento (Pagável preferencialmente em qualquer agência até o vencimento)", "Local de Pagamento"},
+        .Alturas = {187, 390, 339, 380}, .NomeBanco = true, .EnderecoCedente = true, .MemoCaixa = true,
+        .AntesDaFicha = true, .Bancos = {&LogotipoCaixa()},
+        .Textos = {{"Local de Pagamento (Pagável preferencialmente em qualquer agência até o vencimento)", "Local de Pagamento"},
          {"Espécie", "Espécie Moeda"},
          {"Quantidade", "Quantidade Moeda "},
          {"Valor", "xValor"},
          {"(-) Desconto/Abatimento", "(-) Desconto"},
          {"(-) Outras Deduções", "(-) Outras Deduções/Abatimentos"},
          {"(+) Mora/Multa", "(+) Mora/Multa/Juros"}},
-        CabecalhoReciboCaixa,
-        {{"imgNomeBancox3", TSecaoBoleto::Recibo, false}}};
+        .CabecalhoRecibo = CabecalhoReciboCaixa,
+        .ImagensVazias = {{"imgNomeBancox3", TSecaoBoleto::Recibo, false}}};
     static const TLeiauteModelo banestes{
-        {187, 367, 339, 378}, false, false, true, false, true, false, false, true, false, true,
-        {&LogotipoBanestes()}, {}, CabecalhoReciboPadrao,
-        {{"imgNomebancoFibra2", TSecaoBoleto::Compensacao, true}}};
+        .Alturas = {187, 367, 339, 378}, .Cip = true, .EnderecoCedente = true, .Asbace = true, .AntesDaFicha = true,
+        .Bancos = {&LogotipoBanestes()}, .CabecalhoRecibo = CabecalhoReciboPadrao,
+        .ImagensVazias = {{"imgNomebancoFibra2", TSecaoBoleto::Compensacao, true}}};
     switch (AModelo) {
     case TModeloBoleto::SemRegistro: return semRegistro;
     case TModeloBoleto::Caixa: return caixa;

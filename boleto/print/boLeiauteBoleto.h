@@ -35,20 +35,20 @@ struct TImagemVazia {
 
 struct TLeiauteModelo {
     double Alturas[4];               // E, R, F, C in design pixels
-    bool NomeBanco;                  // bank-name labels
-    bool NomeAcimaDosLogotipos;      // the label lies above most marks
-    bool Cip;
-    bool Qr;
-    bool EnderecoCedente;            // address label beside the beneficiary
-    bool EnderecoCedenteSacado;      // two address lines of the older wording
-    bool Parcela;
-    bool Asbace;
-    bool MemoCaixa;
-    bool AntesDaFicha;               // bandDetalheBeforePrint bound
-    std::vector<const TLogotipoBanco *> Bancos;          // marks present
-    std::vector<std::pair<const char *, const char *>> Textos;  // headings replaced
-    void (*CabecalhoRecibo)(TConstrutorSecao &);
-    std::vector<TImagemVazia> ImagensVazias;
+    bool NomeBanco = false;                  // bank-name labels
+    bool NomeAcimaDosLogotipos = false;      // the label lies above most marks
+    bool Cip = false;
+    bool Qr = false;
+    bool EnderecoCedente = false;            // address label beside the beneficiary
+    bool EnderecoCedenteSacado = false;      // two address lines of the older wording
+    bool Parcela = false;
+    bool Asbace = false;
+    bool MemoCaixa = false;
+    bool AntesDaFicha = false;               // bandDetalheBeforePrint bound
+    std::vector<const TLogotipoBanco *> Bancos{};         // marks present
+    std::vector<std::pair<const char *, const char *>> Textos{};  // headings replaced
+    void (*CabecalhoRecibo)(TConstrutorSecao &) = nullptr;
+    std::vector<TImagemVazia> ImagensVazias{};
 
     QString Texto(const QString &ATexto) const;
     // Mark controls of a section with their bank.

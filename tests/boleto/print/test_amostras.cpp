@@ -11,10 +11,10 @@ TEST(BoletoAmostras, PaginasParaOlhar)
     const QString pasta = qEnvironmentVariable("BOLETO_AMOSTRAS");
     if (pasta.isEmpty()) GTEST_SKIP() << "BOLETO_AMOSTRAS not set";
     QDir().mkpath(pasta);
-    const char *const bancos[] = {"341", "104", "021", "399", "237", "001", "033", "422"};
+    const char *const bancos[] = {"341", "104", "021", "399", "237", "001", "033", "422", "594", "707"};
     for (const char *b : bancos) {
         auto t = teste::Titulo(QString::fromLatin1(b));
-        t->ImprimeComprovanteEntrega = b == QLatin1String("237") ? aSim : aNao;
+        t->ImprimeComprovanteEntrega = b == QLatin1String("237") || b == QLatin1String("707") ? aSim : aNao;
         t->ImprimeFichaRegistro = b == QLatin1String("001") ? tSim : tNao;
         t->Cedente.LinhaDigitavelRecibPagador = QStringLiteral("1");
         if (b == QLatin1String("399")) t->CobrancaRegistrada = 0;

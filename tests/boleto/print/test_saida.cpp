@@ -219,7 +219,11 @@ TEST_F(Saida, BarcodeAndPixQrReadBackFromThePdf)
     rtl::TStringList mensagem;
     const QString pdf = GerarPDF(*t, QString(), QString(), mensagem);
     const QString codigo = t->CodigoBarra()->Codigo;
-    // The compensation form is on the second page.
+    // The Caixa form, both optional sections on: the compensation form is on
+    // the second page.
+    const auto texto = report::test::RunTool("pdftotext", {"-f", "2", "-l", "2", pdf, "-"});
+    EXPECT_TRUE(texto.out.contains(t->CodigoBarra()->LinhaDigitavel()));
+    EXPECT_TRUE(report::test::RunTool("pdftotext", {"-l", "1", pdf, "-"}).out.contains("SAC CAIXA: 0800 726 0101"));
     EXPECT_EQ(teste::LerCodigoDaPagina(Rasterizar(pdf, 200, 2)), codigo);
     EXPECT_EQ(teste::LerCodigoDaPagina(Rasterizar(pdf, 96, 2)), codigo);
 
