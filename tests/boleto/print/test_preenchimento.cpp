@@ -300,7 +300,9 @@ TEST(BoletoPreenchimento, BankHeaderOfEachSection)
         const int pagina = c.secao == S::Compensacao ? 1 : 0;
         const QString nome = TFormBoleto::NomeControle("txtNomeBanco", c.secao);
         EXPECT_EQ(imp.Texto(nome, pagina), QString::fromUtf8(c.nome));
-        if (c.pt) EXPECT_EQ(imp.form->Find<report::Label>(nome)->FontSize(), c.pt);
+        if (c.pt) {
+            EXPECT_EQ(imp.form->Find<report::Label>(nome)->FontSize(), c.pt);
+        }
         // Exactly the bank's own mark, or none.
         int marcas = 0;
         for (const auto &op : imp.Pagina(pagina).Ops())
@@ -312,8 +314,9 @@ TEST(BoletoPreenchimento, BankHeaderOfEachSection)
         EXPECT_EQ(marcas, *c.logotipo ? 1 : 0);
         const QString titulo = c.titulo ? QString::fromUtf8(c.titulo) : comNome(c.nome);
         EXPECT_EQ(imp.Texto(TFormBoleto::NomeControle("lblLocalPagamento", c.secao), pagina), titulo);
-        if (c.codigo)
+        if (c.codigo) {
             EXPECT_EQ(imp.Texto(TFormBoleto::NomeControle("txtCodigoBanco", c.secao), pagina), QLatin1String(c.codigo));
+        }
     }
 }
 
