@@ -515,7 +515,7 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariantList &keyValue
 void TDataSet::CheckBrowse(const char *operation)
 {
     CheckActive();
-    if (ReadOnly || (!m_cachedUpdates && !UpdateObject))
+    if (!CanModify())
         throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset (%2)").arg(Name, QLatin1String(operation)));
 }
 

@@ -92,7 +92,8 @@ public:
     void Delete();
     void CheckBrowseMode();
     void UpdateRecord();  // bound controls write their pending text
-    bool CanModify() const { return !ReadOnly; }
+    // Edits need somewhere to go: the cache or an update object.
+    bool CanModify() const { return !ReadOnly && (m_cachedUpdates || UpdateObject); }
     bool Modified() const { return m_modified; }
     bool ReadOnly = false;
     // Replaces the current record's values as the stored state (nothing

@@ -248,7 +248,9 @@ TEST_F(CachedUpdatesTest, WithoutCacheAPostWritesAtOnce)
 
     auto readOnly = Query(QStringLiteral("select codigo from tolva_fin.fornecedor"));
     readOnly->Open();
+    EXPECT_FALSE(readOnly->CanModify());
     EXPECT_THROW(readOnly->Edit(), db::EDatabaseError);
+    EXPECT_TRUE(t->CanModify());
 }
 
 TEST_F(CachedUpdatesTest, ApplyingTwiceInOneTransactionWritesEachChangeOnce)
