@@ -307,7 +307,9 @@ void TboTitulo::Assign(const TboTitulo &ATitulo)
     ValorIOF = ATitulo.ValorIOF;
     ValorOutrasDespesas = ATitulo.ValorOutrasDespesas;
     ValorOutrosCreditos = ATitulo.ValorOutrosCreditos;
-    Instrucoes = ATitulo.Instrucoes;
+    // The lines only: how the list sorts and splits stays the target's own.
+    Instrucoes.Clear();
+    Instrucoes.AddStrings(ATitulo.Instrucoes);
     EmissaoBoleto = ATitulo.EmissaoBoleto;
     DescontoAbatimento = ATitulo.DescontoAbatimento;
     ValorCobrado = ATitulo.ValorCobrado;

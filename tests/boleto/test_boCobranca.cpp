@@ -163,6 +163,13 @@ TEST(Modelo, AssignCopiesOnlyItsListedProperties)
     // The list is copied, not shared.
     origem.Instrucoes.Add("outra");
     EXPECT_EQ(destino.Instrucoes.Count(), 1);
+
+    // Only the lines are copied: a sorted source does not make the target
+    // sort, so a line added after is appended behind the two copied ones.
+    origem.Instrucoes.SetSorted(true);
+    destino.Assign(origem);
+    destino.Instrucoes.Add("0 juros");
+    EXPECT_EQ(destino.Instrucoes.List(), (QStringList{"Não receber após o vencimento", "outra", "0 juros"}));
 }
 
 // --------------------------------------------------------------- dispatch
