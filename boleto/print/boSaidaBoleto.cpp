@@ -5,7 +5,12 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumberFormat.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <cstdio>
 
 namespace bo {
 
@@ -72,7 +77,16 @@ void SelecionarImpressoraPDF(report::Report &ARelatorio)
 void ExportarPDF(report::Report &ARelatorio, const QString &AArquivo, const QString &OrigemGeracao)
 {
     if (OrigemGeracao != QLatin1String("A")) SelecionarImpressoraPDF(ARelatorio);
-    ARelatorio.ExportPdf(AArquivo);
+    // The name is predictable and the folder shared: the file is written
+    // under a fresh private name and then renamed over the final one, which
+    // replaces whatever stands there (a link included) without following it.
+    QTemporaryFile parcial(AArquivo + QStringLiteral(".XXXXXX"));
+    if (!parcial.open()) throw rtl::EInOutError(QStringLiteral("Não foi possível criar o arquivo ") + AArquivo);
+    parcial.close();
+    ARelatorio.ExportPdf(parcial.fileName());
+    if (std::rename(QFile::encodeName(parcial.fileName()).constData(), QFile::encodeName(AArquivo).constData()) != 0)
+        throw rtl::EInOutError(QStringLiteral("Não foi possível gravar o arquivo ") + AArquivo);
+    parcial.setAutoRemove(false);
 }
 
 QString GerarPDF(TboTitulo &ATitulo, const QString &Operacao, const QString &OrigemGeracao,

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,6 +121,21 @@ TEST_F(Saida, NoFieldCanPointThePdfOutsideTheTemporaryFolder)
     EXPECT_EQ(rtl::ExtractFileName(caminho), "Tit12345678.._.._.._etc_x_y______z_14122026140509.pdf");
     EXPECT_TRUE(rtl::FileExists(caminho));
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(Saida, APlantedLinkAtThePdfNameIsReplacedNotFollowed)
+{
+    const QString vitima = pasta.filePath("vitima.txt");
+    rtl::WriteFileBytes(vitima, "intacto");
+    auto t = Titulo();
+    const QString caminho = rtl::TempDirectory() + NomeArquivoPDF(*t);
+    ASSERT_TRUE(QFile::link(vitima, caminho));
+    rtl::TStringList mensagem;
+    EXPECT_EQ(GerarPDF(*t, QString(), QString(), mensagem), caminho);
+    EXPECT_EQ(rtl::ReadFileBytes(vitima), "intacto");
+    EXPECT_FALSE(QFileInfo(caminho).isSymLink());
+    EXPECT_TRUE(rtl::ReadFileBytes(caminho).startsWith("%PDF"));
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 2) << "no partial file left behind";
 }
 
 TEST_F(Saida, OperationLetterPrintsOrPreviewsAfterWriting)
