@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
+#include "platform/rtl/Currency.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -113,6 +114,10 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
         return;
     }
     default: {
+        if (value.metaType() == QMetaType::fromType<rtl::Currency>()) {
+            sqlite3_bind_double(stmt, index, value.value<rtl::Currency>().ToDouble());
+            return;
+        }
         const QByteArray utf8 = value.toString().toUtf8();
         if (utf8.isEmpty())
             sqlite3_bind_null(stmt, index);   // Oracle: the empty text is NULL

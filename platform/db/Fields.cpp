@@ -1,6 +1,7 @@
 #include "platform/db/Fields.h"
 #include "platform/db/DataSet.h"
 
+#include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/NumberFormat.h"
 
@@ -32,6 +33,8 @@ double floatOf(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString)
         return rtl::StrToFloat(v.toString());
+    if (v.metaType() == QMetaType::fromType<rtl::Currency>())
+        return v.value<rtl::Currency>().ToDouble();
     return v.toDouble();
 }
 

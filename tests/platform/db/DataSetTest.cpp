@@ -3,6 +3,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Routines.h"
 #include "platform/db/UpdateSQL.h"
+#include "platform/rtl/Currency.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -225,6 +226,8 @@ TEST_F(DataSetTest, FieldValuesAndConversions)
     EXPECT_THROW(valor.SetAsFloat(1), db::EDatabaseError);  // not in edit mode
 
     t->Edit();
+    valor.SetValue(QVariant::fromValue(rtl::Currency::FromDouble(3.5)));
+    EXPECT_DOUBLE_EQ(valor.AsFloat(), 3.5);
     valor.SetAsString(QStringLiteral("2,25"));
     EXPECT_DOUBLE_EQ(valor.AsFloat(), 2.25);
     venc.SetAsString(QStringLiteral("01/04/2024 10:30:00"));

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/rtl/Currency.h"
 
 using namespace dbtest;
 
@@ -62,7 +63,8 @@ const Case kCases[] = {
      {{"ini", QDate(2024, 3, 15)}, {"fim", QDate(2024, 3, 15)}}, "1"},
     {"select nvl(trim('  '), 'vazio'), replace('abc', 'b'), ltrim('xxa', 'x'), trunc(sysdate) || ' - ' from dual", {},
      "vazio|ac|a|15/03/2024 - "},
-    {"select to_number('1,5') * 2, 10 / 4, 7 / :d from dual", {{"d", 2}}, "3|2.5|3.5"},
+    {"select to_number('1,5') * 2, 10 / 4, 7 / :d, :c * 2 from dual",
+     {{"d", 2}, {"c", QVariant::fromValue(rtl::Currency::FromDouble(1.25))}}, "3|2.5|3.5|2.5"},
     {"select 1 / (codigo - 1) from tolva_fin.fornecedor where codigo = 1", {}, "ERR:ORA-01476"},
     {"select valor / :v from tolva_fin.titulo_pagar", {{"v", 0}}, "ERR:ORA-01476"},
     {"SELECT SUBSTR(NUMERO_TITULO, INSTR(NUMERO_TITULO, '-')+1, LENGTH(NUMERO_TITULO)), INSTR(NUMERO_TITULO, '/'), "
