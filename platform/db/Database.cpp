@@ -26,6 +26,8 @@ TDatabase::TDatabase(const QString &databaseName) : TDatabase()
 
 TDatabase::~TDatabase()
 {
+    // No events while being destroyed: their handlers may be gone already.
+    BeforeDisconnect = nullptr;
     try {
         Close();
     } catch (...) {
