@@ -437,12 +437,22 @@ QString join(const QStringList &pieces)
     auto tight = [](const QString &p) {
         return p == QLatin1String("(") || p == QLatin1String(")") || p == QLatin1String(",") || p == QLatin1String(".");
     };
+    // Unquoted expression columns are named by their text, as Oracle names
+    // them: no blank after a comma or a sign.
+    auto sign = [&](int k) {
+        if (k < 1 || (pieces[k] != QLatin1String("-") && pieces[k] != QLatin1String("+")))
+            return false;
+        const QString &before = pieces[k - 1];
+        return before == QLatin1String("(") || before == QLatin1String(",") || before == QLatin1String("=")
+               || before == QLatin1String("*") || before == QLatin1String("/");
+    };
     for (int k = 0; k < pieces.size(); ++k) {
         const QString &p = pieces[k];
         if (k > 0) {
             const QString &prev = pieces[k - 1];
             const bool noSpace = (tight(p) && p != QLatin1String("(")) || prev == QLatin1String("(")
-                                 || prev == QLatin1String(".") || (p == QLatin1String("(") && !prev.isEmpty()
+                                 || prev == QLatin1String(".") || prev == QLatin1String(",") || sign(k - 1)
+                                 || (p == QLatin1String("(") && !prev.isEmpty()
                                      && (prev.back().isLetterOrNumber() || prev.back() == QLatin1Char('"') || prev.back() == QLatin1Char('_')));
             if (!noSpace)
                 out += QLatin1Char(' ');

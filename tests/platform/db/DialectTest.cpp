@@ -148,6 +148,10 @@ TEST_F(DbTest, ResultNamesAndFieldKinds)
     twice->Open();
     EXPECT_EQ(twice->FieldNames(), QStringList({"CODIGO", "CODIGO_1"}));
 
+    auto unnamed = Query(QStringLiteral("select nvl(null, -1), count(*) from dual"));
+    unnamed->Open();
+    EXPECT_EQ(unnamed->FieldNames(), QStringList({"NVL(NULL,-1)", "COUNT(*)"}));
+
     // A typed empty table: RPAD columns over DUAL where 1 = 0.
     auto empty = Query(QStringLiteral("select rpad(' ', 2) conector, rpad(' ', 40) as valor1 from dual where 1 = 0"));
     empty->Open();
