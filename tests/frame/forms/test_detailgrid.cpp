@@ -4,6 +4,9 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
+
+#include <QFileInfo>
 
 
 using namespace formstest;
@@ -303,6 +306,20 @@ TEST_F(Detail5, DeleteWithoutAskingTakesTheGivenAnswer)
     e->ExcluiRegistro(*q, false, mrYes);
     EXPECT_TRUE(script->Shown().isEmpty());
     EXPECT_EQ(Bancos(), "1|Banco do Brasil;237|Bradesco");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Detail5, EditorRendersToPng)
+{
+    ASSERT_TRUE(q->Locate("CODIGO_BANCO", 237));
+    e->Show();
+    const QString png = QStringLiteral(MODULE_BINARY_DIR "/frame_forms_F_DetailGrid5.png");
+    EXPECT_TRUE(RenderToPng(e, png, 560, 300));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+    e->Hide();
 }
 
 } // namespace
