@@ -4,6 +4,9 @@
 // interleaved 2 of 5 reader, and a title builder.
 #include "boleto/boCobranca.h"
 #include "platform/rtl/DateTime.h"
+#ifdef BOLETO_TESTS_WITH_FRAME_VALIDATORS
+#include "frame/common/Rotinas.h"
+#endif
 
 #include <QImage>
 #include <QString>
@@ -51,6 +54,10 @@ inline void ConferirCodigoELinha(const QString &codigo, const QString &linha)
     EXPECT_EQ(digitos[31].unicode() - '0', Mod10(c3)) << linha.toStdString();
     // The line rearranges the code: bank+currency, free field, digit, factor+value.
     EXPECT_EQ(c1.left(4) + digitos.mid(32, 1) + digitos.mid(33, 14) + c1.mid(4) + c2 + c3, codigo);
+#ifdef BOLETO_TESTS_WITH_FRAME_VALIDATORS
+    EXPECT_TRUE(Rotinas::ValidaDVCodigoBarras(codigo)) << codigo.toStdString();
+    EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(digitos)) << linha.toStdString();
+#endif
 }
 
 // Reads an interleaved 2 of 5 element string ('1' wide, '0' narrow, start
