@@ -86,6 +86,9 @@ bool TboCobranca::LerRetorno()
         throw rtl::Exception(NomeArquivo + QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"));
     }
     TipoMovimento = tmRetorno;
+    // The code is looked up as it stands in the file: normalising "04 " to
+    // "004" would hand a damaged header to another bank's rules.
+    if (CodigoRegraBanco(banco) != banco) throw rtl::Exception(QString(SemClasse).replace(QLatin1String("%s"), banco));
     // A bank that reads nothing says so: its False is the answer.
     return ChamarOperacaoBanco<TLerRetorno>(
         banco, QStringLiteral("LerRetorno"), SemClasse,

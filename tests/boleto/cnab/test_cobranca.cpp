@@ -73,6 +73,11 @@ QString DetalheItau(const QString &nome)
     return Linha(400, {{1, "1"}, {2, "02"}, {63, "12345678"}, {109, "06"}, {153, Num(15000, 13)}, {325, nome}});
 }
 QString TrailerItau() { return Linha(400, {{1, "9"}}); }
+// A one-title return file of the bank, in the ANSI code page.
+QByteArray ArquivoItau(const QString &banco)
+{
+    return (HeaderItau(banco) + "\r\n" + DetalheItau("A") + "\r\n" + TrailerItau() + "\r\n").toLatin1();
+}
 
 } // namespace
 
@@ -147,30 +152,42 @@ TEST_F(CobrancaTeste, BanksWithoutFilesAnswerByTheirTable)
 {
     const QStringList semArquivos = {"094", "133", "208", "224", "237", "274",
                                      "329", "336", "457", "707", "748", "756"};
-    const QStringList recusam = {"001", "004", "021", "033", "212", "246", "275", "347", "356", "399",
-                                 "409", "422", "453", "479", "594", "604", "637", "643", "745"};
+    const std::pair<const char *, const char *> recusam[] = {
+        {"001", "Banco do Brasil SA"}, {"004", "BANCO DO NORDESTE"}, {"021", "BANESTES"}, {"033", "Santander"},
+        {"212", " Banco Original S/A"}, {"246", "ABC do Brasil"}, {"275", "Banco Real S.A."}, {"347", "SUDAMERIS"},
+        {"356", "Banco Real ABN AMRO"}, {"399", "HSBC"}, {"409", "UNIBANCO"}, {"422", "Banco Safra"},
+        {"453", "BANCO RURAL"}, {"479", "Bank Boston"}, {"594", "ASA SCD."}, {"604", "BANCO INDUSTRIAL DO BRASIL"},
+        {"637", "Banco Sofisa S.A."}, {"643", "Banco Pine S/A"}, {"745", "CITIBANK"}};
     for (const QString &banco : semArquivos) {
         cob.Titulos().Clear();
         Titulo(banco);
         EXPECT_FALSE(cob.GerarRemessa()) << banco.toStdString();
         EXPECT_FALSE(QFile::exists(arquivo)) << banco.toStdString();
+        GravarBytes(arquivo, ArquivoItau(banco));
+        EXPECT_FALSE(cob.LerRetorno()) << banco.toStdString();
+        EXPECT_EQ(cob.Titulos().Count(), 0) << banco.toStdString();
+        QFile::remove(arquivo);
     }
     cob.Titulos().Clear();
     Titulo("212");
     // The name comes from the bank's rule, leading blank included.
     EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
               "Geração de arquivo remessa não está disponível para o banco 212 -  Banco Original S/A");
-    for (const QString &banco : recusam) {
+    for (const auto &[banco, nome] : recusam) {
+        SCOPED_TRACE(banco);
         cob.Titulos().Clear();
         Titulo(banco);
-        EXPECT_TRUE(Mensagem([&] { cob.GerarRemessa(); })
-                        .startsWith("Geração de arquivo remessa não está disponível para o banco " + banco + " - "))
-            << banco.toStdString();
+        EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+                  QString("Geração de arquivo remessa não está disponível para o banco %1 - %2").arg(banco, nome));
+        GravarBytes(arquivo, ArquivoItau(banco));
+        EXPECT_EQ(Mensagem([&] { cob.LerRetorno(); }),
+                  QString("Processamento de arquivo retorno não está disponível para o banco %1 - %2").arg(banco, nome));
+        QFile::remove(arquivo);
     }
-    GravarBytes(arquivo, (HeaderItau("001") + "\r\n" + DetalheItau("A") + "\r\n" + TrailerItau() + "\r\n").toLatin1());
+    GravarBytes(arquivo, ArquivoItau("001"));
     EXPECT_EQ(Mensagem([&] { cob.LerRetorno(); }),
               "Processamento de arquivo retorno não está disponível para o banco 001 - Banco do Brasil SA");
-    GravarBytes(arquivo, (HeaderItau("237") + "\r\n" + DetalheItau("A") + "\r\n" + TrailerItau() + "\r\n").toLatin1());
+    GravarBytes(arquivo, ArquivoItau("237"));
     EXPECT_FALSE(cob.LerRetorno());
     EXPECT_EQ(cob.Titulos().Count(), 0);
 }
@@ -234,6 +251,11 @@ TEST_F(CobrancaTeste, ReturnLayoutRecognitionAndDispatch)
          "Processamento de arquivo retorno não está disponível para o banco 996 - Banco de Teste", laCNAB400},
         {"bank refusing returns, 240", {Linha(240, {{1, "996"}, {143, "2"}}), semRetorno, semRetorno},
          "Processamento de arquivo retorno não está disponível para o banco 996 - Banco de Teste", laCNAB240},
+        // The code is looked up as read, not normalised into another bank's code (001, 004).
+        {"bank code with a blank, 400", {HeaderItau("04 "), TrailerItau(), TrailerItau()},
+         "Processamento de arquivos remessa / retorno para o banco 04  não está disponível", laCNAB400},
+        {"bank code with blanks, 240", {Linha(240, {{1, "1"}, {143, "2"}}), semRetorno, semRetorno},
+         "Processamento de arquivos remessa / retorno para o banco 1   não está disponível", laCNAB240},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
