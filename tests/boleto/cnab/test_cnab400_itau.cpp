@@ -135,6 +135,42 @@ TEST(Cnab400Itau, FieldEdgeCases)
     }
 }
 
+TEST(Cnab400Itau, RemittanceOccurrenceAndKindTables)
+{
+    const std::pair<TTipoOcorrencia, const char *> ocorrencias[] = {
+        {toRemessaRegistrar, "01"}, {toRemessaBaixar, "02"}, {toRemessaConcederAbatimento, "04"},
+        {toRemessaCancelarAbatimento, "05"}, {toRemessaAlterarVencimento, "06"}, {toRemessaAlterarNumeroControle, "08"},
+        {toRemessaProtestar, "09"}, {toRemessaCancelarInstrucaoProtesto, "18"}, {toRemessaDispensarJuros, "47"},
+    };
+    for (const auto &[ocorrencia, codigo] : ocorrencias) {
+        SCOPED_TRACE(codigo);
+        EXPECT_EQ(Remessa("341", [o = ocorrencia](TboTitulo &t) { t.TipoOcorrencia = o; })[1].mid(108, 2), codigo);
+    }
+    const std::pair<TEspecieDocumento, const char *> especies[] = {
+        {edDuplicataMercantil, "01"}, {edDuplicataMercantialIndicacao, "01"}, {edNotaPromissoria, "02"},
+        {edNotaPromissoriaRural, "02"}, {edNotaSeguro, "03"}, {edMensalidadeEscolar, "04"}, {edRecibo, "05"},
+        {edContrato, "06"}, {edCosseguros, "07"}, {edDuplicataServico, "08"}, {edDuplicataServicoIndicacao, "08"},
+        {edLetraCambio, "09"}, {edNotaDebito, "13"}, {edCheque, "99"}, {edFatura, "99"}, {edOutros, "99"},
+    };
+    for (const auto &[especie, codigo] : especies) {
+        SCOPED_TRACE(int(especie));
+        EXPECT_EQ(Remessa("341", [e = especie](TboTitulo &t) { t.EspecieDocumento = e; })[1].mid(147, 2), codigo);
+    }
+    // Occurrences the layout has no code for refuse the title.
+    for (TTipoOcorrencia o : {toRemessaDebitarEmConta, toRemessaCancelarDesconto, toRemessaAlterarNomeEnderecoSacado,
+                              toRemessaOutrasOcorrencias, toRetornoLiquidado}) {
+        SCOPED_TRACE(int(o));
+        TboTitulo t;
+        PreencherTitulo(t, "341");
+        t.TipoOcorrencia = o;
+        TboCobranca cob;
+        Colecao(cob, t);
+        rtl::TStringList linhas;
+        EXPECT_EQ(Mensagem([&] { cnab::GerarRemessa341(cob, linhas); }),
+                  "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN0001");
+    }
+}
+
 TEST(Cnab400Itau, RejectedTitlesNameTheTitleAndTheField)
 {
     struct Caso {
@@ -296,6 +332,9 @@ TEST(Cnab400Itau, ReturnOccurrenceAndKindTables)
         {"36", toRetornoDebitoTarifas}, {"44", toRetornoDebitoTarifas}, {"48", toRetornoDebitoTarifas},
         {"51", toRetornoDebitoTarifas}, {"56", toRetornoDebitoTarifas}, {"57", toRetornoOutrasOcorrencias},
         {"00", toRetornoOutrasOcorrencias}, {"  ", toRetornoOutrasOcorrencias}, {"31", toRetornoOutrasOcorrencias},
+        {"06", toRetornoLiquidado}, {"29", toRetornoDebitoTarifas}, {"40", toRetornoDebitoTarifas},
+        {"53", toRetornoDebitoTarifas}, {"01", toRetornoOutrasOcorrencias}, {"25", toRetornoOutrasOcorrencias},
+        {"47", toRetornoOutrasOcorrencias}, {"50", toRetornoOutrasOcorrencias},
     };
     TboTitulo t;
     PreencherTitulo(t, "341");

@@ -124,6 +124,43 @@ TEST(Cnab240Caixa, FieldEdgeCases)
     EXPECT_EQ(Remessa240({}, tmRemessaTeste)[0].mid(191, 20), Esq("REMESSA-TESTE", 20));
 }
 
+TEST(Cnab240Caixa, RemittanceCodeTables)
+{
+    // The movement code stands in both segments of the title.
+    const std::pair<TTipoOcorrencia, const char *> ocorrencias[] = {
+        {toRemessaRegistrar, "01"}, {toRemessaBaixar, "02"}, {toRemessaConcederAbatimento, "04"},
+        {toRemessaCancelarAbatimento, "05"}, {toRemessaAlterarVencimento, "06"}, {toRemessaConcederDesconto, "07"},
+        {toRemessaCancelarDesconto, "08"}, {toRemessaProtestar, "09"}, {toRemessaCancelarInstrucaoProtesto, "10"},
+        {toRemessaDispensarJuros, "31"}, {toRemessaAlterarNomeEnderecoSacado, "31"},
+    };
+    for (const auto &[ocorrencia, codigo] : ocorrencias) {
+        SCOPED_TRACE(codigo);
+        const rtl::TStringList l = Remessa240([o = ocorrencia](TboTitulo &t) { t.TipoOcorrencia = o; });
+        ASSERT_EQ(l.Count(), 6);
+        EXPECT_EQ(l[2].mid(15, 2), codigo);
+        EXPECT_EQ(l[3].mid(15, 2), codigo);
+    }
+    const std::pair<TEspecieDocumento, const char *> especies[] = {
+        {edCheque, "01"}, {edDuplicataMercantil, "02"}, {edDuplicataMercantialIndicacao, "03"},
+        {edDuplicataServico, "04"}, {edDuplicataServicoIndicacao, "05"}, {edDuplicataRural, "06"},
+        {edLetraCambio, "07"}, {edNotaCreditoComercial, "08"}, {edNotaCreditoExportacao, "09"},
+        {edNotaCreditoIndustrial, "10"}, {edNotaCreditoRural, "11"}, {edNotaPromissoria, "12"},
+        {edNotaPromissoriaRural, "13"}, {edTriplicataMercantil, "14"}, {edTriplicataServico, "15"},
+        {edNotaSeguro, "16"}, {edRecibo, "17"}, {edFatura, "18"}, {edNotaDebito, "19"}, {edApoliceSeguro, "20"},
+        {edMensalidadeEscolar, "21"}, {edParcelaConsorcio, "22"}, {edAluguel, "99"}, {edContrato, "99"},
+    };
+    for (const auto &[especie, codigo] : especies) {
+        SCOPED_TRACE(int(especie));
+        EXPECT_EQ(Remessa240([e = especie](TboTitulo &t) { t.EspecieDocumento = e; })[2].mid(106, 2), codigo);
+    }
+    const std::pair<TEmissaoBoleto, const char *> emissoes[] = {
+        {ebBancoEmite, "11"}, {ebClienteEmite, "22"}, {ebBancoReemite, "41"}, {ebBancoNaoReemite, "52"}};
+    for (const auto &[emissao, codigo] : emissoes) {
+        SCOPED_TRACE(codigo);
+        EXPECT_EQ(Remessa240([e = emissao](TboTitulo &t) { t.EmissaoBoleto = e; })[2].mid(60, 2), codigo);
+    }
+}
+
 TEST(Cnab240Caixa, RejectedTitles)
 {
     struct Caso {
@@ -138,6 +175,10 @@ TEST(Cnab240Caixa, RejectedTitles)
         {"debit in account", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaDebitarEmConta; },
          "Ocorrência inválida em remessa" + titulo},
         {"a return occurrence", [](TboTitulo &t) { t.TipoOcorrencia = toRetornoLiquidado; },
+         "Ocorrência inválida em remessa" + titulo},
+        {"change of control number", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaAlterarNumeroControle; },
+         "Ocorrência inválida em remessa" + titulo},
+        {"other remittance occurrences", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaOutrasOcorrencias; },
          "Ocorrência inválida em remessa" + titulo},
         {"protest 120 days out does not fit two digits", [](TboTitulo &t) { t.DataProtesto = t.DataVencimento + 120; },
          "Campo DiasProtesto (posições 222 a 223) do registro segmento P: o valor '120' não cabe em 2 posições" + titulo},
@@ -270,6 +311,8 @@ TEST(Cnab240Caixa, ReturnOccurrenceTable)
         {"36", toRetornoRecebimentoInstrucaoConcederDesconto}, {"37", toRetornoRecebimentoInstrucaoCancelarDesconto},
         {"43", toRetornoProtestoOuSustacaoEstornado}, {"44", toRetornoBaixaOuLiquidacaoEstornada},
         {"45", toRetornoDadosAlterados}, {"99", toRetornoOutrasOcorrencias}, {"  ", toRetornoOutrasOcorrencias},
+        {"06", toRetornoLiquidado}, {"04", toRetornoOutrasOcorrencias}, {"29", toRetornoOutrasOcorrencias},
+        {"31", toRetornoOutrasOcorrencias},
     };
     QStringList linhas{Header240(), Lote240()};
     for (const auto &c : casos) linhas << SegT("1", c.first);
@@ -445,6 +488,8 @@ TEST(Cnab400Caixa, ReturnOccurrenceTableAndMalformedFiles)
         {"028", toRetornoProtestoOuSustacaoEstornado}, {"029", toRetornoProtestoOuSustacaoEstornado},
         {"031", toRetornoDebitoTarifas}, {"032", toRetornoDebitoTarifas}, {"033", toRetornoBaixaOuLiquidacaoEstornada},
         {"013", toRetornoOutrasOcorrencias}, {"   ", toRetornoOutrasOcorrencias},
+        {"001", toRetornoRegistroConfirmado}, {"007", toRetornoDadosAlterados}, {"009", toRetornoDadosAlterados},
+        {"021", toRetornoLiquidado}, {"019", toRetornoOutrasOcorrencias}, {"034", toRetornoOutrasOcorrencias},
     };
     QStringList linhas{Header400Caixa()};
     for (const auto &c : casos) linhas << Detalhe400Caixa(c.first);
