@@ -9,7 +9,7 @@ PACKAGES=(
   libxlsxwriter-dev nlohmann-json3-dev
   fonts-liberation2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils zbar-tools openssl
+  poppler-utils zbar-tools openssl unzip
 )
 
 missing=()
