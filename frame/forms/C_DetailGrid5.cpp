@@ -1,5 +1,6 @@
 #include "frame/forms/C_DetailGrid5.h"
 
+#include "frame/common/U_TOLVA.h"
 #include "frame/forms/C_EntryGrid5.h"
 
 #include "platform/db/Database.h"
@@ -9,29 +10,6 @@
 namespace frame {
 
 namespace {
-
-// Whether the current record shows a change the user typed (blobs by their
-// modified mark; other fields by old and new text while editing, by being
-// set while inserting).
-bool RegistroAlterado(db::TDataSet *query)
-{
-    if (!query || !query->Active() || query->IsEmpty())
-        return false;
-    for (int i = 0; i < query->FieldCount(); ++i) {
-        db::TField &f = query->Fields(i);
-        if (f.IsBlob()) {
-            if (f.Modified())
-                return true;
-        } else if (query->State() == db::dsEdit) {
-            if (f.AsString() != (f.OldValue().isNull() ? QString() : f.OldValue().toString()))
-                return true;
-        } else if (query->State() == db::dsInsert) {
-            if (!f.IsNull())
-                return true;
-        }
-    }
-    return false;
-}
 
 bool Editando(const db::TDataSet *d) { return d && (d->State() == db::dsEdit || d->State() == db::dsInsert); }
 
@@ -388,7 +366,7 @@ void TDetailGridCore::FormClose(QObject *, ui::TCloseAction &Action)
         MainTable->UpdateRecord();
     }
     Action = pedida;
-    if (!MainTable->CachedUpdates() || !(MainTable->UpdatesPending() || RegistroAlterado(MainTable)))
+    if (!MainTable->CachedUpdates() || !(MainTable->UpdatesPending() || U_TOLVA::RegistroAlterado(MainTable)))
         return;
     switch (ui::MessageDlg(TextoGravar(), ui::mtConfirmation, ui::mbYesNoCancel)) {
     case ui::mrYes:

@@ -1,5 +1,7 @@
 #include "frame/forms/C_Global_Form.h"
 
+#include "frame/common/U_TOLVA.h"
+
 #include "platform/db/Query.h"
 #include "platform/ui/Grids.h"
 
@@ -46,17 +48,11 @@ void TrataEnter(ui::TForm &form, QChar &key, const TRegraEnter &regra)
     form.SelectNext();
 }
 
-// ---- bookkeeping (nothing reads it; kept for the screens that follow)
+// ---- bookkeeping
 
-namespace {
-QString g_telaAtual;
-bool g_telaCriada = false;
-bool g_browseCriado = false;
-} // namespace
-
-void MarcaTelaCriada() { g_telaCriada = true; }
-void MarcaBrowseCriado() { g_browseCriado = true; }
-void DefineTelaAtual(const QString &nome) { g_telaAtual = nome; }
+void MarcaTelaCriada() { U_TOLVA::TelaCriada = true; }
+void MarcaBrowseCriado() { U_TOLVA::BrowseCriado = true; }
+void DefineTelaAtual(const QString &nome) { U_TOLVA::TelaAtual = nome; }
 
 // ---- translators
 

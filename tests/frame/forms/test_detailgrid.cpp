@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        delete e;
+        e->Free();
         q.reset();
         FormsTest::TearDown();
     }

@@ -78,6 +78,7 @@ protected:
     void SetUp() override
     {
         FormsTest::SetUp();
+        salvos = frame::DialogosBrowse();
         auto &d = frame::DialogosBrowse();
         d.Listagem = [this](TDBGrid &g) { log << "listagem:" + g.Name(); return std::make_unique<FakeListagem>(&log); };
         d.Listagem5 = [this](TDBGrid *g, TcxGridDBTableView *v) {
@@ -87,7 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        frame::DialogosBrowse() = {};
+        frame::DialogosBrowse() = salvos;
         FormsTest::TearDown();
     }
     static QString Linhas(db::TQuery &q)
@@ -99,6 +100,7 @@ protected:
     }
     static int Conta(const QString &texto, const QString &parte) { return int(texto.count(parte)); }
     QStringList log;
+    frame::TDialogosBrowse salvos;
 };
 
 // "B_Novo=1 ..." of the four buttons and their items.
@@ -139,7 +141,7 @@ TEST_F(EntryGridTest, Generation5ButtonsFollowRightsAndRowsAfterOpenPostAndDelet
         // A hidden button is left alone.
         EXPECT_FALSE(f->B_Pesquisa_Principal->Visible());
         f->B_Sair->Click();
-        delete f;
+        f->Free();
     }
 }
 
@@ -159,7 +161,7 @@ TEST_F(EntryGridTest, Generation2ShowsTheRightsOnceAndViewsWithoutTheUpdateRight
         EXPECT_EQ(f->B_Altera->Caption(), c.altera);
         // Print stays as the layout has it (disabled) until a descendant enables it.
         EXPECT_EQ(f->Q_Banco.RecordCount(), 3);
-        delete f;
+        f->Free();
     }
 }
 
@@ -181,8 +183,8 @@ TEST_F(EntryGridTest, ListingTitlesPutABlankBetweenTheWordAndTheCaption)
     f5->Grid = nullptr;
     f5->B_Print->Click();
     EXPECT_TRUE(log.isEmpty());
-    delete f5;
-    delete f2;
+    f5->Free();
+    f2->Free();
 }
 
 // The criteria dialog: its own criteria table; each run records what it was
@@ -233,7 +235,7 @@ TEST_F(EntryGridTest, Generation5CriteriaSurviveFilterRunsUnlessCancelledAndEmpt
     f->Show();
     EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
-    delete f;
+    f->Free();
 }
 
 TEST_F(EntryGridTest, Generation5TitleSortKeepsOneMarkerAndOneOrderLine)
@@ -250,7 +252,7 @@ TEST_F(EntryGridTest, Generation5TitleSortKeepsOneMarkerAndOneOrderLine)
     EXPECT_EQ(Conta(sql.toUpper(), "\nORDER BY "), 1);
     EXPECT_TRUE(sql.endsWith("ORDER BY \"NOME\"")) << sql.toStdString();
     EXPECT_EQ(Linhas(*f->MainTable), "Banco do Brasil,Bradesco,Itau");
-    delete f;
+    f->Free();
 }
 
 TEST_F(EntryGridTest, Generation2TitleClicksToggleAndWrapOnce)
@@ -279,7 +281,7 @@ TEST_F(EntryGridTest, Generation2TitleClicksToggleAndWrapOnce)
     EXPECT_TRUE(f->Q_Banco.SQL().Text().endsWith("ORDER BY \"CODIGO_BANCO\" ASC /* ORDER ASC */"));
     f->OrdenaPorColuna(f->Grid_Bancos, nome);
     EXPECT_TRUE(f->Q_Banco.SQL().Text().endsWith("ORDER BY \"NOME\""));
-    delete f;
+    f->Free();
 }
 
 // The filter-and-sort dialog: records what it was given and returns the
@@ -333,7 +335,21 @@ TEST_F(EntryGridTest, Generation2FilterRemembersCriterionOrderAndExtraCondition)
                                 "oculto:1"}));
     EXPECT_EQ(f->GetSQLPrincipal(), inicial);
     EXPECT_EQ(f->GetCriterioFiltro(), "\"NOME\" = :pFiltro1");
-    delete f;
+    f->Free();
+}
+
+TEST_F(EntryGridTest, Generation2NarrowsThroughTheRealFilterDialogUnseen)
+{
+    frame::DialogosBrowse().FiltroGlobal = salvos.FiltroGlobal;
+    auto *f = TForm::Create<TF_Bancos2>(nullptr);
+    f->Show();
+    f->AplicaFiltro("CODIGO_BANCO > 100");
+    EXPECT_EQ(Linhas(f->Q_Banco), "Bradesco,Itau");
+    EXPECT_EQ(f->ULTIMA_CONDICAO_EXTRA, "CODIGO_BANCO > 100");
+    EXPECT_EQ(f->GetSQLPrincipal(), "select codigo_banco, nome from tolva_fin.banco\norder by codigo_banco");
+    EXPECT_TRUE(script->Shown().isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
+    f->Free();
 }
 
 TEST_F(EntryGridTest, RowRefreshLeavesOtherPendingChangesAlone)
@@ -361,7 +377,7 @@ TEST_F(EntryGridTest, RowRefreshLeavesOtherPendingChangesAlone)
     ASSERT_TRUE(q.Locate("CODIGO_BANCO", 341));
     EXPECT_THROW(f->AtualizaValueFields("CODIGO_BANCO = 1 OR 1"), rtl::Exception);
     EXPECT_EQ(q.FieldByName("NOME").AsString(), "Itau");
-    delete f;
+    f->Free();
 }
 
 } // namespace
@@ -375,7 +391,7 @@ TEST_F(EntryGridTest, BrowseRendersToPng)
     const QString png = QStringLiteral(MODULE_BINARY_DIR "/frame_forms_F_Bancos5.png");
     EXPECT_TRUE(RenderToPng(f, png, 640, 300));
     EXPECT_GT(QFileInfo(png).size(), 1000);
-    delete f;
+    f->Free();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // languages, the dataset-to-JSON lists.
 #include "FormsFixture.h"
 
+#include "frame/common/U_TOLVA.h"
 #include "frame/forms/C_EntryGrid2.h"
 #include "frame/forms/C_EntryGrid5.h"
 #include "frame/forms/C_Filter.h"
@@ -100,7 +101,7 @@ TEST_F(EnterTest, EachFamilyMovesOnOrPassesEnterByControl)
         EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
         k.Grid1->SetDataSource(nullptr);
         k.Site1->SetDataSource(nullptr);
-        delete f;
+        f->Free();
     }
 }
 
@@ -126,6 +127,7 @@ TEST_F(SimpleTest, EscClosesTheSimpleScreensOnceThroughTheCloseButton)
         SCOPED_TRACE(f->Name().toStdString());
         auto *edit = new TEdit(f, "Edit1");
         f->Show();
+        EXPECT_EQ(U_TOLVA::TelaAtual, f->Name());
         edit->SetFocus();
         Tecla(edit, Qt::Key_Escape);
         EXPECT_FALSE(f->Visible());
@@ -136,8 +138,10 @@ TEST_F(SimpleTest, EscClosesTheSimpleScreensOnceThroughTheCloseButton)
     EXPECT_EQ(f5->B_Sair->Hint(), "Fechar a tela");
     EXPECT_EQ(f5->Sair1->Caption(), "&Sair");
     EXPECT_NE(f5->findChild<TPanel *>("Panel_Separator_1"), nullptr);
-    delete f2;
-    delete f5;
+    f2->Free();
+    f5->Free();
+    EXPECT_EQ(U_TOLVA::TelaAtual, "");
+    EXPECT_TRUE(U_TOLVA::TelaCriada);
 }
 
 TEST_F(SimpleTest, TranslatorsFollowTheDispatcherInThreeLanguages)
@@ -187,9 +191,9 @@ TEST_F(SimpleTest, TranslatorsFollowTheDispatcherInThreeLanguages)
                   l.detalhe2);
         EXPECT_EQ(d5->B_Grava->Caption(), "&Grava");
     }
-    delete b5;
-    delete d5;
-    delete d2;
+    b5->Free();
+    d5->Free();
+    d2->Free();
 }
 
 TEST(DeDadosParaJSON, ListsHoldTheMappingsInOrder)
