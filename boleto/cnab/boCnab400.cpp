@@ -85,6 +85,9 @@ bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLei
         throw rtl::Exception(QStringLiteral("Este não é um retorno de cobrança do banco %1 - %2").arg(banco, NomeBanco(banco)));
     TCabecalhoLido lido;
     LerRegistro(ALeitor.Cabecalho, cabecalho, 1, lido);
+    // The header's own values stand even when a later line fails.
+    ACobranca.DataArquivo = lido.DataArquivo;
+    ACobranca.NumeroArquivo = lido.NumeroArquivo;
 
     // A file cut short loses its trailer; without this check its last detail
     // would silently go missing.
@@ -107,8 +110,6 @@ bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLei
         titulos.Insert(titulos.Count(), std::move(t));
     }
     ACobranca.Titulos() = std::move(titulos);
-    ACobranca.DataArquivo = lido.DataArquivo;
-    ACobranca.NumeroArquivo = lido.NumeroArquivo;
     return true;
 }
 

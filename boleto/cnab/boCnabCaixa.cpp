@@ -549,6 +549,9 @@ bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno)
         throw rtl::Exception(QStringLiteral("Este não é um lote de retorno de cobrança"));
     TCabecalhoLido lido;
     LerRegistro<TCabecalhoLido>(CabecalhoLoteRetorno240, lote, 2, lido);
+    // The batch header's own values stand even when a later line fails.
+    ACobranca.DataArquivo = lido.DataArquivo;
+    ACobranca.NumeroArquivo = lido.NumeroArquivo;
     // A file cut short loses its trailers; the titles before them would
     // otherwise be read as if the file were whole.
     ExigirTipoRegistro(Retorno, n - 2, '5', "trailer de lote");
@@ -576,8 +579,6 @@ bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno)
         titulos.Insert(titulos.Count(), std::move(t));
     }
     ACobranca.Titulos() = std::move(titulos);
-    ACobranca.DataArquivo = lido.DataArquivo;
-    ACobranca.NumeroArquivo = lido.NumeroArquivo;
     return true;
 }
 

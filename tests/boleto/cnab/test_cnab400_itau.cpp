@@ -392,13 +392,14 @@ TEST(Cnab400Itau, MalformedReturnsFailNamingTheLineAndReturnNothing)
         const char *nome;
         QStringList linhas;
         QString mensagem;
+        int numeroArquivo = 42;  // what the header brought; 7 when the header was refused
     };
     const Caso casos[] = {
-        {"empty", {}, "O retorno está vazio. Não há dados para processar"},
+        {"empty", {}, "O retorno está vazio. Não há dados para processar", 7},
         {"not a return header", {Linha(400, {{1, "01REMESSA01COBRANCA"}}), bom, TrailerRetorno()},
-         "ret.txt não é um arquivo de retorno de cobrança"},
+         "ret.txt não é um arquivo de retorno de cobrança", 7},
         {"other bank", {HeaderRetorno("237"), bom, TrailerRetorno()},
-         "Este não é um retorno de cobrança do banco 341 - Banco Itaú S.A."},
+         "Este não é um retorno de cobrança do banco 341 - Banco Itaú S.A.", 7},
         {"short detail", {HeaderRetorno(), bom, bom.left(250), TrailerRetorno()},
          "Linha 3: registro de 250 caracteres; esperado 400"},
         {"cut before the trailer", {HeaderRetorno(), bom, bom},
@@ -413,9 +414,12 @@ TEST(Cnab400Itau, MalformedReturnsFailNamingTheLineAndReturnNothing)
         SCOPED_TRACE(c.nome);
         TboCobranca cob;
         cob.NomeArquivo = "ret.txt";
+        cob.NumeroArquivo = 7;
         cob.Titulos().Add(t);
         EXPECT_EQ(Mensagem([&] { Ler341(cob, c.linhas); }), c.mensagem);
         EXPECT_EQ(cob.Titulos().Count(), 0);
+        EXPECT_EQ(cob.NumeroArquivo, c.numeroArquivo);
+        EXPECT_EQ(cob.DataArquivo, c.numeroArquivo == 42 ? Dia(2025, 2, 10) : 0);
     }
 }
 

@@ -331,24 +331,25 @@ TEST(Cnab240Caixa, MalformedReturnsFailNamingTheLineAndReturnNothing)
         QStringList linhas;
         QString mensagem;
         TLayoutArquivo layout;
+        int numeroArquivo = 42;  // what the batch header brought; 7 when it was not read
     };
     const Caso casos[] = {
-        {"empty", {}, "O retorno está vazio. Não há dados para processar", laCNAB400},
-        {"first line of another length", {Header240() + Bs(60), Lote240()}, "Tamanho de registro inválido: 300", laOutro},
+        {"empty", {}, "O retorno está vazio. Não há dados para processar", laCNAB400, 7},
+        {"first line of another length", {Header240() + Bs(60), Lote240()}, "Tamanho de registro inválido: 300", laOutro, 7},
         {"no return", {Header240("104", "1"), Lote240(), t, u, TrailerLote240(), TrailerArquivo240()},
-         "r.ret não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
+         "r.ret não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240, 7},
         {"other bank", {Header240("237"), Lote240(), t, u, TrailerLote240(), TrailerArquivo240()},
-         "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal", laCNAB240},
+         "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal", laCNAB240, 7},
         {"not a file header", {Header240("104", "2", "1"), Lote240(), t, u, TrailerLote240(), TrailerArquivo240()},
-         "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
+         "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240", laCNAB240, 7},
         {"not a collection batch", {Header240(), Lote240("C01"), t, u, TrailerLote240(), TrailerArquivo240()},
-         "Este não é um lote de retorno de cobrança", laCNAB240},
+         "Este não é um lote de retorno de cobrança", laCNAB240, 7},
         {"short segment", {Header240(), Lote240(), t, u.left(200), TrailerLote240(), TrailerArquivo240()},
          "Linha 4: registro de 200 caracteres; esperado 240", laCNAB240},
         {"cut before the trailers", {Header240(), Lote240(), t, u, t, u},
          "Linha 5: esperado o trailer de lote (registro tipo 5), encontrado '" + t.left(20) + "'", laCNAB240},
         {"header and batch only", {Header240(), Lote240()},
-         "Linha 3: esperado o header de lote, os títulos e os trailers de lote e de arquivo; o arquivo tem 2 linhas", laCNAB240},
+         "Linha 3: esperado o header de lote, os títulos e os trailers de lote e de arquivo; o arquivo tem 2 linhas", laCNAB240, 7},
         {"letters in an amount", {Header240(), Lote240(), t, SegU().replace(20, 3, "ABC"), TrailerLote240(), TrailerArquivo240()},
          "Linha 4, posições 18 a 32 (ValorMoraJuros): esperado um número, encontrado '" + Num(50, 15).replace(3, 3, "ABC") + "'", laCNAB240},
         {"date that does not exist", {Header240(), Lote240(), SegT("1", "06", "30022025"), u, TrailerLote240(), TrailerArquivo240()},
@@ -358,10 +359,13 @@ TEST(Cnab240Caixa, MalformedReturnsFailNamingTheLineAndReturnNothing)
         SCOPED_TRACE(c.nome);
         TboCobranca cob;
         cob.NomeArquivo = "r.ret";
+        cob.NumeroArquivo = 7;
         cob.Titulos().Add(TboTitulo());
         EXPECT_EQ(Mensagem([&] { Ler104(cob, c.linhas); }), c.mensagem);
         EXPECT_EQ(cob.Titulos().Count(), 0);
         EXPECT_EQ(cob.LayoutArquivo, c.layout);
+        EXPECT_EQ(cob.NumeroArquivo, c.numeroArquivo);
+        EXPECT_EQ(cob.DataArquivo, c.numeroArquivo == 42 ? Dia(2025, 2, 10) : 0);
     }
     TboCobranca cob;
     rtl::TStringList curta({Header240().left(239), Lote240()});

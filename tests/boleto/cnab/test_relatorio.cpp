@@ -1,6 +1,11 @@
 // The text report of a collection.
 #include "CnabTeste.h"
 
+#include "platform/rtl/Win1252.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace bo;
 using namespace cnabteste;
 
@@ -150,4 +155,48 @@ TEST(Relatorio, CheckDigitOnRequestAndBankFailures)
 
     cob.Titulos()[0].Sacado.ContaBancaria.Banco.SetCodigo("999");
     EXPECT_EQ(Mensagem([&] { cob.Relatorio(); }), "O banco 999 não está disponível");
+}
+
+TEST(Relatorio, TitleReadFromAnItauReturn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TboCobranca cob;
+    cob.NomeArquivo = dir.filePath("itau.ret");
+    cob.LayoutArquivo = laCNAB240;
+    cob.TipoMovimento = tmRemessa;
+    const QStringList linhas{
+        Linha(400, {{1, "02RETORNO01COBRANCA"}, {47, "EMPRESA EXEMPLO LTDA"}, {77, "341"}, {95, "100225"}, {109, "00042"}}),
+        Linha(400, {{1, "1"}, {2, "02"}, {4, "12345678000190"}, {18, "1234"}, {24, "56789"}, {29, "0"}, {38, "SN0001"},
+                    {63, "12345678"}, {83, "109"}, {109, "06"}, {153, Num(15000, 13)}, {174, "01"}, {176, Num(275, 13)},
+                    {296, "070325"}, {325, "JOSE DA SILVA"}}),
+        Linha(400, {{1, "9"}})};
+    QFile f(cob.NomeArquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rtl::Win1252::Encode(linhas.join("\r\n") + "\r\n"));
+    f.close();
+    ASSERT_TRUE(cob.LerRetorno());
+
+    const QStringList r = Relatorio(cob);
+    EXPECT_EQ(r.mid(0, 9), (QStringList{QString(80, '='), "", "Nome do arquivo  : " + cob.NomeArquivo,
+                                        "Número do arquivo: 42", "Data do arquivo  : 10/02/2025",
+                                        "Layout do arquivo: CNAB400", "Tipo de movimento: Retorno", "", QString(80, '=')}));
+    EXPECT_EQ(Bloco(r, 0), (QStringList{"",
+                                        "Tipo ocorrência  : O título foi liquidado",
+                                        "Seu número       : SN0001" + Bs(19),
+                                        "Nosso número     : 12345678",
+                                        "Carteira         : 109",
+                                        "Data crédito     : 07/03/2025",
+                                        "Valor documento  : 150,00",
+                                        "Despesa cobrança : 2,75",
+                                        "Valor do crédito : 147,25",
+                                        "CEDENTE",
+                                        " Nome / CNPJ     : EMPRESA EXEMPLO LTDA / 12.345.678/0001-90",
+                                        " Banco/Ag./Conta : 341-7 - Banco Itaú S.A. / 1234 / 56789-0",
+                                        " Código cedente  : 56789-0",
+                                        "SACADO",
+                                        " Nome / Inscrição: JOSE DA SILVA" + Bs(17) + " / ",
+                                        "",
+                                        QString(80, '-')}));
+    EXPECT_EQ(r.size(), 9 + 17);
 }
