@@ -326,7 +326,7 @@ void TDetailGridCore::FormCreate(QObject *)
     OnCommit = [](bool) {};
     OnCancel = [] {};
     SavedObjectsCount = 0;
-    if (m_politica.firstTabFieldDoLayout)
+    if (m_politica.firstTabFieldDoLayout && ActiveControl())
         FirstTabField = ActiveControl();
 }
 

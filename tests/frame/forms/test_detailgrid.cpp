@@ -297,6 +297,42 @@ TYPED_TEST(DetailTest, RefusingExitHandlerStopsTheSaveBeforeATransaction)
     EXPECT_EQ(this->Bancos(), "1|Banco do Brasil;237|Bradesco;341|Itau");
 }
 
+TYPED_TEST(DetailTest, NewButtonSavesStartsAnotherRecordAndShowsAgain)
+{
+    auto *e = this->e;
+    int mostras = 0;
+    e->OnShow = [&](QObject *s) { ++mostras; e->FormShow(s); };
+    QString estado;
+    this->script->OnModal([&](TForm &) {
+        this->q->FieldByName("CODIGO_BANCO").SetAsInteger(104);
+        this->Digita("Caixa");
+        e->B_Novo->Click();
+        estado = QString("%1 %2").arg(this->q->State()).arg(e->ActiveControl() == e->Edit_Nome);
+        e->B_Sair->Click();  // the new empty record goes without a question
+    });
+    e->NovoRegistro(*this->q);
+    EXPECT_EQ(estado, QString("%1 1").arg(db::dsInsert));
+    EXPECT_EQ(mostras, 2);
+    EXPECT_EQ(this->Bancos(), "1|Banco do Brasil;104|Caixa;237|Bradesco;341|Itau");
+    EXPECT_EQ(this->q->State(), db::dsBrowse);
+    EXPECT_EQ(this->script->Take().size(), 1);
+
+    // Without the insert right the button saves nothing and adds nothing.
+    this->Direitos(1, 0, 0);
+    ASSERT_TRUE(this->q->Locate("CODIGO_BANCO", 237));
+    this->script->OnModal([&](TForm &f) {
+        this->Digita("Bradesco SA");
+        e->B_Novo->Click();
+        estado = QString("%1 %2").arg(this->q->State()).arg(f.Modal());
+        e->B_Sair->Click();
+    });
+    this->script->Answer(mrNo);
+    e->AlteraRegistro(*this->q);
+    EXPECT_EQ(estado, QString("%1 1").arg(db::dsEdit));
+    EXPECT_EQ(this->script->Texts().value(1), "Usuário sem permissão para incluir registros.");
+    EXPECT_EQ(this->Bancos(), "1|Banco do Brasil;104|Caixa;237|Bradesco;341|Itau");
+}
+
 using Detail5 = DetailTest<TEditor5>;
 
 TEST_F(Detail5, DeleteWithoutAskingTakesTheGivenAnswer)
