@@ -107,13 +107,24 @@ bool ProcedimentoPrincipal()
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
     ui::TApplication *app = ui::Application();
-    app->CreateForm(F_PesquisaGlobal);
-    app->CreateForm(F_PesquisaGlobal2);
-    app->CreateForm(F_PesquisaGlobal5);
-    if (!F_PesquisaGlobal5Report)
-        app->CreateForm(F_PesquisaGlobal5Report);
-    app->CreateForm(F_Erro);
-    DataModule_Library = new TDataModule_Library(app);
+    try {
+        app->CreateForm(F_PesquisaGlobal);
+        app->CreateForm(F_PesquisaGlobal2);
+        app->CreateForm(F_PesquisaGlobal5);
+        if (!F_PesquisaGlobal5Report)
+            app->CreateForm(F_PesquisaGlobal5Report);
+        app->CreateForm(F_Erro);
+        DataModule_Library = new TDataModule_Library(app);
+    } catch (const std::exception &e) {
+        // Nothing may unwind into the host's loader.
+        std::fprintf(stderr, "%s\n", MensagemDe(e).toLocal8Bit().constData());
+        Libera(F_PesquisaGlobal);
+        Libera(F_PesquisaGlobal2);
+        Libera(F_PesquisaGlobal5);
+        Libera(F_Erro);
+        Libera(DataModule_Library);
+        return false;
+    }
     rtl::Settings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     g_carregado = true;
     return true;

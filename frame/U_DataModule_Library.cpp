@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "frame/forms/C_Global_Form.h"
 
@@ -134,7 +135,14 @@ void TDataModule_Library::DataModuleCreate(QObject *)
     const QString path = rtl::ExeDirectory() + QStringLiteral("traducaodevexpress.ini");
     if (!rtl::FileExists(path))
         return;
-    cxLocalizer.LoadFromFile(path);
+    // The grid texts are optional: a file that cannot be read leaves them in
+    // Portuguese instead of failing the module's load inside the host.
+    try {
+        cxLocalizer.LoadFromFile(path);
+    } catch (const rtl::Exception &e) {
+        std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
+        return;
+    }
     cxLocalizer.LanguageIndex = 1;
     cxLocalizer.Active = true;
 }

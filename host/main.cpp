@@ -152,6 +152,10 @@ int main(int argc, char **argv)
             QDir().mkpath(QFileInfo(o.database).absolutePath());
             hostdb::CreateDatabaseFile(o.database, true);
             Print(stdout, QStringLiteral("Created the database %1 with demo data.").arg(o.database));
+        } else {
+            const hostdb::CheckResult check = hostdb::CheckDatabaseFile(o.database);
+            for (const QString &problem : check.problems)
+                Print(stderr, QStringLiteral("Database %1: %2").arg(o.database, problem));
         }
         connection = db::Connection::Open(o.database, o.user);
         PrepareSession(*connection, o);

@@ -199,3 +199,21 @@ TEST_F(ErroTest, RendersTheDialogAndTheInconsistencies)
     EXPECT_TRUE(pages.PageImage(0).save(dir + "RelacaoInconsistencias.png"));
     tela->Free();
 }
+
+TEST_F(ErroTest, AccountingThatCannotBeRecordedShowsTheRawMessage)
+{
+    const QString grava = QStringLiteral("TOLVA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA");
+    const db::Routine saved = *db::FindRoutine(grava, 0);
+    db::RegisterProcedure(grava, {}, [](db::Connection &, QVariantList &) -> QVariant {
+        throw db::EDatabaseError("ORA-03114: not connected to ORACLE");
+    });
+    host->RegisterFunctions();
+    ui::ScriptedInteraction script;
+    QString memo;
+    script.OnModal([&](ui::TForm &) { memo = F_Erro->Memo1->Text(); F_Erro->SpeedButton1->Click(); });
+    EXPECT_NO_THROW(F_Erro->Translate(nullptr, rtl::Exception("CTB_ONLINE y")));
+    db::RegisterRoutine(saved);
+    host->RegisterFunctions();
+    EXPECT_EQ(memo, "CTB_ONLINE y");
+    EXPECT_EQ(script.Shown().size(), 1);
+}

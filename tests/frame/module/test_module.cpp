@@ -9,6 +9,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QPointer>
 
 using namespace frame;
@@ -199,4 +200,21 @@ TEST_F(ModuleEntry, FailingClockFreesTheScreen)
         EXPECT_EQ(script.Shown().first().value, "F_Erro");
         EXPECT_TRUE(F_Erro->Memo1->Text().startsWith("ORA-12154")) << F_Erro->Memo1->Text().toStdString();
     }
+}
+
+TEST(Localizer, LoadsTheGridTexts)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("traducaodevexpress.ini");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[cxGridStrings]\nscxGridGroupByBoxCaption=Arraste aqui o título de uma coluna\n");
+    f.close();
+    TcxLocalizer l;
+    l.LoadFromFile(file);
+    EXPECT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.Translate("scxGridGroupByBoxCaption"), "scxGridGroupByBoxCaption");  // not active yet
+    l.Active = true;
+    EXPECT_EQ(l.Translate("scxGridGroupByBoxCaption"), "Arraste aqui o título de uma coluna");
+    EXPECT_THROW(l.LoadFromFile(dir.filePath("nada.ini")), rtl::EInOutError);
 }
