@@ -1,6 +1,7 @@
 #include "frame/forms/C_EntryGridDialogs.h"
 
 #include "frame/forms/U_FiltroGlobal.h"
+#include "frame/forms/U_FiltroGlobal2.h"
 
 #include "platform/rtl/StringList.h"
 
@@ -35,10 +36,26 @@ private:
     std::unique_ptr<TF_FiltroGlobal> m_form;
 };
 
+// The criteria dialog of the newer browses, owned by the browse.
+class TFiltroGlobal2Dialogo : public IFiltroGlobal2 {
+public:
+    explicit TFiltroGlobal2Dialogo(QWidget *owner) : m_form(ui::TForm::Create<TF_FiltroGlobal2>(owner)) {}
+    db::TDataSet &Criterios() override { return m_form->Q_Criterio; }
+    bool Filtro(db::TQuery &mainTable) override
+    {
+        m_form->Filtro(mainTable);
+        return m_form->OK;
+    }
+
+private:
+    std::unique_ptr<TF_FiltroGlobal2> m_form;
+};
+
 TDialogosBrowse Padrao()
 {
     TDialogosBrowse d;
     d.FiltroGlobal = [](QWidget *) { return std::make_unique<TFiltroGlobalDialogo>(); };
+    d.FiltroGlobal2 = [](QWidget *owner) { return std::make_unique<TFiltroGlobal2Dialogo>(owner); };
     return d;
 }
 

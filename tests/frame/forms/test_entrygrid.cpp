@@ -4,6 +4,7 @@
 
 #include "frame/forms/C_EntryGrid2.h"
 #include "frame/forms/C_EntryGrid5.h"
+#include "frame/forms/U_FiltroGlobal2.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -234,6 +235,40 @@ TEST_F(EntryGridTest, Generation5CriteriaSurviveFilterRunsUnlessCancelledAndEmpt
     EXPECT_FALSE(f->Q_Criterio_Filtro2->Active());
     f->Show();
     EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
+    f->Free();
+}
+
+TEST_F(EntryGridTest, Generation5FiltersThroughTheRealCriteriaDialog)
+{
+    frame::DialogosBrowse().FiltroGlobal2 = salvos.FiltroGlobal2;
+    auto *f = TForm::Create<TF_Bancos5>(nullptr);
+    f->Show();
+    int copiados = -1;
+    script->OnModal([&](TForm &d) {
+        auto &q = dynamic_cast<TF_FiltroGlobal2 &>(d).Q_Criterio;
+        copiados = q.RecordCount();
+        q.Append();
+        q.FieldByName("CONECTOR").SetAsString("E");
+        q.FieldByName("CAMPO").SetAsString("CODIGO_BANCO");
+        q.FieldByName("OPERADOR").SetAsString("MAIOR");
+        q.FieldByName("VALOR1").SetAsString("100");
+        q.Post();
+        dynamic_cast<TF_FiltroGlobal2 &>(d).B_OK->Click();
+    });
+    f->B_Filtro->Click();
+    EXPECT_EQ(copiados, 0);
+    EXPECT_EQ(Linhas(*f->MainTable), "Bradesco,Itau");
+    EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 1);
+    // Cancelled: the criteria stay as they were.
+    script->OnModal([&](TForm &d) {
+        copiados = dynamic_cast<TF_FiltroGlobal2 &>(d).Q_Criterio.RecordCount();
+        dynamic_cast<TF_FiltroGlobal2 &>(d).B_Cancela->Click();
+    });
+    f->B_Filtro->Click();
+    EXPECT_EQ(copiados, 1);
+    EXPECT_EQ(f->Q_Criterio_Filtro2->RecordCount(), 1);
+    EXPECT_EQ(Linhas(*f->MainTable), "Bradesco,Itau");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
     f->Free();
 }
