@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -80,6 +82,28 @@ void PrepareSession(db::Connection &connection, const Options &o)
              {QStringLiteral("c_value"), row.second},
              {QStringLiteral("n_value"), ++order}});
     host.SetHandle(nullptr);
+}
+
+bool AnyWindowShows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+// The module's screens hide when they close; the session ends when none shows.
+int RunUntilNoWindowShows(QApplication &app)
+{
+    if (!AnyWindowShows())
+        return 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&app] {
+        if (!AnyWindowShows())
+            app.quit();
+    });
+    watch.start(250);
+    return app.exec();
 }
 
 bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
@@ -183,8 +207,8 @@ int main(int argc, char **argv)
         result = exContrato(nullptr, !o.modeless);
         if (result == kTelaNaoConstruida)
             Print(stderr, QStringLiteral("The contracts screen is not built yet."));
-        else if (result == 0 && o.modeless && !QApplication::topLevelWidgets().isEmpty())
-            result = app.exec();
+        else if (result == 0 && o.modeless)
+            result = RunUntilNoWindowShows(app);
     }
     libExit();
     dlclose(library);

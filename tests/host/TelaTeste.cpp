@@ -33,7 +33,7 @@ public:
             if (Modal())
                 SetModalResult(ui::mrOk);
             else
-                QCoreApplication::quit();
+                Close();  // hides: the host ends the session when nothing shows
         });
     }
 };
