@@ -188,6 +188,15 @@ TYPED_TEST(DetailTest, ReadOnlyModeDisablesTheEditorAndNovoRegistroRestoresIt)
                                "Adiciona1=%1 Modifica1=0 Exclui1=0 B_Extra=0 grid=ro").arg(gen5 ? 1 : 0));
     EXPECT_EQ(this->q->State(), db::dsBrowse);
     EXPECT_EQ(this->Bancos(), "1|Banco do Brasil;237|Bradesco;341|Itau");
+
+    // A change opened with the update right after read-only mode also finds the editor usable.
+    this->Direitos(0, 1, 1);
+    this->script->OnModal([&](TForm &) { e->B_Sair->Click(); });
+    e->AlteraRegistro(*this->q);
+    this->Direitos(0, 0, 0);
+    this->script->OnModal([&](TForm &) { depois = this->Estados(); e->B_Sair->Click(); });
+    e->AlteraRegistro(*this->q);
+    EXPECT_EQ(depois, antes);
 }
 
 TYPED_TEST(DetailTest, ViewingThenNewRecordFindsSavingEnabled)
