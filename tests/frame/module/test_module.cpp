@@ -7,7 +7,10 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Translation.h"
+#include "frame/forms/C_Global_Form.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -217,4 +220,21 @@ TEST(Localizer, LoadsTheGridTexts)
     l.Active = true;
     EXPECT_EQ(l.Translate("scxGridGroupByBoxCaption"), "Arraste aqui o título de uma coluna");
     EXPECT_THROW(l.LoadFromFile(dir.filePath("nada.ini")), rtl::EInOutError);
+}
+
+TEST_F(ModuleEntry, TheHandedOverLanguageRelabelsTheScreens)
+{
+    ui::TForm form(nullptr, "F_Teste");
+    auto *button = new ui::TButton(&form, "B_Novo");
+    button->SetCaption("&Novo");
+    auto *lang = new ui::TsiLang(&form, "siLang_F_Teste", DataModule_Library->siLangDispatcher_Main);
+    lang->SetCaptions("B_Novo", {"&Novo", "&Nuevo", "&New"});
+    InsereSessao(*host, "*BDE*LANGUAGE", "3", 1);
+    ASSERT_EQ(DBSync(nullptr, host.get(), nullptr), EntradaOk);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(button->Caption(), "&New");
+    EXPECT_EQ(TsiLangDispatcher::Main().ActiveLanguage(), 3);  // the base screens' translators
+    ASSERT_EQ(DBSync(nullptr, host.get(), nullptr), EntradaOk);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(button->Caption(), "&Novo");
 }
