@@ -1,6 +1,7 @@
 #include "frame/forms/U_FiltroGlobal.h"
 
 #include "platform/rtl/DateTime.h"
+#include "frame/forms/U_PesquisaGlobal2.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Application.h"
@@ -246,22 +247,7 @@ bool ValorDoCampo(const db::TField *campo, const QString &texto, db::TParam &par
 
 namespace {
 
-const QString kMarcaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
 const QString kDesc = QStringLiteral(" desc");
-
-ui::TButton *Botao(QWidget *pai, const QString &nome, const QString &legenda, const QString &dica = {})
-{
-    auto *b = new ui::TButton(pai, nome);
-    b->SetCaption(legenda);
-    if (!dica.isEmpty()) b->SetHint(dica);
-    return b;
-}
-
-QString Aspas(const QString &nome)
-{
-    QString s = nome;
-    return '"' + s.replace('"', QStringLiteral("\"\"")) + '"';
-}
 
 } // namespace
 
@@ -275,8 +261,8 @@ TF_FiltroGlobal::TF_FiltroGlobal(QWidget *owner) : TForm(owner, "F_FiltroGlobal"
     auto *barra = new ui::TPanel(this, "Panel_ToolBar");
     auto *barraLayout = new QHBoxLayout(barra);
     barraLayout->setContentsMargins(2, 2, 2, 2);
-    B_OK = Botao(barra, "B_OK", "&OK");
-    B_Cancela = Botao(barra, "B_Cancela", "&Cancela");
+    B_OK = Pesquisa::Botao(barra, "B_OK", "&OK");
+    B_Cancela = Pesquisa::Botao(barra, "B_Cancela", "&Cancela");
     B_Cancela->ModalResult = ui::mrCancel;
     barraLayout->addWidget(B_OK);
     barraLayout->addWidget(B_Cancela);
@@ -294,8 +280,8 @@ TF_FiltroGlobal::TF_FiltroGlobal(QWidget *owner) : TForm(owner, "F_FiltroGlobal"
     g1->addWidget(ListFieldWhere, 1, 0);
     g1->addWidget(MemoWhere, 1, 1);
     auto *botoesMemo = new QHBoxLayout;
-    B_Limpar = Botao(criterio, "B_Limpar", "&Limpar");
-    B_Restaurar = Botao(criterio, "B_Restaurar", "&Restaurar");
+    B_Limpar = Pesquisa::Botao(criterio, "B_Limpar", "&Limpar");
+    B_Restaurar = Pesquisa::Botao(criterio, "B_Restaurar", "&Restaurar");
     botoesMemo->addStretch();
     botoesMemo->addWidget(B_Limpar);
     botoesMemo->addWidget(B_Restaurar);
@@ -330,7 +316,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(QWidget *owner) : TForm(owner, "F_FiltroGlobal"
     auto *g2 = new QGridLayout(GroupOperadores);
     for (int i = 0; i < operadores.size(); ++i) {
         const Operador &o = operadores[i];
-        ui::TButton *b = Botao(GroupOperadores, o.nome, o.legenda, o.dica);
+        ui::TButton *b = Pesquisa::Botao(GroupOperadores, o.nome, o.legenda, o.dica);
         const auto acao = o.acao;
         b->OnClick = [this, acao](QObject *) { Acrescenta(acao()); };
         g2->addWidget(b, i / 7, i % 7);
@@ -343,8 +329,8 @@ TF_FiltroGlobal::TF_FiltroGlobal(QWidget *owner) : TForm(owner, "F_FiltroGlobal"
     ListFieldOrder->SetSorted(true);
     ListFieldOrderSelect = new ui::TListBox(ordem, "ListFieldOrderSelect");
     auto *meio = new QVBoxLayout;
-    B_adiciona = Botao(ordem, "B_adiciona", "&Adiciona >>");
-    B_Remove = Botao(ordem, "B_Remove", "<< &Remove");
+    B_adiciona = Pesquisa::Botao(ordem, "B_adiciona", "&Adiciona >>");
+    B_Remove = Pesquisa::Botao(ordem, "B_Remove", "<< &Remove");
     ckDesc = new ui::TCheckBox(ordem, "ckDesc", "Decrescente");
     meio->addStretch();
     meio->addWidget(B_adiciona);
@@ -414,7 +400,7 @@ QString TF_FiltroGlobal::Expressao(const QString &titulo, const QString &operado
         ui::MessageDlg("Data Inválida!\n\rEstilo válido : DD/MM/AAAA", ui::mtError, ui::mbOK);
         rtl::Abort();
     }
-    return ' ' + Aspas(campo) + ' ' + operador + ' ' + NovoParametro(p);
+    return ' ' + Pesquisa::Aspas(campo) + ' ' + operador + ' ' + NovoParametro(p);
 }
 
 QString TF_FiltroGlobal::ExpressaoLike(int opcao)
@@ -426,7 +412,7 @@ QString TF_FiltroGlobal::ExpressaoLike(int opcao)
     if (valor.isEmpty()) return {};
     db::TParam p;
     p.SetAsString(opcao == 1 ? valor + '%' : opcao == 2 ? '%' + valor + '%' : '%' + valor);
-    return ' ' + Aspas(campo) + " like " + NovoParametro(p);
+    return ' ' + Pesquisa::Aspas(campo) + " like " + NovoParametro(p);
 }
 
 QString TF_FiltroGlobal::Periodo()
@@ -446,7 +432,7 @@ QString TF_FiltroGlobal::Periodo()
     }
     const QString a = NovoParametro(p1);
     const QString b = NovoParametro(p2);
-    return ' ' + Aspas(campo) + " BETWEEN " + a + " AND " + b;
+    return ' ' + Pesquisa::Aspas(campo) + " BETWEEN " + a + " AND " + b;
 }
 
 void TF_FiltroGlobal::B_adicionaClick(QObject *)
@@ -475,7 +461,7 @@ QString TF_FiltroGlobal::AjustaOrdenacao() const
     for (QString entrada : ListFieldOrderSelect->Items()) {
         const bool desc = entrada.endsWith(kDesc);
         if (desc) entrada.chop(kDesc.size());
-        partes << Aspas(entrada) + (desc ? kDesc : QString());
+        partes << Pesquisa::Aspas(entrada) + (desc ? kDesc : QString());
     }
     return partes.join(',');
 }
@@ -532,7 +518,7 @@ void TF_FiltroGlobal::B_OKClick(QObject *)
 
     const QString cabeca = "SELECT * FROM ( " + SQL_MAINTABLE + ") X";
     const QString ordem = AjustaOrdenacao();
-    const QString cauda = ordem.isEmpty() ? QString() : kMarcaOrderBy + " order by " + ordem;
+    const QString cauda = ordem.isEmpty() ? QString() : Pesquisa::MarcaOrderBy + " order by " + ordem;
     const QString texto = cabeca + (c.isEmpty() ? QString() : " where " + c.trimmed()) + cauda;
     const QString teste = cabeca + (c.isEmpty() ? QString(" where 1 = 0") : " where " + c.trimmed() + " and 1 = 0") + cauda;
 

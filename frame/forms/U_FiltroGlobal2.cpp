@@ -1,6 +1,7 @@
 #include "frame/forms/U_FiltroGlobal2.h"
 
 #include "frame/forms/U_FiltroGlobal.h"
+#include "frame/forms/U_PesquisaGlobal2.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
@@ -23,11 +24,6 @@ const Operador kOperadores[] = {
     {"MENOR", "<", "", ""},         {"MENOR IGUAL", "<=", "", ""}, {"NULO", "IS NULL", "", ""},
 };
 
-QString Aspas(const QString &nome)
-{
-    QString s = nome;
-    return '"' + s.replace('"', QStringLiteral("\"\"")) + '"';
-}
 
 } // namespace
 
@@ -35,7 +31,7 @@ Clausula MontaClausula(const QList<Criterio> &criterios, const db::TDataSet &pri
 {
     Clausula out;
     if (criterios.isEmpty()) return out;
-    out.linhas << "/* Clausula WHERE */" << "WHERE ";
+    out.linhas << Pesquisa::MarcaWhere << "WHERE ";
     auto parametro = [&](const QString &campo, const QString &valor) {
         db::TParam p(QString("pCriterio%1").arg(out.parametros.size() + 1));
         if (!ValorDoCampo(principal.FindField(campo), valor, p)) throw rtl::EConvertError(campo);
@@ -67,7 +63,7 @@ Clausula MontaClausula(const QList<Criterio> &criterios, const db::TDataSet &pri
         } else if (nome != "NULO") {
             valor = parametro(campo, op->antes + c.valor1.trimmed() + op->depois);
         }
-        out.linhas << conector + "  " + Aspas(campo) + ' ' + op->sql + ' ' + valor;
+        out.linhas << conector + "  " + Pesquisa::Aspas(campo) + ' ' + op->sql + ' ' + valor;
     }
     return out;
 }
@@ -75,9 +71,6 @@ Clausula MontaClausula(const QList<Criterio> &criterios, const db::TDataSet &pri
 } // namespace Filtro
 
 namespace {
-
-const QString kMarcaWhere = QStringLiteral("/* Clausula WHERE */");
-const QString kMarcaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
 
 int UltimaLinhaDepoisDaPrimeira(const QStringList &linhas, const QString &marca)
 {
@@ -240,8 +233,8 @@ void TF_FiltroGlobal2::Filtro(db::TQuery &mainTable)
     OK = false;
     if (ShowModal() != ui::mrOk) return;
 
-    const int where = UltimaLinhaDepoisDaPrimeira(linhas, kMarcaWhere);
-    const int order = UltimaLinhaDepoisDaPrimeira(linhas, kMarcaOrderBy);
+    const int where = UltimaLinhaDepoisDaPrimeira(linhas, Pesquisa::MarcaWhere);
+    const int order = UltimaLinhaDepoisDaPrimeira(linhas, Pesquisa::MarcaOrderBy);
     QStringList ordem;
     if (order >= 0) {
         ordem = linhas.mid(order);

@@ -1,5 +1,8 @@
 #include "frame/forms/U_Listagem5.h"
 
+#include "frame/forms/C_EntryGridDialogs.h"
+#include "frame/forms/U_Preview.h"
+
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/Grids.h"
@@ -59,4 +62,38 @@ void TF_Listagem5::CriaRelatorio(ui::TcxGridDBBandedTableView &cxGridBDTV)
 {
     Colunas.Liga(DadosDe(cxGridBDTV.DataSource()));
     if (Colunas.DataSet()) Adiciona(Colunas, cxGridBDTV.Site()->VisibleColumns(), true);
+}
+
+namespace {
+
+// A listing as the browses see it: built, titled, previewed, freed.
+template <class R>
+class ListagemDoBrowse : public frame::IListagem {
+public:
+    R relatorio;
+    void SetTitulo(const QString &titulo) override { relatorio.QRLabel1->SetCaption(titulo); }
+    void Preview() override
+    {
+        std::unique_ptr<TF_Preview> previa(ui::TForm::Create<TF_Preview>(nullptr));
+        previa->Execute(relatorio);
+    }
+};
+
+} // namespace
+
+void InstalaListagens()
+{
+    frame::TDialogosBrowse &d = frame::DialogosBrowse();
+    d.Listagem = [](ui::TDBGrid &grid) {
+        auto l = std::make_unique<ListagemDoBrowse<TF_Listagem>>();
+        l->relatorio.CriaRelatorio(grid);
+        return std::unique_ptr<frame::IListagem>(std::move(l));
+    };
+    d.Listagem5 = [](ui::TDBGrid *grid, ui::TcxGridDBTableView *view) {
+        auto l = std::make_unique<ListagemDoBrowse<TF_Listagem5>>();
+        if (grid) l->relatorio.CriaRelatorio(*grid);
+        else if (auto *bandas = dynamic_cast<ui::TcxGridDBBandedTableView *>(view)) l->relatorio.CriaRelatorio(*bandas);
+        else if (view) l->relatorio.CriaRelatorio(*view);
+        return std::unique_ptr<frame::IListagem>(std::move(l));
+    };
 }

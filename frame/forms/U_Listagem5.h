@@ -17,3 +17,7 @@ public:
     void CriaRelatorio(ui::TcxGridDBBandedTableView &cxGridBDTV);
     Listagem::Colunas Colunas;
 };
+
+// Gives the browses their listing factories (TF_Listagem for a data grid,
+// TF_Listagem5 for a grid or a DevExpress view); the listing shows in TF_Preview.
+void InstalaListagens();

@@ -93,6 +93,14 @@ bool UmaLinhaSo(db::TDataSet &query)
     return true;
 }
 
+ui::TButton *Botao(QWidget *pai, const QString &nome, const QString &legenda, const QString &dica)
+{
+    auto *b = new ui::TButton(pai, nome);
+    b->SetCaption(legenda);
+    if (!dica.isEmpty()) b->SetHint(dica);
+    return b;
+}
+
 void AjustaColunas(ui::TCustomGrid *grid, db::TDataSet &dados)
 {
     const QFontMetrics fm(grid->font());

@@ -49,6 +49,9 @@ void AtribuiParametros(db::TQuery &query, const U_TOLVA::Binds &valores);
 // more the cursor goes back to the first row.
 bool UmaLinhaSo(db::TDataSet &query);
 
+// A push button of the dialogs' toolbars.
+ui::TButton *Botao(QWidget *pai, const QString &nome, const QString &legenda, const QString &dica = {});
+
 // Widens the grid's columns to their titles and the fields' sizes.
 void AjustaColunas(ui::TCustomGrid *grid, db::TDataSet &dados);
 

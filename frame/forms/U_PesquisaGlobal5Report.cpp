@@ -13,14 +13,6 @@ namespace {
 
 const QString kSel = QStringLiteral("SEL");
 
-ui::TButton *Botao(QWidget *pai, const QString &nome, const QString &legenda, const QString &dica = {})
-{
-    auto *b = new ui::TButton(pai, nome);
-    b->SetCaption(legenda);
-    if (!dica.isEmpty()) b->SetHint(dica);
-    return b;
-}
-
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
@@ -37,20 +29,20 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     Panel_ToolBar = new ui::TPanel(this, "Panel_ToolBar");
     auto *barra = new QHBoxLayout(Panel_ToolBar);
     barra->setContentsMargins(2, 2, 2, 2);
-    B_OK = Botao(Panel_ToolBar, "B_OK", "&OK");
+    B_OK = Pesquisa::Botao(Panel_ToolBar, "B_OK", "&OK");
     B_OK->ModalResult = ui::mrOk;
-    B_Cancela = Botao(Panel_ToolBar, "B_Cancela", "&Cancela");
+    B_Cancela = Pesquisa::Botao(Panel_ToolBar, "B_Cancela", "&Cancela");
     B_Cancela->ModalResult = ui::mrCancel;
-    B_Localiza = Botao(Panel_ToolBar, "B_Localiza", "&Localizar", "Localiza um registro");
+    B_Localiza = Pesquisa::Botao(Panel_ToolBar, "B_Localiza", "&Localizar", "Localiza um registro");
     B_Localiza->SetEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{B_OK, B_Cancela, B_Localiza}) barra->addWidget(w);
     barra->addSpacing(16);
     pnlMultiplasSelecao = new ui::TPanel(Panel_ToolBar, "pnlMultiplasSelecao");
     auto *multi = new QHBoxLayout(pnlMultiplasSelecao);
     multi->setContentsMargins(0, 0, 0, 0);
-    b_SelecionarTodos = Botao(pnlMultiplasSelecao, "b_SelecionarTodos", "Todos", "Selecionar Todos");
-    b_DesmarcarTodos = Botao(pnlMultiplasSelecao, "b_DesmarcarTodos", "Nenhum", "Desmarcar Todos");
-    b_InverterSelecao = Botao(pnlMultiplasSelecao, "b_InverterSelecao", "Inverter", "Inverter Seleção");
+    b_SelecionarTodos = Pesquisa::Botao(pnlMultiplasSelecao, "b_SelecionarTodos", "Todos", "Selecionar Todos");
+    b_DesmarcarTodos = Pesquisa::Botao(pnlMultiplasSelecao, "b_DesmarcarTodos", "Nenhum", "Desmarcar Todos");
+    b_InverterSelecao = Pesquisa::Botao(pnlMultiplasSelecao, "b_InverterSelecao", "Inverter", "Inverter Seleção");
     for (QWidget *w : std::initializer_list<QWidget *>{b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao})
         multi->addWidget(w);
     barra->addWidget(pnlMultiplasSelecao);

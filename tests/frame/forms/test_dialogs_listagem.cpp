@@ -4,7 +4,10 @@
 #include "frame/forms/U_Listagem.h"
 #include "frame/forms/U_Listagem5.h"
 
+#include "frame/forms/C_EntryGridDialogs.h"
+#include "frame/forms/U_Preview.h"
 #include "platform/db/DataSource.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Grids.h"
 
 #include <QDir>
@@ -144,4 +147,33 @@ TEST_F(Listagens, HiddenColumnsAndAlignmentPerKindOfGrid)
     bandas.CriaRelatorio(*bv);
     EXPECT_NE(bandas.Colunas.DetailBand1->Find("QRDBText_NOME"), nullptr);
     EXPECT_EQ(bandas.Colunas.DetailBand1->Find("QRDBText_CIDADE"), nullptr);
+}
+
+TEST_F(Listagens, BrowsesGetTheListingsAndTheirPreview)
+{
+    InstalaListagens();
+    ui::TDBGrid grid;
+    grid.SetDataSource(&fonte);
+    grid.AddColumn("NOME", "Nome", 250);
+    ui::TcxGrid cxb;
+    auto *bv = cxb.CreateView<ui::TcxGridDBBandedTableView>("cxGridBandTV");
+    bv->SetDataSource(&fonte);
+    bv->CreateColumn("b1", "CIDADE", "Cidade", 120);
+    ui::ScriptedInteraction script;
+    QStringList titulos, textos;
+    auto olha = [&](ui::TForm &f) {
+        auto &p = static_cast<TF_Preview &>(f);
+        titulos << f.Caption();
+        EXPECT_TRUE(p.Executed);
+        f.Close();
+    };
+    script.OnModal(olha).OnModal(olha);
+    auto l = frame::Dialogo(frame::DialogosBrowse().Listagem, "TF_Listagem")(grid);
+    l->SetTitulo("Listagem Bancos");
+    l->Preview();
+    auto l5 = frame::Dialogo(frame::DialogosBrowse().Listagem5, "TF_Listagem5")(nullptr, bv);
+    l5->SetTitulo("Listagem Bancos");
+    l5->Preview();
+    EXPECT_EQ(titulos, (QStringList{"Visualização", "Visualização"}));
+    EXPECT_EQ(script.Shown().size(), 2);
 }
