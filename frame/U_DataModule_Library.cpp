@@ -1,5 +1,6 @@
 #include "frame/U_DataModule_Library.h"
 
+#include "frame/common/U_TOLVA.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
@@ -204,7 +205,7 @@ QString LeParametrosSessaoBDE()
     {
         db::TQuery q(QStringLiteral("data_base"));
         q.SQL().Add(QStringLiteral("select * from tolva.tolva_session where name like '*BDE*%' order by n_value"));
-        q.Open();
+        U_TOLVA::AbreConsultaSegura(q);
         for (q.First(); !q.Eof(); q.Next())
             linhas.Add(q.FieldByName(QStringLiteral("name")).AsString().remove(QStringLiteral("*BDE*")) +
                        QLatin1Char('=') + q.FieldByName(QStringLiteral("c_value")).AsString());

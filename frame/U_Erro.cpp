@@ -154,7 +154,7 @@ void TF_Erro::TrataContabilizacao(const QString &mensagem)
         ui::Application()->CreateForm(F_ProcessarContabilizacaoInconsistencia);
         db::TQuery &q = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
         q.Close();
-        q.Open();
+        U_TOLVA::AbreConsultaSegura(q);
         if (!q.IsEmpty()) {
             mostrou = true;
             F_ProcessarContabilizacaoInconsistencia->ShowModal();

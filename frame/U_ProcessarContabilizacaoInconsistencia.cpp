@@ -54,7 +54,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     ui::ArrangeAligned(this);
 
     MontaRelatorio();
-    Q_Inconsistencia.Open();
+    U_TOLVA::AbreConsultaSegura(Q_Inconsistencia);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::MontaRelatorio()

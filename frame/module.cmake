@@ -8,11 +8,19 @@ if(TARGET frame_forms AND TARGET platform_db AND TARGET platform_report)
   target_link_libraries(frame_module PUBLIC frame_forms frame_common platform_db platform_ui platform_report)
 
   add_library(cambio_module SHARED ${CMAKE_CURRENT_SOURCE_DIR}/module/ModuleLoad.cpp)
-  target_link_libraries(cambio_module PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,frame_module>")
+  # ModuleLoad.cpp reaches the main procedure, which sits with the entry
+  # points, so frame_module needs no whole-archive link; plain it is, however
+  # the subsystems' libraries name it.
+  target_link_libraries(cambio_module PRIVATE frame_module)
+  set_property(TARGET cambio_module PROPERTY LINK_LIBRARY_OVERRIDE_frame_module DEFAULT)
   # The subsystems' folders come after frame/: their targets are looked up
   # when the build is generated.
+  # Whole archives through the linker itself: the link feature would also
+  # reach their own dependencies.
   foreach(part contracts payables banks modality)
-    target_link_libraries(cambio_module PRIVATE "$<$<TARGET_EXISTS:${part}>:$<LINK_LIBRARY:WHOLE_ARCHIVE,${part}>>")
+    target_link_options(cambio_module PRIVATE
+      "$<$<TARGET_EXISTS:${part}>:LINKER:--whole-archive;$<TARGET_FILE:${part}>;LINKER:--no-whole-archive>")
+    target_link_libraries(cambio_module PRIVATE "$<$<TARGET_EXISTS:${part}>:${part}>")
   endforeach()
   target_link_libraries(cambio_module PRIVATE frame_forms frame_common platform_db platform_ui platform_report Qt6::Widgets)
   set_target_properties(cambio_module PROPERTIES OUTPUT_NAME cambio_module)

@@ -57,7 +57,7 @@ std::unique_ptr<db::TQuery> ConsultaPorChave(const QString &tabela, const QStrin
 // The first column of the first row, Null when there is none.
 rtl::Variant PrimeiroValor(db::TQuery &q)
 {
-    q.Open();
+    AbreConsultaSegura(q);
     return q.IsEmpty() ? rtl::Null() : q.Fields(0).Value();
 }
 
@@ -70,6 +70,16 @@ void EsqueceConsultaFalha(db::TQuery &query) noexcept
         query.Open();
         query.Close();
     } catch (...) {
+    }
+}
+
+void AbreConsultaSegura(db::TQuery &query)
+{
+    try {
+        query.Open();
+    } catch (...) {
+        EsqueceConsultaFalha(query);
+        throw;
     }
 }
 
@@ -86,7 +96,7 @@ std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &c
 {
     auto q = ConsultaPorChave(tabela, campos, campoChave, condicao, binds);
     q->ParamByName(QStringLiteral("1")).SetValue(chave);
-    q->Open();
+    AbreConsultaSegura(*q);
     if (q->IsEmpty())
         return nullptr;
     auto result = std::make_unique<db::TParams>();
@@ -100,14 +110,14 @@ std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &c
 rtl::Variant BuscaConfiguracao(const QString &campo)
 {
     auto q = NovaConsulta({QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM TOLVA.CONFIG_TOLVA")});
-    q->Open();
+    AbreConsultaSegura(*q);
     return q->IsEmpty() ? rtl::Null() : q->FieldByName(campo).Value();
 }
 
 rtl::Variant RetornaEmpresaSessao()
 {
     auto q = NovaConsulta({QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual")});
-    q->Open();
+    AbreConsultaSegura(*q);
     return QVariant(int(q->FieldByName(QStringLiteral("EMPRESA")).AsInteger()));
 }
 
@@ -117,7 +127,7 @@ QString RetornaNomeEmpresa(double empresa)
         return QStringLiteral("<Todas>");
     auto q = NovaConsulta({QStringLiteral("select RAZAO_SOCIAL NOME from TOLVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q->ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
-    q->Open();
+    AbreConsultaSegura(*q);
     return q->IsEmpty() ? QString() : rtl::AnsiUpperCase(q->FieldByName(QStringLiteral("NOME")).AsString());
 }
 
@@ -126,7 +136,7 @@ QImage RetornaLogotipoEmpresa()
     auto q = NovaConsulta({QStringLiteral("SELECT LOGOTIPO FROM TOLVA_FIS.EMPRESA"),
                            QStringLiteral(" WHERE CODIGO_EMPRESA = TOLVA.PKG_TOLVA.GET_EMPRESA")});
     try {
-        q->Open();
+        AbreConsultaSegura(*q);
         if (q->IsEmpty() || q->FieldByName(QStringLiteral("LOGOTIPO")).IsNull())
             return {};
         QImage image;
@@ -142,14 +152,14 @@ QImage RetornaLogotipoEmpresa()
 QString RetornaUsuarioBanco()
 {
     auto q = NovaConsulta({QStringLiteral("select user \"USER\" from dual")});
-    q->Open();
+    AbreConsultaSegura(*q);
     return q->FieldByName(QStringLiteral("USER")).AsString();
 }
 
 int RetornaCodigoUsuarioBanco()
 {
     auto q = NovaConsulta({QStringLiteral("select uid \"CODIGO_USER\" from dual")});
-    q->Open();
+    AbreConsultaSegura(*q);
     return int(q->FieldByName(QStringLiteral("CODIGO_USER")).AsInteger());
 }
 
@@ -158,7 +168,7 @@ double ProximoValorSequence(const QString &sequence)
     const QString nome = rtl::Trim(sequence);
     auto q = NovaConsulta({QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL")});
     try {
-        q->Open();
+        AbreConsultaSegura(*q);
         return q->FieldByName(QStringLiteral("SEQUENCIAL")).AsFloat();
     } catch (const std::exception &) {
         EsqueceConsultaFalha(*q);
@@ -169,7 +179,7 @@ double ProximoValorSequence(const QString &sequence)
 rtl::TDateTime DataHoraServidor()
 {
     auto q = NovaConsulta({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
-    q->Open();
+    AbreConsultaSegura(*q);
     return q->FieldByName(QStringLiteral("Data")).AsDateTime();
 }
 
@@ -281,7 +291,7 @@ db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql,
     q->SQL().Clear();
     q->SQL().Add(sql);
     BindAll(*q, binds);
-    q->Open();
+    AbreConsultaSegura(*q);
     query = std::move(q);
     return query.get();
 }
@@ -291,7 +301,7 @@ int EntidadeAtiva(double idEntidade)
     auto q = NovaConsulta({QStringLiteral(" select ativa "), QStringLiteral("   from tolva_ven.entidade "),
                            QStringLiteral("  where id_entidade = :id_entidade ")});
     q->ParamByName(QStringLiteral("id_entidade")).SetAsFloat(idEntidade);
-    q->Open();
+    AbreConsultaSegura(*q);
     return q->IsEmpty() ? 0 : int(q->FieldByName(QStringLiteral("ativa")).AsInteger());
 }
 
@@ -307,7 +317,7 @@ int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoForneced
     q->ParamByName(QStringLiteral("numero_titulo")).SetAsString(numeroTitulo);
     q->ParamByName(QStringLiteral("usuario_liberado")).SetAsString(usuarioLiberado);
     q->ParamByName(QStringLiteral("data_vencimento")).SetAsDateTime(dataVencimento);
-    q->Open();
+    AbreConsultaSegura(*q);
     return int(q->FieldByName(QStringLiteral("liberacao")).AsInteger());
 }
 

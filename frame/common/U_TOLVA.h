@@ -70,6 +70,8 @@ int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoForneced
 // of datasets in the database layer; a routine that catches such a failure
 // and goes on calls this before freeing the query.
 void EsqueceConsultaFalha(db::TQuery &query) noexcept;
+// Open, calling EsqueceConsultaFalha before passing a failure on.
+void AbreConsultaSegura(db::TQuery &query);
 
 // ---- screen and text routines
 
