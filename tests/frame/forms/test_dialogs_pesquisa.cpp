@@ -9,7 +9,9 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Render.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -263,4 +265,41 @@ TEST_F(Lookup, RenderedDialogs)
     delete d1;
     delete d2;
     delete d5;
+}
+
+TEST_F(Lookup, KeysSearchChooseAndCancel)
+{
+    auto *d = ui::TForm::Create<TF_PesquisaGlobal5>(nullptr);
+    auto tecla = [](QWidget *w, int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    // Enter in the search box searches (one hit confirms), with the button disabled too.
+    script.OnModal([&](ui::TForm &f) {
+        auto &p = static_cast<TF_PesquisaGlobal5 &>(f);
+        EXPECT_EQ(p.ActiveControl(), p.Word_Search);
+        p.Word_Search->SetText("");
+        EXPECT_FALSE(p.B_Localiza()->Enabled());
+        p.Word_Search->SetText("sicoob");
+        tecla(p.Word_Search, Qt::Key_Return);
+    });
+    EXPECT_EQ(d->Open(kBancos, 1, 2, 3, pgWordSearch, "").toInt(), 756);
+    // F3 on the grid searches, Enter chooses the current row.
+    script.OnModal([&](ui::TForm &f) {
+        auto &p = static_cast<TF_PesquisaGlobal5 &>(f);
+        p.Word_Search->SetText("banco");
+        tecla(p.DBGrid1, Qt::Key_F3);
+        EXPECT_EQ(p.Query.RecordCount(), 5);
+        EXPECT_TRUE(p.Modal());
+        tecla(p.DBGrid1, Qt::Key_Return);
+    });
+    EXPECT_EQ(d->Open(kBancos, 1, 2, 1, pgWordSearch, "Código").toInt(), 1);
+    script.OnModal([&](ui::TForm &f) {
+        auto &p = static_cast<TF_PesquisaGlobal5 &>(f);
+        p.Word_Search->SetText("caixa");
+        tecla(p.DBGrid1, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(rtl::VarIsNull(d->Open(kBancos, 1, 2, 3, pgWordSearch, "")));
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    delete d;
 }
