@@ -182,6 +182,8 @@ int Ex_F_ContratoCambio(void *, bool modal)
         if (!TelaContratoCambioRegistrada())
             return TelaNaoConstruida;
         tela = Fabrica()(nullptr);
+        if (!tela)
+            throw rtl::Exception(QStringLiteral("Ex_F_ContratoCambio: the contracts screen could not be created"));
         F_ContratoCambio = tela;
         TelasCriadas().removeAll(nullptr);
         TelasCriadas().append(tela);

@@ -8,6 +8,7 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Render.h"
+#include "platform/report/Printing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -216,4 +217,29 @@ TEST_F(ErroTest, AccountingThatCannotBeRecordedShowsTheRawMessage)
     host->RegisterFunctions();
     EXPECT_EQ(memo, "CTB_ONLINE y");
     EXPECT_EQ(script.Shown().size(), 1);
+}
+
+namespace {
+class ImpressoraTeste : public report::PrinterSystem {
+public:
+    QStringList Printers() const override { return {"Teste"}; }
+    void Print(const report::PreparedReport &r, const report::PrintSettings &) override { paginas += r.PageCount(); }
+    int paginas = 0;
+};
+} // namespace
+
+TEST_F(ErroTest, PrintsTheInconsistencyList)
+{
+    Pendente("D1");
+    db::TQuery q("Data_Base");
+    q.SQL().Add("BEGIN TOLVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia; END;");
+    q.ExecSQL();
+    ImpressoraTeste impressora;
+    report::PrinterSystem::SetCurrent(&impressora);
+    auto *tela = ui::TForm::Create<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
+    tela->B_Imprime->Click();
+    report::PrinterSystem::SetCurrent(nullptr);
+    EXPECT_EQ(impressora.paginas, 1);
+    EXPECT_EQ(tela->pplbPeriodo->Caption(), tela->sPeriodoContabil);
+    tela->Free();
 }
