@@ -238,3 +238,14 @@ TEST(AlternaTrechosSQL, ASectionHoldingACommentEndIsRefused)
     }
     EXPECT_EQ(q.SQL().Text(), text);
 }
+
+TEST_F(UTolvaDb, DueDateReleaseAndUserId)
+{
+    const double due = rtl::EncodeDate(2026, 7, 1);
+    host->Execute("INSERT INTO \"TOLVA_FIN.LIBERACAO_VENCIMENTO_PAGAR\" VALUES (1, (SELECT MIN(CODIGO_FORNECEDOR) FROM "
+                  "\"TOLVA_MAT.FORNECEDOR\"), 'NF-9', 'TOLVA', ?)", {due});
+    const double fornecedor = Value("SELECT MIN(CODIGO_FORNECEDOR) FROM \"TOLVA_MAT.FORNECEDOR\"").toDouble();
+    EXPECT_EQ(VerificaLiberacaoVencimentoPagar(1, fornecedor, "NF-9", "tolva", due + 0.5), 1);
+    EXPECT_EQ(VerificaLiberacaoVencimentoPagar(1, fornecedor, "NF-9", "TOLVA", due + 1), 0);
+    EXPECT_EQ(RetornaCodigoUsuarioBanco(), host->UserId());
+}
