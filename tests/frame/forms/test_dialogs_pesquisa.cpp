@@ -303,3 +303,20 @@ TEST_F(Lookup, KeysSearchChooseAndCancel)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
     delete d;
 }
+
+TEST_F(Lookup, GenerationOneTitleSortThatBreaksTheTextIsUndone)
+{
+    // The split finds "where" inside a text literal: the sorted text fails.
+    db::TQuery q("Data_Base");
+    q.SQL().Add("SELECT 'where' W, CODIGO_BANCO \"Código\" FROM TOLVA_FIN.BANCO");
+    q.Open();
+    db::TDataSource fonte(&q);
+    ui::TDBGrid grid;
+    grid.SetDataSource(&fonte);
+    const QStringList antes = q.SQL().List();
+    EXPECT_THROW(OrdenaGridPorColuna(&grid, grid.ColumnByField("Código")), rtl::EAbort);
+    EXPECT_EQ(script.Last()->text, "Erro no filtro!");
+    EXPECT_EQ(q.SQL().List(), antes);
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.RecordCount(), 7);
+}
