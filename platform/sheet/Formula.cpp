@@ -531,7 +531,7 @@ QString QuoteSheetName(const QString &name)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-QString RenderFormula(const Node &n)
+QString RenderFormula(const Node &n, const SheetExists &exists)
 {
     switch (n.type) {
     case Node::Type::Number: return n.text;
@@ -545,6 +545,8 @@ QString RenderFormula(const Node &n)
     case Node::Type::Missing: return {};
     case Node::Type::Cell:
     case Node::Type::Range: {
+        if (n.hasSheet && exists && !exists(n.sheet))
+            return ErrorText(ErrorValue::Ref);
         QString s = n.hasSheet ? QuoteSheetName(n.sheet) + QLatin1Char('!') : QString();
         s += ColumnText(n.from);
         if (n.type == Node::Type::Range)
@@ -552,20 +554,20 @@ QString RenderFormula(const Node &n)
         return s;
     }
     case Node::Type::Name: return n.text;
-    case Node::Type::Negate: return QLatin1Char('-') + RenderFormula(*n.kids[0]);
-    case Node::Type::Plus: return QLatin1Char('+') + RenderFormula(*n.kids[0]);
-    case Node::Type::Percent: return RenderFormula(*n.kids[0]) + QLatin1Char('%');
-    case Node::Type::Paren: return QLatin1Char('(') + RenderFormula(*n.kids[0]) + QLatin1Char(')');
+    case Node::Type::Negate: return QLatin1Char('-') + RenderFormula(*n.kids[0], exists);
+    case Node::Type::Plus: return QLatin1Char('+') + RenderFormula(*n.kids[0], exists);
+    case Node::Type::Percent: return RenderFormula(*n.kids[0], exists) + QLatin1Char('%');
+    case Node::Type::Paren: return QLatin1Char('(') + RenderFormula(*n.kids[0], exists) + QLatin1Char(')');
     case Node::Type::Chain: {
-        QString s = RenderFormula(*n.kids[0]);
+        QString s = RenderFormula(*n.kids[0], exists);
         for (size_t i = 0; i < n.ops.size(); ++i)
-            s += OpText(n.ops[i]) + RenderFormula(*n.kids[i + 1]);
+            s += OpText(n.ops[i]) + RenderFormula(*n.kids[i + 1], exists);
         return s;
     }
     case Node::Type::Call: {
         QStringList args;
         for (const auto &k : n.kids)
-            args << RenderFormula(*k);
+            args << RenderFormula(*k, exists);
         return n.text + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     }
@@ -574,11 +576,11 @@ QString RenderFormula(const Node &n)
 
 Value RoundDigits(double x, double digits, RoundMode mode)
 {
-    const int d = int(std::trunc(digits));
-    if (d > 15)
+    if (digits > 15)
         return Value::Number(x);  // beyond a double's precision
-    if (d < -308)
+    if (digits < -308)
         return Value::Number(0);
+    const int d = int(std::trunc(digits));
     // Work on 15 significant digits, as spreadsheets do, so that 2.675 is
     // taken for what it was written as rather than 2.67499999...
     const double scale = std::pow(10.0, std::abs(d));

@@ -41,8 +41,11 @@ using FormulaTree = std::shared_ptr<const Node>;
 // and its position. Lengths and nesting are bounded, so any input is safe.
 FormulaTree ParseFormula(const QString &formula);
 
-// Canonical text: no blanks, function names in capitals, no "=".
-QString RenderFormula(const Node &node);
+// Canonical text: no blanks, function names in capitals, no "=". With a
+// check of sheet names, references to missing sheets become #REF!, as a
+// spreadsheet writes them once the sheet is gone.
+using SheetExists = std::function<bool(const QString &)>;
+QString RenderFormula(const Node &node, const SheetExists &exists = {});
 
 // A sheet name as it stands in a reference, quoted when needed.
 QString QuoteSheetName(const QString &name);

@@ -467,6 +467,7 @@ Value Workbook::Evaluate(const QString &formula) const
     FormulaTree tree = ParseFormula(formula);
     d->ensureCalculated();
     d->depth = 0;
+    d->cut = false;
     const Value v = Evaluator(*d, 0).Eval(*tree);
     return v.IsEmpty() ? Value::Number(0) : v;
 }

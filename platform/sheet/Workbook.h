@@ -54,7 +54,7 @@ public:
     void SetText(int col, int row, const QString &text);
     void SetBoolean(int col, int row, bool value);
     void SetFormula(int col, int row, const QString &formula);  // EFormulaError
-    void ClearCell(int col, int row);
+    void ClearCell(int col, int row);  // content and colour
     // Font colour of a cell (an invalid colour is the default); kept when the
     // cell's content changes.
     void SetFontColor(int col, int row, const QColor &color);

@@ -16,7 +16,7 @@ constexpr int MaxCellText = 32767;  // Excel's limit for a cell's text
 
 class Writer {
 public:
-    explicit Writer(const QString &fileName) : m_fileName(fileName)
+    Writer(const QString &fileName, SheetExists exists) : m_fileName(fileName), m_exists(std::move(exists))
     {
         // Checked here too, so that the library does not complain on stderr.
         const QFileInfo info(fileName);
@@ -67,7 +67,7 @@ public:
         lxw_format *f = format(c.color);
         lxw_error e;
         if (c.formula) {
-            const QByteArray formula = c.formulaText.toUtf8();
+            const QByteArray formula = RenderFormula(*c.formula, m_exists).toUtf8();
             const Value &r = c.cached;
             if (r.IsNumber() || r.IsBoolean())
                 e = worksheet_write_formula_num(ws, row, col, formula.constData(), f, r.number());
@@ -93,7 +93,7 @@ public:
 
     void name(const NameData &n)
     {
-        const QByteArray formula = (QLatin1Char('=') + n.definitionText).toUtf8();
+        const QByteArray formula = (QLatin1Char('=') + RenderFormula(*n.definition, m_exists)).toUtf8();
         check(workbook_define_name(m_book, n.name.toUtf8().constData(), formula.constData()),
               QStringLiteral("name %1").arg(n.name));
     }
@@ -109,6 +109,7 @@ public:
 
 private:
     QString m_fileName;
+    SheetExists m_exists;
     lxw_workbook *m_book = nullptr;
     std::map<QRgb, lxw_format *> m_formats;
     QString m_failure;
@@ -119,7 +120,7 @@ private:
 void Workbook::SaveToFile(const QString &fileName) const
 {
     d->ensureCalculated();
-    Writer w(fileName);
+    Writer w(fileName, [this](const QString &sheet) { return d->sheetIndex(sheet) >= 0; });
     for (const auto &s : d->sheets)
         w.sheet(*s);
     for (const auto &n : d->names)

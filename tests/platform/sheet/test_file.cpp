@@ -78,13 +78,23 @@ TEST(WorkbookFile, AnUnwritableFileIsReported)
     EXPECT_THROW(book.Write(), rtl::EInOutError);  // no file name
     QTemporaryDir dir;
     EXPECT_THROW(book.SaveToFile(dir.filePath(QStringLiteral("missing/folder/x.xlsx"))), rtl::EInOutError);
-    // Error values and long texts still make a valid file.
+    // Error values, long texts, references to missing sheets and names
+    // at the limits still make a valid file.
     book[0].SetFormula(1, 0, QStringLiteral("1/0"));
+    book[0].SetFormula(3, 0, QStringLiteral("Gone!A1+1"));
+    book.AddName(QStringLiteral("GONE"), QStringLiteral("Gone!$A$1"));
+    book.AddName(QStringLiteral("TAXA_AÇÃO"), QStringLiteral("0.5"));
+    book.AddName(QString(127, QLatin1Char('N')), QStringLiteral("Sheet1!$A$1"));
     book[0].SetText(2, 0, QString(40000, QLatin1Char('x')));
     const QString file = dir.filePath(QStringLiteral("errors.xlsx"));
     book.SaveToFile(file);
     const QString sheet1 = Unzip({QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
     EXPECT_TRUE(sheet1.contains(QStringLiteral("<f>1/0</f><v>#DIV/0!</v>"))) << sheet1.toStdString();
+    EXPECT_TRUE(sheet1.contains(QStringLiteral("<f>#REF!+1</f><v>#REF!</v>"))) << sheet1.toStdString();
+    const QString workbook = Unzip({QStringLiteral("-p"), file, QStringLiteral("xl/workbook.xml")});
+    EXPECT_TRUE(workbook.contains(QStringLiteral("<definedName name=\"GONE\">#REF!</definedName>"))) << workbook.toStdString();
+    EXPECT_TRUE(workbook.contains(QStringLiteral("<definedName name=\"TAXA_AÇÃO\">0.5</definedName>")));
+    EXPECT_TRUE(workbook.contains(QStringLiteral("<definedName name=\"%1\">Sheet1!$A$1</definedName>").arg(QString(127, QLatin1Char('N')))));
 }
 
 } // namespace
