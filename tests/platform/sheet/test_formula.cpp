@@ -44,7 +44,8 @@ TEST_F(FormulaTest, EvaluatesOperatorsReferencesAndFunctions)
         // Precedence and associativity as in Excel.
         {"=1+2*3", N(7)}, {"(1+2)*3", N(9)}, {"2^3^2", N(64)}, {"-2^2", N(4)}, {"2*-3", N(-6)},
         {"10/4-1", N(1.5)}, {"50%", N(0.5)}, {"2+3%*100", N(5)}, {"1+2=3", B(true)}, {"1+1<>2", B(false)},
-        {"\"a\"&1+1", T("a2")}, {"--3", N(3)}, {"+A1", N(1)}, {" 1 +\n 2 ", N(3)}, {"1.5E+2", N(150)}, {".5*2", N(1)},
+        {"\"a\"&1+1", T("a2")}, {"1E20&\"\"", T("1E+20")}, {"(0.1+0.2)&\"\"", T("0.3")}, {"1/3&\"\"", T("0.333333333333333")},
+        {"-0.000012&\"\"", T("-1.2E-05")}, {"A4&A1", T("TRUE1")}, {"--3", N(3)}, {"+A1", N(1)}, {" 1 +\n 2 ", N(3)}, {"1.5E+2", N(150)}, {".5*2", N(1)},
         // Comparisons: texts without case, numbers below texts below booleans, empty as 0 or "".
         {"\"abc\"=\"ABC\"", B(true)}, {"\"a\"<\"b\"", B(true)}, {"1<\"a\"", B(true)}, {"\"z\"<TRUE", B(true)},
         {"Z99=0", B(true)}, {"Z99=\"\"", B(true)}, {"2>=2", B(true)}, {"3<=2", B(false)},
@@ -55,7 +56,7 @@ TEST_F(FormulaTest, EvaluatesOperatorsReferencesAndFunctions)
         {"SUM(A1:A4)", N(3)}, {"SUM(COLUMN_A,10)", N(13)}, {"SUM(A1:B4)", N(6)}, {"sum(1,2,3)", N(6)},
         {"MIN(A1:B1,-1)", N(-1)}, {"MAX(A1:B4)", N(3)}, {"MAX(Z1:Z9)", N(0)}, {"AVERAGE(A1:A2)", N(1.5)},
         {"ABS(-2.5)", N(2.5)}, {"ROUND(2.675,2)", N(2.68)}, {"ROUND(-2.5,0)", N(-3)}, {"ROUND(1234.5,-2)", N(1200)},
-        {"ROUND(1.005,2)", N(1.01)}, {"ROUND(1.5,)", N(2)}, {"ROUNDUP(3.21,1)", N(3.3)}, {"ROUNDUP(-3.21,0)", N(-4)},
+        {"ROUND(1.005,2)", N(1.01)}, {"ROUND(2.5,1E300)", N(2.5)}, {"ROUND(2.5,-1E300)", N(0)}, {"ROUND(5E-20,21)", N(5e-20)}, {"ROUND(1.5,)", N(2)}, {"ROUNDUP(3.21,1)", N(3.3)}, {"ROUNDUP(-3.21,0)", N(-4)},
         {"ROUNDDOWN(-3.79,1)", N(-3.7)}, {"ROUNDDOWN(3.79,0)", N(3)}, {"TRUNC(-8.9)", N(-8)}, {"INT(-1.5)", N(-2)},
         {"MOD(-3,2)", N(1)}, {"POWER(2,10)", N(1024)}, {"EXP(0)", N(1)}, {"LN(EXP(2))", N(2)}, {"LOG(1000)", N(3)},
         {"LOG(8,2)", N(3)}, {"LOG10(0.01)", N(-2)}, {"SQRT(16)", N(4)},
