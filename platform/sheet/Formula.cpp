@@ -10,9 +10,9 @@ namespace sheet {
 
 namespace {
 
-struct FunctionSpec { const char *name; Function function; int minArgs; int maxArgs; };
+struct FunctionInfo { const char *name; Function function; int minArgs; int maxArgs; };
 constexpr int Variadic = 255;
-constexpr FunctionSpec kFunctions[] = {
+constexpr FunctionInfo kFunctions[] = {
     {"SUM", Function::Sum, 1, Variadic},       {"MIN", Function::Min, 1, Variadic},
     {"MAX", Function::Max, 1, Variadic},       {"AVERAGE", Function::Average, 1, Variadic},
     {"ABS", Function::Abs, 1, 1},              {"ROUND", Function::Round, 2, 2},
@@ -27,7 +27,7 @@ constexpr FunctionSpec kFunctions[] = {
     {"DAYS360", Function::Days360, 2, 3},
 };
 
-const FunctionSpec *FindSpec(const QString &upperName)
+const FunctionInfo *FindSpec(const QString &upperName)
 {
     for (const auto &f : kFunctions)
         if (upperName == QLatin1String(f.name))
@@ -413,7 +413,7 @@ private:
                     unexpected();
             }
         }
-        if (const FunctionSpec *spec = FindSpec(name)) {
+        if (const FunctionInfo *spec = FindSpec(name)) {
             n->function = spec->function;
             const int count = int(n->kids.size());
             if (count < spec->minArgs || count > spec->maxArgs) {
@@ -514,7 +514,7 @@ FormulaTree ParseFormula(const QString &formula)
 
 Function FindFunction(const QString &upperName)
 {
-    const FunctionSpec *s = FindSpec(upperName);
+    const FunctionInfo *s = FindSpec(upperName);
     return s ? s->function : Function::Unknown;
 }
 

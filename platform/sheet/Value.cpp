@@ -22,14 +22,6 @@ QString ErrorText(ErrorValue e)
     return {};
 }
 
-ErrorValue ErrorFromText(const QString &text)
-{
-    for (const auto &n : kErrorNames)
-        if (text.compare(QLatin1String(n.text), Qt::CaseInsensitive) == 0)
-            return n.error;
-    return ErrorValue::None;
-}
-
 Value Value::Number(double v)
 {
     if (!std::isfinite(v))

@@ -8,8 +8,6 @@ enum class ErrorValue { None, Null, Div0, Value, Ref, Name, Num, NA };
 
 // "#DIV/0!", "#NAME?" ...; empty for None.
 QString ErrorText(ErrorValue e);
-// The error named by its text (case-insensitive), None when it names none.
-ErrorValue ErrorFromText(const QString &text);
 
 class Value {
 public:
