@@ -2,6 +2,7 @@
 
 #include "frame/forms/U_FiltroGlobal.h"
 #include "frame/forms/U_FiltroGlobal2.h"
+#include "frame/forms/U_Listagem5.h"
 
 #include "platform/rtl/StringList.h"
 
@@ -64,6 +65,12 @@ TDialogosBrowse Padrao()
 TDialogosBrowse &DialogosBrowse()
 {
     static TDialogosBrowse dialogos = Padrao();
+    // The listings' unit installs its factories through this same call.
+    static bool listagens = false;
+    if (!listagens) {
+        listagens = true;
+        InstalaListagens();
+    }
     return dialogos;
 }
 

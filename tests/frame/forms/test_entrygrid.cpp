@@ -273,6 +273,25 @@ TEST_F(EntryGridTest, Generation5FiltersThroughTheRealCriteriaDialog)
     f->Free();
 }
 
+TEST_F(EntryGridTest, PrintShowsTheListingInThePreview)
+{
+    frame::DialogosBrowse().Listagem = salvos.Listagem;
+    frame::DialogosBrowse().Listagem5 = salvos.Listagem5;
+    auto *f5 = TForm::Create<TF_Bancos5>(nullptr);
+    auto *f2 = TForm::Create<TF_Bancos2>(nullptr);
+    f5->Show();
+    f2->Show();
+    QStringList previas;
+    auto olha = [&](TForm &p) { previas << p.Name(); p.Close(); };
+    script->OnModal(olha).OnModal(olha);
+    f5->B_Print->Click();
+    f2->B_Print->Click();
+    EXPECT_EQ(previas.size(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
+    f5->Free();
+    f2->Free();
+}
+
 TEST_F(EntryGridTest, Generation5TitleSortKeepsOneMarkerAndOneOrderLine)
 {
     auto *f = TForm::Create<TF_Bancos5>(nullptr);
