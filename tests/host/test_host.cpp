@@ -22,7 +22,7 @@ Execucao Host(const QStringList &arguments)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(CAMBIO_HOST), arguments);
     Execucao r;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
         r.err = QStringLiteral("timed out");
@@ -60,7 +60,7 @@ TEST(Host, OpensTheContractsScreenOfTheModuleOnANewDatabase)
 TEST(Host, SaysWhenTheContractsScreenIsNotBuilt)
 {
     QTemporaryDir dir;
-    const Execucao r = Host({QStringLiteral("--module"), QStringLiteral(CAMBIO_MODULE), QStringLiteral("--database"),
+    const Execucao r = Host({QStringLiteral("--module"), QStringLiteral(BARE_MODULE), QStringLiteral("--database"),
                         dir.filePath(QStringLiteral("cambio.db"))});
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.err.trimmed(), QStringLiteral("The contracts screen is not built yet.")) << r.err.toStdString();
