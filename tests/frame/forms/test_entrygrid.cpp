@@ -306,6 +306,24 @@ TEST_F(EntryGridTest, Generation5TitleSortKeepsOneMarkerAndOneOrderLine)
     EXPECT_EQ(Conta(sql.toUpper(), "\nORDER BY "), 1);
     EXPECT_TRUE(sql.endsWith("ORDER BY \"NOME\"")) << sql.toStdString();
     EXPECT_EQ(Linhas(*f->MainTable), "Banco do Brasil,Bradesco,Itau");
+
+    // A DevExpress view sorts by its focused column, against its sort order.
+    auto *cx = new TcxGrid(f, "cxGrid1");
+    auto *tv = cx->CreateView<TcxGridDBTableView>("cxGridTV");
+    tv->SetDataSource(&f->DS_MainTable);
+    tv->CreateColumn("cxCodigo", "CODIGO_BANCO");
+    TGridColumn *cxNome = tv->CreateColumn("cxNome", "NOME");
+    cxNome->SetSortOrder(soAscending);
+    cxNome->SetFocused();
+    f->CliqueTituloCxGrid(tv, cxNome);
+    EXPECT_TRUE(f->MainTable->SQL().Text().endsWith("ORDER BY \"NOME\" DESC"));
+    EXPECT_EQ(Linhas(*f->MainTable), "Itau,Bradesco,Banco do Brasil");
+    cxNome->SetSortOrder(soNone);
+    cxNome->SetFocused();
+    f->CliqueTituloCxGrid(tv, cxNome);
+    EXPECT_TRUE(f->MainTable->SQL().Text().endsWith("ORDER BY \"NOME\" ASC"));
+    EXPECT_EQ(Conta(f->MainTable->SQL().Text(), "/* Clausula ORDER BY */"), 1);
+    tv->SetDataSource(nullptr);
     f->Free();
 }
 
