@@ -4,6 +4,7 @@
 #include "banks/U_Banco_Detalhe.h"
 
 #include "frame/common/U_TOLVA.h"
+#include "frame/forms/U_PesquisaGlobal2.h"
 
 TF_Banco *F_Banco = nullptr;
 
@@ -68,6 +69,7 @@ TF_Banco::TF_Banco(QWidget *owner) : TF_EntryGrid2(owner, QStringLiteral("F_Banc
     Q_Banco.UpdateObject = &UpdateSQL1;
     Q_Banco.AfterInsert = [this](db::TDataSet &d) { Q_BancoAfterInsert(d); };
     Q_Banco.BeforePost = [this](db::TDataSet &d) { Q_BancoBeforePost(d); };
+    Q_Banco.AfterOpen = [this](db::TDataSet &d) { Pesquisa::AjustaColunas(DBGrid1, d); };
     DS_Banco.Name = QStringLiteral("DS_Banco");
     DS_Banco.SetDataSet(&Q_Banco);
 
@@ -82,6 +84,8 @@ TF_Banco::TF_Banco(QWidget *owner) : TF_EntryGrid2(owner, QStringLiteral("F_Banc
 
 TF_Banco::~TF_Banco()
 {
+    if (F_Banco == this)
+        F_Banco = nullptr;
     bancos::DesligaDados(this);
     DS_Banco.SetDataSet(nullptr);
 }

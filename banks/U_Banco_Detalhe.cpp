@@ -50,7 +50,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QWidget *owner, TF_Banco *banco)
     : TF_DetailGrid2(owner, QStringLiteral("F_Banco_Detalhe")), m_banco(banco)
 {
     SetCaption(QStringLiteral("Detalhes do Banco"));
-    resize(720, 540);
+    resize(720, 500);
     MontaCabecalho();
     PageControl1 = new ui::TPageControl(this, QStringLiteral("PageControl1"));
     PageControl1->SetAlign(ui::alClient);
@@ -65,6 +65,8 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QWidget *owner, TF_Banco *banco)
 
 TF_Banco_Detalhe::~TF_Banco_Detalhe()
 {
+    if (F_Banco_Detalhe == this)
+        F_Banco_Detalhe = nullptr;
     bancos::DesligaDados(this);
     DS_TipoCodBar.SetDataSet(nullptr);
     DS_HistConcBanco.SetDataSet(nullptr);
@@ -108,14 +110,14 @@ void TF_Banco_Detalhe::MontaPagamentoEletronico()
     edtCodigoISPB->OnKeyPress = [this](QObject *s, QChar &k) { edtCodigoISPBKeyPress(s, k); };
     DBEdit11 = CampoComRotulo<ui::TDBEdit>(p, "DBEdit11", "Versão Layout Arquivo", ds, "VERSAO_LEIAUTE_ARQUIVO_PAGFOR", 12, 100, 140);
     DBEdit11->SetMaxLength(3);
-    DBEdit12 = CampoComRotulo<ui::TDBEdit>(p, "DBEdit12", "Densidade Gravação Remessa", ds, "DENSIDADE_GRAVACAO_PAGFOR", 172, 100, 140);
+    DBEdit12 = CampoComRotulo<ui::TDBEdit>(p, "DBEdit12", "Densidade Gravação Remessa", ds, "DENSIDADE_GRAVACAO_PAGFOR", 12, 144, 140);
     DBEdit12->SetMaxLength(5);
     edtNumeroInicialRemessa = CampoComRotulo<ui::TDBEdit>(p, "edtNumeroInicialRemessa", "Número Inícial Remessa", ds,
                                                           "NUMERO_INICIAL_REMESSA_PAGFOR", 330, 100, 130);
     edtNumeroInicialRemessa->SetCharCase(ui::ecUpperCase);
     edtNumeroInicialRemessa->SetMaxLength(5);
     Edt_VersaoLayoutLote = CampoComRotulo<ui::TDBEdit>(p, "Edt_VersaoLayoutLote", "Versão Layout Lote", ds,
-                                                       "VERSAO_LEIAUTE_LOTE_PAGFOR", 12, 144, 140);
+                                                       "VERSAO_LEIAUTE_LOTE_PAGFOR", 172, 100, 140);
     Edt_VersaoLayoutLote->SetMaxLength(3);
 }
 
@@ -182,6 +184,10 @@ void TF_Banco_Detalhe::MontaTipoCodBar()
     DBGrid1 = new ui::TDBGrid(TS_TipoCodBar, QStringLiteral("DBGrid1"));
     DBGrid1->SetBounds(8, 8, 580, 300);
     DBGrid1->ReadOnly = true;
+    DBGrid1->AddColumn(QStringLiteral("ID_TIPO_CODBAR"), QStringLiteral("Código"), 60);
+    DBGrid1->AddColumn(QStringLiteral("CODIGO_BANCO"), QStringLiteral("Banco"), 60);
+    DBGrid1->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 360);
+    DBGrid1->AddColumn(QStringLiteral("CODIGO_BARRA_PADRAO"), QStringLiteral("Padrão"), 60);
     DBGrid1->SetDataSource(&DS_TipoCodBar);
     DBGrid1->OnDrawColumnCell = [this](QObject *s, ui::TGridDrawInfo &i) { DBGrid1DrawColumnCell(s, i); };
     DBGrid1->OnDblClick = [this](QObject *) { bancos::ClicaSeHabilitado(bt_ModificaTpCodBar); };
@@ -235,6 +241,19 @@ void TF_Banco_Detalhe::MontaExtrato()
     DBGrid3 = new ui::TDBGrid(TS_Extrato, QStringLiteral("DBGrid3"));
     DBGrid3->SetBounds(8, 8, 580, 330);
     DBGrid3->ReadOnly = true;
+    struct Coluna {
+        const char *campo, *titulo;
+        int largura;
+    };
+    static const Coluna colunas[] = {
+        {"ID_HISTOR_CONCILIACAO_EXTRATO", "Código", 50},      {"HISTORICO_CORRESPONDENTE", "Descrição", 170},
+        {"CODIGO_HISTORICO_BANCARIO", "Hist. Crédito", 80},   {"DESC_HIST_CRE", "Descrição Crédito", 170},
+        {"CODIGO_HISTORICO_BANCARIO_DEB", "Hist. Débito", 80}, {"DESC_HIST_DEB", "Descrição Débito", 170},
+        {"ATUALIZA_EXTRATO", "Atualiza Extrato", 90},          {"FORMA_BUSCA_HIST_BANCARIO", "Forma Busca", 80},
+        {"CODIGO_BANCO", "Banco", 50},
+    };
+    for (const Coluna &c : colunas)
+        DBGrid3->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
     DBGrid3->SetDataSource(&DS_HistConcBanco);
     DBGrid3->OnDblClick = [this](QObject *) { bancos::ClicaSeHabilitado(b_modifica); };
     DBGrid3->OnTitleClick = [this](QObject *, ui::TGridColumn *c) { m_banco->OrdenaPorColuna(DBGrid3, c); };

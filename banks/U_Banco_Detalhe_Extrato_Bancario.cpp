@@ -108,7 +108,12 @@ TF_Banco_Detalhe_Extrato_Bancario::TF_Banco_Detalhe_Extrato_Bancario(QWidget *ow
     FirstTabField = DBEdit1;
 }
 
-TF_Banco_Detalhe_Extrato_Bancario::~TF_Banco_Detalhe_Extrato_Bancario() { bancos::DesligaDados(this); }
+TF_Banco_Detalhe_Extrato_Bancario::~TF_Banco_Detalhe_Extrato_Bancario()
+{
+    if (F_Banco_Detalhe_Extrato_Bancario == this)
+        F_Banco_Detalhe_Extrato_Bancario = nullptr;
+    bancos::DesligaDados(this);
+}
 
 void TF_Banco_Detalhe_Extrato_Bancario::FormShow(QObject *Sender)
 {

@@ -50,7 +50,7 @@ TF_Config_Boleto::TF_Config_Boleto(QWidget *owner, db::TDataSource *ds)
     : TF_DetailGrid2(owner, QStringLiteral("F_Config_Boleto"))
 {
     SetCaption(QStringLiteral("Detalhes Pagamento Eletrônico"));
-    resize(470, 260);
+    resize(470, 230);
     Panel1 = new ui::TPanel(this, QStringLiteral("Panel1"));
     Panel1->SetAlign(ui::alClient);
     DBEdit1 = bancos::CampoComRotulo<ui::TDBEdit>(Panel1, "DBEdit1", "Ordem", ds, "ORDEM", 10, 8, 60);
@@ -73,7 +73,12 @@ TF_Config_Boleto::TF_Config_Boleto(QWidget *owner, db::TDataSource *ds)
     FirstTabField = DBEdit2;
 }
 
-TF_Config_Boleto::~TF_Config_Boleto() { bancos::DesligaDados(this); }
+TF_Config_Boleto::~TF_Config_Boleto()
+{
+    if (F_Config_Boleto == this)
+        F_Config_Boleto = nullptr;
+    bancos::DesligaDados(this);
+}
 
 void TF_Config_Boleto::FormShow(QObject *Sender)
 {

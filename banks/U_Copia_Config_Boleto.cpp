@@ -12,7 +12,7 @@
 TF_Copia_Config_Boleto::TF_Copia_Config_Boleto(QWidget *owner) : TFilter(owner, QStringLiteral("F_Copia_Config_Boleto"))
 {
     SetCaption(QStringLiteral("Copiar Configuração do Boleto de um Banco para Outro"));
-    resize(520, 210);
+    resize(520, 150);
     Panel1 = new ui::TPanel(this, QStringLiteral("Panel1"));
     Panel1->SetAlign(ui::alClient);
     auto valor = [this](const char *name, int y) {

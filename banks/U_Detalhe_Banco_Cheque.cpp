@@ -26,7 +26,7 @@ TF_Detalhe_Banco_Cheque::TF_Detalhe_Banco_Cheque(QWidget *owner, db::TDataSource
 {
     SetCaption(QString::fromUtf8(def.caption));
     SetBorderStyle(ui::bsDialog);
-    resize(300, def.extra == Extra::Nenhum ? 150 : 200);
+    resize(280, def.extra == Extra::Nenhum ? 130 : 180);
     Panel1 = new ui::TPanel(this, QStringLiteral("Panel1"));
     Panel1->SetAlign(ui::alClient);
     SE_Linha = bancos::CampoComRotulo<ui::TcxDBSpinEdit>(Panel1, "SE_Linha", "Linha", ds, def.linha, 16, 12, 100);

@@ -48,7 +48,7 @@ TF_TipoCodBar::TF_TipoCodBar(QWidget *owner, db::TDataSource *dsTipo)
     grdCfgBoleto = new ui::TcxGrid(Panel1, QStringLiteral("grdCfgBoleto"));
     grdCfgBoleto->SetBounds(10, 56, 510, 330);
     DBTVCfgBoleto = grdCfgBoleto->CreateView<ui::TcxGridDBBandedTableView>(QStringLiteral("DBTVCfgBoleto"));
-    DBTVCfgBoleto->AddBand(QString());
+    DBTVCfgBoleto->AddBand(QStringLiteral("Campos do Tipo"));
     struct Coluna {
         const char *name, *field, *caption;
         int width;
@@ -87,6 +87,8 @@ TF_TipoCodBar::TF_TipoCodBar(QWidget *owner, db::TDataSource *dsTipo)
 
 TF_TipoCodBar::~TF_TipoCodBar()
 {
+    if (F_TipoCodBar == this)
+        F_TipoCodBar = nullptr;
     bancos::DesligaDados(this);
     DS_Config_Boleto.SetDataSet(nullptr);
 }
