@@ -260,3 +260,45 @@ TEST_F(BancosTest, CopyLeavesACallersTransactionOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BancosTest, AddingATypeToANewBankSavesTheBankFirst)
+{
+    QString estadoNoEditor;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = static_cast<TF_Banco_Detalhe &>(f);
+        db::TQuery &banco = F_Banco->Q_Banco;
+        banco.FieldByName("CODIGO_BANCO").SetAsInteger(422);
+        d.SetActiveControl(d.DBEdit2);
+        banco.FieldByName("NOME").SetAsString("BANCO SAFRA");
+        d.bt_AdicionaTpCodBar->Click();
+        d.B_Sair->Click();
+    });
+    script->OnModal([&](ui::TForm &f) {
+        auto &t = static_cast<TF_TipoCodBar &>(f);
+        estadoNoEditor = Valor("SELECT NOME FROM \"TOLVA_FIN.BANCO\" WHERE CODIGO_BANCO = 422").toString();
+        t.MainTable->FieldByName("DESCRICAO").SetAsString("BOLETO SAFRA");
+        t.B_Grava->Click();
+        t.B_Sair->Click();
+    });
+    EXPECT_TRUE(Handler([] { F_Banco->B_Novo->Click(); }));
+    EXPECT_EQ(estadoNoEditor, "BANCO SAFRA");
+    EXPECT_EQ(Linhas("SELECT CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO FROM \"TOLVA_FIN.TIPO_CODBAR\" WHERE CODIGO_BANCO = 422"),
+              "422|BOLETO SAFRA|0");
+    EXPECT_EQ(F_Banco->Q_Banco.State(), db::dsBrowse);
+}
+
+TEST_F(BancosTest, TitleClickSortsADetailListOfTheSameBank)
+{
+    TF_Banco_Detalhe &d = Detalhe(1);
+    ASSERT_EQ(d.Q_HistConcBanco.RecordCount(), 2);
+    d.DBGrid3->OnTitleClick(d.DBGrid3, d.DBGrid3->ColumnByField("HISTORICO_CORRESPONDENTE"));
+    EXPECT_EQ(d.Q_HistConcBanco.RecordCount(), 2);
+    d.Q_HistConcBanco.First();
+    EXPECT_EQ(d.Q_HistConcBanco.FieldByName("HISTORICO_CORRESPONDENTE").AsString(), "TARIFA PACOTE SERVICOS");
+    d.DBGrid1->OnTitleClick(d.DBGrid1, d.DBGrid1->ColumnByField("DESCRICAO"));
+    EXPECT_EQ(d.Q_TipoCodBar.RecordCount(), 1);
+}
+
+} // namespace
