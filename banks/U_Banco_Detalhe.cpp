@@ -348,6 +348,13 @@ void TF_Banco_Detalhe::FormShow(QObject *Sender)
         q->ParamByName("CODIGO_BANCO").SetValue(CodigoBanco());
         q->Open();
     }
+    // The lists' buttons follow the rights, as the browse's do.
+    bool noInsert, noUpdate, noDelete;
+    frame::LeDireitos(noInsert, noUpdate, noDelete);
+    for (ui::TSpeedButton *b : {bt_AdicionaTpCodBar, b_copiaTpCodBar, b_adiciona, SpeedButton2})
+        b->SetEnabled(!noInsert);
+    for (ui::TSpeedButton *b : {bt_ExcluirTpCodBar, b_exclui, SpeedButton4})
+        b->SetEnabled(!noDelete);
     if (m_banco->Q_Banco.State() == db::dsInsert)
         HabilitaCamposBanco(true);
     else

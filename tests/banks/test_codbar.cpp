@@ -157,22 +157,24 @@ TEST_F(BancosTest, DeletingATypeAsksBothQuestionsBeforeWritingAnything)
     } casos[] = {
         {"no to the rows", 0, {ui::IDNO}, 1, false},
         {"yes, then no to the delete", 0, {ui::IDYES, ui::mrNo}, 2, false},
-        {"delete denied", 1, {}, 1, false},
+        {"delete denied: the button is off", 1, {}, 0, false},
         {"yes and yes", 0, {ui::IDYES, ui::mrYes}, 2, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Direitos(0, 0, c.negado);
         TF_Banco_Detalhe &d = Detalhe(237);
+        EXPECT_EQ(d.b_exclui->Enabled(), !c.negado);
+        EXPECT_EQ(d.SpeedButton4->Enabled(), !c.negado);
+        EXPECT_TRUE(d.bt_AdicionaTpCodBar->Enabled());
         ASSERT_TRUE(d.Q_TipoCodBar.Locate("ID_TIPO_CODBAR", 2));
         for (int r : c.respostas)
             script->Answer(r);
+        EXPECT_EQ(d.bt_ExcluirTpCodBar->Enabled(), !c.negado);
         Handler([&] { d.bt_ExcluirTpCodBarClick(nullptr); });
         const QList<ui::ShownDialog> vistos = script->Take();
         ASSERT_EQ(vistos.size(), c.perguntas);
-        if (c.negado) {
-            EXPECT_EQ(vistos[0].text, "Usuário sem permissão para excluir registros.");
-        } else {
+        if (c.perguntas) {
             EXPECT_EQ(vistos[0].caption, ".:: Confirmação ::.");
             EXPECT_EQ(vistos[0].text, "Existem registros de campos para esse tipo de CodBar.\nDeseja excluir eles para poder continuar?");
         }
