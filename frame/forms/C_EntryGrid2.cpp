@@ -67,7 +67,8 @@ void TF_EntryGrid2::ExecutaFiltro(const QString &condicao, bool oculto)
         ordem = dialogo->Ordem();
         extra = dialogo->CONDICAO_EXTRA();
     }
-    if (novo.compare(anterior, Qt::CaseInsensitive) == 0)
+    // Exact: a change of letter case inside a literal is a different filter.
+    if (novo == anterior)
         return;
     ULTIMO_CRITERIO_Filtro = criterio;
     ULTIMO_ORDER_BY_Filtro = ordem;

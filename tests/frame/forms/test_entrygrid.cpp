@@ -382,7 +382,7 @@ TEST_F(EntryGridTest, Generation2FilterRemembersCriterionOrderAndExtraCondition)
     auto *f = TForm::Create<TF_Bancos2>(nullptr);
     f->Show();
     const QString inicial = f->Q_Banco.SQL().Text();
-    QString proximo = inicial.toUpper();  // the same text, letter case aside
+    QString proximo = inicial;  // the dialog hands the same text back
     frame::DialogosBrowse().FiltroGlobal = [&](QWidget *) { return std::make_unique<FakeFiltro>(&log, proximo); };
 
     f->B_Filtro->Click();
@@ -407,6 +407,26 @@ TEST_F(EntryGridTest, Generation2FilterRemembersCriterionOrderAndExtraCondition)
                                 "oculto:1"}));
     EXPECT_EQ(f->GetSQLPrincipal(), inicial);
     EXPECT_EQ(f->GetCriterioFiltro(), "\"NOME\" = :pFiltro1");
+    f->Free();
+}
+
+// A text that differs in letter case only is a different filter: string
+// literals and quoted names are case-sensitive.
+TEST_F(EntryGridTest, Generation2AppliesAFilterThatDiffersInLetterCaseOnly)
+{
+    auto *f = TForm::Create<TF_Bancos2>(nullptr);
+    f->Show();
+    const QString inicial = f->Q_Banco.SQL().Text();
+    const QString filtrado = "select * from (" + inicial + ") X where (\"NOME\" = :pFiltro1)";
+    QString proximo = filtrado;
+    frame::DialogosBrowse().FiltroGlobal = [&](QWidget *) { return std::make_unique<FakeFiltro>(&log, proximo); };
+    f->B_Filtro->Click();
+    ASSERT_EQ(f->Q_Banco.SQL().Text(), filtrado);
+
+    proximo = QString(filtrado).replace("select * from", "SELECT * FROM");
+    f->B_Filtro->Click();
+    EXPECT_EQ(f->Q_Banco.SQL().Text(), proximo);
+    EXPECT_EQ(Linhas(f->Q_Banco), "Bradesco");
     f->Free();
 }
 
