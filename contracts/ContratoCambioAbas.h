@@ -10,6 +10,7 @@
 
 class QWidget;
 namespace db {
+class TDataSource;
 class TQuery;
 }
 
@@ -21,6 +22,8 @@ struct TContratoCambioContexto {
     QWidget *Detalhe = nullptr;
     // The contract record (the browse's main query, positioned on the contract).
     db::TQuery *Contrato = nullptr;
+    // The data source the contract's controls are bound to.
+    db::TDataSource *DS_Contrato = nullptr;
     // The detail's save step (transaction, cached updates applied).
     std::function<void()> Grava;
 };

@@ -57,7 +57,9 @@ protected:
     {
         contrato = std::make_unique<db::TQuery>(QStringLiteral("Data_Base"));
         contrato->SQL().SetText(QStringLiteral(
-            "SELECT C.*, I.CIFRA FROM TOLVA_FIN.CONTRATO_CAMBIO C LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = C.MOEDA "
+            "SELECT C.*, I.CIFRA, P.DESCRICAO PRODUTO_FINANCEIRO FROM TOLVA_FIN.CONTRATO_CAMBIO C"
+            "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = C.MOEDA"
+            "  LEFT JOIN TOLVA_FIN.PRODUTO_FINANCEIRO P ON P.ID_PRODUTO_FINANCEIRO = C.ID_PRODUTO_FINANCEIRO"
             " WHERE C.ID_CONTRATO_CAMBIO = :ID"));
         contrato->ParamByName(QStringLiteral("ID")).SetAsFloat(id);
         updContrato.ModifySQL.SetText(QStringLiteral(

@@ -1,0 +1,181 @@
+// Interest of a contract's invoice links by the formula of its financial
+// product's routine, and the product in force for a contract.
+#include "test_invoices_fixture.h"
+
+#include "contracts/U_ContratoCambioDesagio.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Render.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+using namespace abascontratotest;
+
+namespace {
+
+class JurosTest : public AbasContratoTest {
+protected:
+    void SetUp() override
+    {
+        AbasContratoTest::SetUp();
+        // Movement 2 of contract 3 liquidated 10 days after the credit release.
+        Executa("UPDATE TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO SET DATA_LIQUIDACAO = "
+                "(SELECT DATA_CREDITO + 10.5 FROM TOLVA_FIN.CONTRATO_CAMBIO WHERE ID_CONTRATO_CAMBIO = 3) "
+                "WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 2");
+    }
+    void TearDown() override
+    {
+        painel.reset();
+        aba.reset();
+        AbasContratoTest::TearDown();
+    }
+    TContratoCambioDesagio &Abre(int idContrato)
+    {
+        AbreContrato(idContrato);
+        aba = std::make_unique<QWidget>();
+        aba->resize(760, 240);
+        painel = std::make_unique<QWidget>();
+        contratos::TContratoCambioContexto ctx;
+        ctx.Detalhe = aba.get();
+        ctx.Contrato = contrato.get();
+        ctx.DS_Contrato = &dsContrato;
+        dsContrato.SetDataSet(contrato.get());
+        tab = new TContratoCambioDesagio(painel.get(), aba.get(), ctx);
+        tab->NomeArquivoXls = dir.filePath("calculos_juros_ACC_ACE.xls");
+        return *tab;
+    }
+    void Formula(const QString &formula, const char *valida = "S")
+    {
+        Executa("UPDATE TOLVA_FIN.ROTINA_CALCULO SET FORMULA = :F, FORMULA_VALIDA = :V WHERE ID_ROTINA_CALCULO = 1",
+                {{"F", formula}, {"V", valida}});
+    }
+    QList<double> Juros(const char *campo = "JUROS_MOEDA")
+    {
+        QList<double> j;
+        db::TQuery &q = tab->Q_Desagio;
+        for (q.First(); !q.Eof(); q.Next())
+            j << q.FieldValues(campo).toDouble();
+        return j;
+    }
+    QStringList Mensagens()
+    {
+        QStringList m;
+        for (const ui::ShownDialog &d : script->Take())
+            m << d.text;
+        return m;
+    }
+    QTemporaryDir dir;
+    db::TDataSource dsContrato;
+    std::unique_ptr<QWidget> aba, painel;
+    TContratoCambioDesagio *tab = nullptr;
+};
+
+TEST_F(JurosTest, FormulaOverSeveralLinesIsEvaluatedPerLink)
+{
+    Formula("JUROS_MOEDA * 2\n   + PERIODO\n");
+    Abre(3).CalculaJuros();
+    // The query's simple interest: 100000 x 10 days x TAC 360/360 / 100.
+    EXPECT_EQ(Juros(), QList<double>({20010}));
+    EXPECT_NEAR(Juros("JUROS_REAIS").value(0), 20010 * 5.3480, 1e-6);
+    EXPECT_TRUE(Mensagens().isEmpty());
+    EXPECT_TRUE(QFile::exists(tab->NomeArquivoXls));
+    EXPECT_EQ(tab->xls.Sheet(0).AsString(0, 0), "RESULTADO_FORMULA:");
+    EXPECT_EQ(tab->xls.Sheet(0).FontColor(0, 2), QColor(Qt::blue));
+    EXPECT_EQ(tab->xls.NameDefinition("PERIODO"), tab->xls.Sheet(0).Name() + "!$B$3");
+    // A variable without a column of the row leaves its cell empty.
+    EXPECT_TRUE(tab->xls.Sheet(0).CellValue(1, 5).IsEmpty());
+    EXPECT_TRUE(ui::RenderToPng(aba.get(), DirPng() + "tabDesagio.png", 760, 240));
+}
+
+TEST_F(JurosTest, ContractWithoutRoutineShowsZeroWithoutMessages)
+{
+    // Contract 1's product has no routine; its link is liquidated.
+    Abre(1).CalculaJuros();
+    EXPECT_EQ(Juros(), QList<double>({0}));
+    EXPECT_TRUE(Mensagens().isEmpty());
+    // An open link has period 0.
+    Abre(5).AbreDesagio();
+    EXPECT_EQ(tab->Q_Desagio.FieldValues("PERIODO").toDouble(), 0);
+}
+
+TEST_F(JurosTest, InvalidFormulaStopsBeforeAnyRowChanges)
+{
+    Formula("JUROS_MOEDA * 2", "N");
+    Abre(3);
+    EXPECT_THROW(tab->CalculaJuros(), rtl::EAbort);
+    EXPECT_EQ(Mensagens(), QStringList({"Fórmula 1 - DESAGIO ACC/ACE está com erros. Por favor, acessar o cadastro de "
+                                        "fórmulas e corrigir o problema"}));
+    EXPECT_EQ(Juros(), QList<double>({10000}));
+}
+
+TEST_F(JurosTest, MissingIndexIsReportedOnceAndGivesZero)
+{
+    Formula("JUROS_MOEDA * 2");
+    // A second link of the contract, on invoice 5.
+    Executa("INSERT INTO TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO (ID_MOVIMENTO_CONTRATO_CAMBIO, ID_CONTRATO_CAMBIO, ID_INVOICE, "
+            "CODIGO_EMPRESA, DATA_MOVIMENTO, VALOR, ADIANTAMENTO, VALOR_MOEDA_CONTRATO) VALUES (50, 3, 5, 1, SYSDATE, 1000, 0, 1000)");
+    Executa("DELETE FROM TOLVA_FIN.MOVIMENTO_INDICE WHERE CODIGO_INDICE = 4");
+    Abre(3).CalculaJuros();
+    EXPECT_EQ(Juros(), QList<double>({0, 0}));
+    const QStringList m = Mensagens();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith("É Necessário informar a movimentação do indice na data ("));
+    EXPECT_TRUE(m[0].contains(QRegularExpression("\\(\\d\\d/\\d\\d/\\d{4}\\)$"))) << m[0].toStdString();
+}
+
+TEST_F(JurosTest, FormulasTheWorkbookRefusesGiveZeroAndTheLoopGoesOn)
+{
+    Executa("INSERT INTO TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO (ID_MOVIMENTO_CONTRATO_CAMBIO, ID_CONTRATO_CAMBIO, ID_INVOICE, "
+            "CODIGO_EMPRESA, DATA_MOVIMENTO, VALOR, ADIANTAMENTO, VALOR_MOEDA_CONTRATO) VALUES (50, 3, 5, 1, SYSDATE, 1000, 0, 1000)");
+    const QString fundo = QString("(").repeated(500) + "1" + QString(")").repeated(500);
+    const QStringList formulas = {"JUROS_MOEDA *", "1/0", "NAO_EXISTE + 1", fundo, "A1"};
+    for (const QString &f : formulas) {
+        SCOPED_TRACE(f.left(40).toStdString());
+        Formula(f);
+        Abre(3).CalculaJuros();
+        EXPECT_EQ(Juros(), QList<double>({0, 0}));
+        const QStringList m = Mensagens();
+        ASSERT_EQ(m.size(), 2);
+        for (const QString &t : m)
+            EXPECT_TRUE(t.startsWith("Falha ao Calcular os Juros -> ")) << t.toStdString();
+    }
+}
+
+TEST_F(JurosTest, ProductInForceAcceptsTheSameDay)
+{
+    Executa("UPDATE TOLVA_FIN.PRODUTO_FINANCEIRO SET INICIO_VIGENCIA = "
+            "(SELECT DATA_CONTRATO FROM TOLVA_FIN.CONTRATO_CAMBIO WHERE ID_CONTRATO_CAMBIO = 3) WHERE ID_PRODUTO_FINANCEIRO = 1");
+    TContratoCambioDesagio &t = Abre(3);
+    contrato->Edit();
+    contrato->FieldByName("ID_PRODUTO_FINANCEIRO").Clear();
+    t.alimentaInformacoesProduto();
+    EXPECT_EQ(contrato->FieldValues("ID_PRODUTO_FINANCEIRO").toInt(), 1);
+    EXPECT_EQ(contrato->FieldValues("PRODUTO_FINANCEIRO").toString(), "ACC BANCO DO BRASIL");
+    // A product of another bank is refused and cleared.
+    contrato->FieldByName("ID_PRODUTO_FINANCEIRO").SetAsInteger(4);
+    t.NumEditProdutoFinanceiroExit(nullptr);
+    EXPECT_EQ(Mensagens(), QStringList({"Produto Financeiro não encontrado para esse Banco, Conta Corrente e Data Validade. "
+                                        "Por favor Verifique!"}));
+    EXPECT_TRUE(contrato->FieldByName("ID_PRODUTO_FINANCEIRO").IsNull());
+}
+
+TEST_F(JurosTest, ProductNeedsBankAccountAndDateFirst)
+{
+    TContratoCambioDesagio &t = Abre(3);
+    contrato->Edit();
+    const std::pair<const char *, QString> casos[] = {
+        {"CODIGO_BANCO", "O Banco não foi informado. Por favor Verifique!"},
+        {"SEQUENCIAL_CONTA_CORRENTE", "A Conta Corrente não foi informada. Por favor Verifique!"},
+        {"DATA_CONTRATO", "A Data do Contrato não foi informada. Por favor Verifique!"},
+    };
+    for (const auto &[campo, mensagem] : casos) {
+        contrato->FieldByName(campo).Clear();
+        EXPECT_FALSE(t.ValidaPrenchimentoCamposProdutoFinanceiro());
+        EXPECT_EQ(Mensagens(), QStringList({mensagem}));
+        contrato->FieldByName(campo).SetValue(contrato->FieldByName(campo).OldValue());
+    }
+    EXPECT_TRUE(t.ValidaPrenchimentoCamposProdutoFinanceiro());
+}
+
+} // namespace
