@@ -173,6 +173,17 @@ TEST_F(BancosTest, DeleteFromTheBrowseAsksAndFollowsTheRight)
         EXPECT_EQ(Valor(QString("SELECT COUNT(*) ") + kBanco + "998").toInt(), c.restantes);
         EXPECT_EQ(script->Take().value(0).text, c.texto);
     }
+    // A bank other rows refer to stays, with its lists, and the failure is reported.
+    script->Answer(ui::mrYes);
+    ASSERT_TRUE(F_Banco->Q_Banco.Locate("CODIGO_BANCO", 237));
+    Handler([] { F_Banco->B_ExcluiClick(nullptr); });
+    EXPECT_EQ(errors.size(), 1);
+    errors.clear();
+    script->Take();
+    EXPECT_EQ(Valor(QString("SELECT COUNT(*) ") + kBanco + "237").toInt(), 1);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.TIPO_CODBAR\" WHERE CODIGO_BANCO = 237").toInt(), 2);
+    EXPECT_FALSE(base->InTransaction());
+    EXPECT_EQ(F_Banco->Q_Banco.FieldByName("CODIGO_BANCO").AsInteger(), 237);
 }
 
 } // namespace
