@@ -1,0 +1,125 @@
+// The contract browse: the list the host's request opens, its computed
+// amounts, New, Alter and Delete through the detail, the company choice.
+#include "ContratosFixture.h"
+
+#include "frame/Library.h"
+#include "platform/ui/Render.h"
+
+#include <QDir>
+
+using namespace contratostest;
+
+namespace {
+
+class Browse : public ContratosTest {};
+
+TEST_F(Browse, RegisteredScreenOpensOnTheSessionCompanysLastThirtyDays)
+{
+    ASSERT_TRUE(frame::TelaContratoCambioRegistrada());
+    ASSERT_NE(AbreBrowse(), nullptr);
+    EXPECT_EQ(browse->Caption(), "Contratos de Câmbio");
+    EXPECT_TRUE(browse->Visible());
+    EXPECT_EQ(browse->DBLookupComboBox1->KeyValue().toInt(), 1);
+    const double hoje = std::floor(Valor("SELECT julianday('now') - 2415018.5").toDouble());
+    EXPECT_EQ(browse->edtDataFinal->Date(), hoje);
+    EXPECT_EQ(browse->edtDataInicial->Date(), hoje - 30);
+    // Company 2's ACE is left out; the rest of the demo falls in the period.
+    EXPECT_EQ(Coluna("ID_CONTRATO_CAMBIO"), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_TRUE(browse->B_Altera->Enabled());
+
+    // The all-companies row comes first in the list.
+    browse->Q_Empresa.First();
+    EXPECT_EQ(browse->Q_Empresa.FieldByName("CODIGO_EMPRESA").AsInteger(), 0);
+    EXPECT_EQ(browse->Q_Empresa.FieldByName("RAZAO_SOCIAL").AsString(), "(00) <Todas> ");
+    browse->DBLookupComboBox1->SetKeyValue(0);
+    browse->B_Localiza->Click();
+    EXPECT_EQ(browse->MainTable->RecordCount(), 6);
+}
+
+TEST_F(Browse, AmountsAndOperationTexts)
+{
+    // A closed exchange is read as Pronto; no quotation gives no failing division.
+    Executa("UPDATE \"TOLVA_FIN.CONTRATO_CAMBIO\" SET OPERACAO = 'F' WHERE ID_CONTRATO_CAMBIO = 2");
+    Executa("UPDATE \"TOLVA_FIN.CONTRATO_CAMBIO\" SET VALOR_CAMBIO = 0 WHERE ID_CONTRATO_CAMBIO = 5");
+    ASSERT_NE(AbreBrowse(), nullptr);
+    EXPECT_EQ(Coluna("OPERACAO"), QStringList({"P", "P", "C", "C", "E"}));
+    EXPECT_EQ(Coluna("DESCRICAO_OPERACAO"), QStringList({"Pronto", "Pronto", "ACC", "ACC", "ACE"}));
+    // Contract 1: linked and liquidated in full; 3: half linked, nothing
+    // liquidated; 4: no links, so the differences stay empty.
+    EXPECT_EQ(Coluna("SALDO_VINCULAR"), QStringList({"0", "0", "100000", "", "60000"}));
+    EXPECT_EQ(Coluna("SALDO_LIQUIDAR"), QStringList({"0", "17100", "100000", "", "60000"}));
+    EXPECT_EQ(Coluna("VALOR_APLICADO"), QStringList({"130000", "17100", "100000", "0", "60000"}));
+    VaiPara(1);
+    EXPECT_NEAR(browse->MainTable->FieldByName("VALOR_DESPESA").AsFloat(), 150 / 5.362, 1e-9);
+    VaiPara(5);
+    EXPECT_EQ(browse->MainTable->FieldByName("VALOR_DESPESA").AsFloat(), 0);
+    VaiPara(3);
+    EXPECT_EQ(browse->MainTable->FieldByName("VALOR_TOTAL").DisplayText(), "200.000,00");
+    EXPECT_EQ(browse->MainTable->FieldByName("VALOR_CAMBIO").DisplayText(), "5,3480");
+}
+
+TEST_F(Browse, DueDatePeriodAndEmptyCompany)
+{
+    Executa("UPDATE \"TOLVA_FIN.CONTRATO_CAMBIO\" SET DATA_VALIDADE = NULL WHERE ID_CONTRATO_CAMBIO = 1");
+    ASSERT_NE(AbreBrowse(), nullptr);
+    browse->cbxTipoPeriodo->SetItemIndex(1);
+    browse->edtDataFinal->SetDate(browse->edtDataFinal->Date() + 200);
+    browse->B_Localiza->Click();
+    EXPECT_EQ(Coluna("ID_CONTRATO_CAMBIO"), QStringList({"2", "3", "4", "5"}));
+}
+
+TEST_F(Browse, NewWithEveryCompanyIsRefusedBeforeAnyRowExists)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    browse->DBLookupComboBox1->SetKeyValue(0);
+    browse->B_Localiza->Click();
+    const QVariant sequencia = Valor("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_CONTRATO_CAMBIO'");
+    browse->B_Novo->Click();
+    EXPECT_EQ(script->Texts(),
+              QStringList{"A Empresa precisa ser informada! Por favor escolha uma empresa diferente de (00) Todas."});
+    EXPECT_EQ(browse->MainTable->State(), db::dsBrowse);
+    EXPECT_EQ(browse->MainTable->RecordCount(), 6);
+    EXPECT_EQ(Valor("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_CONTRATO_CAMBIO'"), sequencia);
+}
+
+TEST_F(Browse, DeleteAsksAndDeletesWithoutTheDetail)
+{
+    Executa("INSERT INTO \"TOLVA_FIN.CONTRATO_CAMBIO\" (ID_CONTRATO_CAMBIO, CODIGO_EMPRESA, NUMERO_CONTRATO, OPERACAO,"
+            " CODIGO_BANCO, MOEDA, DATA_CONTRATO, VALOR_TOTAL, VALOR_CAMBIO)"
+            " VALUES (90, 1, '269990001', 'P', 1, 2, julianday('now') - 2415018.5 - 1, 1000, 5)");
+    ASSERT_NE(AbreBrowse(), nullptr);
+    VaiPara(90);
+    script->Answer(ui::mrNo);
+    browse->B_Exclui->Click();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 90").toInt(), 1);
+    VaiPara(90);
+    script->Answer(ui::mrYes);
+    browse->B_Exclui->Click();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 90").toInt(), 0);
+    EXPECT_EQ(script->Texts(), QStringList({"Deseja excluir registro?", "Deseja excluir registro?"}));
+    for (const ui::ShownDialog &d : script->Shown())
+        EXPECT_NE(d.kind, ui::DialogKind::ModalForm);
+}
+
+TEST_F(Browse, ReadOnlyUserCannotCreateOrDelete)
+{
+    hostdb::SetSessionRights(*host, 1, 1, 1);
+    ASSERT_NE(AbreBrowse(), nullptr);
+    EXPECT_FALSE(browse->B_Novo->Enabled());
+    EXPECT_FALSE(browse->B_Exclui->Enabled());
+    // The entry points refuse too, whatever the buttons show.
+    EXPECT_FALSE(Executa([&] { Detalhe().NovoRegistro(*browse->MainTable); }));
+    EXPECT_EQ(browse->MainTable->State(), db::dsBrowse);
+    EXPECT_FALSE(Executa([&] { Detalhe().ExcluiRegistro(*browse->MainTable, false, ui::mrYes); }));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"").toInt(), 6);
+}
+
+TEST_F(Browse, RendersAsADesktopScreen)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    const QString dir = QStringLiteral(MODULE_BINARY_DIR "/contracts-render");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(ui::RenderToPng(browse, dir + "/browse.png", 1100, 520));
+}
+
+} // namespace
