@@ -1,0 +1,644 @@
+#include "payables/U_Titulo_Pagar.h"
+
+#include "frame/common/U_TOLVA.h"
+#include "payables/TituloPagarComum.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Interaction.h"
+
+#include <cmath>
+
+TF_Titulo_Pagar *F_Titulo_Pagar = nullptr;
+
+using namespace titulopagar;
+
+namespace {
+
+// The title with its computed columns. OBSERVACAO is read whole, so saving
+// a title never cuts a long remark.
+const char *const kSqlTitulo[] = {
+    "SELECT /*PRG #4043*/ T.*,",
+    "       CASE WHEN T.CODIGO_INDICE <> CFG.MOEDA_NACIONAL",
+    "            THEN T.VALOR * (CASE WHEN T.ORIGEM = 'T' THEN CC.VALOR_CAMBIO ELSE TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) END)",
+    "            ELSE T.VALOR END VALOR_TITULO,",
+    "       TO_CHAR(:HOJE, 'DD/MM/YYYY') || ' - ' || TO_CHAR(TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE), 'FM9990D000') COTACAO_DIA,",
+    "       TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE) VALOR_LIQUIDO,",
+    "       CASE WHEN T.CODIGO_INDICE <> CFG.MOEDA_NACIONAL",
+    "            THEN (T.VALOR - ROUND(TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE, T.CODIGO_INDICE), 2))",
+    "                 * TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE)",
+    "            ELSE TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE) END VALOR_ATUALIZADO,",
+    "       CASE WHEN T.CODIGO_INDICE <> CFG.MOEDA_NACIONAL",
+    "            THEN T.VALOR - ROUND(TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE, T.CODIGO_INDICE), 2)",
+    "            ELSE TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE)",
+    "                 / TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) END VALOR_ATUALIZADO_DOLAR,",
+    "       ROUND(TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE, T.CODIGO_INDICE), 2) VALOR_LIQUIDO_DOLAR,",
+    "       TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE) VALOR_ABERTO,",
+    "       NVL2(T.CODIGO_CLIENTE, CL.CGC, F.CGC) CGC_FORNECEDOR,",
+    "       NVL2(T.CODIGO_CLIENTE, CL.RAZAO_SOCIAL, F.RAZAO_SOCIAL) RAZAO_SOCIAL_FORNECEDOR,",
+    "       NVL2(T.CODIGO_CLIENTE, CL.TIPO_PESSOA, F.TIPO_PESSOA) TIPO_PESSOA_FORNECEDOR,",
+    "       NVL2(T.CODIGO_CLIENTE, CL.CODIGO_CLIENTE, F.CODIGO_FORNECEDOR) CODIGO_CLIENTE_FORNECEDOR,",
+    "       F.RAZAO_SOCIAL FAVORECIDO, F.NOME_FANTASIA NOME_FANTASIA_FORNECEDOR,",
+    "       F.CODIGO_BANCO CODIGO_BANCO_F, F.CODIGO_AGENCIA CODIGO_AGENCIA_F, F.DIGITO_AGENCIA DIGITO_AGENCIA_F,",
+    "       F.CONTA_CORRENTE_FORNECEDOR CONTA_CORRENTE_F, F.DIGITO_CONTA_CORRENTE DIGITO_CONTA_CORRENTE_F,",
+    "       E.CODIGO_ESPECIE, E.DESCRICAO DESCRICAO_ESPECIE_TITULO,",
+    "       I.MASCARA, I.CIFRA, I.DESCRICAO DESCRICAO_INDICE,",
+    "       (SELECT MIN(A.USUARIO) FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR",
+    "           AND A.TIPO = 'V' AND A.DATA = (SELECT MAX(B.DATA) FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO B",
+    "         WHERE B.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND B.TIPO = 'V')) USUARIO_VISTO,",
+    "       (SELECT TO_CHAR(MAX(A.DATA), 'DD/MM/YYYY HH24:MI:SS') FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO A",
+    "         WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'V') DATA_VISTO,",
+    "       (SELECT MIN(A.USUARIO) FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR",
+    "           AND A.TIPO = 'A' AND A.DATA = (SELECT MAX(B.DATA) FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO B",
+    "         WHERE B.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND B.TIPO = 'A')) USUARIO_APROVACAO,",
+    "       (SELECT TO_CHAR(MAX(A.DATA), 'DD/MM/YYYY HH24:MI:SS') FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO A",
+    "         WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') DATA_APROVACAO,",
+    "       (SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO A",
+    "         WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') EXISTE_APROVACAO,",
+    "       (SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR_APROVACAO A",
+    "         WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'V') EXISTE_VISTO,",
+    "       DECODE(T.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO,",
+    "       CASE WHEN T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TOLVA_FIN.ITEM_PAGAMENTO_ELETRONICO IP",
+    "            WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL) THEN 1 ELSE 0 END RETORNO,",
+    "       DECODE(T.TIPO_DESCONTO, 'P', '%', 'V', '$') DESC_TIPO_DESCONTO,",
+    "       (SELECT CASE WHEN COUNT(DISTINCT M.DESCRICAO_MODALIDADE) > 1 THEN 'DIVERSAS' ELSE MAX(M.DESCRICAO_MODALIDADE) END",
+    "          FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE M",
+    "         WHERE M.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) DESCRICAO_MODALIDADE_PAGAMENTO,",
+    "       (SELECT COUNT(*) FROM TOLVA_FIN.CONTRATO_CAMBIO X WHERE X.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) CONTRATO_CAMBIO,",
+    "       CASE WHEN T.ORIGEM = 'T' THEN CC.VALOR_CAMBIO ELSE TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) END VALOR_CAMBIO,",
+    "       TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) COTACAO_HOJE,",
+    "       T.VALOR VALOR_TOTAL,",
+    "       TO_CHAR(T.DATA_REDIRECIONAMENTO, 'DD/MM/YYYY HH24:MI:SS') DATA_HORA_REDIRECIONAMENTO,",
+    "       FAV.RAZAO_SOCIAL RAZAO_FAVORECIDO, EMP.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, LOC.RAZAO_SOCIAL RAZAO_SOCIAL_LOCAL,",
+    "       B.NOME NOME_BANCO,",
+    "       NVL(CCE.CGC, FCE.CGC) CGC_FAVORECIDO,",
+    "       NVL(CCE.TIPO_PESSOA_FAVORECIDO, FCE.TIPO_PESSOA) TIPO_PESSOA_FAVORECIDO_CCE,",
+    "       :USUARIO USUARIO, :ABERTO P_ABERTO, :LIQUIDADO P_LIQUIDADO, :VENCIDO P_VENCIDO, :CHAVE P_CHAVE,",
+    "       :HOJE P_HOJE, :EMPRESA P_EMPRESA, :RETORNO_PAGFOR P_RETORNO_PAGFOR",
+    "  FROM TOLVA_FIN.TITULO_PAGAR T",
+    " INNER JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = T.CODIGO_INDICE",
+    " INNER JOIN TOLVA_FIN.ESPECIE_TITULO E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO",
+    " INNER JOIN TOLVA_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = T.CODIGO_EMPRESA",
+    " INNER JOIN TOLVA_FIS.EMPRESA LOC ON LOC.CODIGO_EMPRESA = T.CODIGO_EMPRESA_LOCAL",
+    " CROSS JOIN TOLVA.CONFIG_TOLVA CFG",
+    "  LEFT JOIN TOLVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR",
+    "  LEFT JOIN TOLVA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = T.CODIGO_CLIENTE",
+    "  LEFT JOIN TOLVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO",
+    "  LEFT JOIN TOLVA_MAT.FORNECEDOR FAV ON FAV.CODIGO_FORNECEDOR = T.CODIGO_FAVORECIDO",
+    "  LEFT JOIN TOLVA_FIN.CONTA_CORRENTE_ENTIDADE CCE ON CCE.ID_CONTA_CORRENTE_ENTIDADE = T.ID_CONTA_CORRENTE_ENTIDADE",
+    "  LEFT JOIN TOLVA_MAT.FORNECEDOR FCE ON FCE.ID_ENTIDADE = CCE.ID_ENTIDADE_FAVORECIDO",
+    "  LEFT JOIN TOLVA_FIN.CONTRATO_CAMBIO CC ON CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR",
+    " WHERE T.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TOLVA.EMPRESAS_PERMITIDAS EP)",
+    "   AND T.CODIGO_EMPRESA_LOCAL IN (SELECT EP.CODIGO_EMPRESA FROM TOLVA.EMPRESAS_PERMITIDAS EP)",
+    "   /*CRITERIO-A(I)*/ AND T.DATA_BAIXA IS NULL /*CRITERIO-A(F)*/",
+    "   /*CRITERIO-B(I)*/ AND T.DATA_VENCIMENTO >= :HOJE /*CRITERIO-B(F)*/",
+    "   /*CRITERIO-C(I)*/ AND T.DATA_VENCIMENTO < :HOJE /*CRITERIO-C(F)*/",
+    "   /*CRITERIO-D(I)*/ AND T.DATA_BAIXA > TO_DATE('01/01/1500') /*CRITERIO-D(F)*/",
+    "   /*CRITERIO-E(I)*/ AND T.CODIGO_EMPRESA = :EMPRESA /*CRITERIO-E(F)*/",
+    "   /*CRITERIO-F(I)*/ AND (T.DATA_VENCIMENTO >= :HOJE OR T.DATA_BAIXA IS NOT NULL) /*CRITERIO-F(F)*/",
+    "   /*CRITERIO-U(I)*/ AND T.USUARIO_CRIACAO = :USUARIO /*CRITERIO-U(F)*/",
+    "   /*CRITERIO-U2(I)*/ AND EXISTS (SELECT 1 FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO EU",
+    "        WHERE EU.ID_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO AND EU.USUARIO = :USUARIO) /*CRITERIO-U2(F)*/",
+    "   /*CRITERIO-R(I)*/ AND T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TOLVA_FIN.ITEM_PAGAMENTO_ELETRONICO IP",
+    "        WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL) /*CRITERIO-R(F)*/",
+    "   /*CRITERIO-00(I)*/ AND T.NUMERO_TITULO = :NUMERO_TITULO /*CRITERIO-00(F)*/",
+    "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_TITULO_PAGAR = :CHAVE /*CRITERIO-01(F)*/",
+    "   /*CRITERIO-02(I)*/ AND E.CODIGO_ESPECIE = :CODIGO_ESPECIE /*CRITERIO-02(F)*/",
+    "   /*CRITERIO-03(I)*/ AND T.NUMERO_TITULO_BANCO = :NUMERO_TITULO_BANCO /*CRITERIO-03(F)*/",
+    "   /*CRITERIO-04(I)*/ AND F.RAZAO_SOCIAL = :FAVORECIDO /*CRITERIO-04(F)*/",
+    "   /*CRITERIO-05(I)*/ AND F.NOME_FANTASIA = :NOME_FANTASIA /*CRITERIO-05(F)*/",
+    "   /*CRITERIO-06(I)*/ AND T.DATA_EMISSAO = :DATA_EMISSAO /*CRITERIO-06(F)*/",
+    "   /*CRITERIO-07(I)*/ AND T.DATA_VENCIMENTO = :DATA_VENCIMENTO /*CRITERIO-07(F)*/",
+    "   /*CRITERIO-08(I)*/ AND T.DATA_BAIXA = :DATA_BAIXA /*CRITERIO-08(F)*/",
+    "   /*CRITERIO-09(I)*/ AND T.VALOR = :VALOR /*CRITERIO-09(F)*/",
+    "   /*CRITERIO-10(I)*/ AND T.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR /*CRITERIO-10(F)*/",
+};
+
+// Columns the update object writes: at insert only, or at insert and modify.
+const char *const kSoInsercao[] = {"SEQUENCIAL_TITULO_PAGAR", "SEQUENCIAL_NOTA_ENTRADA", "ID_ADIANTAMENTO_FORNECEDOR",
+                                   "SEQUENCIAL_ROMANEIO", "CODIGO_USUARIO"};
+const char *const kInsercaoAlteracao[] = {
+    "CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "SEQUENCIAL_ESPECIE_TITULO", "ORIGEM", "NUMERO_TITULO",
+    "NUMERO_TITULO_BANCO", "DOCUMENTO", "CODIGO_FORNECEDOR", "CODIGO_FAVORECIDO", "ID_CONTA_CORRENTE_ENTIDADE",
+    "RAZAO_SOCIAL_FAVORECIDO", "TIPO_PESSOA_FAVORECIDO", "CNPJ_CPF_FAVORECIDO", "CODIGO_BANCO_FORNECEDOR",
+    "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR",
+    "TIPO_CONTA", "CODIGO_BANCO", "CODIGO_INDICE", "CODIGO_OBJETO_CUSTO", "CODIGO_EMPENHO", "DATA_EMISSAO",
+    "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_DESCONTO", "VALOR", "MULTA", "MORA_DIARIA", "JUROS_MULTA",
+    "JUROS_MORA", "VALOR_JUROS", "DESCONTO_DIARIO", "ABATIMENTO", "DESPESAS", "DESCONTO", "TIPO_DESCONTO",
+    "TAXA_BOLETO", "VALOR_DOCUMENTO", "VALOR_CARTEIRA", "MODALIDADE_PAGAMENTO", "CAMPO_LIVRE", "NOSSO_NUMERO",
+    "CARTEIRA", "FATOR_VENCIMENTO", "DIGITO_CODIGO_BARRA", "TIPO_DOCUMENTO", "FINALIDADE_DOC", "INSTRUCAO",
+    "OBSERVACAO_PAGFOR", "OBSERVACAO", "ID_CONTRATO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA",
+    "DATA_FECHAMENTO_CAMBIO", "VALOR_FECHAMENTO_CAMBIO", "COMPRA_GADO_APROVADA", "ID_BOLETIM_OCORRENCIA_DEV",
+    "ID_BOLETIM_OCORRENCIA_GNRE", "SEQUENCIAL_TRIBUTACAO_ENTRADA", "ID_CTE_VIAGEM", "USUARIO_CRIACAO"};
+
+// How the update statements store a column: dates by the day, empty
+// amounts as 0, an empty bank number as ".".
+QString Expressao(const QString &col, bool modificacao)
+{
+    static const QStringList zeroVazio = {"MULTA", "MORA_DIARIA", "ABATIMENTO", "DESPESAS", "DESCONTO_DIARIO",
+                                          "JUROS_MULTA", "JUROS_MORA", "VALOR_JUROS", "VALOR_DOCUMENTO"};
+    const QString p = QLatin1Char(':') + col;
+    if (col.startsWith(QLatin1String("DATA_")))
+        return QStringLiteral("TRUNC(%1)").arg(p);
+    if (zeroVazio.contains(col) || (modificacao && col == QLatin1String("VALOR_FECHAMENTO_CAMBIO")))
+        return QStringLiteral("NVL(%1, 0)").arg(p);
+    if (col == QLatin1String("NUMERO_TITULO_BANCO"))
+        return QStringLiteral("NVL(%1, '.')").arg(p);
+    return p;
+}
+
+void MontaAtualizacao(db::TUpdateSQL &upd)
+{
+    QStringList colunas, valores, atribuicoes;
+    for (const char *c : kSoInsercao)
+        colunas << QString::fromLatin1(c);
+    for (const char *c : kInsercaoAlteracao)
+        colunas << QString::fromLatin1(c);
+    for (const QString &c : colunas)
+        valores << Expressao(c, false);
+    for (const char *c : kInsercaoAlteracao)
+        atribuicoes << QString::fromLatin1(c) + QStringLiteral(" = ") + Expressao(QString::fromLatin1(c), true);
+    upd.InsertSQL.SetText(QStringLiteral("insert /*PRG #4043*/ into TOLVA_FIN.TITULO_PAGAR (") + colunas.join(QStringLiteral(", ")) +
+                          QStringLiteral(") values (") + valores.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    upd.ModifySQL.SetText(QStringLiteral("update /*PRG #4043*/ TOLVA_FIN.TITULO_PAGAR set ") +
+                          atribuicoes.join(QStringLiteral(", ")) +
+                          QStringLiteral(" where SEQUENCIAL_TITULO_PAGAR = :OLD_SEQUENCIAL_TITULO_PAGAR"));
+    upd.DeleteSQL.SetText(QStringLiteral("delete /*PRG #4043*/ from TOLVA_FIN.TITULO_PAGAR"
+                                         " where SEQUENCIAL_TITULO_PAGAR = :OLD_SEQUENCIAL_TITULO_PAGAR"));
+}
+
+// Status boxes -> sections, when no key is given.
+struct TSecoesStatus {
+    const char *aberto, *liquidado, *vencido;
+    QStringList secoes;
+};
+const TSecoesStatus kSecoesStatus[] = {
+    {"S", "N", "N", {"CRITERIO-A", "CRITERIO-B"}},
+    {"S", "S", "N", {"CRITERIO-F"}},
+    {"S", "N", "S", {"CRITERIO-A"}},
+    {"N", "S", "N", {"CRITERIO-D"}},
+    {"N", "S", "S", {"CRITERIO-C"}},
+    {"N", "N", "S", {"CRITERIO-A", "CRITERIO-C"}},
+};
+
+} // namespace
+
+const QStringList &TF_Titulo_Pagar::Criterios()
+{
+    static const QStringList nomes = [] {
+        QStringList n;
+        for (int i = 0; i <= 13; ++i)
+            n << QStringLiteral("CRITERIO-%1").arg(i, 2, 10, QLatin1Char('0'));
+        for (const char *s : {"A", "B", "C", "D", "E", "U", "U2", "R", "F"})
+            n << QStringLiteral("CRITERIO-") + QString::fromLatin1(s);
+        return n;
+    }();
+    return nomes;
+}
+
+TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringLiteral("F_Titulo_Pagar"))
+{
+    SetCaption(QStringLiteral("Título a Pagar"));
+    SetClientSize(900, 520);
+    for (db::TQuery *q : {&Q_TituloPagar, &Q_Empresa, &Q_BloqueiaAlteracaoTitulo, &Q_ValidaEmpresa})
+        q->DatabaseName = QStringLiteral("Data_Base");
+    Q_TituloPagar.Name = QStringLiteral("Q_TituloPagar");
+    QStringList linhas;
+    for (const char *l : kSqlTitulo)
+        linhas << QString::fromUtf8(l);
+    Q_TituloPagar.SQL().SetText(linhas.join(QLatin1Char('\n')));
+    for (const char *d : {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_DESCONTO", "DATA_BAIXA",
+                          "DATA_FECHAMENTO_CAMBIO"})
+        Q_TituloPagar.DeclareFieldType(QString::fromLatin1(d), db::ftDate);
+    for (const char *n : {"VALOR_TITULO", "VALOR_LIQUIDO", "VALOR_ATUALIZADO", "VALOR_ATUALIZADO_DOLAR",
+                          "VALOR_LIQUIDO_DOLAR", "VALOR_ABERTO", "VALOR_CAMBIO", "COTACAO_HOJE", "VALOR_TOTAL"})
+        Q_TituloPagar.DeclareFieldType(QString::fromLatin1(n), db::ftFloat);
+    for (const char *n : {"CONTRATO_CAMBIO", "EXISTE_APROVACAO", "EXISTE_VISTO", "RETORNO"})
+        Q_TituloPagar.DeclareFieldType(QString::fromLatin1(n), db::ftInteger);
+    for (const char *s : {"COTACAO_DIA", "SITUACAO", "DESC_TIPO_DESCONTO", "DESCRICAO_MODALIDADE_PAGAMENTO",
+                          "USUARIO_VISTO", "DATA_VISTO", "USUARIO_APROVACAO", "DATA_APROVACAO", "CGC_FORNECEDOR",
+                          "RAZAO_SOCIAL_FORNECEDOR", "TIPO_PESSOA_FORNECEDOR", "FAVORECIDO", "CODIGO_ESPECIE",
+                          "DESCRICAO_ESPECIE_TITULO", "DESCRICAO_INDICE", "RAZAO_SOCIAL_EMPRESA", "RAZAO_SOCIAL_LOCAL",
+                          "CGC_FAVORECIDO", "TIPO_PESSOA_FAVORECIDO_CCE", "USUARIO", "DATA_HORA_REDIRECIONAMENTO"})
+        Q_TituloPagar.DeclareFieldType(QString::fromLatin1(s), db::ftString, 255);
+    Q_TituloPagar.DeclareFieldType(QStringLiteral("OBSERVACAO"), db::ftString, 1024);
+    Q_TituloPagar.ParamByName(QStringLiteral("HOJE")).SetDataType(db::ftDate);
+    UpdateSQL1.Name = QStringLiteral("UpdateSQL1");
+    MontaAtualizacao(UpdateSQL1);
+    Q_TituloPagar.SetCachedUpdates(true);
+    Q_TituloPagar.UpdateObject = &UpdateSQL1;
+    DS_TituloPagar.Name = QStringLiteral("DS_TituloPagar");
+    DS_TituloPagar.SetDataSet(&Q_TituloPagar);
+    MainTable = &Q_TituloPagar;
+
+    Q_TituloPagar.BeforeOpen = [this](db::TDataSet &d) { Q_TituloPagarBeforeOpen(d); };
+    Q_TituloPagar.AfterOpen = [this](db::TDataSet &d) { Q_TituloPagarAfterOpen(d); };
+    Q_TituloPagar.AfterInsert = [this](db::TDataSet &d) { Q_TituloPagarAfterInsert(d); };
+    Q_TituloPagar.BeforePost = [this](db::TDataSet &d) { Q_TituloPagarBeforePost(d); };
+    Q_TituloPagar.BeforeDelete = [this](db::TDataSet &d) { Q_TituloPagarBeforeDelete(d); };
+    Q_TituloPagar.AfterEdit = [this](db::TDataSet &d) { Q_TituloPagarAfterEdit(d); };
+    Q_TituloPagar.AfterPost = [this](db::TDataSet &d) { Q_TituloPagarAfterPost(d); };
+
+    Q_Empresa.Name = QStringLiteral("Q_Empresa");
+    Q_Empresa.SQL().SetText(QStringLiteral(
+        "SELECT /*PRG #4043*/ CODIGO_EMPRESA, '(' || LPAD(CODIGO_EMPRESA, 2, '0') || ') ' || RAZAO_SOCIAL RAZAO_SOCIAL"
+        "  FROM TOLVA_FIS.EMPRESA WHERE TOLVA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1"
+        " UNION SELECT 0, '<Todas>' FROM DUAL ORDER BY 2"));
+    DS_Empresa.SetDataSet(&Q_Empresa);
+    Q_BloqueiaAlteracaoTitulo.Name = QStringLiteral("Q_BloqueiaAlteracaoTitulo");
+    Q_BloqueiaAlteracaoTitulo.SQL().SetText(QStringLiteral(
+        "SELECT /*PRG #4043*/ ALTERA_TITULO_PAGAR FROM TOLVA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    Q_ValidaEmpresa.Name = QStringLiteral("Q_ValidaEmpresa");
+    Q_ValidaEmpresa.SQL().SetText(QStringLiteral(
+        "SELECT /*PRG #4043*/ COUNT(*) N FROM TOLVA.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+
+    DBGrid1 = new ui::TDBGrid(this, QStringLiteral("DBGrid1"));
+    DBGrid1->SetAlign(ui::alClient);
+    DBGrid1->SetDataSource(&DS_TituloPagar);
+    Grid = DBGrid1;
+}
+
+TF_Titulo_Pagar::~TF_Titulo_Pagar()
+{
+    if (F_Titulo_Pagar == this)
+        F_Titulo_Pagar = nullptr;
+}
+
+void TF_Titulo_Pagar::FormCreate(QObject *Sender)
+{
+    TF_EntryGrid2::FormCreate(Sender);
+    if (F_Titulo_Pagar_Detalhe) {
+        auto *antigo = F_Titulo_Pagar_Detalhe;
+        F_Titulo_Pagar_Detalhe = nullptr;
+        delete antigo;
+    }
+    F_Titulo_Pagar_Detalhe = ui::TForm::Create<TF_Titulo_Pagar_Detalhe>(this, this);
+    F_Titulo_Pagar_Detalhe->MainTable = &Q_TituloPagar;
+    MainTable = &Q_TituloPagar;
+    v_origem = QStringLiteral("O");
+    vCapitalGiro = false;
+    sql_titulo_pagar = Q_TituloPagar.SQL().Text();
+    Q_BloqueiaAlteracaoTitulo.Close();
+    Q_BloqueiaAlteracaoTitulo.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(U_TOLVA::RetornaEmpresaSessao());
+    Q_BloqueiaAlteracaoTitulo.Open();
+}
+
+void TF_Titulo_Pagar::FormDestroy(QObject *Sender)
+{
+    TF_EntryGrid2::FormDestroy(Sender);
+    if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->parent() == this) {
+        auto *d = F_Titulo_Pagar_Detalhe;
+        F_Titulo_Pagar_Detalhe = nullptr;
+        delete d;
+    }
+}
+
+[[noreturn]] void TF_Titulo_Pagar::Recusa(const QString &mensagem, int tipo)
+{
+    ui::MessageDlg(mensagem, static_cast<ui::TMsgDlgType>(tipo), ui::mbOK);
+    rtl::Abort();
+}
+
+bool TF_Titulo_Pagar::PodeVisualizarTitulos()
+{
+    std::unique_ptr<db::TQuery> q;
+    U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4043*/ NVL(VISUALIZAR_TITULO_PAGAR, 0) V FROM TOLVA_RH.FUNCIONARIO"
+                                            " WHERE USERNAME = :USUARIO"),
+                          {{QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().trimmed()}});
+    return q->IsEmpty() || Numero(q->Fields(0).Value()) == 0;
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(db::TDataSet &)
+{
+    db::TQuery &q = Q_TituloPagar;
+    U_TOLVA::AlternaTrechosSQL(q, Criterios(), false);
+    q.ParamByName(QStringLiteral("HOJE")).SetAsDate(std::floor(U_TOLVA::DataHoraServidor()));
+    q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_TOLVA::RetornaUsuarioBanco().trimmed());
+    QStringList ligar{QStringLiteral("CRITERIO-U2")};
+    if (PodeVisualizarTitulos())
+        ligar << QStringLiteral("CRITERIO-U");
+    auto valor = [&q](const char *nome) -> QVariant {
+        const db::TParam *p = q.Params().FindParam(QString::fromLatin1(nome));
+        return p ? p->Value() : QVariant();
+    };
+    if (Numero(valor("EMPRESA")) != 0)
+        ligar << QStringLiteral("CRITERIO-E");
+    if (Numero(valor("RETORNO_PAGFOR")) == 1)
+        ligar << QStringLiteral("CRITERIO-R");
+    if (Numero(valor("CHAVE")) != 0) {
+        ligar << QStringLiteral("CRITERIO-01");
+    } else {
+        const QString a = valor("ABERTO").toString(), l = valor("LIQUIDADO").toString(), v = valor("VENCIDO").toString();
+        for (const TSecoesStatus &s : kSecoesStatus)
+            if (a == QLatin1String(s.aberto) && l == QLatin1String(s.liquidado) && v == QLatin1String(s.vencido))
+                ligar << s.secoes;
+    }
+    U_TOLVA::AlternaTrechosSQL(q, ligar, true);
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(db::TDataSet &)
+{
+    for (const char *n : {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_LIQUIDO", "DESPESAS", "ABATIMENTO", "DESCONTO",
+                          "MULTA", "MORA_DIARIA", "JUROS_MULTA", "JUROS_MORA", "DESCONTO_DIARIO", "VALOR_JUROS",
+                          "VALOR_CARTEIRA", "TAXA_BOLETO", "VALOR_ATUALIZADO", "VALOR_ATUALIZADO_DOLAR", "VALOR_TOTAL",
+                          "VALOR_LIQUIDO_DOLAR"})
+        if (db::TField *f = Q_TituloPagar.FindField(QString::fromLatin1(n)))
+            f->SetDisplayFormat(QStringLiteral(",0.00"));
+    for (const char *n : {"VALOR_FECHAMENTO_CAMBIO", "VALOR_CAMBIO", "COTACAO_HOJE"})
+        if (db::TField *f = Q_TituloPagar.FindField(QString::fromLatin1(n)))
+            f->SetDisplayFormat(QStringLiteral(",0.0000"));
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
+{
+    const QString usuario = U_TOLVA::RetornaUsuarioBanco();
+    F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(QStringLiteral(
+        "SELECT /*PRG #4043*/ TOLVA_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL")));
+    const double sessao = Numero(U_TOLVA::RetornaEmpresaSessao());
+    const double escolhida = Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
+    const double empresa = escolhida != 0 ? escolhida : sessao;
+    F("CODIGO_EMPRESA").SetAsFloat(empresa);
+    F("RAZAO_SOCIAL_EMPRESA").SetValue(NomeEmpresa(empresa));
+    QVariant local = Valor(QStringLiteral("SELECT /*PRG #4043*/ CODIGO_EMPRESA_LOCAL_TIT_PAGAR FROM TOLVA_FIN.PARAMETROS"
+                                          " WHERE CODIGO_EMPRESA = :EMPRESA"),
+                           {{QStringLiteral("EMPRESA"), sessao}});
+    const double codLocal = Vazio(local) ? sessao : Numero(local);
+    F("CODIGO_EMPRESA_LOCAL").SetAsFloat(codLocal);
+    F("RAZAO_SOCIAL_LOCAL").SetValue(NomeEmpresa(codLocal));
+    F("CODIGO_USUARIO").SetAsInteger(U_TOLVA::RetornaCodigoUsuarioBanco());
+    F("ORIGEM").SetAsString(QStringLiteral("D"));
+    F("USUARIO_CRIACAO").SetAsString(usuario);
+    F("MODALIDADE_PAGAMENTO").SetAsString(QStringLiteral("00"));
+    for (const char *n : {"VALOR", "VALOR_PAGO", "VALOR_LIQUIDO", "DESPESAS", "ABATIMENTO", "DESCONTO", "MULTA",
+                          "MORA_DIARIA", "JUROS_MULTA", "JUROS_MORA", "DESCONTO_DIARIO", "VALOR_JUROS", "VALOR_CARTEIRA",
+                          "TAXA_BOLETO", "VALOR_FECHAMENTO_CAMBIO"})
+        F(QString::fromLatin1(n)).SetAsFloat(0);
+    F("TIPO_DESCONTO").SetAsString(QStringLiteral("P"));
+    F("DESC_TIPO_DESCONTO").SetAsString(QStringLiteral("%"));
+    // The species the user may use: "DUP" first, then "TIT", then any.
+    {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral(
+            "SELECT /*PRG #4043*/ E.SEQUENCIAL_ESPECIE_TITULO, E.CODIGO_ESPECIE, E.DESCRICAO"
+            "  FROM TOLVA_FIN.ESPECIE_TITULO E, TOLVA_FIN.ESPECIE_TITULO_USUARIO U"
+            " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :USUARIO"
+            " ORDER BY DECODE(E.CODIGO_ESPECIE, 'DUP', 1, 'TIT', 2, 3), E.SEQUENCIAL_ESPECIE_TITULO"),
+            {{QStringLiteral("USUARIO"), usuario.toUpper().trimmed()}});
+        if (q->IsEmpty()) {
+            F("SEQUENCIAL_ESPECIE_TITULO").SetAsFloat(0);
+            F("CODIGO_ESPECIE").SetAsString(QString());
+            F("DESCRICAO_ESPECIE_TITULO").SetAsString(QString());
+        } else {
+            F("SEQUENCIAL_ESPECIE_TITULO").SetValue(q->FieldValues(QStringLiteral("SEQUENCIAL_ESPECIE_TITULO")));
+            F("CODIGO_ESPECIE").SetValue(q->FieldValues(QStringLiteral("CODIGO_ESPECIE")));
+            F("DESCRICAO_ESPECIE_TITULO").SetValue(q->FieldValues(QStringLiteral("DESCRICAO")));
+        }
+    }
+    {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
+                                                "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
+                                                " WHERE E.CODIGO_EMPRESA = :EMPRESA"),
+                              {{QStringLiteral("EMPRESA"), empresa}});
+        if (!q->IsEmpty()) {
+            F("CODIGO_INDICE").SetValue(q->Fields(0).Value());
+            F("DESCRICAO_INDICE").SetValue(q->Fields(1).Value());
+        }
+    }
+    const QString formato = F("VALOR").DisplayFormat();
+    for (const char *n : {"MULTA", "MORA_DIARIA", "DESPESAS", "ABATIMENTO"})
+        F(QString::fromLatin1(n)).SetDisplayFormat(formato);
+    // No purchase-invoice entry screen exists in this module: the invoice
+    // mode never applies.
+    F("DATA_EMISSAO").SetAsDateTime(rtl::Date());
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
+{
+    const bool inserindo = Q_TituloPagar.State() == db::dsInsert;
+    if (Texto(F("MODALIDADE_PAGAMENTO").Value()).isEmpty())
+        F("MODALIDADE_PAGAMENTO").SetAsString(QStringLiteral("00"));
+    if (Texto(F("RAZAO_SOCIAL_FORNECEDOR").Value()).isEmpty())
+        Recusa(QStringLiteral("Fornecedor inexistente ou inativo!"), int(ui::mtError));
+    const QString msgEspecie = QStringLiteral("Espécie de título não permitida para o usuário! Por favor, verifique!");
+    // An unknown species code is refused like a species the user may not use.
+    const QVariant especie = Valor(QStringLiteral("SELECT SEQUENCIAL_ESPECIE_TITULO FROM TOLVA_FIN.ESPECIE_TITULO"
+                                                  " WHERE CODIGO_ESPECIE = :CODIGO"),
+                                   {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}});
+    if (Vazio(especie)) {
+        FocaDetalhe("DBEdit15");
+        Recusa(msgEspecie, int(ui::mtError));
+    }
+    F("SEQUENCIAL_ESPECIE_TITULO").SetValue(especie);
+    F("FAVORECIDO").SetAsString(Texto(Valor(QStringLiteral("SELECT TOLVA_FIN.DESCRICAO_TITULO(:CHAVE) FROM DUAL"),
+                                            {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}))
+                                    .left(40));
+    const QString origem = Texto(F("ORIGEM").Value());
+    if (origem == QLatin1String("C")) {
+        bool ok = false;
+        const qlonglong matricula = Texto(F("DOCUMENTO").Value()).trimmed().toLongLong(&ok);
+        const QString msg = QStringLiteral("A matrícula informada não pertence a mesma empresa do título!");
+        if (!ok)
+            Recusa(msg, int(ui::mtError));
+        const QVariant n = Valor(QStringLiteral(
+            "SELECT COUNT(*) FROM TOLVA_ACAD.MATRICULA M, TOLVA_ACAD.SERIE S, TOLVA_ACAD.CURSO C"
+            " WHERE M.ID_MATRICULA = :MATRICULA AND S.ID_SERIE = M.ID_SERIE AND C.ID_CURSO = S.ID_CURSO"
+            "   AND C.CODIGO_EMPRESA = :EMPRESA"),
+            {{QStringLiteral("MATRICULA"), matricula}, {QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA").Value()}});
+        if (Numero(n) == 0)
+            Recusa(msg, int(ui::mtError));
+    }
+    if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->TemLinhasCusto()) {
+        const double dias = Numero(Valor(QStringLiteral("SELECT DIAS_VENCIMENTO_FUTURO_PAGAR FROM TOLVA_FIN.PARAMETROS"
+                                                        " WHERE CODIGO_EMPRESA = :EMPRESA"),
+                                         {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}));
+        const double distancia = std::floor(F("DATA_VENCIMENTO").AsFloat()) - std::floor(F("DATA_EMISSAO").AsFloat());
+        if (dias > 0 && dias < distancia)
+            Recusa(QStringLiteral("Data vencimento maior que ") + QString::number(dias) + QStringLiteral(" dias!"),
+                   int(ui::mtInformation));
+    }
+    {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT SITUACAO, ID_ENTIDADE FROM TOLVA_MAT.FORNECEDOR"
+                                                " WHERE CODIGO_FORNECEDOR = :FORNECEDOR"),
+                              {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}});
+        if (!q->IsEmpty()) {
+            if (Texto(q->Fields(0).Value()) == QLatin1String("I"))
+                Recusa(QStringLiteral("ATENÇÃO: Este fornecedor está inativo !"), int(ui::mtError));
+            const QVariant entidade = q->Fields(1).Value();
+            if (!Vazio(entidade) && U_TOLVA::EntidadeAtiva(Numero(entidade)) != 1)
+                Recusa(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "),
+                       int(ui::mtError));
+        }
+    }
+    if (origem == QLatin1String("T") && Numero(F("CONTRATO_CAMBIO").Value()) == 0 &&
+        Numero(F("ID_CONTRATO_CAMBIO").Value()) == 0) {
+        if (Numero(F("ID_CONTRATO").Value()) == 0)
+            Recusa(QStringLiteral("É necessário informar o contrato !"), int(ui::mtWarning));
+        const QVariant n = Valor(QStringLiteral(
+            "SELECT COUNT(*) FROM TOLVA_FIN.CONTRATO C, TOLVA_FIN.TIPO_CONTRATO TC"
+            " WHERE C.ID_CONTRATO = :CONTRATO AND TC.ID_TIPO_CONTRATO = C.ID_TIPO_CONTRATO"
+            "   AND TC.TIPO IN ('FO', 'DP', 'CG')"
+            "   AND (C.CODIGO_FORNECEDOR IS NULL OR C.CODIGO_FORNECEDOR = :FORNECEDOR)"),
+            {{QStringLiteral("CONTRATO"), F("ID_CONTRATO").Value()}, {QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}});
+        if (Numero(n) == 0)
+            Recusa(QStringLiteral("Este contrato não pertence a este fornecedor !"), int(ui::mtWarning));
+    }
+    const double abatimento = Numero(Valor(QStringLiteral(
+        "SELECT NVL(SUM(TO_NUMBER(H.COMPLEMENTO)), 0) FROM TOLVA_FIN.HISTORICO_OCORRENCIA H, TOLVA_FIN.OCORRENCIA_PAGAR O"
+        " WHERE H.SEQUENCIAL_TITULO_PAGAR = :CHAVE AND O.ID_OCORRENCIA_PAGAR = H.ID_OCORRENCIA_PAGAR"
+        "   AND O.TIPO_COMPLEMENTO = 'N' AND O.CAMPO_MODIFICACAO = 'A' AND O.TIPO_MODIFICACAO = 'A'"
+        "   AND O.ATUALIZA_TITULO = 1"),
+        {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}));
+    if (Numero(F("ABATIMENTO").Value()) != abatimento || F("ABATIMENTO").IsNull())
+        F("ABATIMENTO").SetAsFloat(abatimento);
+    auto permitida = [this](const QVariant &empresa) {
+        Q_ValidaEmpresa.Close();
+        Q_ValidaEmpresa.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(empresa);
+        Q_ValidaEmpresa.Open();
+        return Numero(Q_ValidaEmpresa.Fields(0).Value()) > 0;
+    };
+    if (!permitida(F("CODIGO_EMPRESA").Value()))
+        Recusa(QStringLiteral("Empresa não permitida para este usuário! "), int(ui::mtError));
+    if (!permitida(F("CODIGO_EMPRESA_LOCAL").Value()))
+        Recusa(QStringLiteral("Local de Cobrança não permitido para este usuário! "), int(ui::mtError));
+    if (Numero(F("DESCONTO").Value()) != 0 && F("DATA_DESCONTO").IsNull()) {
+        ui::MessageDlg(QStringLiteral("Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, verifique!"),
+                       ui::mtError, ui::mbOK);
+        FocaDetalhe("DBDateEdit4");
+        rtl::Abort();
+    }
+    const QVariant usa = Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO"
+                                              " WHERE ID_ESPECIE_TITULO = :ESPECIE AND USUARIO = :USUARIO"),
+                               {{QStringLiteral("ESPECIE"), especie},
+                                {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}});
+    if (Numero(usa) == 0) {
+        ui::MessageDlg(msgEspecie, ui::mtError, ui::mbOK);
+        FocaDetalhe("DBEdit15");
+        rtl::Abort();
+    }
+    AtualizaDescTipoDesconto();
+    if (!ValidaDataEmissao(DataSet))
+        rtl::Abort();
+    const double favorecido = Numero(F("CODIGO_FAVORECIDO").Value());
+    if (favorecido == 0) {
+        F("ID_CONTA_CORRENTE_ENTIDADE").Clear();
+    } else {
+        F("ID_CONTA_CORRENTE_ENTIDADE").SetValue(Valor(QStringLiteral(
+            "SELECT CCE.ID_CONTA_CORRENTE_ENTIDADE FROM TOLVA_FIN.CONTA_CORRENTE_ENTIDADE CCE,"
+            "       TOLVA_MAT.FORNECEDOR P, TOLVA_MAT.FORNECEDOR FV"
+            " WHERE P.CODIGO_FORNECEDOR = :FORNECEDOR AND FV.CODIGO_FORNECEDOR = :FAVORECIDO"
+            "   AND CCE.ID_ENTIDADE = P.ID_ENTIDADE AND CCE.ID_ENTIDADE_FAVORECIDO = FV.ID_ENTIDADE"
+            " ORDER BY CCE.ID_CONTA_CORRENTE_ENTIDADE"),
+            {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}, {QStringLiteral("FAVORECIDO"), favorecido}}));
+    }
+    if (!inserindo && Numero(F("CODIGO_FAVORECIDO").OldValue()) != favorecido) {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT T.SITUACAO_APROVACAO, E.NECESSITA_APROVACAO"
+                                                "  FROM TOLVA_FIN.TITULO_PAGAR T, TOLVA_FIN.ESPECIE_TITULO E"
+                                                " WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE"
+                                                "   AND E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO"),
+                              {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}});
+        if (!q->IsEmpty() && ChaveLigada(QStringLiteral("APROVACAO_PAGAMENTO")) &&
+            Texto(q->Fields(0).Value()) == QLatin1String("A") && Numero(q->Fields(1).Value()) == 1)
+            Recusa(QStringLiteral("Atenção! O Favorecido não pode ser alterado com o Título Aprovado, caso necessário desfaça o processo de aprovação!"),
+                   int(ui::mtError));
+    }
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarBeforeDelete(db::TDataSet &)
+{
+    const QString origem = Texto(F("ORIGEM").Value());
+    if (v_origem != QLatin1String("O") && QStringList{"M", "T", "A", "O"}.contains(origem))
+        Recusa(QStringLiteral("Atenção! Só é permitido excluir Títulos de Origem Notas de Entrada, Contratos, Adiantamentos e Conversão por suas respectivas Telas!"),
+               int(ui::mtInformation));
+    if (!ChaveLigada(QStringLiteral("APROVACAO_PAGAMENTO")))
+        return;
+    std::unique_ptr<db::TQuery> q;
+    U_TOLVA::AbreConsulta(q, QStringLiteral(
+        "select /*PRG #4043*/ sum(decode(tipo, 'A', 1, 0)) aprovado, sum(decode(tipo, 'V', 1, 0)) vistado,"
+        "       sum(decode(tipo, 'R', 1, 0)) reprovado"
+        "  from tolva_fin.titulo_pagar_aprovacao where sequencial_titulo_pagar = :sequencial"),
+        {{QStringLiteral("sequencial"), F("SEQUENCIAL_TITULO_PAGAR").Value()}});
+    if (Numero(q->FieldValues(QStringLiteral("aprovado"))) > 0)
+        Recusa(QStringLiteral("Atenção! Não é permitido excluir um título já aprovado!"), int(ui::mtInformation));
+    if (Numero(q->FieldValues(QStringLiteral("vistado"))) > 0)
+        Recusa(QStringLiteral("Atenção! Não é permitido excluir um título já vistado!"), int(ui::mtInformation));
+    if (Numero(q->FieldValues(QStringLiteral("reprovado"))) > 0)
+        Recusa(QStringLiteral("Atenção! Não é permitido excluir um título reprovado!"), int(ui::mtInformation));
+}
+
+void TF_Titulo_Pagar::AjustaOrigemDetalhe()
+{
+    if (F_Titulo_Pagar_Detalhe)
+        F_Titulo_Pagar_Detalhe->AjustaOrigem(Texto(F("ORIGEM").Value()));
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
+{
+    F("VALOR_LIQUIDO").SetDisplayFormat(QStringLiteral("##,###,##0.00"));
+    AjustaOrigemDetalhe();
+    std::unique_ptr<db::TQuery> q;
+    U_TOLVA::AbreConsulta(q, QStringLiteral(
+        "SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado',"
+        " 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"),
+        {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}});
+    if (q->IsEmpty())
+        return;
+    F("SITUACAO_APROVACAO").SetValue(q->Fields(0).Value());
+    F("SITUACAO").SetValue(q->Fields(1).Value());
+    // Only a due date with no pending change follows the stored one: after a
+    // failed save the user's new date stays.
+    db::TField &venc = F("DATA_VENCIMENTO");
+    const QVariant guardada = q->Fields(2).Value();
+    const bool semAlteracao = Numero(venc.Value()) == Numero(venc.OldValue()) && venc.IsNull() == venc.OldValue().isNull();
+    if (semAlteracao && Numero(guardada) != Numero(venc.Value()))
+        venc.SetValue(guardada);
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &)
+{
+    // The cost lines are regenerated by the detail after the save's commit,
+    // not here in the middle of it.
+    if (F_Titulo_Pagar_Detalhe && ChaveLigada(QStringLiteral("utiliza_replicacao_dados")) &&
+        !F("CODIGO_EMPRESA").IsNull())
+        F_Titulo_Pagar_Detalhe->TravaEmpresa();
+    AjustaOrigemDetalhe();
+}
+
+int TF_Titulo_Pagar::DiasEmissaoTituloAvulso()
+{
+    return int(Numero(Valor(QStringLiteral("SELECT VALOR_N FROM TOLVA_FIS.PARAMETRO_CONTABIL WHERE NOME = :NOME"),
+                            {{QStringLiteral("NOME"), QStringLiteral("p$dias_emissao_titulo_avulso")}})));
+}
+
+bool TF_Titulo_Pagar::habilitarDataEmissao(db::TDataSet &dataSet)
+{
+    return dataSet.State() == db::dsInsert && Texto(dataSet.FieldValues(QStringLiteral("Origem"))).left(1) == QLatin1String("D") &&
+           DiasEmissaoTituloAvulso() > 0;
+}
+
+bool TF_Titulo_Pagar::ValidaDataEmissao(db::TDataSet &dataSet)
+{
+    if (!habilitarDataEmissao(dataSet))
+        return true;
+    const int n = DiasEmissaoTituloAvulso();
+    const double hoje = rtl::Date();
+    const double emissao = std::floor(dataSet.FieldByName(QStringLiteral("DATA_EMISSAO")).AsFloat());
+    if (hoje - n <= emissao && emissao <= hoje) {
+        if (F_Titulo_Pagar_Detalhe)
+            F_Titulo_Pagar_Detalhe->FechaDataEmissao();
+        return true;
+    }
+    ui::MessageBox(QStringLiteral("Data de Emissão não permitida!") + QLatin1Char('\n') + QStringLiteral(" Informe uma data entre ") +
+                       rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoje - n) + QStringLiteral(" e ") +
+                       rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoje),
+                   QStringLiteral("Atenção"), ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+}
+
+void TF_Titulo_Pagar::AtualizaDescTipoDesconto()
+{
+    F("TIPO_DESCONTO").SetAsString(Texto(F("DESC_TIPO_DESCONTO").Value()) == QLatin1String("%") ? QStringLiteral("P")
+                                                                                              : QStringLiteral("V"));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The payable-title browse. In this module it is created unseen as the
+// holder of the title query, through which every screen reads, creates,
+// changes and deletes titles; the query's insert, post and delete rules
+// live here whoever drives the query.
+#include "frame/forms/C_EntryGrid2.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/db/UpdateSQL.h"
+#include "platform/ui/Controls.h"
+
+class TF_Titulo_Pagar_Detalhe;
+
+class TF_Titulo_Pagar : public frame::TF_EntryGrid2 {
+    Q_OBJECT
+public:
+    explicit TF_Titulo_Pagar(QWidget *owner);
+    ~TF_Titulo_Pagar() override;
+
+    db::TQuery Q_TituloPagar;
+    db::TUpdateSQL UpdateSQL1;
+    db::TDataSource DS_TituloPagar;
+    db::TQuery Q_Empresa;
+    db::TDataSource DS_Empresa;
+    db::TQuery Q_BloqueiaAlteracaoTitulo;
+    db::TQuery Q_ValidaEmpresa;
+
+    ui::TDBGrid *DBGrid1;
+
+    QString sql_titulo_pagar;
+    QString v_origem = QStringLiteral("O");
+    bool vCapitalGiro = false;
+    bool titulo = false;
+    bool v_CadastroContrato = false;
+    int utiliza_devolucao = 0;
+    double v_EmpresaDevolucao = 0, v_ClienteDevolucao = 0, v_ValorDevolucao = 0;
+    double v_ValorContrato = 0;
+    bool v_atualiza_modalidade = false;
+
+    // The sections every opening switches, in the order they are switched off.
+    static const QStringList &Criterios();
+
+    // True while inserting a title of origin "D" with an emission window.
+    bool habilitarDataEmissao(db::TDataSet &dataSet);
+    int DiasEmissaoTituloAvulso();
+    bool ValidaDataEmissao(db::TDataSet &dataSet);
+    void AtualizaDescTipoDesconto();
+    // Users without the view right see only the titles they created.
+    bool PodeVisualizarTitulos();
+
+    void FormCreate(QObject *Sender) override;
+    void FormDestroy(QObject *Sender) override;
+
+    void Q_TituloPagarBeforeOpen(db::TDataSet &DataSet);
+    void Q_TituloPagarAfterOpen(db::TDataSet &DataSet);
+    void Q_TituloPagarAfterInsert(db::TDataSet &DataSet);
+    void Q_TituloPagarBeforePost(db::TDataSet &DataSet);
+    void Q_TituloPagarBeforeDelete(db::TDataSet &DataSet);
+    void Q_TituloPagarAfterEdit(db::TDataSet &DataSet);
+    void Q_TituloPagarAfterPost(db::TDataSet &DataSet);
+
+private:
+    db::TField &F(const QString &name) const { return Q_TituloPagar.FieldByName(name); }
+    // Message dialog with OK, then the silent abort.
+    [[noreturn]] void Recusa(const QString &mensagem, int tipo);
+    // The origin choice of the detail as after an edit or a post.
+    void AjustaOrigemDetalhe();
+};
+
+extern TF_Titulo_Pagar *F_Titulo_Pagar;

@@ -1,0 +1,103 @@
+#pragma once
+// The stand-in host database with demo data on "Data_Base", session company
+// 1, a dialog script, and the title browse created unseen with its detail.
+#include "hostdb/HostDb.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/Clock.h"
+#include "platform/ui/Interaction.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <memory>
+
+namespace titulostest {
+
+class TitulosTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hostdb::Install();
+        conn = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+        base = std::make_unique<db::TDatabase>(QStringLiteral("Data_Base"));
+        base->SetHandle(conn.get());
+        Executa(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(1); END;"));
+        script = std::make_unique<ui::ScriptedInteraction>();
+        hoje = std::floor(conn->ServerNow());
+        relogio = std::make_unique<rtl::ClockOverride>(hoje + 0.5);
+    }
+    void TearDown() override
+    {
+        if (browse)
+            browse->Free();
+        browse = nullptr;
+        relogio.reset();
+        script.reset();
+        base.reset();
+        conn.reset();
+    }
+    QVariant Valor(const QString &sql, const QVariantMap &binds = {})
+    {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            q.ParamByName(it.key()).SetValue(it.value());
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
+    }
+    void Executa(const QString &sql, const QVariantMap &binds = {})
+    {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            q.ParamByName(it.key()).SetValue(it.value());
+        q.ExecSQL();
+    }
+    // The browse as the contract detail prepares it: the title query opened
+    // on a key (-1 for an empty set) with every status box ticked.
+    db::TQuery &Abre(double chave, const char *aberto = "S", const char *liquidado = "S", const char *vencido = "S")
+    {
+        if (!browse)
+            browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+        db::TQuery &t = browse->Q_TituloPagar;
+        browse->Q_Empresa.Close();
+        browse->Q_Empresa.Open();
+        t.Close();
+        t.ParamByName(QStringLiteral("chave")).SetAsFloat(chave);
+        t.ParamByName(QStringLiteral("empresa")).SetAsFloat(0);
+        t.ParamByName(QStringLiteral("Usuario")).SetAsString(QStringLiteral("TOLVA"));
+        t.ParamByName(QStringLiteral("aberto")).SetAsString(QString::fromLatin1(aberto));
+        t.ParamByName(QStringLiteral("liquidado")).SetAsString(QString::fromLatin1(liquidado));
+        t.ParamByName(QStringLiteral("vencido")).SetAsString(QString::fromLatin1(vencido));
+        t.Open();
+        return t;
+    }
+    TF_Titulo_Pagar_Detalhe &Detalhe() { return *F_Titulo_Pagar_Detalhe; }
+    template <class T = QWidget>
+    T *Controle(const char *nome)
+    {
+        return Detalhe().findChild<T *>(QString::fromLatin1(nome));
+    }
+    void Config(const QString &coluna, const QVariant &valor)
+    {
+        Executa(QStringLiteral("UPDATE TOLVA.CONFIG_TOLVA SET ") + coluna + QStringLiteral(" = :V"), {{QStringLiteral("V"), valor}});
+    }
+    static QString DirPng()
+    {
+        const QString dir = QStringLiteral(MODULE_BINARY_DIR "/png/");
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::TDatabase> base;
+    std::unique_ptr<ui::ScriptedInteraction> script;
+    std::unique_ptr<rtl::ClockOverride> relogio;
+    TF_Titulo_Pagar *browse = nullptr;
+    double hoje = 0;
+};
+
+} // namespace titulostest
