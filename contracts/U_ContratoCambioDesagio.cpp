@@ -293,6 +293,17 @@ void TContratoCambioDesagio::BtnBuscaProdutoFinanceiroClick(QObject *)
                                       QStringLiteral("ID_PRODUTO_FINANCEIRO"), QString(), escolha));
 }
 
+void TContratoCambioDesagio::EstadoControlesProduto()
+{
+    const db::TDataSetState estado = Contrato().State();
+    if (!NumEditProdutoFinanceiro || (estado != db::dsEdit && estado != db::dsInsert))
+        return;
+    const bool novo = estado == db::dsInsert;
+    NumEditProdutoFinanceiro->SetEnabled(novo);
+    NumEditProdutoFinanceiro->SetColor(novo ? ui::clWindow : ui::clMenu);
+    BtnBuscaProdutoFinanceiro->SetEnabled(novo);
+}
+
 void TContratoCambioDesagio::AbreDesagio()
 {
     Q_Desagio.Close();

@@ -45,6 +45,8 @@ public:
     void NumEditProdutoFinanceiroExit(QObject *Sender);
     void BtnBuscaProdutoFinanceiroClick(QObject *Sender);
 
+    // The product can be chosen only while the contract is created.
+    void EstadoControlesProduto();
     // Reopens the links of the contract.
     void AbreDesagio();
     // The interest of every link (the tab became active).
