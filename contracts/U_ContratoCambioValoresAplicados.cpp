@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Interaction.h"
 
+#include <algorithm>
 #include <cmath>
 
 using contratos::Numero;
@@ -135,8 +136,11 @@ TContratoCambioValoresAplicados::TContratoCambioValoresAplicados(QWidget *aba, c
         {"NOTA_SAIDA", "Nota Fiscal", 70},
     };
     for (const auto &c : colunas) {
+        const QString titulo = QString::fromUtf8(c.titulo);
+        // Wide enough for its title.
         auto *col = cxGrid1DBTableView1->CreateColumn(QStringLiteral("cxGrid1DBTableView1") + QString::fromLatin1(c.campo),
-                                                      QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
+                                                      QString::fromLatin1(c.campo), titulo,
+                                                      std::max(c.largura, int(titulo.size()) * 7 + 12));
         col->ReadOnly = true;
     }
     auto *adiantamento = cxGrid1DBTableView1->ColumnByName(QStringLiteral("cxGrid1DBTableView1ADIANTAMENTO"));
