@@ -67,10 +67,12 @@ QString TF_ContratoCambioDetalheOrdemPagamento::SqlElegiveis(const QString &colu
     return sql;
 }
 
-QVariantMap TF_ContratoCambioDetalheOrdemPagamento::Parametros() const
+QVariantMap TF_ContratoCambioDetalheOrdemPagamento::Parametros(bool semOutrosVinculos) const
 {
-    return {{QStringLiteral("ID_CONTRATO_CAMBIO"), Detalhe->Contrato().FieldValues(QStringLiteral("ID_CONTRATO_CAMBIO"))},
-            {QStringLiteral("ID_ITEM_ATUAL"), Detalhe->Q_OrdensPagamento.FieldValues(QStringLiteral("ID_ORDEM_PAGAMENTO_ITEM"))}};
+    QVariantMap p{{QStringLiteral("ID_CONTRATO_CAMBIO"), Detalhe->Contrato().FieldValues(QStringLiteral("ID_CONTRATO_CAMBIO"))}};
+    if (semOutrosVinculos)
+        p[QStringLiteral("ID_ITEM_ATUAL")] = Detalhe->Q_OrdensPagamento.FieldValues(QStringLiteral("ID_ORDEM_PAGAMENTO_ITEM"));
+    return p;
 }
 
 bool TF_ContratoCambioDetalheOrdemPagamento::ItemElegivel(const QVariant &item)
@@ -78,7 +80,7 @@ bool TF_ContratoCambioDetalheOrdemPagamento::ItemElegivel(const QVariant &item)
     if (!item.isValid() || item.isNull())
         return false;
     std::unique_ptr<db::TQuery> q;
-    QVariantMap binds = Parametros();
+    QVariantMap binds = Parametros(false);
     binds[QStringLiteral("ITEM")] = item;
     U_TOLVA::AbreConsulta(q, SqlElegiveis(QStringLiteral("OPI.ID_ORDEM_PAGAMENTO_ITEM"), QStringLiteral("OPI.ID_ORDEM_PAGAMENTO_ITEM = :ITEM"), false),
                           binds);
@@ -106,7 +108,7 @@ void TF_ContratoCambioDetalheOrdemPagamento::btnOrdemPagamentoClick(QObject *)
     edtOrdemPagamento->OnExit = nullptr;
     bool escolhido = false;
     try {
-        escolhido = PesquisaNoCampo(*this, edtOrdemPagamento, q, QStringLiteral("ID_ORDEM_PAGAMENTO_ITEM"), sql, 1, 2, 3, Parametros());
+        escolhido = PesquisaNoCampo(*this, edtOrdemPagamento, q, QStringLiteral("ID_ORDEM_PAGAMENTO_ITEM"), sql, 1, 2, 3, Parametros(true));
     } catch (...) {
         edtOrdemPagamento->OnExit = saida;
         throw;
@@ -132,7 +134,7 @@ void TF_ContratoCambioDetalheOrdemPagamento::edtOrdemPagamentoExit(QObject *Send
         rtl::Abort();
     };
     std::unique_ptr<db::TQuery> r;
-    QVariantMap binds = Parametros();
+    QVariantMap binds = Parametros(Sender != btnOrdemPagamento);
     if (Sender == btnOrdemPagamento) {
         binds[QStringLiteral("ITEM")] = q.FieldValues(QStringLiteral("ID_ORDEM_PAGAMENTO_ITEM"));
         U_TOLVA::AbreConsulta(r, SqlElegiveis("OP.NUMERO_ORDEM_PAGAMENTO, " + QString::fromUtf8(kDescricao),

@@ -29,7 +29,8 @@ public:
     // with `semOutrosVinculos` the items already tied to the contract are left
     // out, but for the current row's own one.
     QString SqlElegiveis(const QString &colunas, const QString &filtro, bool semOutrosVinculos) const;
-    QVariantMap Parametros() const;
+    // The contract, and the current row's item when the other ties are left out.
+    QVariantMap Parametros(bool semOutrosVinculos) const;
 };
 
 extern TF_ContratoCambioDetalheOrdemPagamento *F_ContratoCambioDetalheOrdemPagamento;
