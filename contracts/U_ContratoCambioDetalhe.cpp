@@ -461,8 +461,8 @@ void TF_ContratoCambioDetalhe::MontaOrdens()
     const struct {
         const char *campo, *caption;
         int largura;
-    } colunas[] = {{"DATA", "Data", 80}, {"NUMERO_ORDEM_PAGAMENTO", "Número", 110}, {"CODIGO_BANCO", "Banco Recebedor", 100},
-                   {"DESCRICAO_BANCO", "Nome", 200}, {"DESCRICAO_MOEDA", "Moeda", 150}, {"VALOR_VINCULADO", "Valor", 110}};
+    } colunas[] = {{"DATA", "Data", 80}, {"NUMERO_ORDEM_PAGAMENTO", "Número", 110}, {"CODIGO_BANCO", "Banco Recebedor", 115},
+                   {"DESCRICAO_BANCO", "Nome", 200}, {"DESCRICAO_MOEDA", "Moeda", 175}, {"VALOR_VINCULADO", "Valor", 110}};
     for (const auto &c : colunas) {
         auto *col = cxGridOrdensPagamentoDBTV->CreateColumn(QStringLiteral("cxGridOrdensPagamentoDBTV") + c.campo, c.campo,
                                                             QString::fromUtf8(c.caption), c.largura);

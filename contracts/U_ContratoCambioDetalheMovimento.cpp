@@ -16,7 +16,7 @@ TF_ContratoCambioDetalheMovimento::TF_ContratoCambioDetalheMovimento(TF_Contrato
     : TF_DetailGrid5(detalhe, QStringLiteral("F_ContratoCambioDetalheMovimento")), Detalhe(detalhe)
 {
     SetCaption(QStringLiteral("Contrato Câmbio - Detalhes Movimento Bancário"));
-    resize(560, 300);
+    resize(560, 236);
     db::TDataSource *ds = &detalhe->DS_MovimentoContrato;
     auto *p = new ui::TPanel(this, QStringLiteral("PanelCampos"));
     p->SetAlign(ui::alClient);

@@ -21,7 +21,7 @@ TF_ContratoCambioDetalheOrdemPagamento::TF_ContratoCambioDetalheOrdemPagamento(T
     : TF_DetailGrid5(detalhe, QStringLiteral("F_ContratoCambioDetalheOrdemPagamento")), Detalhe(detalhe)
 {
     SetCaption(QStringLiteral("Detalhes Ordens de Pagamento"));
-    resize(540, 200);
+    resize(540, 150);
     db::TDataSource *ds = &detalhe->DS_OrdensPagamento;
     auto *p = new ui::TPanel(this, QStringLiteral("PanelCampos"));
     p->SetAlign(ui::alClient);

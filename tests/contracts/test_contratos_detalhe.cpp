@@ -223,6 +223,21 @@ TEST_F(Detalhe, RendersEveryTabOfItsOwn)
             d.PageControl1Change(d.PageControl1);
             EXPECT_TRUE(ui::RenderToPng(&d, dir + "/detalhe_" + aba->Name() + ".png", 820, 560));
         }
+        // The editors of an expense and of a payment-order tie.
+        const auto renderiza = [&](const QString &nome) {
+            script->OnModal([&, nome](ui::TForm &e) {
+                EXPECT_TRUE(ui::RenderToPng(&e, dir + "/" + nome + ".png"));
+                e.SetModalResult(ui::mrCancel);
+            });
+        };
+        d.PageControl1->SetActivePage(d.TabDespesasFinanceiras);
+        d.PageControl1Change(d.PageControl1);
+        renderiza("editor_despesa");
+        d.b_AlteraDespesa->Click();
+        d.PageControl1->SetActivePage(d.tabOrdensPagamento);
+        d.PageControl1Change(d.PageControl1);
+        renderiza("editor_ordem");
+        d.btnAlteraOrdemPagamento->Click();
         f.SetModalResult(ui::mrCancel);
     });
     browse->B_Altera->Click();
