@@ -61,7 +61,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe")), Browse(browse)
 {
     SetCaption(QStringLiteral("Título Pagar Detalhe"));
-    SetClientSize(900, 640);
+    SetClientSize(900, 600);
     frame::AdicionaDivisor(ToolBar1, QStringLiteral("ToolButton1"));
     b_parcela = frame::AdicionaBotao(ToolBar1, QStringLiteral("b_parcela"), QStringLiteral("G&erar Parcelas"),
                                      QStringLiteral("Gera as parcelas do Título"));
@@ -145,30 +145,30 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
 
     // ---- "Documento"
     QWidget *d = TabSheet1;
-    const int c1 = 8, e1 = 120, c2 = 300, e2 = 400, c3 = 590, e3 = 690;
+    const int c1 = 8, e1 = 115, c2 = 300, e2 = 430, c3 = 610, e3 = 720;
     int y = 10;
     lblEmissao = Rotulo(d, QStringLiteral("Label10"), QStringLiteral("Emissão"), c1, y);
     DBDateEdit1 = new ui::TcxDBDateEdit(d, QStringLiteral("DBDateEdit1"), ds, QStringLiteral("DATA_EMISSAO"));
     DBDateEdit1->SetBounds(e1, y, 110, 22);
-    Rotulo(d, QStringLiteral("Label11"), QStringLiteral("Vencimento Original"), c2, y, 100);
+    Rotulo(d, QStringLiteral("Label11"), QStringLiteral("Vencimento Original"), c2, y, 128);
     DBDateEdit2 = new ui::TcxDBDateEdit(d, QStringLiteral("DBDateEdit2"), ds, QStringLiteral("DATA_VENCIMENTO_ORIGINAL"));
     DBDateEdit2->SetBounds(e2, y, 110, 22);
-    Rotulo(d, QStringLiteral("Label12"), QStringLiteral("Vencimento"), c3, y, 90);
+    Rotulo(d, QStringLiteral("Label12"), QStringLiteral("Vencimento"), c3, y, 100);
     DBDateEdit3 = new ui::TcxDBDateEdit(d, QStringLiteral("DBDateEdit3"), ds, QStringLiteral("DATA_VENCIMENTO"));
     DBDateEdit3->SetBounds(e3, y, 110, 22);
     y += 30;
     Rotulo(d, QStringLiteral("Label13"), QStringLiteral("Valor"), c1, y);
     DBEdit7 = new ui::TDBEdit(d, QStringLiteral("DBEdit7"), ds, QStringLiteral("VALOR"));
     DBEdit7->SetBounds(e1, y, 110, 22);
-    Rotulo(d, QStringLiteral("Label14"), QStringLiteral("Moeda"), c2, y, 90);
+    Rotulo(d, QStringLiteral("Label14"), QStringLiteral("Moeda"), c2, y, 100);
     DBEdit4 = new ui::TDBEdit(d, QStringLiteral("DBEdit4"), ds, QStringLiteral("CODIGO_INDICE"));
     DBEdit4->SetBounds(e2, y, 40, 22);
     b_indice = Lupa(d, "b_indice", e2 + 42, y);
     DBText5 = new ui::TDBText(d, QStringLiteral("DBText5"), ds, QStringLiteral("DESCRICAO_INDICE"));
     DBText5->SetBounds(e2 + 70, y + 3, 150, 18);
-    Label45 = Rotulo(d, QStringLiteral("Label45"), QStringLiteral("Cotação Dia"), c3, y, 90);
+    Label45 = Rotulo(d, QStringLiteral("Label45"), QStringLiteral("Cotação Dia"), c3, y, 100);
     DBText28 = new ui::TDBText(d, QStringLiteral("DBText28"), ds, QStringLiteral("COTACAO_DIA"));
-    DBText28->SetBounds(e3, y + 3, 180, 18);
+    DBText28->SetBounds(e3, y + 3, 170, 18);
     y += 30;
     Rotulo(d, QStringLiteral("Label15"), QStringLiteral("Abatimento"), c1, y);
     DBText26 = new ui::TDBText(d, QStringLiteral("DBText26"), ds, QStringLiteral("ABATIMENTO"));
@@ -202,12 +202,12 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     y += 30;
     Rotulo(d, QStringLiteral("Label23"), QStringLiteral("Desconto Diário"), c1, y);
     DBEdit16 = new ui::TDBEdit(d, QStringLiteral("DBEdit16"), ds, QStringLiteral("DESCONTO_DIARIO"));
-    DBEdit16->SetBounds(e1, y, 110, 22);
-    Rotulo(d, QStringLiteral("Label24"), QStringLiteral("Até Vencimento"), e1 + 116, y, 90);
-    Rotulo(d, QStringLiteral("Label25"), QStringLiteral("Taxa de Boleto"), c2, y, 90);
+    DBEdit16->SetBounds(e1, y, 70, 22);
+    Rotulo(d, QStringLiteral("Label24"), QStringLiteral("Até Vencimento"), e1 + 76, y, 100);
+    Rotulo(d, QStringLiteral("Label25"), QStringLiteral("Taxa de Boleto"), c2, y, 100);
     dbEdtTaxaBoleto = new ui::TDBEdit(d, QStringLiteral("dbEdtTaxaBoleto"), ds, QStringLiteral("TAXA_BOLETO"));
     dbEdtTaxaBoleto->SetBounds(e2, y, 90, 22);
-    Rotulo(d, QStringLiteral("Label26"), QStringLiteral("Valor Atualizado"), c3, y, 95);
+    Rotulo(d, QStringLiteral("Label26"), QStringLiteral("Valor Atualizado"), c3, y, 100);
     DBText7 = new ui::TDBText(d, QStringLiteral("DBText7"), ds, QStringLiteral("VALOR_ATUALIZADO"));
     DBText7->SetBounds(e3, y + 3, 110, 18);
     DBText7->SetFontBold(true);
@@ -217,18 +217,18 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     DBEdit10->SetBounds(e1, y, 50, 22);
     b_Banco = Lupa(d, "b_Banco", e1 + 52, y);
     DBText6 = new ui::TDBText(d, QStringLiteral("DBText6"), ds, QStringLiteral("NOME_BANCO"));
-    DBText6->SetBounds(e1 + 80, y + 3, 260, 18);
-    Rotulo(d, QStringLiteral("Label28"), QStringLiteral("Nº Banco"), c3, y, 90);
+    DBText6->SetBounds(e1 + 80, y + 3, 300, 18);
+    Rotulo(d, QStringLiteral("Label28"), QStringLiteral("Nº Banco"), c3, y, 100);
     DBEdit11 = new ui::TDBEdit(d, QStringLiteral("DBEdit11"), ds, QStringLiteral("NUMERO_TITULO_BANCO"));
     DBEdit11->SetBounds(e3, y, 110, 22);
     y += 30;
     Rotulo(d, QStringLiteral("Label29"), QStringLiteral("Despesas"), c1, y);
     DBEdit14 = new ui::TDBEdit(d, QStringLiteral("DBEdit14"), ds, QStringLiteral("DESPESAS"));
     DBEdit14->SetBounds(e1, y, 110, 22);
-    Rotulo(d, QStringLiteral("Label30"), QStringLiteral("Criado por"), c2, y, 90);
+    Rotulo(d, QStringLiteral("Label30"), QStringLiteral("Criado por"), c2, y, 100);
     auto *criacao = new ui::TDBText(d, QStringLiteral("DBText8"), ds, QStringLiteral("USUARIO_CRIACAO"));
     criacao->SetBounds(e2, y + 3, 150, 18);
-    Rotulo(d, QStringLiteral("Label31"), QStringLiteral("Situação"), c3, y, 90);
+    Rotulo(d, QStringLiteral("Label31"), QStringLiteral("Situação"), c3, y, 100);
     auto *situacao = new ui::TDBText(d, QStringLiteral("DBText9"), ds, QStringLiteral("SITUACAO"));
     situacao->SetBounds(e3, y + 3, 150, 18);
     y += 34;
@@ -476,6 +476,8 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
     for (const char *n : {"MULTA", "MORA_DIARIA", "DESPESAS", "ABATIMENTO", "VALOR_PAGO", "VALOR_LIQUIDO", "DESCONTO", "DESCONTO_DIARIO"})
         if (db::TField *f = T().FindField(QString::fromLatin1(n)))
             f->SetDisplayFormat(formato);
+    // The bound controls show the values in their new formats.
+    Browse->DS_TituloPagar.Notify(db::TDataSource::Changed);
     // "Cotação Dia" only for a third currency.
     const double indice = Numero(T().FieldValues(QStringLiteral("CODIGO_INDICE")));
     const double nacional = Numero(U_TOLVA::BuscaConfiguracao(QStringLiteral("MOEDA_NACIONAL")));
@@ -1016,6 +1018,8 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Actio
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::caNone)
         return;
+    if (AtivaOuDesativa && !aprovacao)
+        VerificaPrazoMinimo(Action);
     Habilita({DBEdit1, DBEdit2, DBEdit13, DBEdit15, DBEdit18, DBEdit20, DBEdit4, DBEdit7, dbMultaPerc, dbMoraPerc,
               DBEdit12, DBEdit8, DBEdit9, DBEdit14, DBEdit11, DBEdit16, DBEdit10, dbEdtTaxaBoleto, dbdtDocumento, B_Local,
               b_Empresa, B_Especie, b_Fornecedor, B_Contrato, b_Matricula, b_indice, b_Banco, DBDateEdit2, DBDateEdit3,
@@ -1024,4 +1028,52 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Actio
     tela_aprovacao_titulo_chamou.clear();
     if (EmEdicao())
         T().Cancel();
+}
+
+// The minimum distance between emission and due date, checked only for
+// changes that stayed in the cache (no save prompt ran).
+void TF_Titulo_Pagar_Detalhe::VerificaPrazoMinimo(ui::TCloseAction &Action)
+{
+    const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
+    double minimo = 0, dias = 0;
+    {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral(
+            "select /*PRG #4044*/ dias_vencimento_futuro_pagar, "
+            "       dias_minimo_vencimento, "
+            "       (trunc(:data_vencimento) - trunc(:data_emissao)) dias "
+            " from tolva_fin.parametros "
+            " where codigo_empresa = :empresa "),
+            {{QStringLiteral("empresa"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))},
+             {QStringLiteral("data_vencimento"), T().FieldValues(QStringLiteral("DATA_VENCIMENTO"))},
+             {QStringLiteral("data_emissao"), T().FieldValues(QStringLiteral("DATA_EMISSAO"))}});
+        if (!q->IsEmpty()) {
+            minimo = Numero(q->FieldValues(QStringLiteral("dias_minimo_vencimento")));
+            dias = Numero(q->FieldValues(QStringLiteral("dias")));
+        }
+    }
+    if (!T().UpdatesPending() && !U_TOLVA::RegistroAlterado(&T()))
+        return;
+    const double porEmpenho = Numero(Valor(QStringLiteral(
+        "select /*PRG #4044*/ nvl(min(e.dias_minimo_vencimento),-1) dias_minimo_vencimento"
+        "  from tolva_fin.custo_titulo_pagar c, tolva_fin.parametros_empenho e, tolva_fin.parametros p, tolva_fin.titulo_pagar t"
+        " where t.sequencial_titulo_pagar = :sequencial and c.sequencial_titulo_pagar = t.sequencial_titulo_pagar"
+        "   and p.codigo_empresa = t.codigo_empresa and p.id_parametro = e.id_parametro and c.codigo_empenho = e.codigo_empenho"),
+        {{QStringLiteral("sequencial"), chave}}));
+    if (porEmpenho >= 0)
+        minimo = porEmpenho;
+    if (!(minimo > 0 && dias < minimo))
+        return;
+    const QVariant destino = Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR"
+                                                  " WHERE SEQUENCIAL_TITULO_DESTINO = :SEQUENCIAL"),
+                                   {{QStringLiteral("SEQUENCIAL"), chave}});
+    if (Numero(destino) > 0 || U_TOLVA::RegistroAlterado(&T()))
+        return;
+    ui::MessageDlg(QStringLiteral("O prazo de vencimento deve ser maior que ") + QString::number(minimo) + QStringLiteral(" dias!"),
+                   ui::mtInformation, ui::mbOK);
+    PageControl1->SetActivePage(TabSheet1);
+    if (DBDateEdit2->CanFocus())
+        SetActiveControl(DBDateEdit2);
+    Action = ui::caNone;
+    rtl::Abort();
 }

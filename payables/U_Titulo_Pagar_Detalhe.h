@@ -126,6 +126,7 @@ private:
     void ReabreInstrucoes();
     // The instruction-tab actions need the modality form and the right.
     bool PodeAlterarInstrucoes(bool inserir);
+    void VerificaPrazoMinimo(ui::TCloseAction &Action);
 };
 
 extern TF_Titulo_Pagar_Detalhe *F_Titulo_Pagar_Detalhe;
