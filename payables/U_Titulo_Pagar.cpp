@@ -7,6 +7,10 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
 
+#include <QApplication>
+
+#include "platform/rtl/NumberFormat.h"
+
 #include <cmath>
 
 TF_Titulo_Pagar *F_Titulo_Pagar = nullptr;
@@ -181,6 +185,18 @@ const TSecoesStatus kSecoesStatus[] = {
     {"N", "N", "S", {"CRITERIO-A", "CRITERIO-C"}},
 };
 
+const char *const kCamposPesquisa[] = {"Numero_Titulo", "Sequencial_Titulo_Pagar", "Codigo_Especie", "Numero_Titulo_Banco",
+                                       "Favorecido", "Nome_Fantasia_Fornecedor", "Data_Emissao", "Data_Vencimento",
+                                       "Data_Baixa", "Valor", "Código Fornecedor", "No. Ordem Venda",
+                                       "No. Referência Frigorifico", "No. Referência Cliente"};
+const char *const kParametrosPesquisa[] = {"NUMERO_TITULO", "CHAVE", "CODIGO_ESPECIE", "NUMERO_TITULO_BANCO", "FAVORECIDO",
+                                           "NOME_FANTASIA", "DATA_EMISSAO", "DATA_VENCIMENTO", "DATA_BAIXA", "VALOR",
+                                           "CODIGO_FORNECEDOR", "NUMERO_ORDEM_VENDA", "NUMERO_REFERENCIA_FRIGORIFICO",
+                                           "NUMERO_REFERENCIA_CLIENTE"};
+const QStringList kOperadoresComparacao = {"=", "<", "<=", ">", ">=", "<>"};
+const QStringList kOperadoresTexto = {"Contendo", "Iniciado", "Finalizado"};
+bool CampoComparado(int i) { return i == 1 || (i >= 6 && i <= 9); }
+
 } // namespace
 
 const QStringList &TF_Titulo_Pagar::Criterios()
@@ -251,6 +267,65 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
     Q_ValidaEmpresa.Name = QStringLiteral("Q_ValidaEmpresa");
     Q_ValidaEmpresa.SQL().SetText(QStringLiteral(
         "SELECT /*PRG #4043*/ COUNT(*) N FROM TOLVA.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+
+    PanelPesquisa = new ui::TPanel(this, QStringLiteral("PanelPesquisa"));
+    PanelPesquisa->SetAlign(ui::alTop);
+    PanelPesquisa->SetHeight(64);
+    Combo_Empresa = new ui::TComboBox(PanelPesquisa, QStringLiteral("Combo_Empresa"));
+    Combo_Empresa->SetStyle(ui::TComboBoxStyle::csDropDownList);
+    Combo_Empresa->SetBounds(8, 8, 260, 22);
+    ComboBox1 = new ui::TComboBox(PanelPesquisa, QStringLiteral("ComboBox1"));
+    ComboBox1->SetStyle(ui::TComboBoxStyle::csDropDownList);
+    QStringList campos;
+    for (const char *c : kCamposPesquisa)
+        campos << QString::fromUtf8(c);
+    ComboBox1->SetItems(campos);
+    ComboBox1->SetBounds(276, 8, 170, 22);
+    ComboBox2 = new ui::TComboBox(PanelPesquisa, QStringLiteral("ComboBox2"));
+    ComboBox2->SetStyle(ui::TComboBoxStyle::csDropDownList);
+    ComboBox2->SetBounds(452, 8, 100, 22);
+    Word_Search = new ui::TEdit(PanelPesquisa, QStringLiteral("Word_Search"));
+    Word_Search->SetBounds(558, 8, 220, 22);
+    B_Pesquisa = new ui::TSpeedButton(PanelPesquisa, QStringLiteral("B_Pesquisa"));
+    B_Pesquisa->SetCaption(QStringLiteral("Pesquisa"));
+    B_Pesquisa->SetBounds(784, 8, 90, 24);
+    RadioMaiuscula = new ui::TRadioButton(PanelPesquisa, QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->SetCaption(QStringLiteral("&Maiúsculas"));
+    RadioMaiuscula->SetBounds(276, 36, 100, 20);
+    RadioMaiuscula->SetChecked(true);
+    RadioMinuscula = new ui::TRadioButton(PanelPesquisa, QStringLiteral("RadioMinuscula"));
+    RadioMinuscula->SetCaption(QStringLiteral("Mi&núsculas"));
+    RadioMinuscula->SetBounds(380, 36, 100, 20);
+    RadioIdentico = new ui::TRadioButton(PanelPesquisa, QStringLiteral("RadioIdentico"));
+    RadioIdentico->SetCaption(QStringLiteral("&Idêntico"));
+    RadioIdentico->SetBounds(484, 36, 90, 20);
+    CheckBox1 = new ui::TCheckBox(PanelPesquisa, QStringLiteral("CheckBox1"));
+    CheckBox1->SetCaption(QStringLiteral("Abertos"));
+    CheckBox1->SetChecked(true);
+    CheckBox2 = new ui::TCheckBox(PanelPesquisa, QStringLiteral("CheckBox2"));
+    CheckBox2->SetCaption(QStringLiteral("Liquidados"));
+    CheckBox3 = new ui::TCheckBox(PanelPesquisa, QStringLiteral("CheckBox3"));
+    CheckBox3->SetCaption(QStringLiteral("Vencidos"));
+    CheckBox4 = new ui::TCheckBox(PanelPesquisa, QStringLiteral("CheckBox4"));
+    CheckBox4->SetCaption(QStringLiteral("PagFor"));
+    int x = 580;
+    for (ui::TCheckBox *c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) {
+        c->SetBounds(x, 36, 78, 20);
+        x += 80;
+    }
+    // Ticking "PagFor" asks for open and overdue titles; "Liquidados" drops it.
+    CheckBox4->OnClick = [this](QObject *) {
+        if (CheckBox4->Checked()) {
+            CheckBox1->SetChecked(true);
+            CheckBox3->SetChecked(true);
+            CheckBox2->SetChecked(false);
+        }
+    };
+    CheckBox2->OnClick = [this](QObject *) { CheckBox4->SetChecked(false); };
+    ComboBox1->OnChange = [this](QObject *s) { ComboBox1Change(s); };
+    B_Pesquisa->OnClick = [this](QObject *s) { B_PesquisaClick(s); };
+    ComboBox1->SetItemIndex(0);
+    ComboBox1Change(nullptr);
 
     DBGrid1 = new ui::TDBGrid(this, QStringLiteral("DBGrid1"));
     DBGrid1->SetAlign(ui::alClient);
@@ -334,6 +409,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(db::TDataSet &)
                 ligar << s.secoes;
     }
     U_TOLVA::AlternaTrechosSQL(q, ligar, true);
+    AplicaTextoPesquisa();
 }
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(db::TDataSet &)
@@ -641,4 +717,98 @@ void TF_Titulo_Pagar::AtualizaDescTipoDesconto()
 {
     F("TIPO_DESCONTO").SetAsString(Texto(F("DESC_TIPO_DESCONTO").Value()) == QLatin1String("%") ? QStringLiteral("P")
                                                                                               : QStringLiteral("V"));
+}
+
+// ---- search panel
+
+void TF_Titulo_Pagar::ComboBox1Change(QObject *)
+{
+    ComboBox2->SetItems(CampoComparado(ComboBox1->ItemIndex()) ? kOperadoresComparacao
+                                                               : kOperadoresTexto + kOperadoresComparacao);
+    ComboBox2->SetItemIndex(0);
+}
+
+void TF_Titulo_Pagar::MontaOperadorPesquisa(const QString &secao, const QString &operador)
+{
+    QString novo;
+    if (kOperadoresTexto.contains(operador))
+        novo = QStringLiteral("LIKE");
+    else if (kOperadoresComparacao.contains(operador))
+        novo = operador;
+    else
+        throw rtl::Exception(QStringLiteral("Operador de pesquisa inválido!"));
+    db::TStrings &sql = Q_TituloPagar.SQL();
+    QStringList linhas = sql.List();
+    for (QString &l : linhas)
+        if (l.contains(secao + QLatin1Char('(')))
+            l.replace(QLatin1Char('='), novo);
+    sql.Assign(linhas);
+}
+
+void TF_Titulo_Pagar::PreparaPesquisa(bool retornoPagFor)
+{
+    db::TQuery &q = Q_TituloPagar;
+    q.Close();
+    q.SQL().SetText(sql_titulo_pagar);
+    const int empresa = Combo_Empresa->ItemIndex();
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(
+        Q_Empresa.Active() && empresa >= 0 && empresa < Q_Empresa.RecordCount()
+            ? Numero(Q_Empresa.Lookup(QStringLiteral("RAZAO_SOCIAL"), {Combo_Empresa->Text()}, QStringLiteral("CODIGO_EMPRESA")))
+            : 0.0);
+    q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_TOLVA::RetornaUsuarioBanco());
+    q.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(0);
+    q.ParamByName(QStringLiteral("ABERTO")).SetAsString(CheckBox1->Checked() ? QStringLiteral("S") : QStringLiteral("N"));
+    q.ParamByName(QStringLiteral("LIQUIDADO")).SetAsString(CheckBox2->Checked() ? QStringLiteral("S") : QStringLiteral("N"));
+    q.ParamByName(QStringLiteral("VENCIDO")).SetAsString(CheckBox3->Checked() ? QStringLiteral("S") : QStringLiteral("N"));
+    if (retornoPagFor)
+        q.ParamByName(QStringLiteral("RETORNO_PAGFOR")).SetAsFloat(CheckBox4->Checked() ? 1 : 0);
+}
+
+void TF_Titulo_Pagar::B_PesquisaClick(QObject *)
+{
+    struct Cursor {
+        Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Cursor() { QApplication::restoreOverrideCursor(); }
+    } cursor;
+    PreparaPesquisa(true);
+    Q_TituloPagar.Open();
+}
+
+void TF_Titulo_Pagar::Combo_EmpresaCloseUp(QObject *)
+{
+    PreparaPesquisa(false);
+    Q_TituloPagar.Open();
+}
+
+// The search text switches on the chosen field's section, with its
+// operator; the value travels bound.
+void TF_Titulo_Pagar::AplicaTextoPesquisa()
+{
+    const QString texto = Word_Search->Text();
+    const int campo = ComboBox1->ItemIndex();
+    if (texto.isEmpty() || campo < 0 || campo >= int(std::size(kParametrosPesquisa)))
+        return;
+    const QString secao = QStringLiteral("CRITERIO-%1").arg(campo, 2, 10, QLatin1Char('0'));
+    const QString operador = ComboBox2->Text();
+    U_TOLVA::AlternaTrechosSQL(Q_TituloPagar, {secao}, true);
+    MontaOperadorPesquisa(secao, operador);
+    QString valor = RadioMaiuscula->Checked() ? texto.toUpper() : RadioMinuscula->Checked() ? texto.toLower() : texto;
+    valor = valor.trimmed();
+    if (operador == QLatin1String("Contendo"))
+        valor = QLatin1Char('%') + valor + QLatin1Char('%');
+    else if (operador == QLatin1String("Iniciado"))
+        valor += QLatin1Char('%');
+    else if (operador == QLatin1String("Finalizado"))
+        valor = QLatin1Char('%') + valor;
+    // The sales-order references have no section in this query.
+    db::TParam *param = Q_TituloPagar.Params().FindParam(QString::fromLatin1(kParametrosPesquisa[campo]));
+    if (!param)
+        throw rtl::Exception(QStringLiteral("Pesquisa por ") + ComboBox1->Text() + QStringLiteral(" não disponível."));
+    db::TParam &p = *param;
+    if (campo == 1 || campo == 9)
+        p.SetAsFloat(rtl::StrToFloat(valor));
+    else if (campo >= 6 && campo <= 8)
+        p.SetAsDate(rtl::StrToDate(valor));
+    else
+        p.SetAsString(valor);
 }

@@ -27,6 +27,13 @@ public:
     db::TQuery Q_ValidaEmpresa;
 
     ui::TDBGrid *DBGrid1;
+    // Search panel (the browse is never shown in this module).
+    ui::TPanel *PanelPesquisa;
+    ui::TComboBox *Combo_Empresa, *ComboBox1, *ComboBox2;
+    ui::TEdit *Word_Search;
+    ui::TRadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
+    ui::TCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
+    ui::TSpeedButton *B_Pesquisa;
 
     QString sql_titulo_pagar;
     QString v_origem = QStringLiteral("O");
@@ -49,6 +56,13 @@ public:
     // Users without the view right see only the titles they created.
     bool PodeVisualizarTitulos();
 
+    // The search of the panel: company, status boxes and the search text.
+    void B_PesquisaClick(QObject *Sender);
+    void ComboBox1Change(QObject *Sender);
+    void Combo_EmpresaCloseUp(QObject *Sender);
+    // Rewrites the comparison of the chosen section; only listed operators reach the text.
+    void MontaOperadorPesquisa(const QString &secao, const QString &operador);
+
     void FormCreate(QObject *Sender) override;
     void FormDestroy(QObject *Sender) override;
 
@@ -66,6 +80,8 @@ private:
     [[noreturn]] void Recusa(const QString &mensagem, int tipo);
     // The origin choice of the detail as after an edit or a post.
     void AjustaOrigemDetalhe();
+    void PreparaPesquisa(bool retornoPagFor);
+    void AplicaTextoPesquisa();
 };
 
 extern TF_Titulo_Pagar *F_Titulo_Pagar;

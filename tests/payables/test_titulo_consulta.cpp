@@ -1,5 +1,7 @@
 #include "TitulosFixture.h"
 
+#include "platform/rtl/Exceptions.h"
+
 #include <cmath>
 
 using namespace titulostest;
@@ -78,4 +80,34 @@ TEST_F(TitulosTest, ObservacaoLongaVoltaInteiraDepoisDeGravar)
     t.Post();
     base->ApplyUpdates({&t});
     EXPECT_EQ(Valor(QStringLiteral("SELECT OBSERVACAO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), longa);
+}
+
+TEST_F(TitulosTest, PesquisaPorCampoComOperadorEValorLigado)
+{
+    Abre(-1);
+    auto pesquisa = [this](int campo, int operador, const QString &texto) {
+        browse->ComboBox1->SetItemIndex(campo);
+        browse->ComboBox1Change(nullptr);
+        browse->ComboBox2->SetItemIndex(operador);
+        browse->Word_Search->SetText(texto);
+        browse->B_PesquisaClick(nullptr);
+        return Chaves(browse->Q_TituloPagar);
+    };
+    for (ui::TCheckBox *c : {browse->CheckBox1, browse->CheckBox2, browse->CheckBox3})
+        c->SetChecked(true);
+    // Values up to 7500: titles 7 (2500), 8 (7500) and 9 (2000).
+    EXPECT_EQ(pesquisa(9, 2, QStringLiteral("7500")), (QList<int>{7, 8, 9}));
+    EXPECT_TRUE(browse->Q_TituloPagar.SQL().Text().contains(QStringLiteral("T.VALOR <= :VALOR")));
+    // The next search starts from the stored text.
+    EXPECT_EQ(pesquisa(0, 3, QStringLiteral("nf-7781")), (QList<int>{7}));
+    EXPECT_FALSE(browse->Q_TituloPagar.SQL().Text().contains(QStringLiteral("<=")));
+    EXPECT_EQ(pesquisa(0, 0, QStringLiteral("260020")), (QList<int>{1, 2}));
+    // A quote in the text is a value, never SQL.
+    EXPECT_TRUE(pesquisa(0, 0, QStringLiteral("x' OR '1'='1")).isEmpty());
+    // Only listed operators reach the text.
+    const QString antes = browse->Q_TituloPagar.SQL().Text();
+    EXPECT_THROW(browse->MontaOperadorPesquisa(QStringLiteral("CRITERIO-09"), QStringLiteral("= 1 OR 1")), rtl::Exception);
+    EXPECT_EQ(browse->Q_TituloPagar.SQL().Text(), antes);
+    // A date that does not convert ends the opening.
+    EXPECT_THROW(pesquisa(6, 0, QStringLiteral("31/02/2026")), rtl::Exception);
 }
