@@ -962,6 +962,13 @@ void TF_Titulo_Pagar_Detalhe::DBGrid3DblClick(QObject *Sender)
 
 // ---- save, new, close
 
+void TF_Titulo_Pagar_Detalhe::Grava()
+{
+    TF_DetailGrid2::Grava();
+    if (AposGravar)
+        AposGravar();
+}
+
 void TF_Titulo_Pagar_Detalhe::Gravar(db::TQuery &query)
 {
     try {

@@ -90,6 +90,11 @@ public:
     void FechaDataEmissao();
     bool TemLinhasCusto();
 
+    // Run after a save has committed: work that commits by itself (the cost
+    // lines' regeneration) belongs here, never inside the save.
+    std::function<void()> AposGravar;
+    void Grava() override;
+
     // Saves the title without a transaction of its own and puts it back into edit.
     void Gravar(db::TQuery &query);
 

@@ -296,3 +296,42 @@ TEST_F(TitulosTest, PrazoMinimoRecusaOFechamentoSoComAlteracaoEmCache)
     EXPECT_FALSE(script->Texts().contains(QStringLiteral("O prazo de vencimento deve ser maior que 5 dias!")));
     EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "X");
 }
+
+namespace {
+// Stands in for the payment-modality form: records the calls.
+struct TModalidadeFalsa : titulopagar::ITituloPagarModalidade {
+    QStringList *chamadas;
+    explicit TModalidadeFalsa(QStringList *c) : chamadas(c) {}
+    void NovoRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Novo"); }
+    void AlteraRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Altera"); }
+    void ExcluiRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Exclui"); }
+};
+} // namespace
+
+TEST_F(TitulosTest, InstrucoesDePagamentoPelaModalidade)
+{
+    QStringList chamadas;
+    titulopagar::RegistraModalidade([&chamadas](QWidget *) { return std::make_unique<TModalidadeFalsa>(&chamadas); });
+    db::TQuery &t = Abre(8);
+    int gravacoes = 0;
+    Detalhe().AposGravar = [&gravacoes] { ++gravacoes; };
+    // In browse state the first click only puts the title into edit.
+    Detalhe().SpeedButton1Click(nullptr);
+    EXPECT_TRUE(chamadas.isEmpty());
+    EXPECT_EQ(t.State(), db::dsEdit);
+    t.FieldByName(QStringLiteral("NUMERO_TITULO")).SetAsString(QStringLiteral("EMB-3090-B"));
+    // The second saves the title first, then adds the instruction.
+    Detalhe().SpeedButton1Click(nullptr);
+    EXPECT_EQ(chamadas, QStringList{QStringLiteral("Novo")});
+    EXPECT_EQ(gravacoes, 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "EMB-3090-B");
+    Detalhe().SpeedButton2Click(nullptr);
+    EXPECT_EQ(chamadas.last(), QStringLiteral("Altera"));
+    // Without the update right nothing reaches the form.
+    hostdb::SetSessionRights(*conn, 0, 1, 0);
+    Detalhe().SpeedButton2Click(nullptr);
+    EXPECT_EQ(chamadas.size(), 2);
+    EXPECT_TRUE(script->Texts().contains(QStringLiteral("Usuário sem permissão para alterar registros.")));
+    t.Cancel();
+    titulopagar::RegistraModalidade(nullptr);
+}
