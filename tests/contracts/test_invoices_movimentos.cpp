@@ -289,3 +289,30 @@ TEST_F(MovimentosTest, UndoThatTheRulesRefuseIsReported)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MovimentosTest, OwnScreenListsTheSessionCompanysLastThirtyDays)
+{
+    browse->Show();
+    EXPECT_EQ(browse->EmpresaSelecionada(), 1);
+    EXPECT_EQ(browse->cxDateEdit2->Date() - browse->cxDateEdit1->Date(), 30);
+    // Movements 1 to 4 are the company's, all within the month.
+    EXPECT_EQ(browse->MainTable->RecordCount(), 4);
+    EXPECT_EQ(browse->MainTable->FieldByName("NUMERO_CONTRATO").AsString(), "Pronto - 260010001");
+    EXPECT_TRUE(ui::RenderToPng(browse, DirPng() + "F_MovimentoContratoCambio.png", 760, 400));
+    browse->Hide();
+}
+
+TEST_F(MovimentosTest, InvoiceRegistrationModeSwapsTheKeyRows)
+{
+    TF_MovimentoContratoCambioDetalhe *d = browse->Detalhe();
+    const int contrato = d->DBEdit1->y(), invoice = d->DBEdit2->y();
+    browse->InverterCamposInvoiceContratoCambio();
+    EXPECT_EQ(d->DBEdit1->y(), invoice);
+    EXPECT_EQ(d->DBEdit2->y(), contrato);
+    EXPECT_TRUE(d->DBEdit2->ReadOnly());
+    EXPECT_FALSE(d->SpeedButton2->Enabled());
+}
+
+} // namespace
