@@ -309,6 +309,11 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
         "SELECT /*PRG #4044*/ M.* FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE M"
         " WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR ORDER BY M.ID_TITULO_PAGAR_MODALIDADE"));
     Q_Titulo_Modalidade.SetCachedUpdates(true);
+    Q_Titulo_Modalidade.AfterOpen = [this](db::TDataSet &) {
+        for (const char *n : {"VALOR", "VALOR_CARTEIRA"})
+            if (db::TField *f = Q_Titulo_Modalidade.FindField(QString::fromLatin1(n)))
+                f->SetDisplayFormat(QStringLiteral(",0.00"));
+    };
     Q_Total_Modalidade.Name = QStringLiteral("Q_Total_Modalidade");
     Q_Total_Modalidade.SQL().SetText(QStringLiteral(
         "SELECT /*PRG #4044*/ NVL(SUM(VALOR), 0) TOTAL FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE"
@@ -569,6 +574,21 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         U_TOLVA::HabilitaEdicaoControles(TabSheet5, false);
     }
     HabilitaDataEmissao();
+    // Tabs shown only when they have something to show.
+    struct TAbaComLinhas {
+        ui::TTabSheet *aba;
+        const char *sql;
+    };
+    const TAbaComLinhas abas[] = {
+        {TabSheet7, "SELECT COUNT(*) FROM TOLVA_FIN.HISTORICO_CANCELAMENTO_PAGFOR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"},
+        {tbs_Conversao,
+         "SELECT COUNT(*) FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR D WHERE D.SEQUENCIAL_CONVERSAO = NVL((SELECT MIN(I.SEQUENCIAL_CONVERSAO)"
+         "  FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR I WHERE I.SEQUENCIAL_TITULO_ORIGEM = :CHAVE OR I.SEQUENCIAL_TITULO_DESTINO = :CHAVE), 0)"
+         "   AND D.SEQUENCIAL_TITULO_DESTINO IS NOT NULL"},
+        {tabTitulosAdiantamento, "SELECT COUNT(*) FROM TOLVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"},
+    };
+    for (const TAbaComLinhas &a : abas)
+        a.aba->SetTabVisible(Numero(Valor(QString::fromLatin1(a.sql), {{QStringLiteral("CHAVE"), chave}})) > 0);
 }
 
 void TF_Titulo_Pagar_Detalhe::EstadosDaExibicao()

@@ -112,6 +112,17 @@ TEST_F(TitulosTest, EstadosDosControlesPorSituacaoEOrigem)
         EXPECT_FALSE(Habilitado(d.DBEdit4));
         EXPECT_FALSE(Habilitado(d.b_indice));
     });
+    // Title 6 used an advance; title 7 has a cancelled electronic payment.
+    Mostra(Detalhe(), *script, [](TF_Titulo_Pagar_Detalhe &d) {
+        EXPECT_TRUE(d.tabTitulosAdiantamento->TabVisible());
+        EXPECT_FALSE(d.TabSheet7->TabVisible());
+        EXPECT_FALSE(d.tbs_Conversao->TabVisible());
+    });
+    Abre(7);
+    Mostra(Detalhe(), *script, [](TF_Titulo_Pagar_Detalhe &d) {
+        EXPECT_TRUE(d.TabSheet7->TabVisible());
+        EXPECT_FALSE(d.tabTitulosAdiantamento->TabVisible());
+    });
     // Pending title: value and supplier open again.
     Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'N' WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
     Abre(8);
