@@ -1,0 +1,445 @@
+#include "TitulosFixture.h"
+
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Render.h"
+
+#include <cmath>
+
+using namespace titulostest;
+
+namespace {
+
+const QString kSemPermissao = QStringLiteral("Usuário não possui permissão para %1 a Distribuição Financeira !");
+const QString kSemPermissaoAprovado =
+    QStringLiteral("Usuário não possui permissão para %1 a Distribuição Financeira de Títulos Aprovados ou Vistados !");
+const QString kNotaEntrada = QStringLiteral(
+    "Operação não permitida ! Para ajustar a Distribuição Financeira de Títulos originados de Notas de Entrada, é necessário "
+    "ajustar a Distribuição Financeira da Nota!");
+
+qint64 Centavos(double v) { return std::llround(v * 100.0); }
+
+class CustosTest : public TitulosTest {
+protected:
+    // The title detail on `chave` with its cost tab, lines and totals open.
+    TTituloPagarDistribuicao &Distribuicao(double chave)
+    {
+        Abre(chave);
+        if (!dist)
+            dist = new TTituloPagarDistribuicao(Detalhe());
+        Detalhe().plano_contas_unificado = 1;
+        Detalhe().AtivaOuDesativa = true;
+        dist->ReabreLinhas();
+        return *dist;
+    }
+    QList<double> Linhas(int titulo)
+    {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T "
+                                       "ORDER BY ID_CUSTO_TITULO_PAGAR"));
+        q.ParamByName(QStringLiteral("T")).SetValue(titulo);
+        q.Open();
+        QList<double> v;
+        for (; !q.Eof(); q.Next())
+            v << q.Fields(0).AsFloat();
+        return v;
+    }
+    void Linha(int titulo, double valor, int empenho = 3101, QVariant objeto = 10)
+    {
+        Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
+                               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :T, :O, :E, :V)"),
+                {{"T", titulo}, {"O", objeto}, {"E", empenho}, {"V", valor}});
+    }
+    void ValorTitulo(int titulo, double valor)
+    {
+        Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR = :V WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
+                {{"V", valor}, {"T", titulo}});
+    }
+    void Funcionario(QVariant permite, QVariant alterar)
+    {
+        Executa(QStringLiteral("UPDATE TOLVA_RH.FUNCIONARIO SET PERMITE_EXCLUIR_DISTRIB_FIN = :P, ALTERAR_DISTRIBUICAO = :A "
+                               "WHERE USERNAME = 'TOLVA'"),
+                {{"P", permite}, {"A", alterar}});
+    }
+    // Runs `acao` while the line editor is shown modally; an abort inside is the refusal being tested.
+    void NoEditor(std::function<void(TF_Titulo_Pagar_Detalhe_Custo &)> acao)
+    {
+        script->OnModal([acao](ui::TForm &f) {
+            auto &e = static_cast<TF_Titulo_Pagar_Detalhe_Custo &>(f);
+            try {
+                acao(e);
+            } catch (const rtl::EAbort &) {
+            }
+            if (e.Visible()) {
+                if (e.MainTable->State() != db::dsBrowse)
+                    e.MainTable->Cancel();
+                e.Close();
+            }
+        });
+    }
+    // The messages shown, without the modal screens.
+    QStringList Mensagens() const
+    {
+        QStringList m;
+        for (const ui::ShownDialog &d : script->Shown())
+            if (d.kind != ui::DialogKind::ModalForm)
+                m << d.text;
+        return m;
+    }
+    TTituloPagarDistribuicao *dist = nullptr; // owned by the detail
+};
+
+} // namespace
+
+TEST_F(CustosTest, DireitoDeDistribuicaoParaAsTresAcoes)
+{
+    const struct {
+        QVariant permite, alterar;
+        bool semLinha;
+        int aprovacao;
+        const char *situacao, *origem;
+        int mensagem; // 0 allowed, 1 first message, 2 approved-titles message
+    } casos[] = {
+        {1, 1, false, 0, "A", "D", 0},
+        {0, 1, false, 0, "A", "D", 1},
+        {QVariant(), 1, false, 0, "A", "D", 1},
+        {1, 1, true, 0, "A", "D", 1},              // no employee row
+        {1, 0, false, 1, "A", "D", 2},
+        {1, 0, false, 1, "V", "D", 2},
+        {1, 0, false, 1, "A", "P", 0},              // forecasts stay free
+        {1, 0, false, 1, "N", "D", 0},              // not approved
+        {1, 0, false, 0, "A", "D", 0},              // payments without approval
+        {1, QVariant(), false, 1, "A", "D", 0},     // empty right is not a denial
+    };
+    const char *palavras[] = {"adicionar", "alterar", "excluir"};
+    for (const auto &c : casos) {
+        Funcionario(c.permite, c.alterar);
+        if (c.semLinha)
+            Executa(QStringLiteral("UPDATE TOLVA_RH.FUNCIONARIO SET USERNAME = 'OUTRO' WHERE USERNAME = 'TOLVA'"));
+        Config(QStringLiteral("APROVACAO_PAGAMENTO"), c.aprovacao);
+        Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = :S, ORIGEM = :O WHERE SEQUENCIAL_TITULO_PAGAR = 8"),
+                {{"S", c.situacao}, {"O", c.origem}});
+        TTituloPagarDistribuicao &d = Distribuicao(8);
+        for (int acao = 0; acao < 3; ++acao) {
+            script->Take();
+            const QString palavra = QString::fromLatin1(palavras[acao]);
+            SCOPED_TRACE(palavra.toStdString() + " " + c.situacao + c.origem + " caso " + std::to_string(c.mensagem));
+            if (c.mensagem == 0) {
+                EXPECT_TRUE(d.VerificaPermissaoDistribuicao(acao));
+                EXPECT_TRUE(script->Texts().isEmpty());
+            } else {
+                EXPECT_THROW(d.VerificaPermissaoDistribuicao(acao), rtl::EAbort);
+                EXPECT_EQ(script->Texts(), QStringList{(c.mensagem == 1 ? kSemPermissao : kSemPermissaoAprovado).arg(palavra)});
+            }
+        }
+        if (c.semLinha)
+            Executa(QStringLiteral("UPDATE TOLVA_RH.FUNCIONARIO SET USERNAME = 'TOLVA' WHERE USERNAME = 'OUTRO'"));
+    }
+}
+
+TEST_F(CustosTest, TabelaDeRateioPorPercentualFechaNoCentavo)
+{
+    // Table 1 shares 60% / 40%; the last line takes the rounding rest.
+    const struct {
+        double valor, jaDistribuido;
+        QList<double> linhas;
+    } casos[] = {
+        {7500.00, 0, {4500.00, 3000.00}},
+        {100.01, 0, {60.01, 40.00}},
+        {0.05, 0, {0.03, 0.02}},
+        {333.33, 0, {200.00, 133.33}},
+        {7500.00, 1000.00, {1000.00, 3900.00, 2600.00}}, // only what is left is shared
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor);
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        ValorTitulo(8, c.valor);
+        if (c.jaDistribuido > 0)
+            Linha(8, c.jaDistribuido);
+        TTituloPagarDistribuicao &d = Distribuicao(8);
+        d.Edit2->SetText(QStringLiteral("1"));
+        script->Take();
+        script->Answer(ui::mrYes);
+        d.SpeedButton5Click(nullptr);
+        EXPECT_EQ(script->Texts(),
+                  QStringList{QStringLiteral("Deseja incluir a Distribuição Financeira com base na Tabela RATEIO ADMINISTRATIVO/COMERCIAL?")});
+        const QList<double> linhas = Linhas(8);
+        ASSERT_EQ(linhas.size(), c.linhas.size());
+        qint64 soma = 0;
+        for (int i = 0; i < linhas.size(); ++i) {
+            EXPECT_EQ(Centavos(linhas[i]), Centavos(c.linhas[i])) << i;
+            soma += Centavos(linhas[i]);
+        }
+        EXPECT_EQ(soma, Centavos(c.valor));
+        EXPECT_EQ(d.Q_Custo_Titulo_Pagar.RecordCount(), c.linhas.size());
+        EXPECT_EQ(Centavos(d.ADistribuir()), 0);
+        EXPECT_EQ(d.L_A_Distribuir->Caption(), QStringLiteral("0,00"));
+    }
+}
+
+TEST_F(CustosTest, TabelaDeRateioSemDireitoNaoGravaNada)
+{
+    Funcionario(0, 1);
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    d.Edit2->SetText(QStringLiteral("1"));
+    script->Take();
+    EXPECT_THROW(d.SpeedButton5Click(nullptr), rtl::EAbort);
+    EXPECT_EQ(script->Texts(), QStringList{kSemPermissao.arg(QStringLiteral("adicionar"))});
+    EXPECT_TRUE(Linhas(8).isEmpty());
+    // Answering No writes nothing either.
+    Funcionario(1, 1);
+    script->Take();
+    script->Answer(ui::mrNo);
+    d.SpeedButton5Click(nullptr);
+    EXPECT_TRUE(Linhas(8).isEmpty());
+}
+
+TEST_F(CustosTest, NotaDeEntradaRegeraPorValorDepoisDoCommit)
+{
+    // The invoice distributes 9000 + 3000: the title's lines follow it in proportion.
+    Executa(QStringLiteral("INSERT INTO TOLVA_MAT.NOTA_ENTRADA_CUSTO (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, VALOR) "
+                           "VALUES (1, 3101, 10, 3000)"));
+    TTituloPagarDistribuicao &d = Distribuicao(5);
+    db::TQuery &t = *Detalhe().MainTable;
+    db::TDatabase &base = *d.Q_Custo_Titulo_Pagar.DatabaseObject();
+
+    // Inside a save transaction nothing is committed half-way: the work waits.
+    t.Edit();
+    t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1000.01);
+    base.StartTransaction();
+    d.GeraCustoTituloPagar();
+    EXPECT_TRUE(base.InTransaction());
+    EXPECT_TRUE(d.CustoPendente());
+    EXPECT_EQ(Linhas(5), QList<double>{9000.00});
+    base.Commit();
+
+    d.GeraCustoPendente();
+    EXPECT_FALSE(d.CustoPendente());
+    const QList<double> linhas = Linhas(5);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(Centavos(linhas[0]), 75001);
+    EXPECT_EQ(Centavos(linhas[1]), 25000);
+    EXPECT_EQ(Centavos(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 5")).toDouble()), 100001);
+    EXPECT_EQ(d.Q_Custo_Titulo_Pagar.RecordCount(), 2);
+
+    // An unchanged value with lines regenerates nothing.
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.CUSTO_TITULO_PAGAR SET VALOR = 1 WHERE SEQUENCIAL_TITULO_PAGAR = 5"));
+    Distribuicao(5).GeraCustoTituloPagar();
+    EXPECT_EQ(Linhas(5), (QList<double>{1, 1}));
+}
+
+TEST_F(CustosTest, RateioObrigatorioConfereNoCentavo)
+{
+    ValorTitulo(8, 100.00);
+    const struct {
+        QList<double> linhas;
+        bool confere;
+        const char *soma;
+    } casos[] = {
+        {{}, false, "0,00"},
+        {{60.00, 40.00}, true, ""},
+        {{60.00, 39.999}, true, ""},
+        {{33.333, 33.333, 33.333}, true, ""},
+        {{60.00, 39.98}, false, "99,98"},
+        {{60.00, 40.01}, false, "100,01"},
+    };
+    for (const auto &c : casos) {
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        for (double v : c.linhas)
+            Linha(8, v);
+        TTituloPagarDistribuicao &d = Distribuicao(8);
+        script->Take();
+        if (c.confere) {
+            EXPECT_NO_THROW(d.Verifica_Rateio());
+            EXPECT_TRUE(script->Texts().isEmpty());
+        } else {
+            EXPECT_THROW(d.Verifica_Rateio(), rtl::EAbort);
+            EXPECT_EQ(script->Texts(), QStringList{QStringLiteral("O total do rateio custo ( ") + QString::fromLatin1(c.soma) +
+                                                   QStringLiteral(" ) não confere com o \nvalor do título ( 100,00 ) !")});
+            EXPECT_EQ(Detalhe().MainTable->State(), db::dsEdit);
+            Detalhe().MainTable->Cancel();
+        }
+    }
+    // Not opened for editing: no check.
+    Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    Detalhe().AtivaOuDesativa = false;
+    EXPECT_NO_THROW(d.Verifica_Rateio());
+}
+
+TEST_F(CustosTest, NovaLinhaPropoeOQueFaltaDistribuir)
+{
+    const struct {
+        int titulo;
+        QList<double> extra;
+        double proposto;
+    } casos[] = {
+        {8, {}, 7500.00},          // no line: the whole value
+        {8, {1000.10}, 6499.90},   // what is left
+        {6, {}, 0.00},             // fully allocated
+        {7, {0.01}, -0.01},        // over-allocated
+    };
+    for (const auto &c : casos) {
+        for (double v : c.extra)
+            Linha(c.titulo, v);
+        TTituloPagarDistribuicao &d = Distribuicao(c.titulo);
+        d.Q_Custo_Titulo_Pagar.Append();
+        EXPECT_EQ(Centavos(d.Q_Custo_Titulo_Pagar.FieldValues(QStringLiteral("VALOR")).toDouble()), Centavos(c.proposto)) << c.titulo;
+        EXPECT_EQ(d.Q_Custo_Titulo_Pagar.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).toInt(), c.titulo);
+        EXPECT_FALSE(d.Q_Custo_Titulo_Pagar.FieldValues(QStringLiteral("ID_CUSTO_TITULO_PAGAR")).isNull());
+        d.Q_Custo_Titulo_Pagar.Cancel();
+    }
+}
+
+TEST_F(CustosTest, EditorGravaLinhaEExcluirAvisaOQueFalta)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    Detalhe().MainTable->Edit();
+    NoEditor([](TF_Titulo_Pagar_Detalhe_Custo &e) {
+        e.MainTable->FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(3101);
+        e.MainTable->FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(20);
+        e.MainTable->FieldByName(QStringLiteral("VALOR")).SetAsFloat(7000);
+        e.MainTable->FieldByName(QStringLiteral("CODIGO_HISTORICO")).SetValue(200);
+        e.DBEdit3Exit(nullptr);
+        e.DBEdit2Exit(nullptr);
+        e.DBEdit4Exit(nullptr);
+        EXPECT_EQ(e.MainTable->FieldValues(QStringLiteral("DESCRICAO_EMPENHO")).toString(), QStringLiteral("(3101) DESPESAS BANCARIAS"));
+        EXPECT_EQ(e.MainTable->FieldValues(QStringLiteral("DESCRICAO_OBJETO_CUSTO")).toString(), QStringLiteral("COMERCIAL EXPORTACAO"));
+        EXPECT_EQ(e.MainTable->FieldValues(QStringLiteral("DESCRICAO_HISTORICO")).toString(), QStringLiteral("DESPESAS DE EXPORTACAO"));
+        QDir().mkpath(QStringLiteral(MODULE_BINARY_DIR "/png"));
+        ui::RenderToPng(&e, QStringLiteral(MODULE_BINARY_DIR "/png/custo_linha.png"));
+        e.B_GravaClick(nullptr);
+    });
+    d.b_adicionaClick(nullptr);
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join("|").toStdString();
+    EXPECT_EQ(Linhas(8), QList<double>{7000});
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ID_HISTORICO FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toInt(), 2);
+    EXPECT_EQ(d.L_A_Distribuir->Caption(), QStringLiteral("500,00"));
+    Linha(8, 250.5, 3103, 30);
+    d.ReabreLinhas();
+    ui::RenderToPng(Detalhe().TabSheet2, DirPng() + QStringLiteral("custo_aba.png"), 880, 340);
+    Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE CODIGO_EMPENHO = 3103 AND SEQUENCIAL_TITULO_PAGAR = 8"));
+    d.ReabreLinhas();
+
+    // Delete: the question, then what is left; No still warns.
+    script->Take();
+    script->Answer(ui::mrNo);
+    d.b_excluiClick(nullptr);
+    EXPECT_EQ(script->Texts().last(), QStringLiteral("Atenção! Faltam 500 a serem distribuídos na apuração dos custos!!!"));
+    script->Take();
+    script->Answer(ui::mrYes);
+    d.b_excluiClick(nullptr);
+    EXPECT_TRUE(Linhas(8).isEmpty());
+    EXPECT_EQ(script->Texts().last(), QStringLiteral("Atenção! Faltam 7500 a serem distribuídos na apuração dos custos!!!"));
+}
+
+TEST_F(CustosTest, EditorRecusaSemEmpenhoAntesDeQualquerRegra)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    Detalhe().MainTable->Edit();
+    NoEditor([](TF_Titulo_Pagar_Detalhe_Custo &e) { e.B_GravaClick(nullptr); });
+    d.b_adicionaClick(nullptr);
+    EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("Cadastre um empenho válido!")});
+    EXPECT_TRUE(Linhas(8).isEmpty());
+}
+
+TEST_F(CustosTest, RegrasDaLinhaAoGravar)
+{
+    Executa(QStringLiteral("INSERT INTO TOLVA_GER.GRUPO_EMPENHO (CODIGO_GRUPO_EMPENHO, TIPO) VALUES (3, 'R')"));
+    Executa(QStringLiteral("UPDATE TOLVA_GER.EMPENHO SET CODIGO_GRUPO_EMPENHO = 3 WHERE CODIGO_EMPENHO = 3102"));
+    const struct {
+        int empenho;
+        QVariant objeto;
+        const char *mensagem;
+    } casos[] = {
+        {3101, 30, "Objeto Custo não permitido para o usuário ou Objeto de Custo não configurado para a conta, verifique no "
+                   "Plano de Contas Unificado, aba Objeto Custo!"},
+        {3102, 20, "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"},
+        {3101, 10, nullptr},
+    };
+    for (const auto &c : casos) {
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        TTituloPagarDistribuicao &d = Distribuicao(8);
+        Detalhe().MainTable->Edit();
+        script->Take();
+        NoEditor([&c](TF_Titulo_Pagar_Detalhe_Custo &e) {
+            e.verifica_conta_contabil(c.empenho);
+            e.MainTable->FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(c.empenho);
+            e.MainTable->FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(c.objeto);
+            e.DBEdit3->SetText(QString::number(c.empenho));
+            e.B_GravaClick(nullptr);
+        });
+        d.b_adicionaClick(nullptr);
+        SCOPED_TRACE(c.empenho);
+        if (c.mensagem) {
+            EXPECT_TRUE(script->Texts().contains(QString::fromUtf8(c.mensagem))) << script->Texts().join("|").toStdString();
+            EXPECT_TRUE(Linhas(8).isEmpty());
+        } else {
+            EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join("|").toStdString();
+            EXPECT_EQ(Linhas(8).size(), 1);
+        }
+        Detalhe().MainTable->Cancel();
+    }
+}
+
+TEST_F(CustosTest, ContaDoEmpenhoFixaLiberaOuLimpaOObjeto)
+{
+    Executa(QStringLiteral("INSERT INTO TOLVA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, ATIVO, TIPO_EMPENHO_FINANCEIRO, CODIGO_GRUPO_EMPENHO) "
+                           "VALUES (1101, 'BANCOS', 1, 1, 1)"));
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    TF_Titulo_Pagar_Detalhe_Custo &e = *d.Editor;
+    db::TQuery &l = d.Q_Custo_Titulo_Pagar;
+    l.Append();
+    l.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(10);
+    // 3103's account takes exactly one cost object: it is filled and locked.
+    e.verifica_conta_contabil(3103);
+    EXPECT_EQ(l.FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO")).toInt(), 30);
+    EXPECT_EQ(l.FieldValues(QStringLiteral("DESCRICAO_OBJETO_CUSTO")).toString(), QStringLiteral("LOGISTICA"));
+    EXPECT_FALSE(e.b_objeto->Enabled());
+    EXPECT_TRUE(e.DBEdit2->ReadOnly());
+    // 3101's account takes several: the choice is free.
+    e.verifica_conta_contabil(3101);
+    EXPECT_TRUE(e.b_objeto->Enabled());
+    EXPECT_FALSE(e.DBEdit2->ReadOnly());
+    EXPECT_EQ(l.FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO")).toInt(), 30);
+    // 1101's account takes none: cleared and locked.
+    e.verifica_conta_contabil(1101);
+    EXPECT_TRUE(l.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).IsNull());
+    EXPECT_FALSE(e.b_objeto->Enabled());
+    l.Cancel();
+}
+
+TEST_F(CustosTest, TituloDeNotaDeEntradaSoMudaValorNotaEHistorico)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(5);
+    db::TQuery &l = d.Q_Custo_Titulo_Pagar;
+    ASSERT_EQ(l.RecordCount(), 1);
+    // A new line is refused.
+    l.Append();
+    l.FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(3103);
+    l.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(30);
+    script->Take();
+    EXPECT_THROW(l.Post(), rtl::EAbort);
+    EXPECT_TRUE(script->Texts().contains(kNotaEntrada));
+    l.Cancel();
+    // A changed commitment is refused; a changed amount and note pass.
+    l.First();
+    l.Edit();
+    l.FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(3101);
+    l.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(10);
+    script->Take();
+    EXPECT_THROW(l.Post(), rtl::EAbort);
+    EXPECT_TRUE(script->Texts().contains(kNotaEntrada));
+    l.Cancel();
+    l.Edit();
+    l.FieldByName(QStringLiteral("VALOR")).SetAsFloat(8999.99);
+    l.FieldByName(QStringLiteral("OBSERVACAO")).SetAsString(QStringLiteral("AJUSTE"));
+    script->Take();
+    EXPECT_NO_THROW(l.Post()) << script->Texts().join("|").toStdString();
+    l.CancelUpdates();
+    // Deleting is refused.
+    script->Take();
+    EXPECT_THROW(l.Delete(), rtl::EAbort);
+    EXPECT_TRUE(script->Texts().contains(kNotaEntrada));
+}
