@@ -244,3 +244,45 @@ TEST_F(Detalhe, RendersEveryTabOfItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Every lookup of the contract runs its list and stores the chosen row.
+TEST_F(Detalhe, LookupsFillTheirFields)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    bool feito = false;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
+        const struct {
+            ui::TSpeedButton *botao;
+            const char *campo;
+        } casos[] = {
+            {d.SpeedButton1, "CODIGO_BANCO"}, {d.SpeedButton2, "MOEDA"},          {d.SpeedButton4, "CONTA"},
+            {d.SpeedButton5, "CODIGO_HISTORICO"}, {d.b_objeto_custo, "CODIGO_OBJETO_CUSTO"}, {d.SpeedButton3, "CONTA_CORRENTE"},
+        };
+        Poe("CODIGO_BANCO", 1);
+        for (const auto &c : casos) {
+            const qsizetype marca = script->Shown().size();
+            if (QLatin1String(c.campo) == QLatin1String("CODIGO_OBJETO_CUSTO")) {
+                Poe("CONTA", 3101);
+                Executa([&] { d.DBEditCODIGO_CONTA_CONTABILExit(nullptr); });
+            }
+            C().FieldByName(c.campo).Clear();
+            script->OnModal([](ui::TForm &lista) { lista.SetModalResult(ui::mrOk); });
+            Executa([&] { c.botao->Click(); });
+            EXPECT_FALSE(C().FieldByName(c.campo).IsNull()) << c.campo;
+            EXPECT_EQ(TextosDesde(marca), QStringList()) << c.campo;
+        }
+        // The first active account of the company is Banco do Brasil's, as the contract's bank.
+        EXPECT_EQ(C().FieldByName("SEQUENCIAL_CONTA_CORRENTE").AsInteger(), 1);
+        feito = true;
+        script->Answer(ui::mrNo);
+        f.SetModalResult(ui::mrCancel);
+    });
+    browse->B_Novo->Click();
+    EXPECT_TRUE(feito);
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join('|').toStdString();
+}
+
+} // namespace

@@ -152,6 +152,44 @@ TEST_F(Movimentos, WriteActionsOfTheTabsFollowTheRights)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.ORDEM_PAGAMENTO_CONTRATO\"").toInt(), 2);
 }
 
+// The editors' lookups run their lists and resolve the chosen rows.
+TEST_F(Movimentos, EditorLookupsFillTheirFields)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    NoDetalhe(3, &TF_ContratoCambioDetalhe::TabDespesasFinanceiras, [&](TF_ContratoCambioDetalhe &d) {
+        script->OnModal([&](ui::TForm &f) {
+            auto &e = dynamic_cast<TF_ContratoCambioDetalheMovimento &>(f);
+            for (ui::TSpeedButton *b : {e.b_PesquisaConta, e.b_PesquisaHistorico, e.b_PesquisaEmpenho}) {
+                script->OnModal([](ui::TForm &lista) { lista.SetModalResult(ui::mrOk); });
+                EXPECT_TRUE(Executa([&] { b->Click(); })) << b->objectName().toStdString();
+            }
+            db::TQuery &m = d.Q_MovimentoContrato;
+            EXPECT_EQ(m.FieldByName("NOME_CONTA_CORRENTE").AsString(), "BB MOVIMENTO");
+            // Expenses take debit histories only.
+            EXPECT_EQ(m.FieldByName("DESCRICAO_HISTORICO").AsString(), "DESPESAS BANCARIAS");
+            EXPECT_FALSE(m.FieldByName("DESCRICAO_EMPENHO").IsNull());
+            script->Answer(ui::mrNo);
+            f.SetModalResult(ui::mrCancel);
+        });
+        d.b_AdicionaDespesa->Click();
+    });
+    NoDetalhe(3, &TF_ContratoCambioDetalhe::tabOrdensPagamento, [&](TF_ContratoCambioDetalhe &d) {
+        script->OnModal([&](ui::TForm &f) {
+            auto &e = dynamic_cast<TF_ContratoCambioDetalheOrdemPagamento &>(f);
+            script->OnModal([](ui::TForm &lista) { lista.SetModalResult(ui::mrOk); });
+            EXPECT_TRUE(Executa([&] { e.btnOrdemPagamento->Click(); }));
+            // Item 1 is tied already, so the list offers item 3 only.
+            EXPECT_EQ(d.Q_OrdensPagamento.FieldByName("ID_ORDEM_PAGAMENTO_ITEM").AsInteger(), 3);
+            EXPECT_EQ(d.Q_OrdensPagamento.FieldByName("NUMERO_ORDEM_PAGAMENTO").AsString(), "OP-778955");
+            EXPECT_EQ(e.numeroOrdemPagamentoOld, "OP-778955");
+            script->Answer(ui::mrNo);
+            f.SetModalResult(ui::mrCancel);
+        });
+        d.btnAdicionaOrdemPagamento->Click();
+    });
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join('|').toStdString();
+}
+
 class Ordens : public Movimentos {
 protected:
     // Adds a tie typing the order number; the texts shown meanwhile.
