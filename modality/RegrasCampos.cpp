@@ -131,8 +131,12 @@ bool Aplica(QWidget *w, const Acao &a)
         U_TOLVA::HabilitaCampoEdicao(w, a.ligado);
         return true;
     case Propriedade::TamanhoMaximo:
+    case Propriedade::Texto:
         if (auto *e = qobject_cast<ui::TCustomEdit *>(w)) {
-            e->SetMaxLength(a.item);
+            if (a.propriedade == Propriedade::Texto)
+                e->SetText(a.texto);
+            else
+                e->SetMaxLength(a.item);
             return true;
         }
         return false;

@@ -42,6 +42,7 @@ enum class Propriedade {
     ItemSeVazio,      // the chosen item, only while the group has none
     Editavel,         // editable or locked, as HabilitaCampoEdicao does
     TamanhoMaximo,    // an edit's MaxLength
+    Texto,            // an edit's text
 };
 
 struct Acao {

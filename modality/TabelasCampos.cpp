@@ -3,6 +3,7 @@
 // it serves, the page it opens and the states it sets; the "always" rules of
 // a bank switch one property on only for (or unless for) a list of types.
 #include "modality/RegrasCampos.h"
+#include "modality/ReiniciaModalidade.h"
 
 #include <map>
 
@@ -712,12 +713,12 @@ const Tabela *TabelaDoBanco(double banco, const QString &leiaute)
         {356, BancoReal()},
         {409, Unibanco()},
         {237, Bradesco()},
-        {41, ComReinicio(Banrisul(), "ReiniciaModalidadeBanrisul")},
-        {422, ComReinicio(Safra(), "ReiniciaModalidadeSafra")},
-        {637, ComReinicio(Sofisa(), "ReiniciaModalidadeSofisa")},
+        {41, ComReinicio(Banrisul(), RotinaReinicio(41))},
+        {422, ComReinicio(Safra(), RotinaReinicio(422))},
+        {637, ComReinicio(Sofisa(), RotinaReinicio(637))},
         {745, Citibank()},
-        {756, ComReinicio(Sicoob(), "ReiniciaModalidadeSicoob")},
-        {748, ComReinicio(Sicredi(), "ReiniciaModalidadeSicredi")},
+        {756, ComReinicio(Sicoob(), RotinaReinicio(756))},
+        {748, ComReinicio(Sicredi(), RotinaReinicio(748))},
     };
     static const Tabela cnab240 = BradescoCnab240();
     if (banco == 237 && leiaute == Cnab240)

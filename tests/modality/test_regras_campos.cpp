@@ -90,7 +90,9 @@ void Confere(const Caso &c)
         SCOPED_TRACE(coluna.toStdString());
         const auto gravado = r.Gravado(coluna);
         ASSERT_EQ(gravado.has_value(), valor.has_value());
-        if (valor) EXPECT_EQ(*gravado, *valor);
+        if (valor) {
+            EXPECT_EQ(*gravado, *valor);
+        }
     }
     for (const QString &rotina : c.chamadas)
         EXPECT_TRUE(r.Chama(rotina)) << rotina.toStdString();
