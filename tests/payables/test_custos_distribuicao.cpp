@@ -349,31 +349,43 @@ TEST_F(CustosTest, RegrasDaLinhaAoGravar)
     Executa(QStringLiteral("INSERT INTO TOLVA_GER.GRUPO_EMPENHO (CODIGO_GRUPO_EMPENHO, TIPO) VALUES (3, 'R')"));
     Executa(QStringLiteral("UPDATE TOLVA_GER.EMPENHO SET CODIGO_GRUPO_EMPENHO = 3 WHERE CODIGO_EMPENHO = 3102"));
     const struct {
+        int plano;
+        const char *calculo;
         int empenho;
         QVariant objeto;
         const char *mensagem;
     } casos[] = {
-        {3101, 30, "Objeto Custo não permitido para o usuário ou Objeto de Custo não configurado para a conta, verifique no "
-                   "Plano de Contas Unificado, aba Objeto Custo!"},
-        {3102, 20, "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"},
-        {3101, 10, nullptr},
+        {1, "METODO_A", 3101, 30,
+         "Objeto Custo não permitido para o usuário ou Objeto de Custo não configurado para a conta, verifique no "
+         "Plano de Contas Unificado, aba Objeto Custo!"},
+        // The user checks skipped; the pairing check still runs.
+        {1, "METODO_C", 3101, 30, "Conta Contábil não cadastrada ou não permitida para o objeto de custo!"},
+        {1, "METODO_A", 3102, 20, "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"},
+        // Without unified accounts a line without cost object needs the commitment's row of cost object 0.
+        {0, "METODO_A", 3101, QVariant(), "Empenho não cadastrado ou não permitido para o objeto de custo!"},
+        {0, "METODO_A", 3101, 30, "Objeto Custo Inexistente ou não permitido para o usuário!"},
+        {0, "METODO_A", 3101, 20, nullptr},
+        {1, "METODO_A", 3101, 10, nullptr},
     };
     for (const auto &c : casos) {
+        Config(QStringLiteral("PLANO_CONTAS_UNIFICADO"), c.plano);
+        Config(QStringLiteral("CALCULO_FATURAMENTO"), QString::fromLatin1(c.calculo));
         Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
         TTituloPagarDistribuicao &d = Distribuicao(8);
+        Detalhe().plano_contas_unificado = c.plano;
         Detalhe().MainTable->Edit();
         script->Take();
         NoEditor([&c](TF_Titulo_Pagar_Detalhe_Custo &e) {
-            e.verifica_conta_contabil(c.empenho);
+            if (c.plano == 1)
+                e.verifica_conta_contabil(c.empenho);
             e.MainTable->FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(c.empenho);
             e.MainTable->FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(c.objeto);
-            e.DBEdit3->SetText(QString::number(c.empenho));
             e.B_GravaClick(nullptr);
         });
         d.b_adicionaClick(nullptr);
-        SCOPED_TRACE(c.empenho);
+        SCOPED_TRACE(std::to_string(c.plano) + c.calculo + " " + std::to_string(c.empenho) + " " + c.objeto.toString().toStdString());
         if (c.mensagem) {
-            EXPECT_TRUE(script->Texts().contains(QString::fromUtf8(c.mensagem))) << script->Texts().join("|").toStdString();
+            EXPECT_EQ(Mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
             EXPECT_TRUE(Linhas(8).isEmpty());
         } else {
             EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join("|").toStdString();
@@ -381,6 +393,31 @@ TEST_F(CustosTest, RegrasDaLinhaAoGravar)
         }
         Detalhe().MainTable->Cancel();
     }
+}
+
+TEST_F(CustosTest, EditorDeLinhaDeAdiantamentoETelaSemHistorico)
+{
+    // Line 5 of the advance title 9 has origin 'A': commitment and cost object locked, account shown.
+    Config(QStringLiteral("PLANO_CONTAS_UNIFICADO"), 0);
+    Executa(QStringLiteral("UPDATE TOLVA_FIS.PARAMETRO_CONTABIL SET VALOR_N = 0 WHERE NOME = 'p$_visualiza_historico_titulo_pagar'"));
+    TTituloPagarDistribuicao &d = Distribuicao(9);
+    Detalhe().plano_contas_unificado = 0;
+    bool viu = false;
+    NoEditor([&viu](TF_Titulo_Pagar_Detalhe_Custo &e) {
+        viu = true;
+        EXPECT_FALSE(e.DBEdit3->Enabled());
+        EXPECT_FALSE(e.DBEdit2->Enabled());
+        EXPECT_FALSE(e.b_empenho->Enabled());
+        EXPECT_FALSE(e.b_objeto->Enabled());
+        EXPECT_EQ(e.Label3->Caption(), QStringLiteral("Empenho"));
+        EXPECT_TRUE(e.L_Conta_Contabil->isVisibleTo(&e));
+        EXPECT_EQ(e.L_Conta_Contabil->Caption(), QStringLiteral("3101 - DESPESAS BANCARIAS"));
+        EXPECT_FALSE(e.Panelhistorico->isVisibleTo(&e));
+        ui::RenderToPng(&e, QStringLiteral(MODULE_BINARY_DIR "/png/custo_linha_adiantamento.png"));
+    });
+    d.b_modificaClick(nullptr);
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join("|").toStdString();
 }
 
 TEST_F(CustosTest, ContaDoEmpenhoFixaLiberaOuLimpaOObjeto)
