@@ -175,10 +175,13 @@ TTituloPagarDistribuicao::TTituloPagarDistribuicao(TF_Titulo_Pagar_Detalhe &deta
 
     Editor = new TF_Titulo_Pagar_Detalhe_Custo(&detalhe, *this);
     F_Titulo_Pagar_Detalhe_Custo = Editor;
+    // A regeneration asked for inside the title's save runs once it has committed.
+    detalhe.AposGravar = [this] { GeraCustoPendente(); };
 }
 
 TTituloPagarDistribuicao::~TTituloPagarDistribuicao()
 {
+    Detalhe.AposGravar = nullptr;
     if (F_Titulo_Pagar_Detalhe_Custo == Editor)
         F_Titulo_Pagar_Detalhe_Custo = nullptr;
     Q_Custo_Titulo_Pagar.AfterOpen = nullptr;
@@ -645,7 +648,13 @@ void TTituloPagarDistribuicao::GeraCustoTituloPagar()
         m_pendente = true;
         return;
     }
+    Regenera();
+}
+
+void TTituloPagarDistribuicao::Regenera()
+{
     m_pendente = false;
+    db::TField &valor = T().FieldByName(QStringLiteral("VALOR"));
     if (T().State() == db::dsEdit) {
         Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR = :VALOR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"),
                 {{QStringLiteral("VALOR"), valor.Value()}, {QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), Chave()}});
@@ -668,10 +677,12 @@ void TTituloPagarDistribuicao::GeraCustoTituloPagar()
     ReabreLinhas();
 }
 
+// The decision was taken inside the save, while the value still differed from the stored one.
 void TTituloPagarDistribuicao::GeraCustoPendente()
 {
-    if (m_pendente)
-        GeraCustoTituloPagar();
+    db::TDatabase *base = Q_Custo_Titulo_Pagar.DatabaseObject();
+    if (m_pendente && !(base && base->InTransaction()))
+        Regenera();
 }
 
 void TTituloPagarDistribuicao::Edit2KeyDown(QObject *, ui::Word &Key, ui::TShiftState)

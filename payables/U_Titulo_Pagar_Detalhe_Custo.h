@@ -77,6 +77,7 @@ private:
     bool TituloAlterado() const;
     bool NotaComCustoPropria() const;
     void Recusa(const QString &mensagem, ui::TMsgDlgType tipo);
+    void Regenera();
     bool m_pendente = false;
 };
 

@@ -212,6 +212,10 @@ TEST_F(CustosTest, NotaDeEntradaRegeraPorValorDepoisDoCommit)
     EXPECT_TRUE(base.InTransaction());
     EXPECT_TRUE(d.CustoPendente());
     EXPECT_EQ(Linhas(5), QList<double>{9000.00});
+    // The save stores the value and commits; the lines follow afterwards.
+    t.Post();
+    t.ApplyUpdates();
+    t.CommitUpdates();
     base.Commit();
 
     d.GeraCustoPendente();
