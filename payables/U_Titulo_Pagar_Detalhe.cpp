@@ -917,6 +917,8 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(QObject *)
     if (aba == TabSheet4) {
         Q_Titulo_Modalidade.Close();
         Q_Titulo_Modalidade.Open();
+    } else if (aba == TabSheet2 && GeraCustoTituloPagar) {
+        GeraCustoTituloPagar();
     }
     // COTACAO_HOJE of a title with nothing open is shown as 0 by the history
     // panel; the record itself is not written.
@@ -1028,6 +1030,10 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject *Sender)
 
 void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject *Sender)
 {
+    if (GeraCustoTituloPagar)
+        GeraCustoTituloPagar();
+    if (Verifica_Rateio)
+        Verifica_Rateio();
     if (!EmEdicao() && !T().IsEmpty())
         T().Edit();
     TF_DetailGrid2::B_NovoClick(Sender);
@@ -1045,8 +1051,17 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Actio
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::caNone)
         return;
-    if (AtivaOuDesativa && !aprovacao)
-        VerificaPrazoMinimo(Action);
+    if (AtivaOuDesativa) {
+        // A refusal keeps the form open.
+        if (Verifica_Rateio) {
+            const ui::TCloseAction pedida = Action;
+            Action = ui::caNone;
+            Verifica_Rateio();
+            Action = pedida;
+        }
+        if (!aprovacao)
+            VerificaPrazoMinimo(Action);
+    }
     Habilita({DBEdit1, DBEdit2, DBEdit13, DBEdit15, DBEdit18, DBEdit20, DBEdit4, DBEdit7, dbMultaPerc, dbMoraPerc,
               DBEdit12, DBEdit8, DBEdit9, DBEdit14, DBEdit11, DBEdit16, DBEdit10, dbEdtTaxaBoleto, dbdtDocumento, B_Local,
               b_Empresa, B_Especie, b_Fornecedor, B_Contrato, b_Matricula, b_indice, b_Banco, DBDateEdit2, DBDateEdit3,

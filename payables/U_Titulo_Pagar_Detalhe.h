@@ -93,6 +93,9 @@ public:
     // Run after a save has committed: work that commits by itself (the cost
     // lines' regeneration) belongs here, never inside the save.
     std::function<void()> AposGravar;
+    // The cost allocation's routines, set by the cost lines when they attach
+    // to the detail; either may refuse with the silent abort.
+    std::function<void()> GeraCustoTituloPagar, Verifica_Rateio;
     void Grava() override;
 
     // Saves the title without a transaction of its own and puts it back into edit.

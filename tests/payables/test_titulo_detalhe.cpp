@@ -346,3 +346,27 @@ TEST_F(TitulosTest, InstrucoesDePagamentoPelaModalidade)
     t.Cancel();
     titulopagar::RegistraModalidade(nullptr);
 }
+
+TEST_F(TitulosTest, RateioRecusadoMantemODetalheAberto)
+{
+    Abre(8);
+    Detalhe().AtivaOuDesativa = true;
+    int verificacoes = 0;
+    Detalhe().Verifica_Rateio = [&verificacoes] {
+        ++verificacoes;
+        rtl::Abort();
+    };
+    db::TDataSetState depois = db::dsInactive;
+    Mostra(Detalhe(), *script, [&depois](TF_Titulo_Pagar_Detalhe &d) {
+        d.MainTable->Edit();
+        try {
+            d.Close();
+        } catch (const rtl::EAbort &) {
+        }
+        depois = d.MainTable->State();
+        d.Verifica_Rateio = nullptr;
+    });
+    EXPECT_EQ(verificacoes, 1);
+    // The close stopped before it cancels the edit.
+    EXPECT_EQ(depois, db::dsEdit);
+}
