@@ -471,6 +471,8 @@ namespace ui {
 
 void SelectNextColumn(TCustomGrid *grid)
 {
+    // The cell's text is written first: a refusal stops the key here.
+    grid->PostEditor();
     const int count = int(grid->VisibleColumns().size());
     const int next = grid->SelectedIndex() < count - 1 ? grid->SelectedIndex() + 1 : 0;
     grid->SetSelectedIndex(next);

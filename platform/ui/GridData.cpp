@@ -3,6 +3,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 
+#include <algorithm>
+
 namespace ui {
 
 int TGridData::FieldIndex(const QString &name)
@@ -98,6 +100,11 @@ public:
     }
     // Other rows keep their cached values: while a record is edited they
     // cannot be walked to.
+    void UpdateData() override
+    {
+        if (m_owner->OnUpdateData)
+            m_owner->OnUpdateData();
+    }
     void StateChanged() override
     {
         if (m_owner->m_fetching) return;
@@ -276,6 +283,84 @@ void TDataSetGridData::Insert()
 void TDataSetGridData::Delete()
 {
     if (db::TDataSet *ds = Open(DataSource()); ds && !ds->IsEmpty()) ds->Delete();
+}
+
+// ---- editing
+
+namespace {
+bool Editing(const db::TDataSet *ds) { return ds && (ds->State() == db::dsEdit || ds->State() == db::dsInsert); }
+db::TField *FieldAt(db::TDataSet *ds, int f) { return ds && f >= 0 && f < ds->FieldCount() ? &ds->Fields(f) : nullptr; }
+} // namespace
+
+TGridData::EditKind TDataSetGridData::FieldEditKind(int field)
+{
+    const db::TField *f = FieldAt(Open(DataSource()), field);
+    if (!f) return EditKind::Text;
+    if (f->DataType() == db::ftInteger) return EditKind::Integer;
+    if (f->DataType() == db::ftFloat) return EditKind::Float;
+    return EditKind::Text;
+}
+
+bool TDataSetGridData::CanEditField(int field)
+{
+    db::TDataSet *ds = Open(DataSource());
+    const db::TField *f = FieldAt(ds, field);
+    db::TDataSource *source = DataSource();
+    return f && ds->CanModify() && !f->ReadOnly() && f->FieldKind() == db::fkData && !f->IsBlob() &&
+           source->Enabled && (source->AutoEdit || Editing(ds));
+}
+
+int TDataSetGridData::FieldMaxLength(int field)
+{
+    const db::TField *f = FieldAt(Open(DataSource()), field);
+    return f && f->DataType() == db::ftString ? std::max(0, f->Size()) : 0;
+}
+
+QString TDataSetGridData::EditText(int row, int field)
+{
+    db::TField *f = FieldAt(Open(DataSource()), field);
+    return f && Live(row) ? f->EditText() : Text(row, field);
+}
+
+bool TDataSetGridData::BeginEdit(int row)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds) return false;
+    SetCurrentRow(row);
+    if (CurrentRow() != row) return false;
+    if (ds->State() == db::dsBrowse) DataSource()->Edit();
+    return Editing(ds);
+}
+
+void TDataSetGridData::SetEditText(int row, int field, const QString &text)
+{
+    db::TDataSet *ds = Open(DataSource());
+    db::TField *f = FieldAt(ds, field);
+    if (!f) return;
+    SetCurrentRow(row);
+    if (ds->State() == db::dsBrowse) ds->Edit();
+    f->SetAsString(text);
+}
+
+bool TDataSetGridData::InEdit(int row) { return Editing(Open(DataSource())) && row == CurrentRow(); }
+
+bool TDataSetGridData::EditModified()
+{
+    db::TDataSet *ds = Open(DataSource());
+    return Editing(ds) && ds->Modified();
+}
+
+void TDataSetGridData::Prefetch(const QList<int> &rows)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds || ds->State() != db::dsBrowse) return;
+    for (int row : rows)
+        Fetch(row);
+}
+
+void TDataSetGridData::CancelEdit()
+{
+    if (db::TDataSet *ds = Open(DataSource())) ds->Cancel();
 }
 
 } // namespace ui

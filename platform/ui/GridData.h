@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,33 @@ public:
     virtual bool CanModify() { return true; }
     virtual void Insert() {}
     virtual void Delete() {}
+
+    // ---- in-cell editing
+    enum class EditKind { Text, Integer, Float };
+    virtual EditKind FieldEditKind(int) { return EditKind::Text; }
+    // The user may type into the field's cells.
+    virtual bool CanEditField(int) { return CanModify(); }
+    // Longest text the field takes; 0 for no limit.
+    virtual int FieldMaxLength(int) { return 0; }
+    // What an editor starts from (a dataset: the field's edit text).
+    virtual QString EditText(int row, int field) { return Text(row, field); }
+    // The user begins to change the row: it becomes current and a dataset
+    // goes into edit. False when refused.
+    virtual bool BeginEdit(int row) { SetCurrentRow(row); return CurrentRow() == row && CanModify(); }
+    // Writes an editor's text as the field converts text; raises when refused.
+    // A dataset stays in edit: the row is posted when it is left.
+    virtual void SetEditText(int row, int field, const QString &text) { SetValue(row, field, text); }
+    // The row can still take what is being typed into it.
+    virtual bool InEdit(int row) { return row >= 0 && row < RowCount(); }
+    // A changed row not yet posted, and forgetting its changes.
+    virtual bool EditModified() { return false; }
+    virtual void CancelEdit() {}
+    // Reads the rows ahead while that is possible: a dataset in edit cannot
+    // walk to the rows it does not hold yet.
+    virtual void Prefetch(const QList<int> &) {}
+    // Run before a dataset posts or leaves the row: an open cell editor
+    // writes its text here (raising stops the post).
+    std::function<void()> OnUpdateData;
 
 signals:
     void Reset();
@@ -83,6 +111,16 @@ public:
     bool CanModify() override;
     void Insert() override;
     void Delete() override;
+    EditKind FieldEditKind(int field) override;
+    bool CanEditField(int field) override;
+    int FieldMaxLength(int field) override;
+    QString EditText(int row, int field) override;
+    bool BeginEdit(int row) override;
+    void SetEditText(int row, int field, const QString &text) override;
+    bool InEdit(int row) override;
+    bool EditModified() override;
+    void CancelEdit() override;
+    void Prefetch(const QList<int> &rows) override;
     // Rows read from the dataset so far (one block at a time).
     int CachedRows() const { return int(m_cache.size()); }
 

@@ -4,6 +4,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Forms.h"
+
+#include "platform/rtl/FormatSettings.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -20,6 +23,7 @@ TGridColumn::TGridColumn(TCustomGrid *grid, const QString &name, const QString &
 {
     setObjectName(name);
     if (grid && !name.isEmpty()) {
+        grid->m_spareColumns += grid->m_autoColumns;
         grid->m_autoColumns.clear();
         grid->ColumnsChanged();
     }
@@ -230,11 +234,15 @@ TCustomGrid::TCustomGrid(QWidget *parent, const QString &name) : Control<QTableV
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { TitleClicked(s); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
 }
 
 TCustomGrid::~TCustomGrid()
 {
+    if (m_data && m_editor)
+        m_data->OnUpdateData = nullptr;
     qDeleteAll(m_autoColumns);
+    qDeleteAll(m_spareColumns);
     delete m_ownData;
 }
 
@@ -256,6 +264,7 @@ void TCustomGrid::SetDataSource(db::TDataSource *source)
 
 void TCustomGrid::SetData(TGridData *data)
 {
+    CloseEditor();
     if (m_data) disconnect(m_data, nullptr, this, nullptr);
     m_data = data;
     if (data) {
@@ -318,6 +327,7 @@ void TCustomGrid::ColumnsChanged()
     const QList<TGridColumn *> cols = VisibleColumns();
     for (int i = 0; i < cols.size(); ++i) horizontalHeader()->resizeSection(i, cols[i]->Width());
     emit FooterChanged();
+    PlaceEditor();
 }
 
 // Opened, closed or changed: automatic columns follow the fields.
@@ -327,18 +337,32 @@ void TCustomGrid::DataReset()
     for (QObject *o : children())
         if (qobject_cast<TGridColumn *>(o)) declared = true;
     if (!declared) {
-        qDeleteAll(m_autoColumns);
+        // A reopened dataset gets back the columns of the fields it had, so
+        // that a column a handler holds across Close and Open stays valid.
+        QList<TGridColumn *> old = m_autoColumns + m_spareColumns;
         m_autoColumns.clear();
         if (m_data)
             for (int f = 0; f < m_data->FieldCount(); ++f) {
-                auto *c = new TColumn(nullptr, {}, m_data->FieldName(f), m_data->FieldLabel(f));
-                c->m_grid = this;
+                const QString name = m_data->FieldName(f);
+                TGridColumn *c = nullptr;
+                for (int i = 0; i < old.size() && !c; ++i)
+                    if (old[i]->FieldName() == name) c = old.takeAt(i);
+                if (c) {
+                    c->m_caption = m_data->FieldLabel(f);
+                } else {
+                    c = new TColumn(nullptr, {}, name, m_data->FieldLabel(f));
+                    c->m_grid = this;
+                }
                 m_autoColumns.append(c);
             }
+        m_spareColumns = old;
     }
     m_footerCache.clear();
     bool sorted = false;
     for (TGridColumn *c : Columns()) sorted |= c->SortOrder() != soNone || c->GroupIndex >= 0;
+    // A record posted or cancelled by code ends the cell edit (a post has
+    // written the editor's text already).
+    if (m_editor && (!m_data || !m_data->InEdit(m_editRow))) CloseEditor();
     if (sorted) ApplySort();
     else ColumnsChanged();
     if (m_data) FollowDataCurrent(m_data->CurrentRow());
@@ -348,7 +372,9 @@ void TCustomGrid::FollowDataCurrent(int row)
 {
     m_syncing = true;
     const int r = m_model->ModelRow(row);
-    const int col = std::max(0, currentIndex().column());
+    // A model reset forgets the current cell: the column stays the one the user was in.
+    const int col = currentIndex().isValid() ? currentIndex().column()
+                                             : std::clamp(m_column, 0, std::max(0, m_model->columnCount() - 1));
     if (r >= 0 && r < m_model->rowCount()) {
         setCurrentIndex(m_model->index(r, col));
         if (!MultiSelect()) selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
@@ -358,7 +384,24 @@ void TCustomGrid::FollowDataCurrent(int row)
 
 void TCustomGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (m_reverting) {
+        QTableView::currentChanged(current, previous);
+        return;
+    }
+    // The cell being left writes its editor first; a refusal puts the cursor back.
+    if (m_editor && !Application()->Dispatch(this, [this] { PostEditor(); })) {
+        m_reverting = true;
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        m_reverting = false;
+        if (m_editor) m_editor->setFocus();
+        return;
+    }
     QTableView::currentChanged(current, previous);
+    if (current.isValid()) m_column = current.column();
+    if (current.isValid() && previous.isValid() && current.column() != previous.column()) {
+        if (OnColExit) Application()->Dispatch(this, [this] { OnColExit(this); });
+        if (OnColEnter) Application()->Dispatch(this, [this] { OnColEnter(this); });
+    }
     if (m_syncing || !m_data || !current.isValid() || current.row() == previous.row()) return;
     const int row = m_model->DataRow(current.row());
     Application()->Dispatch(this, [&] { m_data->SetCurrentRow(row); });
@@ -418,6 +461,7 @@ void TCustomGrid::mousePressEvent(QMouseEvent *e)
 {
     const QModelIndex index = indexAt(e->position().toPoint());
     QTableView::mousePressEvent(e);
+    if (m_editor) return;  // the cell being edited refused to be left
     const QList<TGridColumn *> cols = VisibleColumns();
     if (!index.isValid() || index.column() >= cols.size() || !m_data) return;
     TGridColumn *c = cols[index.column()];
@@ -435,18 +479,227 @@ void TCustomGrid::mousePressEvent(QMouseEvent *e)
 }
 
 void TCustomGrid::mouseReleaseEvent(QMouseEvent *e) { QTableView::mouseReleaseEvent(e); }
-void TCustomGrid::keyPressEvent(QKeyEvent *e) { QTableView::keyPressEvent(e); }
+
+namespace {
+bool Printable(const QKeyEvent *e)
+{
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// The characters a number field takes, as the platform's fields tell them.
+bool FieldTakes(TGridData::EditKind kind, const QString &typed)
+{
+    for (QChar c : typed) {
+        if (kind == TGridData::EditKind::Text || c.isDigit() || c == '-' || c == '+')
+            continue;
+        if (kind == TGridData::EditKind::Float &&
+            (c == rtl::Settings().DecimalSeparator || c == 'e' || c == 'E'))
+            continue;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void TCustomGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (!m_editor) {
+        if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
+            ShowEditor();
+            return;
+        }
+        if (Printable(e) && currentIndex().isValid()) {
+            const QList<TGridColumn *> cols = VisibleColumns();
+            const int col = currentIndex().column();
+            if (col < cols.size() && ColumnEditable(cols[col])) {
+                ShowEditor(e->text());  // a character the field does not take opens nothing
+                return;
+            }
+        }
+        if (e->key() == Qt::Key_Escape && m_data && m_data->EditModified()) {
+            Application()->Dispatch(this, [this] { m_data->CancelEdit(); });
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
 
 void TCustomGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     if (dx) emit FooterChanged();
+    PlaceEditor();
 }
 
 void TCustomGrid::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);
     emit FooterChanged();
+    PlaceEditor();
+}
+
+// ---- in-cell editing
+
+
+// Keys of the editor: Enter writes, Esc drops, rows are changed by the grid.
+class TInplaceEdit : public QLineEdit {
+public:
+    TInplaceEdit(TCustomGrid *grid, TGridData::EditKind kind) : QLineEdit(grid->viewport()), m_grid(grid), m_kind(kind)
+    {
+        setFrame(false);
+    }
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_grid->EditorEnter();
+            return;
+        case Qt::Key_Escape:
+            m_grid->CancelEditor();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            e->ignore();  // to the grid, which moves and so writes
+            return;
+        default:
+            break;
+        }
+        if (Printable(e) && !FieldTakes(m_kind, e->text())) {
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+private:
+    TCustomGrid *m_grid;
+    TGridData::EditKind m_kind;
+};
+
+bool TcxGridSite::AllowsEditing() const { return !ReadOnly && m_view && m_view->Editing; }
+
+bool TCustomGrid::ColumnEditable(TGridColumn *c) const
+{
+    if (!c || c->Kind != ckText || c->ReadOnly || !AllowsEditing() || !m_data)
+        return false;
+    const int field = FieldOf(c);
+    return field >= 0 && m_data->CanEditField(field);
+}
+
+bool TCustomGrid::ShowEditor(const QString &typed)
+{
+    if (m_editor) return true;
+    const QModelIndex index = currentIndex();
+    const QList<TGridColumn *> cols = VisibleColumns();
+    if (!index.isValid() || index.column() >= cols.size()) return false;
+    TGridColumn *c = cols[index.column()];
+    const int row = m_model->DataRow(index.row());
+    if (row < 0 || !ColumnEditable(c)) return false;
+    const int field = FieldOf(c);
+    const TGridData::EditKind kind = m_data->FieldEditKind(field);
+    if (!FieldTakes(kind, typed)) return false;
+    const bool fromBrowse = !m_data->EditModified();
+    const int top = std::max(0, rowAt(0));
+    const int bottom = rowAt(viewport()->height() - 1) < 0 ? m_model->rowCount() - 1 : rowAt(viewport()->height() - 1);
+    QList<int> shown;
+    for (int r = top; r <= bottom; ++r)
+        if (const int d = m_model->DataRow(r); d >= 0) shown.append(d);
+    bool began = false;
+    Application()->Dispatch(this, [&] {
+        m_data->Prefetch(shown);
+        began = m_data->BeginEdit(row);
+    });
+    // Going into edit may have run handlers that closed or moved the data.
+    if (!began || !m_data || !m_data->InEdit(row)) return false;
+    auto *editor = new TInplaceEdit(this, kind);
+    m_editor = editor;
+    m_editColumn = c;
+    m_editRow = row;
+    m_editFromBrowse = fromBrowse;
+    m_editOriginal = m_data->EditText(row, field);
+    editor->setAlignment(kind == TGridData::EditKind::Text ? (c->Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
+                                                           : Qt::AlignRight | Qt::AlignVCenter);
+    if (const int max = m_data->FieldMaxLength(field); max > 0) editor->setMaxLength(max);
+    if (typed.isEmpty()) {
+        editor->setText(m_editOriginal);
+        editor->selectAll();
+    } else {
+        editor->setText(typed);
+    }
+    m_data->OnUpdateData = [this] { PostEditor(); };
+    PlaceEditor();
+    editor->show();
+    if (hasFocus() || !FormOf(this)) editor->setFocus();
+    return true;
+}
+
+void TCustomGrid::PostEditor()
+{
+    if (!m_editor) return;
+    TGridColumn *c = m_editColumn;
+    const int field = c && m_data ? FieldOf(c) : -1;
+    QString text = m_editor->text();
+    if (field < 0 || text == m_editOriginal) {
+        CloseEditor();
+        return;
+    }
+    if (c->OnValidate) c->OnValidate(c, text);
+    m_data->SetEditText(m_editRow, field, text);
+    CloseEditor();
+    if (c->OnEditValueChanged) Application()->Fire(this, [c] { c->OnEditValueChanged(c); });
+}
+
+void TCustomGrid::CancelEditor()
+{
+    if (!m_editor) return;
+    const bool cancelRecord = m_editFromBrowse && m_data && !m_data->EditModified();
+    CloseEditor();
+    if (cancelRecord) Application()->Dispatch(this, [this] { if (m_data) m_data->CancelEdit(); });
+}
+
+void TCustomGrid::EditorEnter() { Application()->Dispatch(this, [this] { PostEditor(); }); }
+
+void TCustomGrid::CloseEditor()
+{
+    if (!m_editor) return;
+    QLineEdit *editor = m_editor;
+    m_editor = nullptr;
+    m_editColumn = nullptr;
+    m_editRow = -1;
+    if (m_data) m_data->OnUpdateData = nullptr;
+    // The grid takes the focus back before the editor hides, or Qt would
+    // hand it to the next control.
+    if (editor->hasFocus()) setFocus(Qt::OtherFocusReason);
+    editor->hide();
+    editor->deleteLater();
+}
+
+void TCustomGrid::PlaceEditor()
+{
+    if (!m_editor) return;
+    const int col = int(VisibleColumns().indexOf(m_editColumn.data()));
+    const int row = m_model->ModelRow(m_editRow);
+    if (!m_editColumn || col < 0 || row < 0 || row >= m_model->rowCount()) {
+        CloseEditor();
+        return;
+    }
+    m_editor->setGeometry(visualRect(m_model->index(row, col)));
+}
+
+void TCustomGrid::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    if (m_editor) m_editor->setFocus();
+}
+
+void TCustomGrid::DoExit()
+{
+    PostEditor();
+    TControl::DoExit();
 }
 
 void TCustomGrid::SetShowFooter(bool on)
@@ -567,7 +820,7 @@ TcxGridDBTableView::TcxGridDBTableView(TcxGrid *grid, const QString &name) : QOb
     setObjectName(name);
     m_site = new TcxGridSite(grid, name + "_Site");
     m_site->SortByTitleClick = true;
-    m_site->ReadOnly = true;
+    m_site->m_view = this;
     m_site->OnDblClick = [this](QObject *) { if (OnDblClick) OnDblClick(this); };
     m_site->RowStyle = [this](QObject *, TGridDrawInfo &info) { if (OnGetContentStyle) OnGetContentStyle(this, info); };
 }

@@ -18,6 +18,10 @@ class TDataSource;
 namespace ui {
 
 class TCustomGrid;
+class TcxGridDBTableView;
+
+// A cell's text before it is written: the handler may change it, and raises to refuse it.
+using TGridValidateEvent = std::function<void(QObject *Sender, QString &Text)>;
 
 enum class TColumnKind { ckText, ckCheck, ckHyperlink, ckMemo };
 using enum TColumnKind;
@@ -59,8 +63,10 @@ public:
     // Rows are grouped by the columns with a group index (0 first), all
     // groups expanded; the grouping column is usually hidden.
     int GroupIndex = -1;
-    // Fired after a user changed the cell (check columns).
+    // Fired after a user changed the cell (check columns, and text cells once written).
     TNotifyEvent OnEditValueChanged;
+    // Text cells: the editor's text on its way to the field.
+    TGridValidateEvent OnValidate;
     // Hyperlink columns: the user clicked the link.
     TNotifyEvent OnStartClick;
 
@@ -185,10 +191,34 @@ public:
     void ColumnsChanged();
     void DrawCell(TGridDrawInfo &info) const;
 
+    // ---- in-cell editing of text and number columns
+    // Typing or F2 opens an editor on the current cell and puts the dataset
+    // into edit; Enter, another cell, Tab or leaving the grid write the text
+    // through the field (the record is posted when its row is left); Esc
+    // drops the text and, when nothing else of the record changed, the edit.
+    // A refused text keeps the editor open and goes to the exception handler.
+    // A cell edits unless its column, the grid (or a view without Editing)
+    // or its field is read-only; check, memo and link columns do not.
+    bool ColumnEditable(TGridColumn *c) const;
+    bool EditorMode() const { return !m_editor.isNull(); }
+    // Opens the editor on the current cell; typed text replaces the value.
+    bool ShowEditor(const QString &typed = QString());
+    // Writes the editor's text and closes it; raises when refused.
+    void PostEditor();
+    // Drops the editor's text (Esc).
+    void CancelEditor();
+    QLineEdit *InplaceEditor() const { return m_editor; }
+    // The current column changed (the previous one's value is written first).
+    TNotifyEvent OnColEnter, OnColExit;
+    // Leaving the grid writes an open editor first; a refusal keeps the focus.
+    void DoExit() override;
+
 signals:
     void FooterChanged();
 
 protected:
+    virtual bool AllowsEditing() const { return !ReadOnly; }
+    void focusInEvent(QFocusEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -203,6 +233,7 @@ private:
     void FollowDataCurrent(int row);
     void TitleClicked(int section);
     QList<TGridColumn *> m_autoColumns;
+    QList<TGridColumn *> m_spareColumns;  // of fields the data no longer has
     TGridModel *m_model;
     QPointer<TGridData> m_data;
     TGridData *m_ownData = nullptr;
@@ -210,6 +241,18 @@ private:
     QHash<TGridColumn *, QString> m_footerCache;
     bool m_showFooter = false;
     bool m_syncing = false;
+    int m_column = 0;
+
+    friend class TInplaceEdit;
+    void CloseEditor();
+    void PlaceEditor();
+    void EditorEnter();
+    QPointer<QLineEdit> m_editor;
+    QPointer<TGridColumn> m_editColumn;
+    int m_editRow = -1;
+    QString m_editOriginal;
+    bool m_editFromBrowse = false;
+    bool m_reverting = false;
 };
 
 class TDBGrid : public TCustomGrid {
@@ -218,11 +261,17 @@ public:
     using TCustomGrid::TCustomGrid;
 };
 
-// The focusable inside of a DevExpress grid.
+// The focusable inside of a DevExpress grid; its cells edit when the view's Editing is on.
 class TcxGridSite : public TCustomGrid {
     Q_OBJECT
 public:
     using TCustomGrid::TCustomGrid;
+    TcxGridDBTableView *View() const { return m_view; }
+protected:
+    bool AllowsEditing() const override;
+private:
+    friend class TcxGridDBTableView;
+    TcxGridDBTableView *m_view = nullptr;
 };
 
 class TcxGrid;

@@ -189,6 +189,7 @@ QList<ShownDialog> ScriptedInteraction::Take()
 {
     QList<ShownDialog> out;
     out.swap(m_shown);
+    ++m_taken;
     return out;
 }
 
@@ -257,6 +258,7 @@ bool ScriptedInteraction::Print(const QString &caption)
 void ScriptedInteraction::RunModal(TForm &form)
 {
     const int index = int(m_shown.size());
+    const int taken = m_taken;
     m_shown.append({DialogKind::ModalForm, form.Caption(), {}, DialogIcon::None, 0, form.Name(), 0});
     QPointer<TForm> guard(&form);
     Application()->NestedLoop([&] {
@@ -271,7 +273,8 @@ void ScriptedInteraction::RunModal(TForm &form)
         m_problems << "modal form " + form.Name() + " was left open";
         form.ForceModalEnd();
     }
-    m_shown[index].answer = form.ModalResult();
+    if (taken == m_taken && index < m_shown.size())
+        m_shown[index].answer = form.ModalResult();
 }
 
 // ---- the platform's calls

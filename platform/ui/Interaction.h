@@ -99,6 +99,9 @@ private:
     template <class T> std::optional<T> Next(const QString &what);
     std::deque<Entry> m_script;
     QList<ShownDialog> m_shown;
+    // Counts the records handed out by Take(), so a modal form closing after
+    // its record was taken does not write into a list that no longer has it.
+    int m_taken = 0;
     QStringList m_problems;
     Interaction *m_previous = nullptr;
 };

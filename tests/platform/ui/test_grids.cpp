@@ -250,3 +250,22 @@ TEST_F(Grids, EnterRulesOfTheScreenFamilies)
     EXPECT_EQ(memo->Text(), "\n");
     QTest::keyClick(edit, Qt::Key_Return);
 }
+
+// A column a handler holds stays valid when the dataset is closed and
+// opened again (a title click that re-sorts through the query does that).
+TEST_F(Grids, AutomaticColumnsSurviveAReopen)
+{
+    Load(3);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetDataSource(&ds);
+    TGridColumn *nome = grid->ColumnByField("NOME");
+    ASSERT_NE(nome, nullptr);
+    nome->SetWidth(120);
+    q->Close();
+    EXPECT_TRUE(grid->Columns().isEmpty());
+    q->Open();
+    EXPECT_EQ(grid->ColumnByField("NOME"), nome);
+    EXPECT_EQ(nome->Width(), 120);
+    EXPECT_EQ(nome->Grid(), grid);
+    EXPECT_EQ(grid->Columns().size(), 6);
+}
