@@ -517,6 +517,26 @@ TEST_F(Controls, ExactClassNamesAndEditMasks)
 
 // Without a script the service shows real Qt dialogs; a zero timer plays the
 // user inside their loops, so nothing waits.
+// A test may take the records while a modal form is still open; the form's
+// late answer must not land in a list that no longer holds its record.
+TEST_F(Lifecycle, TakingTheRecordsInsideAModalActionIsSafe)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    auto *ok = new TButton(f, "B_OK");
+    ok->ModalResult = mrOk;
+    QList<ShownDialog> during;
+    script.OnModal([&](TForm &) {
+        MessageDlg("Um aviso", mtWarning, mbOK);
+        during = script.Take();
+        ok->click();
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    ASSERT_EQ(during.size(), 2);
+    EXPECT_EQ(during[0].kind, DialogKind::ModalForm);
+    EXPECT_TRUE(script.Take().isEmpty());
+    f->Free();
+}
+
 TEST(ScreenDialogs, RealDialogsAndModalLoopsReturnTheUsersChoice)
 {
     QTimer::singleShot(0, [] {
