@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Render.h"
 
@@ -219,6 +220,33 @@ TEST_F(GridEditing, ColumnEventsAndNoAppendedRows)
     Key(Qt::Key_Down);  // on the last row: nothing is appended
     EXPECT_EQ(q->RecordCount(), 5);
     EXPECT_EQ(q->RecNo(), 5);
+}
+
+// Screens whose key preview moves Enter to the next column: the text is
+// written first, and a refusal is reported once with the cursor in place.
+TEST_F(GridEditing, EnterOfTheScreenFamiliesWritesBeforeMoving)
+{
+    form->KeyPreview = true;
+    form->OnKeyPress = [this](QObject *, QChar &key) { HandleEnterKey(form, key, {EnterInControl::MoveNext, EnterInControl::PassOn}); };
+    grid->ColumnByField("NOME")->OnValidate = [](QObject *, QString &text) {
+        if (text == "!") throw rtl::Exception("Nome inválido");
+    };
+    const struct { const char *typed; int column; int errors; const char *stored; } cases[] = {
+        {"Novo", 2, 0, "Novo"},
+        {"!", 1, 1, "Título 4"},
+    };
+    for (const auto &c : cases) {
+        q->Cancel();
+        errors.clear();
+        Goto(4, "NOME");
+        Type(c.typed);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(grid->SelectedIndex(), c.column) << c.typed;
+        EXPECT_EQ(errors.size(), c.errors) << c.typed;
+        EXPECT_EQ(grid->EditorMode(), c.errors > 0);
+        EXPECT_EQ(q->FieldByName("NOME").AsString(), QString::fromUtf8(c.stored));
+        if (grid->EditorMode()) Key(Qt::Key_Escape);
+    }
 }
 
 struct EditableCase {
