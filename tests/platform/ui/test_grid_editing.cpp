@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Render.h"
@@ -343,3 +344,27 @@ TEST(GridEditingMemory, RowsInMemoryTakeTheText)
 }
 
 } // namespace
+
+// The control grid's panel edits are the field's own editors: typing edits
+// the current record, and going to another panel posts it.
+TEST_F(GridEditing, ControlGridPanelsEditThroughTheirControls)
+{
+    auto *ctrl = new TDBCtrlGrid(form, "DBCtrlGrid1");
+    ctrl->SetBounds(0, 0, 300, 200);
+    ctrl->SetRowCount(5);
+    auto *value = new TDBEdit(ctrl->Panel(), "dbeCampoBoleto", &ds, "NOME");
+    value->SetBounds(4, 4, 150, 22);
+    ctrl->SetDataSource(&ds);
+    ctrl->show();
+    ctrl->raise();
+    q->First();
+    value->SetFocus();
+    value->selectAll();
+    Type("Campo");
+    EXPECT_EQ(q->State(), db::dsEdit);
+    QTest::mouseClick(ctrl, Qt::LeftButton, {}, QPoint(200, 40 * 2 + 10));  // the third panel
+    EXPECT_EQ(q->RecNo(), 3);
+    EXPECT_EQ(q->State(), db::dsBrowse);
+    q->First();
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Campo");
+}
