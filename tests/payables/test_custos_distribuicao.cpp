@@ -484,3 +484,24 @@ TEST_F(CustosTest, TituloDeNotaDeEntradaSoMudaValorNotaEHistorico)
     EXPECT_THROW(l.Delete(), rtl::EAbort);
     EXPECT_TRUE(script->Texts().contains(kNotaEntrada));
 }
+
+TEST_F(CustosTest, DireitosDaSessaoBarramAsEscritas)
+{
+    Linha(8, 1000);
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    // No delete right: the line stays.
+    hostdb::SetSessionRights(*conn, 0, 0, 1);
+    script->Take();
+    try {
+        d.b_excluiClick(nullptr);
+    } catch (const rtl::EAbort &) {
+    }
+    EXPECT_EQ(Linhas(8), QList<double>{1000});
+    // No insert right: the sharing table writes nothing and asks nothing.
+    hostdb::SetSessionRights(*conn, 1, 0, 0);
+    d.Edit2->SetText(QStringLiteral("1"));
+    script->Take();
+    EXPECT_THROW(d.SpeedButton5Click(nullptr), rtl::EAbort);
+    EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("Usuário sem permissão para incluir registros.")});
+    EXPECT_EQ(Linhas(8), QList<double>{1000});
+}
