@@ -177,11 +177,15 @@ TTituloPagarDistribuicao::TTituloPagarDistribuicao(TF_Titulo_Pagar_Detalhe &deta
     F_Titulo_Pagar_Detalhe_Custo = Editor;
     // A regeneration asked for inside the title's save runs once it has committed.
     detalhe.AposGravar = [this] { GeraCustoPendente(); };
+    detalhe.GeraCustoTituloPagar = [this] { GeraCustoTituloPagar(); };
+    detalhe.Verifica_Rateio = [this] { Verifica_Rateio(); };
 }
 
 TTituloPagarDistribuicao::~TTituloPagarDistribuicao()
 {
     Detalhe.AposGravar = nullptr;
+    Detalhe.GeraCustoTituloPagar = nullptr;
+    Detalhe.Verifica_Rateio = nullptr;
     if (F_Titulo_Pagar_Detalhe_Custo == Editor)
         F_Titulo_Pagar_Detalhe_Custo = nullptr;
     Q_Custo_Titulo_Pagar.AfterOpen = nullptr;
@@ -655,11 +659,13 @@ void TTituloPagarDistribuicao::Regenera()
 {
     m_pendente = false;
     db::TField &valor = T().FieldByName(QStringLiteral("VALOR"));
-    if (T().State() == db::dsEdit) {
+    // The routine reads the stored value: a posted change not yet applied is written first too.
+    const bool emEdicao = T().State() == db::dsEdit;
+    if (emEdicao || T().UpdatesPending())
         Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR = :VALOR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"),
                 {{QStringLiteral("VALOR"), valor.Value()}, {QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), Chave()}});
+    if (emEdicao)
         Detalhe.Gravar(T());
-    }
     try {
         Executa(QStringLiteral("BEGIN "
                                "  TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:SEQUENCIAL_NOTA_ENTRADA,:SEQUENCIAL_TITULO_PAGAR,:DATA_VENCIMENTO); "
