@@ -18,8 +18,11 @@ if(TARGET frame_forms AND TARGET platform_db AND TARGET platform_report)
   # Whole archives through the linker itself: the link feature would also
   # reach their own dependencies.
   foreach(part contracts payables banks modality)
+    # One option string per part: CMake drops repeated options, and a
+    # repeated bare --whole-archive would leave every part after the first
+    # linked plainly, its registrations never run.
     target_link_options(cambio_module PRIVATE
-      "$<$<TARGET_EXISTS:${part}>:LINKER:--whole-archive;$<TARGET_FILE:${part}>;LINKER:--no-whole-archive>")
+      "$<$<TARGET_EXISTS:${part}>:SHELL:-Wl,--whole-archive $<TARGET_FILE:${part}> -Wl,--no-whole-archive>")
     target_link_libraries(cambio_module PRIVATE "$<$<TARGET_EXISTS:${part}>:${part}>")
   endforeach()
   target_link_libraries(cambio_module PRIVATE frame_forms frame_common platform_db platform_ui platform_report Qt6::Widgets)
