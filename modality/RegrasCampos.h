@@ -123,6 +123,20 @@ std::optional<ControlesFavorecido> ControlesFavorecidoBanco(double banco, const 
 // Whether such a component (plain or "aba:") is visible in the container.
 bool ControleVisivel(QWidget *container, const QString &controle);
 
+// The favoured party, payer and drawer that follow the field states, for
+// every bank, once the states are applied.
+struct EntradaFavorecido {
+    double banco = 0;
+    QString leiaute;
+    bool inserindo = false;
+    std::function<QVariant(const QString &coluna)> coluna;  // the instruction row
+    std::function<QVariant(const QString &coluna)> titulo;  // the payable title's row
+    std::function<bool(const QString &controle)> visivel;   // as ControleVisivel
+    // The title's local company (cgc, razao_social, tipo_pessoa); nullopt: no row.
+    std::function<std::optional<QVariantMap>()> empresaLocal;
+};
+QList<Gravacao> PassosFavorecido(const EntradaFavorecido &entrada);
+
 // The list rule of the payment types: the code occurs as part of the list
 // text; an empty code belongs to no list.
 bool NaLista(const QString &codigo, const QString &lista);
