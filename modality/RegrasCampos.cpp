@@ -196,6 +196,11 @@ void ExecutaChamadas(QWidget *container, const QList<Chamada> &chamadas, const E
             auto *g = qobject_cast<ui::TCustomRadioGroup *>(Procura(container, c.argumentoPorLeiaute));
             argumento = g && g->ItemIndex() == 0 ? QStringLiteral("B") : QStringLiteral("L");
         }
+        if (c.rotina == QLatin1String("SetFocus")) {
+            if (ui::TControl *alvo = ui::AsControl(Procura(container, c.controle)))
+                alvo->SetFocus();
+            continue;
+        }
         const bool exit = c.rotina == QLatin1String("OnExit");
         if (exit || c.rotina == QLatin1String("OnClick")) {
             QWidget *w = Procura(container, c.controle);

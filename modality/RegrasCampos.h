@@ -73,8 +73,9 @@ struct Chamada {
     enum class Remetente { Nenhum, Controle, Formulario };
     explicit Chamada(QString r = {}, QString c = {}, QString a = {})
         : rotina(std::move(r)), controle(std::move(c)), argumento(std::move(a)) {}
-    // "OnExit" / "OnClick" name an event of `controle`; any other name is a
-    // routine of the form (AtualizaGridCamposBoleto, AjustaCamposLayoutTributo, ...).
+    // "OnExit" / "OnClick" name an event of `controle`, "SetFocus" focuses it;
+    // any other name is a routine of the form (AtualizaGridCamposBoleto,
+    // AjustaCamposLayoutTributo, Q_Grid.Close, BuscaBancoFavorecido, ...).
     QString rotina;
     QString controle;
     QString argumento;
