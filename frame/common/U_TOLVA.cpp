@@ -394,7 +394,7 @@ void SetReadOnly(QWidget *w, bool on)
     else if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
         s->setReadOnly(on);
     else
-        w->setProperty("ReadOnly", on);  // combos: the screen layer has no read-only switch of its own
+        w->setProperty("ReadOnly", on);  // the combos take it as their ReadOnly
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace ui {
@@ -783,6 +785,7 @@ void TComboBox::SetStyle(TComboBoxStyle s)
     setEditable(s == csDropDown);
     if (isEditable()) {
         setInsertPolicy(QComboBox::NoInsert);
+        lineEdit()->setReadOnly(m_readOnly);
         if (!m_editHooked)
             connect(lineEdit(), &QLineEdit::textEdited, this, [this] { UserSelected(-2); });
         m_editHooked = true;
@@ -815,8 +818,71 @@ void TComboBox::SetText(const QString &t)
 
 void TComboBox::UserSelected(int) { FireChange(); }
 
+void TComboBox::SetReadOnly(bool on)
+{
+    m_readOnly = on;
+    if (isEditable())
+        lineEdit()->setReadOnly(on);
+    if (property("ReadOnly").toBool() != on)
+        setProperty("ReadOnly", on);
+}
+
+bool TComboBox::event(QEvent *e)
+{
+    if (e->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "ReadOnly") {
+        const bool on = property("ReadOnly").toBool();
+        if (on != m_readOnly)
+            SetReadOnly(on);
+    }
+    return Control<QComboBox>::event(e);
+}
+
+namespace {
+// Keys a combo turns into another value or an open list; the rest (Tab,
+// Enter, Esc, function keys) keep moving the focus and reaching the form.
+bool ChangesComboValue(const QKeyEvent *e, bool editable)
+{
+    switch (e->key()) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_F4: case Qt::Key_Space:
+    case Qt::Key_Backspace: case Qt::Key_Delete:
+        return true;
+    case Qt::Key_Left: case Qt::Key_Right:
+        return !editable;
+    default:
+        break;
+    }
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo)
+        || e->matches(QKeySequence::Redo))
+        return true;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+} // namespace
+
+void TComboBox::keyPressEvent(QKeyEvent *e)
+{
+    if (m_readOnly && ChangesComboValue(e, isEditable())) {
+        e->accept();
+        return;
+    }
+    Control<QComboBox>::keyPressEvent(e);
+}
+
+void TComboBox::wheelEvent(QWheelEvent *e)
+{
+    if (m_readOnly) {
+        e->ignore();
+        return;
+    }
+    Control<QComboBox>::wheelEvent(e);
+}
+
 void TComboBox::showPopup()
 {
+    if (m_readOnly)
+        return;
     Fire(OnDropDown);
     setMaxVisibleItems(DropDownCount);
     QComboBox::showPopup();

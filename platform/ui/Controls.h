@@ -373,12 +373,21 @@ public:
     void SetText(const QString &t);
     int DropDownCount = 8;
     TNotifyEvent OnCloseUp, OnDropDown;
+    // The user can neither drop the list nor change the value by keyboard or
+    // wheel; code still can. Also set through the dynamic property "ReadOnly",
+    // which screens set on controls lacking a switch of their own.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on);
 protected:
     void showPopup() override;
     void hidePopup() override;
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
     virtual void UserSelected(int index);
     bool m_loading = false;
 private:
+    bool m_readOnly = false;
     bool m_sorted = false;
     bool m_editHooked = false;
     TComboBoxStyle m_style = csDropDown;

@@ -257,7 +257,9 @@ void TDBLookupComboBox::LoadFromField(db::TField *f)
 {
     if (m_keys.isEmpty())
         RefreshList();
-    m_keyValue = f ? f->Value() : QVariant();
+    // Unbound, the combo is a plain key chooser: its key is its own value.
+    if (f || !DataField().isEmpty())
+        m_keyValue = f ? f->Value() : QVariant();
     ShowKey();
 }
 
@@ -283,6 +285,8 @@ void TDBLookupComboBox::UserSelected(int index)
 
 void TDBLookupComboBox::showPopup()
 {
+    if (ReadOnly())
+        return;
     RefreshList();
     TComboBox::showPopup();
 }

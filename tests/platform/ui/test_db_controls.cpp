@@ -7,7 +7,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 using namespace ui;
 
@@ -30,6 +34,41 @@ protected:
         DbFixture::TearDown();
     }
     TForm *form = nullptr;
+};
+
+// Combos, with the bank list for the lookup kinds.
+class Combos : public DbControls {
+protected:
+    void SetUp() override
+    {
+        DbControls::SetUp();
+        bancos = Open("select CODIGO_BANCO, NOME from BANCO order by CODIGO_BANCO");
+        dsBanco.SetDataSet(bancos.get());
+    }
+    void TearDown() override
+    {
+        dsBanco.SetDataSet(nullptr);
+        bancos.reset();
+        DbControls::TearDown();
+    }
+    template <class Lookup = TDBLookupComboBox>
+    Lookup *UnboundLookup(const QString &name)
+    {
+        auto *lookup = new Lookup(form, name);
+        lookup->ListSource = &dsBanco;
+        lookup->KeyField = "CODIGO_BANCO";
+        lookup->ListField = "NOME";
+        lookup->RefreshList();
+        return lookup;
+    }
+    static void Wheel(QWidget *w)
+    {
+        QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
+    std::unique_ptr<db::TQuery> bancos;
+    db::TDataSource dsBanco;
 };
 
 } // namespace
@@ -228,4 +267,151 @@ TEST_F(DbControls, PlatformAncestryIsThePlatformsNotOurs)
     };
     for (const Case &c : cases)
         EXPECT_EQ(InheritsFrom(c.control, c.cls), c.is) << ClassNameOf(c.control).toStdString() << " is " << c.cls;
+}
+
+TEST_F(Combos, UnboundLookupKeepsItsKeyAcrossReloadsAndFocusChanges)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TDBLookupComboBox *, TEdit *)> act;
+        const char *text;  // shown afterwards
+        int listRow;       // the list's row afterwards, 0: not checked
+    };
+    const Case cases[] = {
+        {"list reloaded", [](TDBLookupComboBox *l, TEdit *) { l->RefreshList(); }, "Bradesco", 3},
+        {"list reopened and reloaded",
+         [this](TDBLookupComboBox *l, TEdit *) { bancos->Close(); bancos->Open(); l->RefreshList(); },
+         "Bradesco", 0},
+        {"focus in and out",
+         [](TDBLookupComboBox *l, TEdit *other) { l->SetFocus(); other->SetFocus(); }, "Bradesco", 3},
+        {"key gone from the reloaded list",
+         [this](TDBLookupComboBox *l, TEdit *) {
+             host->Execute("delete from BANCO where CODIGO_BANCO = 237");
+             bancos->Close();
+             bancos->Open();
+             l->RefreshList();
+         },
+         "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *lookup = UnboundLookup(QStringLiteral("DBLookupComboBox1"));
+        auto *other = new TEdit(form, "Edit1");
+        form->Show();
+        lookup->show();
+        other->show();
+        bancos->Last();
+        lookup->SetKeyValue(237);
+        ASSERT_EQ(lookup->Text(), "Bradesco");
+        c.act(lookup, other);
+        EXPECT_EQ(lookup->KeyValue(), QVariant(237));
+        EXPECT_EQ(lookup->Text(), c.text);
+        EXPECT_EQ(lookup->ItemIndex(), QString(c.text).isEmpty() ? -1 : 1);
+        if (c.listRow) {
+            EXPECT_EQ(bancos->RecNo(), c.listRow);
+        }
+        delete lookup;
+        delete other;
+        host->Execute("delete from BANCO where CODIGO_BANCO = 237");
+        host->Execute("insert into BANCO values (237, 'Bradesco')");
+        bancos->Close();
+        bancos->Open();
+    }
+}
+
+TEST_F(Combos, ReadOnlyRefusesKeyboardWheelAndPopupButNotCode)
+{
+    struct Kind {
+        const char *what;
+        std::function<TComboBox *()> make;  // standing on its first item
+        std::function<void(TComboBox *)> setByCode;  // to the third item
+    };
+    const auto plain = [this](TComboBoxStyle style) {
+        return [this, style]() {
+            auto *c = new TComboBox(form, "ComboBox1");
+            c->SetStyle(style);
+            c->SetItems({"T", "M", "A"});
+            c->SetItemIndex(0);
+            return static_cast<TComboBox *>(c);
+        };
+    };
+    const auto byIndex = [](TComboBox *c) { c->SetItemIndex(2); };
+    const auto byKey = [](TComboBox *c) { static_cast<TDBLookupComboBox *>(c)->SetKeyValue(341); };
+    const auto keyed = [](TDBLookupComboBox *l) { l->SetKeyValue(1); return static_cast<TComboBox *>(l); };
+    const Kind kinds[] = {
+        {"TComboBox list", plain(csDropDownList), byIndex},
+        {"TComboBox drop-down", plain(csDropDown), byIndex},
+        {"TDBComboBox",
+         [this]() {
+             auto *c = new TDBComboBox(form, "DBComboBox1");
+             c->SetStyle(csDropDownList);
+             c->SetItems({"T", "M", "A"});
+             c->SetDataSource(&ds);
+             c->SetDataField("TIPO");
+             return static_cast<TComboBox *>(c);
+         },
+         [this](TComboBox *) {
+             q->Edit();
+             q->FieldByName("TIPO").SetAsString("A");
+         }},
+        {"TDBLookupComboBox", [this, keyed]() { return keyed(UnboundLookup("DBLookupComboBox1")); }, byKey},
+        {"TRxDBLookupCombo",
+         [this, keyed]() { return keyed(UnboundLookup<TRxDBLookupCombo>("RxDBLookupCombo1")); }, byKey},
+    };
+    form->Show();
+    for (const Kind &k : kinds) {
+        for (const bool viaProperty : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (viaProperty ? " by the dynamic property" : " by ReadOnly"));
+            TComboBox *c = k.make();
+            c->show();
+            int changes = 0, dropDowns = 0;
+            c->OnChange = [&](QObject *) { ++changes; };
+            c->OnDropDown = [&](QObject *) { ++dropDowns; };
+            const Qt::FocusPolicy policy = c->focusPolicy();
+            if (viaProperty)
+                c->setProperty("ReadOnly", true);
+            else
+                c->SetReadOnly(true);
+            EXPECT_TRUE(c->ReadOnly());
+            EXPECT_TRUE(c->property("ReadOnly").toBool());
+            c->SetColor(clMenu);
+            EXPECT_EQ(c->palette().color(QPalette::Base), ToQColor(clMenu));
+            EXPECT_EQ(c->focusPolicy(), policy);
+            c->SetFocus();
+            EXPECT_TRUE(c->Focused());
+
+            QTest::keyClick(c, Qt::Key_Down);
+            QTest::keyClick(c, Qt::Key_End);
+            QTest::keyClick(c, Qt::Key_Down, Qt::AltModifier);
+            QTest::keyClicks(c, "M");
+            Wheel(c);
+            static_cast<QComboBox *>(c)->showPopup();  // public in Qt
+            EXPECT_EQ(c->ItemIndex(), 0);
+            EXPECT_EQ(c->Text(), c->itemText(0));
+            EXPECT_FALSE(c->view()->isVisible());
+            EXPECT_EQ(changes, 0);
+            EXPECT_EQ(dropDowns, 0);
+            EXPECT_EQ(q->State(), db::dsBrowse);
+
+            k.setByCode(c);
+            EXPECT_EQ(c->ItemIndex(), 2);
+            EXPECT_EQ(c->Text(), c->itemText(2));
+            q->Cancel();
+
+            // Writable again, the same keys and wheel change the value.
+            if (viaProperty)
+                c->setProperty("ReadOnly", false);
+            else
+                c->SetReadOnly(false);
+            EXPECT_FALSE(c->ReadOnly());
+            k.setByCode(c);
+            QTest::keyClick(c, Qt::Key_Up);
+            EXPECT_EQ(c->ItemIndex(), 1);
+            Wheel(c);
+            EXPECT_EQ(c->ItemIndex(), 2);
+            EXPECT_GE(changes, 2);
+            q->Cancel();
+            delete c;
+        }
+    }
 }
