@@ -2,7 +2,11 @@
 
 #include "frame/common/U_TOLVA.h"
 #include "payables/TituloPagarComum.h"
+#include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
@@ -373,6 +377,18 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(QObject *Sender)
     // The modality form, owned by the detail (the other sub-forms are their own screens).
     F_Titulo_Pagar_Detalhe_Modalidade.reset();
     F_Titulo_Pagar_Detalhe_Modalidade = CriaModalidade(this);
+    // The cost tab takes over Q_Custo_Titulo_Pagar and fills the save hooks,
+    // so it must exist before any show or save.
+    delete Distribuicao;
+    delete Ocorrencias;
+    delete Anexos;
+    Distribuicao = new TTituloPagarDistribuicao(*this);
+    Ocorrencias = new TTituloPagarOcorrencias(*this);
+    Anexos = new TTituloPagarAnexos(*this);
+    tabAnexos->OnShow = [this](QObject *) { Anexos->tabAnexosShow(nullptr); };
+    b_parcela->OnClick = [this](QObject *) {
+        GerarParcelasTitulo(*this, GeraCustoTituloPagar, Verifica_Rateio);
+    };
     RG_Origem->SetItems(kOrigensCaption);
     RG_Origem->Values = kOrigens;
     RG_Origem->SetItemEnabled(2, AdiantamentoFornecedorDetalhe);
@@ -499,6 +515,11 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         q->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
         q->Open();
     }
+    // Occurrences and attachments list the rows of the key just opened.
+    if (Ocorrencias)
+        Ocorrencias->Abre();
+    if (Anexos)
+        Anexos->Abre();
     Q_Parametros.Close();
     Q_Parametros.Open();
     tbsHistoricoAprovacao->SetTabVisible(Numero(Q_Parametros.Fields(0).Value()) > 1);

@@ -13,6 +13,9 @@
 #include "platform/ui/PageControl.h"
 
 class TF_Titulo_Pagar;
+class TTituloPagarDistribuicao;
+class TTituloPagarOcorrencias;
+class TTituloPagarAnexos;
 
 class TF_Titulo_Pagar_Detalhe : public frame::TF_DetailGrid2 {
     Q_OBJECT
@@ -71,6 +74,11 @@ public:
     db::TDataSource DS_Titulo_Modalidade, DS_HistoricoAprovacao;
 
     std::unique_ptr<titulopagar::ITituloPagarModalidade> F_Titulo_Pagar_Detalhe_Modalidade;
+    // The cost, occurrence and attachment tabs, children of the detail and
+    // built once by its creation.
+    TTituloPagarDistribuicao *Distribuicao = nullptr;
+    TTituloPagarOcorrencias *Ocorrencias = nullptr;
+    TTituloPagarAnexos *Anexos = nullptr;
 
     // ---- amounts
     double CalculaValorAtualizadoHoje();

@@ -73,7 +73,7 @@ protected:
     {
         db::TQuery &t = Abre(titulo);
         t.Edit();
-        auto *a = new TTituloPagarAnexos(Detalhe());
+        auto *a = Detalhe().Anexos;
         a->Abre();
         return *a;
     }
@@ -170,7 +170,7 @@ TEST_F(AnexosTest, TelaDeAprovacaoSoAbreOArquivo)
 {
     Abre(7);
     Detalhe().tela_aprovacao_titulo_chamou = QStringLiteral("SIM");
-    auto *a = new TTituloPagarAnexos(Detalhe());
+    auto *a = Detalhe().Anexos;
     a->Abre();
     a->tabAnexosShow(nullptr);
     for (QWidget *b : {static_cast<QWidget *>(a->B_AdicionaAnexos), static_cast<QWidget *>(a->B_ModificaAnexos),
@@ -190,7 +190,7 @@ TEST_F(AnexosTest, CopiaLidaPelaSegundaConexaoEmPastaParticular)
     base->SetHandle(arquivo.get());
     Executa(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(1); END;"));
     Abre(7);
-    auto *a = new TTituloPagarAnexos(Detalhe());
+    auto *a = Detalhe().Anexos;
     a->Abre();
     base->StartTransaction();
     Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR_ANEXOS SET ARQUIVO = :A WHERE ID_TITULO_PAGAR_ANEXOS = 1"),

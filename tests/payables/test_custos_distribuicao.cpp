@@ -26,8 +26,7 @@ protected:
     TTituloPagarDistribuicao &Distribuicao(double chave)
     {
         Abre(chave);
-        if (!dist)
-            dist = new TTituloPagarDistribuicao(Detalhe());
+        dist = Detalhe().Distribuicao;
         Detalhe().plano_contas_unificado = 1;
         Detalhe().AtivaOuDesativa = true;
         dist->ReabreLinhas();

@@ -31,7 +31,7 @@ protected:
     {
         db::TQuery &t = Abre(titulo);
         t.Edit();
-        auto *o = new TTituloPagarOcorrencias(Detalhe());
+        auto *o = Detalhe().Ocorrencias;
         o->Abre();
         return *o;
     }

@@ -60,13 +60,19 @@ TEST_F(TitulosTest, GravarSalvaOTituloEFechaANovaPerguntaNaoDescarta)
 
 TEST_F(TitulosTest, GravarSemDireitoOuSemNumeroRecusa)
 {
+    // Title 8's species must be fully allocated: with its whole value on a
+    // cost line the close that ends each show has nothing to refuse.
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
+                           "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (6, 8, 10, 3101, 7500)"));
     Abre(8);
     Detalhe().AtivaOuDesativa = true;
     hostdb::SetSessionRights(*conn, 0, 1, 0);
     Mostra(Detalhe(), *script, [](TF_Titulo_Pagar_Detalhe &d) {
         d.MainTable->Edit();
         d.MainTable->FieldByName(QStringLiteral("VALOR")).SetAsFloat(1);
-        d.B_GravaClick(nullptr);
+        EXPECT_THROW(d.B_GravaClick(nullptr), rtl::EAbort);
+        // The refused value would no longer match the allocation at the close.
+        d.MainTable->Cancel();
     });
     EXPECT_TRUE(script->Texts().contains(QStringLiteral("Usuário sem permissão para alterar registros.")));
     EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(), 7500);
@@ -277,6 +283,10 @@ TEST_F(TitulosTest, PrazoMinimoRecusaOFechamentoSoComAlteracaoEmCache)
 {
     Executa(QStringLiteral("UPDATE TOLVA_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 5 WHERE CODIGO_EMPRESA = 1"));
     Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET DATA_VENCIMENTO = DATA_EMISSAO + 3 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+    // The allocation, checked first at the close, is complete, and its
+    // commitment has no minimum of its own: the company's 5 days decide.
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
+                           "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (6, 8, 10, 3101, 7500)"));
     Abre(8);
     Detalhe().AtivaOuDesativa = true;
     // Without the update right no save prompt runs: the change stays cached and the close is refused.
