@@ -514,6 +514,10 @@ void GerarParcelasTitulo(TF_Titulo_Pagar_Detalhe &detalhe, const std::function<v
     dlg->AdrockRadioGroup1->SetItemIndex(int(contrato ? parcelas::Prazo::DataFixa : parcelas::Prazo::ProjecaoDias));
     dlg->ShowModal();
     const double novo = dlg->v_new_sequencial;
+    // The dialog points at this detail: a hidden one left behind would run its
+    // exit handlers on a freed detail when the focus later moves.
+    F_GerarParcelasContasPagar = nullptr;
+    dlg->Free();
     if (contrato) {
         detalhe.Close();
         return;
