@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
 #include "platform/ui/Interaction.h"
+#include "support/SqlTeste.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -35,23 +36,8 @@ protected:
     }
     void Direitos(int noInsert, int noUpdate, int noDelete) { hostdb::SetSessionRights(*conn, noInsert, noUpdate, noDelete); }
     // One value through the dialect, as the module's statements run.
-    QVariant Valor(const QString &sql, const QVariantMap &binds = {})
-    {
-        db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().SetText(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            q.ParamByName(it.key()).SetValue(it.value());
-        q.Open();
-        return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
-    }
-    void Executa(const QString &sql, const QVariantMap &binds = {})
-    {
-        db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().SetText(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            q.ParamByName(it.key()).SetValue(it.value());
-        q.ExecSQL();
-    }
+    QVariant Valor(const QString &sql, const QVariantMap &binds = {}) { return sqlteste::Valor(sql, binds); }
+    void Executa(const QString &sql, const QVariantMap &binds = {}) { sqlteste::Executa(sql, binds); }
     // The contract record, open on one contract, cached, with a save step.
     db::TQuery &AbreContrato(int id)
     {

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Interaction.h"
+#include "support/SqlTeste.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -39,23 +40,8 @@ protected:
         base.reset();
         conn.reset();
     }
-    QVariant Valor(const QString &sql, const QVariantMap &binds = {})
-    {
-        db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().SetText(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            q.ParamByName(it.key()).SetValue(it.value());
-        q.Open();
-        return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
-    }
-    void Executa(const QString &sql, const QVariantMap &binds = {})
-    {
-        db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().SetText(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            q.ParamByName(it.key()).SetValue(it.value());
-        q.ExecSQL();
-    }
+    QVariant Valor(const QString &sql, const QVariantMap &binds = {}) { return sqlteste::Valor(sql, binds); }
+    void Executa(const QString &sql, const QVariantMap &binds = {}) { sqlteste::Executa(sql, binds); }
     // The browse as the contract detail prepares it: the title query opened
     // on a key (-1 for an empty set) with every status box ticked.
     db::TQuery &Abre(double chave, const char *aberto = "S", const char *liquidado = "S", const char *vencido = "S")
