@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include "support/TestDir.h"
 
 namespace bancostest {
 
@@ -81,7 +82,7 @@ QString BancosTest::Linhas(const QString &sql)
 
 QString BancosTest::Render(QWidget *w, const QString &nome)
 {
-    const QString dir = QStringLiteral(MODULE_BINARY_DIR "/render/banks");
+    const QString dir = testsupport::TestFile(QStringLiteral("render/banks/"));
     QDir().mkpath(dir);
     const QString path = dir + '/' + nome + QStringLiteral(".png");
     EXPECT_TRUE(ui::RenderToPng(w, path));

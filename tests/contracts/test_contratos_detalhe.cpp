@@ -8,6 +8,7 @@
 #include "platform/ui/Render.h"
 
 #include <QDir>
+#include "support/TestDir.h"
 
 using namespace contratostest;
 
@@ -214,7 +215,7 @@ TEST_F(Detalhe, RendersEveryTabOfItsOwn)
 {
     ASSERT_NE(AbreBrowse(), nullptr);
     VaiPara(3);
-    const QString dir = QStringLiteral(MODULE_BINARY_DIR "/contracts-render");
+    const QString dir = testsupport::TestFile(QStringLiteral("contracts-render/"));
     QDir().mkpath(dir);
     script->OnModal([&](ui::TForm &f) {
         auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <memory>
+#include "support/TestDir.h"
 
 namespace abascontratotest {
 
@@ -66,7 +67,7 @@ protected:
     QStringList Textos() const { return script->Texts(); }
     static QString DirPng()
     {
-        const QString dir = QStringLiteral(MODULE_BINARY_DIR "/png/");
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         return dir;
     }

@@ -9,6 +9,7 @@
 #include "platform/ui/Render.h"
 
 #include <QDir>
+#include "support/TestDir.h"
 
 using namespace contratostest;
 
@@ -27,7 +28,7 @@ TEST_F(AbasDetalhe, TabsOfTheDetailListTheContractsRows)
 {
     ASSERT_NE(AbreBrowse(), nullptr);
     VaiPara(3);
-    const QString dir = QStringLiteral(MODULE_BINARY_DIR "/png/");
+    const QString dir = testsupport::TestDir();
     QDir().mkpath(dir);
     int valores = -1, titulos = -1, desagio = -1;
     bool produto = false;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <memory>
+#include "support/TestDir.h"
 
 namespace titulostest {
 
@@ -73,7 +74,7 @@ protected:
     }
     static QString DirPng()
     {
-        const QString dir = QStringLiteral(MODULE_BINARY_DIR "/png/");
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         return dir;
     }

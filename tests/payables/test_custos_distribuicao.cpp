@@ -6,6 +6,7 @@
 #include "platform/ui/Render.h"
 
 #include <cmath>
+#include "support/TestDir.h"
 
 using namespace titulostest;
 
@@ -310,8 +311,8 @@ TEST_F(CustosTest, EditorGravaLinhaEExcluirAvisaOQueFalta)
         EXPECT_EQ(e.MainTable->FieldValues(QStringLiteral("DESCRICAO_EMPENHO")).toString(), QStringLiteral("(3101) DESPESAS BANCARIAS"));
         EXPECT_EQ(e.MainTable->FieldValues(QStringLiteral("DESCRICAO_OBJETO_CUSTO")).toString(), QStringLiteral("COMERCIAL EXPORTACAO"));
         EXPECT_EQ(e.MainTable->FieldValues(QStringLiteral("DESCRICAO_HISTORICO")).toString(), QStringLiteral("DESPESAS DE EXPORTACAO"));
-        QDir().mkpath(QStringLiteral(MODULE_BINARY_DIR "/png"));
-        ui::RenderToPng(&e, QStringLiteral(MODULE_BINARY_DIR "/png/custo_linha.png"));
+        QDir().mkpath(testsupport::TestDir());
+        ui::RenderToPng(&e, testsupport::TestFile(QStringLiteral("custo_linha.png")));
         e.B_GravaClick(nullptr);
     });
     d.b_adicionaClick(nullptr);
@@ -416,7 +417,7 @@ TEST_F(CustosTest, EditorDeLinhaDeAdiantamentoETelaSemHistorico)
         EXPECT_TRUE(e.L_Conta_Contabil->isVisibleTo(&e));
         EXPECT_EQ(e.L_Conta_Contabil->Caption(), QStringLiteral("3101 - DESPESAS BANCARIAS"));
         EXPECT_FALSE(e.Panelhistorico->isVisibleTo(&e));
-        ui::RenderToPng(&e, QStringLiteral(MODULE_BINARY_DIR "/png/custo_linha_adiantamento.png"));
+        ui::RenderToPng(&e, testsupport::TestFile(QStringLiteral("custo_linha_adiantamento.png")));
     });
     d.b_modificaClick(nullptr);
     EXPECT_TRUE(viu);

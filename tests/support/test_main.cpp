@@ -1,11 +1,40 @@
 // One QApplication for every test binary, on the offscreen platform, so
 // screens and painting work headless and no test needs a display.
+#include "support/TestDir.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+std::unique_ptr<QTemporaryDir> &OwnDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+namespace testsupport {
+
+QString TestDir()
+{
+    return OwnDir()->path() + QLatin1Char('/');
+}
+
+QString TestFile(const QString &relative)
+{
+    const QString path = TestDir() + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
+} // namespace testsupport
 
 int main(int argc, char **argv)
 {
@@ -17,7 +46,18 @@ int main(int argc, char **argv)
         mkdir(dir.constData(), 0700);
         setenv("XDG_RUNTIME_DIR", dir.constData(), 1);
     }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    OwnDir() = std::make_unique<QTemporaryDir>();
+    if (!OwnDir()->isValid()) {
+        fprintf(stderr, "cannot create the test folder: %s\n", qPrintable(OwnDir()->errorString()));
+        return 2;
+    }
+    setenv("TMPDIR", QFile::encodeName(OwnDir()->path()).constData(), 1);
+    int rc;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    OwnDir().reset();
+    return rc;
 }

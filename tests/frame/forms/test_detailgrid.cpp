@@ -7,6 +7,7 @@
 #include "platform/ui/Render.h"
 
 #include <QFileInfo>
+#include "support/TestDir.h"
 
 
 using namespace formstest;
@@ -361,7 +362,7 @@ TEST_F(Detail5, EditorRendersToPng)
 {
     ASSERT_TRUE(q->Locate("CODIGO_BANCO", 237));
     e->Show();
-    const QString png = QStringLiteral(MODULE_BINARY_DIR "/frame_forms_F_DetailGrid5.png");
+    const QString png = testsupport::TestFile(QStringLiteral("frame_forms_F_DetailGrid5.png"));
     EXPECT_TRUE(RenderToPng(e, png, 560, 300));
     EXPECT_GT(QFileInfo(png).size(), 1000);
     e->Hide();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include "support/TestDir.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(Criterios, NewRowDefaultsAndOperatorChoiceEmptiesValues)
         p.DBEdit2->OnEnter(p.DBEdit2);
         EXPECT_FALSE(p.DBEdit2->ReadOnly());
         p.Q_Criterio.Post();
-        const QString dir = MODULE_BINARY_DIR "/frame3_png/";
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         EXPECT_TRUE(ui::RenderToPng(&p, dir + "FiltroGlobal2.png"));
         p.B_OK->Click();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include "support/TestDir.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST_F(FiltroGlobal, SortListMovesEntriesBothWays)
         p.ListFieldOrderSelect->SetItemIndex(1);
         p.B_Remove->Click();
         EXPECT_EQ(p.ListFieldOrder->Items(), (QStringList{"CIDADE", "CODIGO_BANCO"}));
-        const QString dir = MODULE_BINARY_DIR "/frame3_png/";
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         p.MemoWhere->SetText("\"NOME\" like :pFiltro1 AND ( \"CODIGO_BANCO\" > :pFiltro2 )");
         EXPECT_TRUE(ui::RenderToPng(&p, dir + "FiltroGlobal.png"));

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include "support/TestDir.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
     }
     static void Salva(const report::PreparedReport &r, const QString &nome)
     {
-        const QString dir = MODULE_BINARY_DIR "/frame3_png/";
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         r.PageImage(0).save(dir + nome);
     }

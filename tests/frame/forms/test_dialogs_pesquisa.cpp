@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+#include "support/TestDir.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ TEST_F(Lookup, RenderedDialogs)
     auto *d5 = ui::TForm::Create<TF_PesquisaGlobal5>(nullptr);
     d1->Query.SQL().Add(kBancos + " WHERE NOME LIKE :WordSearch");
     d1->WordSearch = true;
-    const QString dir = MODULE_BINARY_DIR "/frame3_png/";
+    const QString dir = testsupport::TestDir();
     QDir().mkpath(dir);
     script.OnModal([&](ui::TForm &f) { EXPECT_TRUE(ui::RenderToPng(&f, dir + "PesquisaGlobal.png")); f.Close(); });
     script.OnModal([&](ui::TForm &f) { EXPECT_TRUE(ui::RenderToPng(&f, dir + "PesquisaGlobal2.png")); f.Close(); });

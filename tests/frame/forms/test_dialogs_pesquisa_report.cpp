@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include "support/TestDir.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(MultiLookup, Rendered)
     script.OnModal([&](ui::TForm &f) {
         Dlg(f).chkInativos->SetChecked(true);
         Dlg(f).b_InverterSelecao->Click();
-        const QString dir = MODULE_BINARY_DIR "/frame3_png/";
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         EXPECT_TRUE(ui::RenderToPng(&f, dir + "PesquisaGlobal5Report.png"));
         f.Close();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+#include "support/TestDir.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(Preview, PagesZoomAndKeys)
         p->AdrockComboBox1->OnChange(p->AdrockComboBox1);
         EXPECT_EQ(p->Model.ZoomPercent(), 50);
         EXPECT_EQ(p->ActiveControl(), p->NumEdit1);
-        const QString dir = MODULE_BINARY_DIR "/frame3_png/";
+        const QString dir = testsupport::TestDir();
         QDir().mkpath(dir);
         p->AdrockComboBox1->SetItemIndex(1);
         p->AdrockComboBox1->OnChange(p->AdrockComboBox1);

@@ -11,6 +11,7 @@
 #include "platform/ui/Render.h"
 
 #include <QFileInfo>
+#include "support/TestDir.h"
 
 using namespace formstest;
 using namespace ui;
@@ -172,14 +173,14 @@ TEST_F(EntryGridTest, ListingTitlesPutABlankBetweenTheWordAndTheCaption)
     auto *f5 = TForm::Create<TF_Bancos5>(nullptr);
     auto *f2 = TForm::Create<TF_Bancos2>(nullptr);
     for (int lingua = 1; lingua <= 3; ++lingua) {
-        frame::TsiLangDispatcher::Main().SetActiveLanguage(lingua);
+        frame::DispatcherPrincipal().SetActiveLanguage(lingua);
         f5->B_Print->Click();
         f2->B_Print->Click();
         EXPECT_EQ(log, QStringList({"listagem5:Grid_Bancos", esperados[lingua - 1], "preview", "listagem:Grid_Bancos",
                                     "titulo:Listagem Bancos", "preview"}));
         log.clear();
     }
-    frame::TsiLangDispatcher::Main().SetActiveLanguage(1);
+    frame::DispatcherPrincipal().SetActiveLanguage(1);
     // No grid set: nothing is printed.
     f5->Grid = nullptr;
     f5->B_Print->Click();
@@ -480,7 +481,7 @@ TEST_F(EntryGridTest, BrowseRendersToPng)
 {
     auto *f = TForm::Create<TF_Bancos5>(nullptr);
     f->Show();
-    const QString png = QStringLiteral(MODULE_BINARY_DIR "/frame_forms_F_Bancos5.png");
+    const QString png = testsupport::TestFile(QStringLiteral("frame_forms_F_Bancos5.png"));
     EXPECT_TRUE(RenderToPng(f, png, 640, 300));
     EXPECT_GT(QFileInfo(png).size(), 1000);
     f->Free();

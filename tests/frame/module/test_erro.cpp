@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include "support/TestDir.h"
 
 using namespace frame;
 using frametest::ModuleTest;
@@ -184,7 +185,7 @@ TEST_F(ErroTest, AccountingFailureWhileShowingStillClears)
 
 TEST_F(ErroTest, RendersTheDialogAndTheInconsistencies)
 {
-    const QString dir = QString::fromUtf8(MODULE_BINARY_DIR) + "/tests/frame/";
+    const QString dir = testsupport::TestDir();
     F_Erro->Memo1->SetText("Não foi possível gravar o título: o fornecedor está bloqueado para pagamentos.");
     EXPECT_TRUE(ui::RenderToPng(F_Erro, dir + "F_Erro.png"));
     Pendente("C1");

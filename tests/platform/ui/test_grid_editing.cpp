@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include "support/TestDir.h"
 
 using namespace ui;
 
@@ -133,7 +134,7 @@ TEST_F(GridEditing, F2EditsTheValueAsTheFieldGivesItAndLongTextIsCut)
     EXPECT_EQ(grid->InplaceEditor()->selectedText(), "1,5");
     EXPECT_TRUE(grid->InplaceEditor()->alignment() & Qt::AlignRight);
     EXPECT_EQ(Shown(4, 1), QString::fromUtf8("Título 5"));  // the other rows still show while the record is edited
-    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_grid_editing.png");
+    RenderToPng(form, testsupport::TestFile("ui_grid_editing.png"));
     Key(Qt::Key_End);
     Type("9");
     Key(Qt::Key_Return);
