@@ -1,5 +1,6 @@
-// The pack's own port setup dialog: a form shown through the interaction
-// service; what is chosen goes to the port object only.
+// The pack's own port setup dialog, in Portuguese like the rest of the
+// screens: a form shown through the interaction service; what is chosen goes
+// to the port object only.
 #include "platform/serial/ComPort.h"
 #include "platform/serial/SetupDialog.h"
 
@@ -16,24 +17,24 @@ const QList<int> &Rates()
 }
 const QStringList &StopNames()
 {
-    static const QStringList names = {"1", "1.5", "2"};
+    static const QStringList names = {"1", "1,5", "2"};
     return names;
 }
 const QStringList &ParityNames()
 {
-    static const QStringList names = {"None", "Odd", "Even", "Mark", "Space"};
+    static const QStringList names = {"Nenhuma", "Ímpar", "Par", "Marca", "Espaço"};
     return names;
 }
 const QStringList &FlowNames()
 {
-    static const QStringList names = {"Hardware", "Software", "None", "Custom"};
+    static const QStringList names = {"Hardware", "Software", "Nenhum", "Personalizado"};
     return names;
 }
 } // namespace
 
 TComSetupForm::TComSetupForm(QWidget *owner) : ui::TForm(owner, QStringLiteral("ComSetupFrm"))
 {
-    SetCaption(QStringLiteral("Port settings"));
+    SetCaption(QStringLiteral("Configuração da porta"));
     SetBorderStyle(ui::bsDialog);
     SetClientSize(260, 236);
     int top = 12;
@@ -46,13 +47,13 @@ TComSetupForm::TComSetupForm(QWidget *owner) : ui::TForm(owner, QStringLiteral("
         top += 32;
         return combo;
     };
-    Combo1 = row(QStringLiteral("Port"), QStringLiteral("Combo1"));
+    Combo1 = row(QStringLiteral("Porta"), QStringLiteral("Combo1"));
     Combo1->SetStyle(ui::csDropDown);
-    Combo2 = row(QStringLiteral("Baud rate"), QStringLiteral("Combo2"));
-    Combo3 = row(QStringLiteral("Data bits"), QStringLiteral("Combo3"));
-    Combo4 = row(QStringLiteral("Stop bits"), QStringLiteral("Combo4"));
-    Combo5 = row(QStringLiteral("Parity"), QStringLiteral("Combo5"));
-    Combo6 = row(QStringLiteral("Flow control"), QStringLiteral("Combo6"));
+    Combo2 = row(QStringLiteral("Velocidade"), QStringLiteral("Combo2"));
+    Combo3 = row(QStringLiteral("Bits de dados"), QStringLiteral("Combo3"));
+    Combo4 = row(QStringLiteral("Bits de parada"), QStringLiteral("Combo4"));
+    Combo5 = row(QStringLiteral("Paridade"), QStringLiteral("Combo5"));
+    Combo6 = row(QStringLiteral("Controle de fluxo"), QStringLiteral("Combo6"));
     QStringList rates;
     for (int r : Rates())
         rates << QString::number(r);
@@ -66,7 +67,7 @@ TComSetupForm::TComSetupForm(QWidget *owner) : ui::TForm(owner, QStringLiteral("
     Button1->ModalResult = ui::mrOk;
     Button1->SetBounds(92, top + 4, 75, 25);
     Button2 = new ui::TButton(this, QStringLiteral("Button2"));
-    Button2->SetCaption(QStringLiteral("Cancel"));
+    Button2->SetCaption(QStringLiteral("Cancelar"));
     Button2->ModalResult = ui::mrCancel;
     Button2->SetBounds(173, top + 4, 75, 25);
 }

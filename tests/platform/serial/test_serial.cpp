@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
+#include "support/TestDir.h"
 
 using namespace serial;
 
@@ -252,12 +253,22 @@ TEST(SerialSetup, TheDialogChangesThePortOnlyWhenConfirmed)
         EXPECT_EQ(form.Combo1->Text(), "COM2");
         EXPECT_EQ(form.Combo2->Text(), "9600");
         EXPECT_EQ(form.Combo6->Text(), "Hardware");
-        RenderToPng(&form, QString(MODULE_BINARY_DIR) + "/serial_setup.png");
+        // Portuguese like every other screen.
+        EXPECT_EQ(form.Caption(), "Configuração da porta");
+        QStringList labels;
+        for (const char *n : {"Combo1Label", "Combo2Label", "Combo3Label", "Combo4Label", "Combo5Label", "Combo6Label"})
+            labels << form.findChild<ui::TLabel *>(n)->Caption();
+        EXPECT_EQ(labels, QStringList({"Porta", "Velocidade", "Bits de dados", "Bits de parada", "Paridade",
+                                       "Controle de fluxo"}));
+        EXPECT_EQ(form.Combo5->Items(), QStringList({"Nenhuma", "Ímpar", "Par", "Marca", "Espaço"}));
+        EXPECT_EQ(form.Combo6->Items(), QStringList({"Hardware", "Software", "Nenhum", "Personalizado"}));
+        EXPECT_EQ(form.Button2->Caption(), "Cancelar");
+        RenderToPng(&form, testsupport::TestFile("serial_setup.png"));
         form.Combo1->SetText("COM4");
         form.Combo2->SetText("14400");
         form.Combo3->SetText("7");
         form.Combo4->SetText("2");
-        form.Combo5->SetText("Mark");
+        form.Combo5->SetText("Marca");
         form.Combo6->SetText("Software");
         form.SetModalResult(ui::mrCancel);
     });
@@ -271,7 +282,7 @@ TEST(SerialSetup, TheDialogChangesThePortOnlyWhenConfirmed)
         form.Combo2->SetText("14400");
         form.Combo3->SetText("7");
         form.Combo4->SetText("2");
-        form.Combo5->SetText("Mark");
+        form.Combo5->SetText("Marca");
         form.Combo6->SetText("Software");
         form.Button1->Click();
     });
