@@ -106,7 +106,7 @@ QStringList TDataModule_Library::DesignParams()
 
 TDataModule_Library::TDataModule_Library(QObject *owner)
     : QObject(owner), Database1(QStringLiteral("Data_Base")),
-      siLangDispatcher_Main(new ui::TsiLangDispatcher(this, QStringLiteral("siLangDispatcher_Main")))
+      siLangDispatcher_Main(&DispatcherPrincipal())
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1.Name = QStringLiteral("Database1");
@@ -127,8 +127,6 @@ void TDataModule_Library::SetActiveLanguage(int language)
 {
     const int idioma = (language == 2 || language == 3) ? language : 1;
     siLangDispatcher_Main->SetActiveLanguage(idioma);
-    // The base screens' translators follow the forms layer's dispatcher.
-    TsiLangDispatcher::Main().SetActiveLanguage(idioma);
 }
 
 void TDataModule_Library::DataModuleCreate(QObject *)

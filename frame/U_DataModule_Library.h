@@ -59,8 +59,8 @@ public:
     ~TDataModule_Library() override;
 
     db::TDatabase Database1;
-    // The translation dispatcher the base screens' translators follow; they
-    // find it by its name among the application object's children.
+    // The module's one translation dispatcher (DispatcherPrincipal), which
+    // every translator of the base screens follows.
     ui::TsiLangDispatcher *siLangDispatcher_Main;
     int ActiveLanguage() const { return siLangDispatcher_Main->ActiveLanguage(); }
     // 1 Portuguese, 2 Spanish, 3 English; anything else is Portuguese.

@@ -11,12 +11,11 @@ const TLayoutDetalhe kLayout2{"F_DetailGrid2", ui::bsSizeable, 67, 26, "Grava e 
 TF_DetailGrid2::TF_DetailGrid2(QWidget *owner, const QString &name)
     : TDetailGridCore(owner, name, kPolitica2, kLayout2)
 {
-    siLang_F_DetailGrid2 = new TsiLang(this, QStringLiteral("siLang_F_DetailGrid2"));
-    siLang_F_DetailGrid2->AddCaption(QStringLiteral("Novo1"), {"&Novo", "&Nuevo", "&New"});
-    siLang_F_DetailGrid2->AddCaption(QStringLiteral("Sair1"), {"&Sair", "&Salir", "E&xit"});
-    siLang_F_DetailGrid2->AddCaption(QStringLiteral("Adiciona1"), {"&Adiciona", "&Añade", "&Adds"});
-    siLang_F_DetailGrid2->AddCaption(QStringLiteral("Exclui1"), {"&Exclui", "&Borra", "&Delete"});
-    siLang_F_DetailGrid2->Translate();
+    siLang_F_DetailGrid2 = new ui::TsiLang(this, QStringLiteral("siLang_F_DetailGrid2"), &DispatcherPrincipal());
+    siLang_F_DetailGrid2->SetCaptions(QStringLiteral("Novo1"), {"&Novo", "&Nuevo", "&New"});
+    siLang_F_DetailGrid2->SetCaptions(QStringLiteral("Sair1"), {"&Sair", "&Salir", "E&xit"});
+    siLang_F_DetailGrid2->SetCaptions(QStringLiteral("Adiciona1"), {"&Adiciona", "&Añade", "&Adds"});
+    siLang_F_DetailGrid2->SetCaptions(QStringLiteral("Exclui1"), {"&Exclui", "&Borra", "&Delete"});
 }
 
 QString TF_DetailGrid2::TextoExcluir() const { return QStringLiteral("Deseja excluir registro?"); }

@@ -11,7 +11,7 @@ class TF_DetailGrid2 : public TDetailGridCore {
     Q_OBJECT
 public:
     explicit TF_DetailGrid2(QWidget *owner = nullptr, const QString &name = "F_DetailGrid2");
-    TsiLang *siLang_F_DetailGrid2;
+    ui::TsiLang *siLang_F_DetailGrid2;
     void ExcluiRegistro(db::TQuery &MTable);
 
 protected:

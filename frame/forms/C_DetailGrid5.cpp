@@ -423,8 +423,8 @@ const TLayoutDetalhe kLayout5{"F_DetailGrid5", ui::bsSingle, 70, 26, "Gravar e i
 TF_DetailGrid5::TF_DetailGrid5(QWidget *owner, const QString &name)
     : TDetailGridCore(owner, name, kPolitica5, kLayout5)
 {
-    siLang_F_DetailGrid5 = new TsiLang(this, QStringLiteral("siLang_F_DetailGrid5"));
-    const std::pair<QStringList, TTextos> captions[] = {
+    siLang_F_DetailGrid5 = new ui::TsiLang(this, QStringLiteral("siLang_F_DetailGrid5"), &DispatcherPrincipal());
+    const std::pair<QStringList, ui::TLangTexts> captions[] = {
         {{"B_Novo", "Novo1"}, {"&Novo", "&Nuevo", "&New"}},
         {{"B_Sair", "Sair1"}, {"&Sair", "&Salir", "E&xit"}},
         {{"Adiciona1"}, {"&Adiciona", "&Añade", "&Adds"}},
@@ -432,16 +432,15 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget *owner, const QString &name)
     };
     for (const auto &[names, textos] : captions)
         for (const QString &n : names)
-            siLang_F_DetailGrid5->AddCaption(n, textos);
-    siLang_F_DetailGrid5->AddString(QStringLiteral("IDS_0"),
+            siLang_F_DetailGrid5->SetCaptions(n, textos);
+    siLang_F_DetailGrid5->SetString(QStringLiteral("IDS_0"),
                                     {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
-    siLang_F_DetailGrid5->AddString(QStringLiteral("IDS_1"), {"Dados alterados. Deseja gravar o registro?",
+    siLang_F_DetailGrid5->SetString(QStringLiteral("IDS_1"), {"Dados alterados. Deseja gravar o registro?",
                                                               "Desea gravar el registro?", "Do you save record?"});
-    siLang_F_DetailGrid5->Translate();
 }
 
-QString TF_DetailGrid5::TextoExcluir() const { return siLang_F_DetailGrid5->GetTextOrDefault(QStringLiteral("IDS_0")); }
-QString TF_DetailGrid5::TextoGravar() const { return siLang_F_DetailGrid5->GetTextOrDefault(QStringLiteral("IDS_1")); }
+QString TF_DetailGrid5::TextoExcluir() const { return siLang_F_DetailGrid5->GetText(QStringLiteral("IDS_0")); }
+QString TF_DetailGrid5::TextoGravar() const { return siLang_F_DetailGrid5->GetText(QStringLiteral("IDS_1")); }
 
 void TF_DetailGrid5::ExcluiRegistro(db::TQuery &MTable, bool Pergunta, int Retorno)
 {

@@ -115,7 +115,7 @@ class TF_DetailGrid5 : public TDetailGridCore {
     Q_OBJECT
 public:
     explicit TF_DetailGrid5(QWidget *owner = nullptr, const QString &name = "F_DetailGrid5");
-    TsiLang *siLang_F_DetailGrid5;
+    ui::TsiLang *siLang_F_DetailGrid5;
 
     void ExcluiRegistro(db::TQuery &MTable, bool Pergunta = true, int Retorno = ui::mrNone);
     void CliqueTitulo(ui::TGridColumn *Column);

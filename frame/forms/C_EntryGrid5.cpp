@@ -196,8 +196,8 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget *owner, const QString &name)
     Q_Criterio_Filtro2->SetCachedUpdates(true);
     Q_Criterio_Filtro2->UpdateObject = &Upd_Criterio;
 
-    siLang_F_EntryGrid5 = new TsiLang(this, QStringLiteral("siLang_F_EntryGrid5"));
-    const std::pair<QStringList, TTextos> captions[] = {
+    siLang_F_EntryGrid5 = new ui::TsiLang(this, QStringLiteral("siLang_F_EntryGrid5"), &DispatcherPrincipal());
+    const std::pair<QStringList, ui::TLangTexts> captions[] = {
         {{"B_Novo", "Novo1"}, {"&Novo", "&Nuevo", "&New"}},
         {{"B_Altera", "Altera1"}, {"&Altera", "&Edita", "&Edit"}},
         {{"B_Exclui", "Exclui1"}, {"&Exclui", "&Borra", "&Delete"}},
@@ -208,13 +208,15 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget *owner, const QString &name)
     };
     for (const auto &[names, textos] : captions)
         for (const QString &n : names)
-            siLang_F_EntryGrid5->AddCaption(n, textos);
-    siLang_F_EntryGrid5->AddString(QStringLiteral("IDS_0"), {"Listagem ", "Listado", "Report"});
-    siLang_F_EntryGrid5->SetDialogTexts(
-        {TTextos{"Confirmação", "", "Confirm"}, TTextos{"Erro", "Error", "Error"},
-         TTextos{"Informação", "Informacíon", "Information"}, TTextos{"Advertência", "", "Warning"}},
-        {TTextos{"&Sim", "&Si", "&Yes"}, TTextos{"&Não", "&No", "&No"}, TTextos{"Cancela", "Cancela", "Cancel"},
-         TTextos{"OK", "OK", "OK"}});
+            siLang_F_EntryGrid5->SetCaptions(n, textos);
+    siLang_F_EntryGrid5->SetString(QStringLiteral("IDS_0"), {"Listagem ", "Listado", "Report"});
+    // Titles Confirm, Error, Information, Warning; buttons Yes, No, Cancel, OK.
+    // An empty text has no translation and keeps the Portuguese one.
+    siLang_F_EntryGrid5->SetDialogTexts({
+        {"Confirmação", "Erro", "Informação", "Advertência", "&Sim", "&Não", "Cancela", "OK"},
+        {"", "Error", "Informacíon", "", "&Si", "&No", "Cancela", "OK"},
+        {"Confirm", "Error", "Information", "Warning", "&Yes", "&No", "Cancel", "OK"},
+    });
     siLang_F_EntryGrid5->Translate();
 }
 
@@ -272,7 +274,7 @@ void TF_EntryGrid5::B_FiltroClick(QObject *)
 
 void TF_EntryGrid5::B_PrintClick(QObject *)
 {
-    const QString titulo = TituloListagem(siLang_F_EntryGrid5->GetTextOrDefault(QStringLiteral("IDS_0")), Caption());
+    const QString titulo = TituloListagem(siLang_F_EntryGrid5->GetText(QStringLiteral("IDS_0")), Caption());
     ui::TcxGridDBTableView *view = cxGridTV ? cxGridTV : cxGridBandTV;
     if (!Grid && !view)
         return;

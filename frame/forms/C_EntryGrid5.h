@@ -89,7 +89,7 @@ public:
 
     ui::TPanel *Template_Panel1;
     ui::TSpeedButton *B_Localiza, *B_Pesquisa_Principal;
-    TsiLang *siLang_F_EntryGrid5;
+    ui::TsiLang *siLang_F_EntryGrid5;
 
     // The main query and its companions; the descendant gives the SQL.
     std::unique_ptr<db::TQuery> MainTable;

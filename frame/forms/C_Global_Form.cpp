@@ -56,90 +56,11 @@ void DefineTelaAtual(const QString &nome) { U_TOLVA::TelaAtual = nome; }
 
 // ---- translators
 
-TsiLangDispatcher &TsiLangDispatcher::Main()
+ui::TsiLangDispatcher &DispatcherPrincipal()
 {
-    static TsiLangDispatcher dispatcher;
-    return dispatcher;
-}
-
-void TsiLangDispatcher::SetActiveLanguage(int language)
-{
-    m_language = (language == 2 || language == 3) ? language : 1;
-    const QList<TsiLang *> langs = m_langs;
-    for (TsiLang *l : langs)
-        l->Translate();
-}
-
-void TsiLangDispatcher::Add(TsiLang *lang)
-{
-    if (!m_langs.contains(lang))
-        m_langs.append(lang);
-}
-
-void TsiLangDispatcher::Remove(TsiLang *lang) { m_langs.removeAll(lang); }
-
-TsiLang::TsiLang(QObject *owner, const QString &name) : QObject(owner), m_owner(owner)
-{
-    setObjectName(name);
-    TsiLangDispatcher::Main().Add(this);
-}
-
-TsiLang::~TsiLang() { TsiLangDispatcher::Main().Remove(this); }
-
-void TsiLang::AddCaption(const QString &component, const TTextos &textos) { m_captions.append({component, textos}); }
-
-void TsiLang::AddString(const QString &id, const TTextos &textos) { m_strings.insert(id, textos); }
-
-void TsiLang::SetDialogTexts(const std::array<TTextos, 4> &titulos, const std::array<TTextos, 4> &botoes)
-{
-    m_dialogs = true;
-    m_titles = titulos;
-    m_buttons = botoes;
-}
-
-QString TsiLang::Pick(const TTextos &t, int language)
-{
-    const QString &s = t[size_t(language - 1)];
-    return s.isEmpty() ? t[0] : s;
-}
-
-QString TsiLang::GetTextOrDefault(const QString &id) const
-{
-    const auto it = m_strings.constFind(id);
-    return it == m_strings.constEnd() ? QString() : Pick(*it, TsiLangDispatcher::Main().ActiveLanguage());
-}
-
-void DefineCaption(QObject *component, const QString &caption)
-{
-    if (auto *item = qobject_cast<ui::TMenuItem *>(component))
-        item->SetCaption(caption);
-    else if (auto *button = qobject_cast<QAbstractButton *>(component))
-        button->setText(caption);
-    else if (auto *label = qobject_cast<QLabel *>(component))
-        label->setText(caption);
-}
-
-void TsiLang::Translate()
-{
-    const int language = TsiLangDispatcher::Main().ActiveLanguage();
-    QHash<QString, QObject *> byName;
-    for (QObject *o : m_owner->findChildren<QObject *>())
-        if (!o->objectName().isEmpty())
-            byName.insert(o->objectName(), o);
-    for (const auto &[name, textos] : m_captions)
-        if (QObject *o = byName.value(name))
-            DefineCaption(o, Pick(textos, language));
-    if (m_dialogs) {
-        ui::DialogTexts &d = ui::MessageDialogTexts();
-        d.confirm = Pick(m_titles[0], language);
-        d.error = Pick(m_titles[1], language);
-        d.information = Pick(m_titles[2], language);
-        d.warning = Pick(m_titles[3], language);
-        d.yes = Pick(m_buttons[0], language);
-        d.no = Pick(m_buttons[1], language);
-        d.cancel = Pick(m_buttons[2], language);
-        d.ok = Pick(m_buttons[3], language);
-    }
+    // Lives as long as the program: screens and the data module come and go.
+    static auto *dispatcher = new ui::TsiLangDispatcher(nullptr, QStringLiteral("siLangDispatcher_Main"));
+    return *dispatcher;
 }
 
 // ---- toolbar strip

@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Translation.h"
 
 #include <QPointer>
 #include <array>
@@ -36,51 +37,10 @@ void MarcaBrowseCriado();
 void DefineTelaAtual(const QString &nome);
 
 // ---- translators
-// Languages: 1 Portuguese, 2 Spanish, 3 English.
-class TsiLang;
-class TsiLangDispatcher {
-public:
-    static TsiLangDispatcher &Main();  // siLangDispatcher_Main of the data module
-    int ActiveLanguage() const { return m_language; }
-    // Anything but 2 or 3 is Portuguese. Relabels every translator that follows it.
-    void SetActiveLanguage(int language);
-    void Add(TsiLang *lang);
-    void Remove(TsiLang *lang);
-private:
-    int m_language = 1;
-    QList<TsiLang *> m_langs;
-};
-
-// Texts per language: Portuguese, Spanish, English. An empty translation
-// keeps the Portuguese text.
-using TTextos = std::array<QString, 3>;
-
-// A form's translator: captions of named components and strings by name.
-class TsiLang : public QObject {
-    Q_OBJECT
-public:
-    TsiLang(QObject *owner, const QString &name);
-    ~TsiLang() override;
-    void AddCaption(const QString &component, const TTextos &textos);
-    void AddString(const QString &id, const TTextos &textos);
-    // The message-dialog titles (Confirm, Error, Information, Warning) and
-    // buttons (Yes, No, Cancel, OK) in every language.
-    void SetDialogTexts(const std::array<TTextos, 4> &titulos, const std::array<TTextos, 4> &botoes);
-    // The string in the active language.
-    QString GetTextOrDefault(const QString &id) const;
-    // Applies the active language to the owner's components.
-    void Translate();
-private:
-    static QString Pick(const TTextos &t, int language);
-    QObject *m_owner;
-    QList<QPair<QString, TTextos>> m_captions;
-    QHash<QString, TTextos> m_strings;
-    bool m_dialogs = false;
-    std::array<TTextos, 4> m_titles, m_buttons;
-};
-
-// Sets a component's caption, whatever its kind (button, menu item, label).
-void DefineCaption(QObject *component, const QString &caption);
+// The module's one translation dispatcher, siLangDispatcher_Main of the data
+// module: Portuguese, Spanish, English, in that order. Every translator of the
+// base screens follows it, so switching its language relabels them all.
+ui::TsiLangDispatcher &DispatcherPrincipal();
 
 // ---- the toolbar strip of every base screen
 struct TToolbarStrip {

@@ -84,6 +84,6 @@ void TF_Listagem::CriaRelatorio(ui::TDBGrid &Grid)
     if (!dados) return;
     // The grid keeps one alignment per column; its title follows it.
     for (ui::TGridColumn *c : Grid.VisibleColumns())
-        Colunas.AdicionaColuna({c->Caption(), c->FieldName(), double(c->Width()), Alinhamento(c->Alignment),
-                                Alinhamento(c->Alignment)});
+        Colunas.AdicionaColuna({c->Caption(), c->FieldName(), double(c->Width()), Alinhamento(Grid.ColumnAlignment(c)),
+                                Alinhamento(Grid.ColumnAlignment(c))});
 }

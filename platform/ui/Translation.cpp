@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <utility>
 
 namespace ui {
 
@@ -40,6 +41,17 @@ void TsiLangDispatcher::SetActiveLanguage(int language)
     QCoreApplication::installTranslator(m_translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
+
+namespace {
+// The screen a component sits on: the nearest form at or above it.
+QObject *ScreenOf(QObject *o)
+{
+    for (; o; o = o->parent())
+        if (qobject_cast<TForm *>(o))
+            return o;
+    return nullptr;
+}
+} // namespace
 
 TsiLang::TsiLang(QWidget *owner, const QString &name, TsiLangDispatcher *dispatcher)
     : QObject(owner), m_owner(owner), m_dispatcher(dispatcher)
@@ -76,12 +88,18 @@ void TsiLang::Translate()
 {
     if (!m_owner) return;
     for (auto it = m_captions.constBegin(); it != m_captions.constEnd(); ++it) {
-        QObject *c = m_owner->objectName() == it.key() ? static_cast<QObject *>(m_owner.data())
-                                                       : m_owner->findChild<QObject *>(it.key());
-        if (!c) continue;
-        if (!m_originals.contains(it.key()))
-            m_originals.insert(it.key(), CaptionOf(c).value_or(QString()));
-        SetCaptionOf(c, Pick(it.value(), m_originals.value(it.key())));
+        // Every component of that name on the owner's screen, also those a
+        // descendant screen added; screens it holds have translators of their own.
+        QList<QObject *> found = m_owner->findChildren<QObject *>(it.key());
+        if (m_owner->objectName() == it.key())
+            found.prepend(m_owner.data());
+        for (QObject *c : found) {
+            if (ScreenOf(c) != ScreenOf(m_owner))
+                continue;
+            if (!m_originals.contains(it.key()))
+                m_originals.insert(it.key(), CaptionOf(c).value_or(QString()));
+            SetCaptionOf(c, Pick(it.value(), m_originals.value(it.key())));
+        }
     }
     const int i = ActiveLanguage() - 1;
     if (i < m_dialogs.size()) {
@@ -97,7 +115,10 @@ void TsiLang::Translate()
 
 bool TsiLang::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_owner && event->type() == QEvent::LanguageChange)
+    // The screen is complete when first shown: what its descendants laid out
+    // after the base's translator was made is translated then.
+    if (watched == m_owner && (event->type() == QEvent::LanguageChange
+                               || (event->type() == QEvent::Show && !std::exchange(m_shown, true))))
         Translate();
     return QObject::eventFilter(watched, event);
 }

@@ -62,6 +62,7 @@ private:
     QHash<QString, TLangTexts> m_captions, m_strings;
     QHash<QString, QString> m_originals;
     QList<DialogTexts> m_dialogs;
+    bool m_shown = false;
 };
 
 // Caption of any component that has one; nullopt for others.

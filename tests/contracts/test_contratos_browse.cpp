@@ -3,9 +3,12 @@
 #include "ContratosFixture.h"
 
 #include "frame/Library.h"
+#include "frame/U_DataModule_Library.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/Translation.h"
 
 #include <QDir>
+#include "support/TestDir.h"
 
 using namespace contratostest;
 
@@ -114,10 +117,49 @@ TEST_F(Browse, ReadOnlyUserCannotCreateOrDelete)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"").toInt(), 6);
 }
 
+// The host's Spanish reaches every translated caption of the browse and of
+// the detail it opens, menus included, each on its own screen.
+TEST_F(Browse, SpanishReachesTheWholeBrowseAndItsDetail)
+{
+    struct Portugues {
+        ~Portugues() { frame::DataModule_Library->SetActiveLanguage(1); }
+    } volta;
+    frame::DataModule_Library->SetActiveLanguage(2);
+    ASSERT_NE(AbreBrowse(), nullptr);
+    using Textos = QList<QPair<QString, QString>>;
+    const auto confere = [](ui::TForm &tela, const Textos &esperados) {
+        for (const auto &[nome, texto] : esperados) {
+            SCOPED_TRACE((tela.Name() + "." + nome).toStdString());
+            QList<QObject *> daTela;
+            for (QObject *o : tela.findChildren<QObject *>(nome)) {
+                QObject *f = o;
+                while (f && !qobject_cast<ui::TForm *>(f)) f = f->parent();
+                if (f == &tela) daTela << o;
+            }
+            ASSERT_EQ(daTela.size(), 1);
+            EXPECT_EQ(ui::CaptionOf(daTela[0]).value_or(QString()), texto);
+        }
+    };
+    confere(*browse, {{"B_Novo", "&Nuevo"}, {"Novo1", "&Nuevo"}, {"B_Altera", "&Edita"}, {"Altera1", "&Edita"},
+                      {"B_Exclui", "&Borra"}, {"Exclui1", "&Borra"}, {"B_Localiza", "En&contra"},
+                      {"B_Filtro", "&Filtro"}, {"Filtro1", "&Filtro"}, {"B_Print", "&Imprime"},
+                      {"Imprime1", "&Imprime"}, {"B_Sair", "&Salir"}, {"Sair1", "&Salir"}});
+    VaiPara(3);
+    bool visto = false;
+    script->OnModal([&](ui::TForm &f) {
+        confere(f, {{"B_Novo", "&Nuevo"}, {"Novo1", "&Nuevo"}, {"B_Sair", "&Salir"}, {"Sair1", "&Salir"},
+                    {"Adiciona1", "&Añade"}, {"Exclui1", "&Borra"}, {"B_Grava", "&Grava"}});
+        visto = true;
+        f.SetModalResult(ui::mrCancel);
+    });
+    browse->B_Altera->Click();
+    EXPECT_TRUE(visto);
+}
+
 TEST_F(Browse, RendersAsADesktopScreen)
 {
     ASSERT_NE(AbreBrowse(), nullptr);
-    const QString dir = QStringLiteral(MODULE_BINARY_DIR "/contracts-render");
+    const QString dir = testsupport::TestFile(QStringLiteral("contracts-render/"));
     QDir().mkpath(dir);
     EXPECT_TRUE(ui::RenderToPng(browse, dir + "/browse.png", 1100, 520));
 }

@@ -44,7 +44,7 @@ void FormsTest::TearDown()
 {
     ui::Application()->OnException = nullptr;
     // Translators set the dialog texts of the whole program.
-    frame::TsiLangDispatcher::Main().SetActiveLanguage(1);
+    frame::DispatcherPrincipal().SetActiveLanguage(1);
     ui::MessageDialogTexts() = ui::DialogTexts{};
     EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join("; ").toStdString();
     EXPECT_EQ(script->Pending(), 0);

@@ -172,7 +172,7 @@ TEST_F(SimpleTest, TranslatorsFollowTheDispatcherInThreeLanguages)
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i + 1);
-        frame::TsiLangDispatcher::Main().SetActiveLanguage(i + 1);
+        frame::DispatcherPrincipal().SetActiveLanguage(i + 1);
         const Lingua &l = linguas[i];
         EXPECT_EQ(QStringList({b5->B_Novo->Caption(), b5->Altera1->Caption(), b5->B_Localiza->Caption(),
                                b5->B_Sair->Caption(), b5->Sair1->Caption()}), l.browse);

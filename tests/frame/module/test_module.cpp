@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPointer>
+#include "support/TestDir.h"
 
 using namespace frame;
 using frametest::ModuleTest;
@@ -103,7 +104,7 @@ TEST_F(ModuleEntry, DesignParametersAndSelfLogin)
     // the session up: NLS, and the company of "DEFAULT COMPANY".
     db::TDatabase &d = DataModule_Library->Database1;
     d.SetHandle(nullptr);
-    const QString file = QString::fromUtf8(MODULE_BINARY_DIR) + "/tests/frame/selflogin.db";
+    const QString file = testsupport::TestFile("selflogin.db");
     QFile::remove(file);
     hostdb::CreateDatabaseFile(file, false);
     d.SetParams({"SERVER NAME=" + file, "USER NAME=TOLVA", "DEFAULT COMPANY=2"});
@@ -233,7 +234,7 @@ TEST_F(ModuleEntry, TheHandedOverLanguageRelabelsTheScreens)
     ASSERT_EQ(DBSync(nullptr, host.get(), nullptr), EntradaOk);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(button->Caption(), "&New");
-    EXPECT_EQ(TsiLangDispatcher::Main().ActiveLanguage(), 3);  // the base screens' translators
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main, &DispatcherPrincipal());  // one for the whole module
     ASSERT_EQ(DBSync(nullptr, host.get(), nullptr), EntradaOk);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(button->Caption(), "&Novo");
