@@ -34,7 +34,7 @@ ui::TSpeedButton *BotaoPesquisa(QWidget *parent, const QString &nome, ui::TDBEdi
     b->SetCaption(QStringLiteral("..."));
     b->SetBounds(edit->Left() + edit->Width() + 2, edit->Top(), 22, 21);
     b->SetHint(QStringLiteral("Pesquisa (F3)"));
-    LigaF3(edit, b);
+    ui::BindLookup(edit, b);
     return b;
 }
 
@@ -45,14 +45,6 @@ ui::TDBEdit *Descricao(QWidget *parent, const QString &nome, db::TDataSource *ds
     e->SetBounds(botao->Left() + 26, botao->Top(), largura, 21);
     SomenteLeitura(e);
     return e;
-}
-
-void LigaF3(ui::TCustomEdit *edit, ui::TSpeedButton *botao)
-{
-    edit->OnKeyDown = [botao](QObject *, ui::Word &key, ui::TShiftState) {
-        if (key == ui::VK_F3)
-            botao->ClickIfEnabled();
-    };
 }
 
 void SomenteLeitura(ui::TCustomEdit *edit)

@@ -14,8 +14,6 @@ ui::TcxDBDateEdit *Data(QWidget *parent, const QString &rotulo, const QString &n
 ui::TSpeedButton *BotaoPesquisa(QWidget *parent, const QString &nome, ui::TDBEdit *edit);
 ui::TDBEdit *Descricao(QWidget *parent, const QString &nome, db::TDataSource *ds, const QString &campo,
                        ui::TSpeedButton *botao, int largura);
-// F3 in the edit clicks the button when it is enabled.
-void LigaF3(ui::TCustomEdit *edit, ui::TSpeedButton *botao);
 // Read-only look of a control that shows but does not take input.
 void SomenteLeitura(ui::TCustomEdit *edit);
 

@@ -102,10 +102,7 @@ TContratoCambioDesagio::TContratoCambioDesagio(QWidget *painelProduto, QWidget *
                                                  QStringLiteral("PRODUTO_FINANCEIRO"));
         LabelProdutoFinanceiro->SetBounds(228, 5, 300, 18);
         NumEditProdutoFinanceiro->OnExit = [this](QObject *s) { NumEditProdutoFinanceiroExit(s); };
-        NumEditProdutoFinanceiro->OnKeyDown = [this](QObject *, ui::Word &key, ui::TShiftState) {
-            if (key == 114)
-                BtnBuscaProdutoFinanceiro->Click();
-        };
+        ui::BindLookup(NumEditProdutoFinanceiro, BtnBuscaProdutoFinanceiro);
         BtnBuscaProdutoFinanceiro->OnClick = [this](QObject *s) { BtnBuscaProdutoFinanceiroClick(s); };
     }
 

@@ -267,9 +267,8 @@ TContratoCambioTitulosPagar::TContratoCambioTitulosPagar(QWidget *aba, contratos
     edtTitulosPagarDesagio->OnKeyDown = [this](QObject *s, ui::Word &key, ui::TShiftState) {
         if (key == 13)
             edtTitulosPagarDesagioExit(s);
-        else if (key == 114)
-            btnPesqTitulosPagarDesagio->Click();
     };
+    ui::BindLookup(edtTitulosPagarDesagio, btnPesqTitulosPagarDesagio);
     btnPesqTitulosPagarDesagio->OnClick = [this](QObject *s) { btnPesqTitulosPagarDesagioClick(s); };
     btnTitulosPagarDesagioAdicionarTitulo->OnClick = [this](QObject *s) { btnTitulosPagarDesagioAdicionarTituloClick(s); };
     btnTitulosPagarDesagioExcluirTitulo->OnClick = [this](QObject *s) { btnTitulosPagarDesagioExcluirTituloClick(s); };

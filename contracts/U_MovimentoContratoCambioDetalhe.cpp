@@ -168,10 +168,7 @@ TF_MovimentoContratoCambioDetalhe::TF_MovimentoContratoCambioDetalhe(QWidget *ow
     const std::pair<ui::TCustomEdit *, ui::TSpeedButton *> f3[] = {
         {DBEdit1, SpeedButton1}, {DBEdit2, SpeedButton2}, {edtNotaFiscal, btnNotaFiscal}};
     for (const auto &[edit, botao] : f3)
-        edit->OnKeyDown = [botao = botao](QObject *, ui::Word &key, ui::TShiftState) {
-            if (key == 114)
-                botao->Click();
-        };
+        ui::BindLookup(edit, botao);
 
     // Queries.
     for (db::TQuery *q : {&Q_Parametro, &Q_Invoice, &Q_Total, &Q_Cotacao})

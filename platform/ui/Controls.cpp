@@ -145,14 +145,38 @@ void TControl::Fire(const TNotifyEvent &event)
     Application()->Fire(w, [&] { event(w); });
 }
 
-void TControl::Click() { Fire(OnClick); }
+void TControl::Click()
+{
+    if (m_clickOnlyWhenUsable && !Usable())
+        return;
+    Fire(OnClick);
+}
+
+bool TControl::Usable() const { return Widget()->isEnabled() && Visible(); }
 
 bool TControl::ClickIfEnabled()
 {
-    if (!Widget()->isEnabled() || !Visible())
+    if (!Usable())
         return false;
     Click();
     return true;
+}
+
+void BindLookup(TControl *edit, TControl *button)
+{
+    button->m_clickOnlyWhenUsable = true;
+    if (!edit)
+        return;
+    QPointer<QWidget> target = button->Widget();
+    edit->OnKeyDown = [target, own = edit->OnKeyDown](QObject *sender, Word &key, TShiftState shift) {
+        if (key == VK_F3) {
+            if (TControl *b = AsControl(target))
+                b->ClickIfEnabled();
+            return;
+        }
+        if (own)
+            own(sender, key, shift);
+    };
 }
 
 void TControl::DoEnter()
@@ -886,12 +910,23 @@ void TComboBox::showPopup()
     Fire(OnDropDown);
     setMaxVisibleItems(DropDownCount);
     QComboBox::showPopup();
+    m_dropped = view()->isVisible();
 }
 
 void TComboBox::hidePopup()
 {
+    const bool closing = m_dropped;
+    m_dropped = false;
     QComboBox::hidePopup();
-    Fire(OnCloseUp);
+    if (closing)
+        Fire(OnCloseUp);
+}
+
+void TComboBox::hideEvent(QHideEvent *e)
+{
+    // Hiding (also on the way to destruction) closes the list without a choice.
+    m_dropped = false;
+    Control<QComboBox>::hideEvent(e);
 }
 
 TListBox::TListBox(QWidget *parent, const QString &name) : Control<QListWidget>(parent)

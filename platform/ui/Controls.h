@@ -80,6 +80,8 @@ public:
     virtual void Click();
     // Clicks only when enabled and visible (shortcuts, F3 lookups).
     bool ClickIfEnabled();
+    // Enabled (its parents too) and not hidden by its own flag.
+    bool Usable() const;
     // Graphic controls (labels, speed buttons, images) have no window of their own.
     virtual bool IsWindowed() const { return true; }
 
@@ -98,7 +100,17 @@ protected:
     TColor m_color = clDefault;
     bool m_tabStop = true;
     TAlign m_align = alNone;
+private:
+    friend void BindLookup(TControl *edit, TControl *button);
+    bool m_clickOnlyWhenUsable = false;
 };
+
+// Makes `button` the lookup of `edit`: F3 in the edit presses it, and its
+// OnClick runs only while it is enabled and visible, whoever clicks it (F3,
+// the mouse, a menu item or code), so a field locked for the record stays
+// locked. Keys other than F3 go on to the OnKeyDown the edit had: bind after
+// setting it.
+void BindLookup(TControl *edit, TControl *button);
 
 // nullptr for foreign widgets
 TControl *AsControl(QObject *o);
@@ -380,7 +392,10 @@ public:
     void SetReadOnly(bool on);
 protected:
     void showPopup() override;
+    // OnCloseUp fires only when a list that was really dropped closes, never
+    // when the combo is hidden or its form destroyed.
     void hidePopup() override;
+    void hideEvent(QHideEvent *e) override;
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
@@ -390,6 +405,7 @@ private:
     bool m_readOnly = false;
     bool m_sorted = false;
     bool m_editHooked = false;
+    bool m_dropped = false;
     TComboBoxStyle m_style = csDropDown;
 };
 

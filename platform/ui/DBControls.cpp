@@ -141,6 +141,9 @@ TDBEdit::TDBEdit(QWidget *parent, const QString &name, db::TDataSource *source, 
 
 void TDBEdit::LoadFromField(db::TField *f)
 {
+    // Numbers sit to the right, as in the grids; a field's own alignment wins.
+    if (f && (f->Alignment() || f->DataType() == db::ftFloat || f->DataType() == db::ftInteger))
+        setAlignment(f->Alignment() ? Qt::Alignment(f->Alignment()) : Qt::AlignRight | Qt::AlignVCenter);
     if (f && MaxLength() == 0 && f->DataType() == db::ftString && f->Size() > 0)
         SetMaxLength(f->Size());
     SetText(!f ? QString() : (HasFocus(this) && Editing()) ? f->EditText() : f->DisplayText());

@@ -301,6 +301,12 @@ TGridData::EditKind TDataSetGridData::FieldEditKind(int field)
     return EditKind::Text;
 }
 
+bool TDataSetGridData::FieldIsDate(int field)
+{
+    const db::TField *f = FieldAt(Open(DataSource()), field);
+    return f && (f->DataType() == db::ftDate || f->DataType() == db::ftDateTime);
+}
+
 bool TDataSetGridData::CanEditField(int field)
 {
     db::TDataSet *ds = Open(DataSource());

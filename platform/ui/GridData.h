@@ -38,6 +38,7 @@ public:
     // ---- in-cell editing
     enum class EditKind { Text, Integer, Float };
     virtual EditKind FieldEditKind(int) { return EditKind::Text; }
+    virtual bool FieldIsDate(int) { return false; }
     // The user may type into the field's cells.
     virtual bool CanEditField(int) { return CanModify(); }
     // Longest text the field takes; 0 for no limit.
@@ -112,6 +113,7 @@ public:
     void Insert() override;
     void Delete() override;
     EditKind FieldEditKind(int field) override;
+    bool FieldIsDate(int field) override;
     bool CanEditField(int field) override;
     int FieldMaxLength(int field) override;
     QString EditText(int row, int field) override;

@@ -9,6 +9,7 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -45,7 +46,7 @@ void TGridColumn::SetWidth(int w)
     m_width = w;
     if (!m_grid) return;
     const int i = int(m_grid->VisibleColumns().indexOf(this));
-    if (i >= 0) m_grid->horizontalHeader()->resizeSection(i, w);
+    if (i >= 0) m_grid->horizontalHeader()->resizeSection(i, m_grid->SectionWidth(this));
 }
 
 int TGridColumn::Index() const { return m_grid ? int(m_grid->Columns().indexOf(const_cast<TGridColumn *>(this))) : -1; }
@@ -140,7 +141,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
             if (c->Kind != ckCheck || field < 0) return {};
             return d->Value(row, field).toString() == c->ValueChecked.toString() ? Qt::Checked : Qt::Unchecked;
         case Qt::TextAlignmentRole:
-            return int(c->Alignment);
+            return int(m_grid->ColumnAlignment(c));
         case Qt::UserRole:
             return field < 0 ? QVariant() : d->Value(row, field);
         default:
@@ -320,12 +321,35 @@ void TCustomGrid::ClearColumns()
 
 int TCustomGrid::FieldOf(TGridColumn *c) const { return m_data ? m_data->FieldIndex(c->FieldName()) : -1; }
 
+int TCustomGrid::SectionWidth(TGridColumn *c) const
+{
+    const int field = FieldOf(c);
+    if (field < 0 || !m_data->FieldIsDate(field))
+        return c->Width();
+    // The cell's text margins on both sides, as the view draws them.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    return std::max(c->Width(), fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + margin);
+}
+
+Qt::Alignment TCustomGrid::ColumnAlignment(TGridColumn *c) const
+{
+    Qt::Alignment a = c->Alignment;
+    if (!(a & Qt::AlignHorizontal_Mask)) {
+        const int field = FieldOf(c);
+        const bool number = field >= 0 && m_data->FieldEditKind(field) != TGridData::EditKind::Text;
+        a |= number ? Qt::AlignRight : Qt::AlignLeft;
+    }
+    if (!(a & Qt::AlignVertical_Mask))
+        a |= Qt::AlignVCenter;
+    return a;
+}
+
 void TCustomGrid::ColumnsChanged()
 {
     m_footerCache.clear();
     m_model->Rebuild();
     const QList<TGridColumn *> cols = VisibleColumns();
-    for (int i = 0; i < cols.size(); ++i) horizontalHeader()->resizeSection(i, cols[i]->Width());
+    for (int i = 0; i < cols.size(); ++i) horizontalHeader()->resizeSection(i, SectionWidth(cols[i]));
     emit FooterChanged();
     PlaceEditor();
 }
@@ -621,7 +645,7 @@ bool TCustomGrid::ShowEditor(const QString &typed)
     m_editRow = row;
     m_editFromBrowse = fromBrowse;
     m_editOriginal = m_data->EditText(row, field);
-    editor->setAlignment(kind == TGridData::EditKind::Text ? (c->Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
+    editor->setAlignment(kind == TGridData::EditKind::Text ? (ColumnAlignment(c) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
                                                            : Qt::AlignRight | Qt::AlignVCenter);
     if (const int max = m_data->FieldMaxLength(field); max > 0) editor->setMaxLength(max);
     if (typed.isEmpty()) {
@@ -996,6 +1020,8 @@ TDBCtrlGrid::TDBCtrlGrid(QWidget *parent, const QString &name) : Control<QWidget
     setObjectName(name);
     m_panel->setFrameShape(QFrame::Box);
 }
+
+TDBCtrlGrid::~TDBCtrlGrid() { delete m_ownData; }
 
 void TDBCtrlGrid::SetDataSource(db::TDataSource *source) { BindDataSource(this, m_ownData, source); }
 

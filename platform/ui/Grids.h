@@ -52,7 +52,8 @@ public:
     bool Focused() const;
     void SetFocused();
 
-    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // None: by the field's kind, numbers to the right (see TCustomGrid::ColumnAlignment).
+    Qt::Alignment Alignment;
     bool ReadOnly = false;
     TColumnKind Kind = ckText;
     QVariant ValueChecked = 1, ValueUnchecked = 0;
@@ -188,6 +189,12 @@ public:
 
     // Used by the model and columns.
     int FieldOf(TGridColumn *c) const;
+    // Where the column's texts sit: its own alignment, else by the field's
+    // kind (numbers to the right, the rest to the left), centred vertically.
+    Qt::Alignment ColumnAlignment(TGridColumn *c) const;
+    // The column's width on screen: a date column is never narrower than a
+    // whole date, so no date shows cut.
+    int SectionWidth(TGridColumn *c) const;
     void ColumnsChanged();
     void DrawCell(TGridDrawInfo &info) const;
 
@@ -371,6 +378,7 @@ class TDBCtrlGrid : public Control<QWidget> {
     Q_OBJECT
 public:
     explicit TDBCtrlGrid(QWidget *parent = nullptr, const QString &name = {});
+    ~TDBCtrlGrid() override;
     void SetDataSource(db::TDataSource *source);
     void SetData(TGridData *data);
     int RowCount() const { return m_rows; }

@@ -8,6 +8,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <cmath>
 
 using namespace abascontratotest;
@@ -176,6 +178,37 @@ TEST_F(MovimentosTest, EmptyLiquidationEditorCountsAsAnOpenMovement)
     m.Edit();
     m.FieldByName("VALOR").SetAsFloat(500000);
     EXPECT_TRUE(Refusal(m).startsWith("O  valor vinculado (500000)"));
+}
+
+// An existing movement keeps its contract and invoice: F3 in their locked
+// edits, and their disabled buttons clicked from a menu or code, open no
+// lookup, so nothing can move the movement to another contract.
+TEST_F(MovimentosTest, LockedContractAndInvoiceOpenNoLookup)
+{
+    AbreDoContrato(3, 2);
+    bool conferido = false;
+    script->OnModal([&](ui::TForm &f) {
+        auto *d = static_cast<TF_MovimentoContratoCambioDetalhe *>(&f);
+        EXPECT_FALSE(d->SpeedButton1->Enabled());
+        EXPECT_FALSE(d->SpeedButton2->Enabled());
+        const qsizetype antes = script->Shown().size();
+        for (ui::TDBEdit *e : {d->DBEdit1, d->DBEdit2}) {
+            SCOPED_TRACE(e->Name().toStdString());
+            e->setFocus();
+            QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+            QCoreApplication::sendEvent(e, &f3);
+        }
+        d->SpeedButton1->Click();
+        d->SpeedButton2->Click();
+        EXPECT_EQ(script->Shown().size(), antes) << "a lookup was opened";
+        conferido = true;
+        f.Close();
+    });
+    browse->B_Altera->Click();
+    ASSERT_TRUE(conferido);
+    EXPECT_EQ(Valor("SELECT ID_CONTRATO_CAMBIO FROM TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 2")
+                  .toInt(),
+              3);
 }
 
 TEST_F(MovimentosTest, LiquidatedMovementCannotBeDeleted)

@@ -415,6 +415,79 @@ TEST_F(Controls, ShortcutsRunEnabledItemsFromAnywhereInTheForm)
     f->Free();
 }
 
+// A lookup button answers F3 and clicks only while the user could press it:
+// a field locked for the record stays locked, whoever asks.
+TEST_F(Controls, LookupButtonsRunOnlyWhileUsable)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    int lookups = 0, otherKeys = 0;
+    f->Edit1->OnKeyDown = [&](QObject *, Word &, TShiftState) { ++otherKeys; };
+    f->B_Pesquisa->OnClick = [&](QObject *) { ++lookups; };
+    BindLookup(f->Edit1, f->B_Pesquisa);
+    f->Show();
+    struct Case { const char *state; bool enabled, visible, panelEnabled; int expected; };
+    const Case cases[] = {
+        {"usable", true, true, true, 1},
+        {"disabled", false, true, true, 0},
+        {"hidden", true, false, true, 0},
+        {"inside a disabled parent", true, true, false, 0},
+    };
+    auto *panel = new TPanel(f, "Panel1");
+    f->B_Pesquisa->setParent(panel);
+    panel->show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        f->B_Pesquisa->SetEnabled(c.enabled);
+        f->B_Pesquisa->SetVisible(c.visible);
+        panel->SetEnabled(c.panelEnabled);
+        lookups = 0;
+        f->Edit1->setFocus();
+        QTest::keyClick(f->Edit1, Qt::Key_F3);
+        EXPECT_EQ(lookups, c.expected) << "F3";
+        lookups = 0;
+        f->B_Pesquisa->Click();  // a menu item or code
+        EXPECT_EQ(lookups, c.expected) << "click from code";
+    }
+    // Other keys still reach the edit's own handler.
+    QTest::keyClick(f->Edit1, Qt::Key_F2);
+    EXPECT_EQ(otherKeys, 1);
+    // An ordinary button still clicks from code while disabled, as the platform does.
+    auto *b = new TSpeedButton(f, "B_Outro");
+    int outro = 0;
+    b->OnClick = [&](QObject *) { ++outro; };
+    b->SetEnabled(false);
+    b->Click();
+    EXPECT_EQ(outro, 1);
+    f->Free();
+}
+
+// The close-up handler runs when a list the user dropped closes, never when
+// the combo or its form is hidden or destroyed.
+TEST_F(Controls, ComboCloseUpOnlyAfterARealDropDown)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    auto *own = new TComboBox(f, "ComboBox1");
+    own->SetItems({"A", "B"});
+    QComboBox *combo = own;  // as Qt drives it
+    own->SetBounds(10, 120, 100, 22);
+    int closeUps = 0;
+    own->OnCloseUp = [&](QObject *) { ++closeUps; };
+    f->Show();
+    f->Hide();
+    EXPECT_EQ(closeUps, 0) << "hidden without a list";
+    f->Show();
+    combo->showPopup();
+    combo->hidePopup();
+    EXPECT_EQ(closeUps, 1) << "a dropped list closed";
+    combo->showPopup();
+    f->Hide();
+    EXPECT_EQ(closeUps, 1) << "hidden with the list down";
+    f->Show();
+    combo->showPopup();
+    f->Free();
+    EXPECT_EQ(closeUps, 1) << "destroyed with the list down";
+}
+
 TEST_F(Controls, ToolbarButtonsOfWidthZeroCloseUp)
 {
     TForm form;

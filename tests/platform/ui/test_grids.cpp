@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QTest>
+#include "support/TestDir.h"
 
 using namespace ui;
 
@@ -78,6 +79,70 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
     q->Cancel();
 }
 
+namespace {
+// Dark pixels (text, lines) of a region of a rendered screen.
+int Ink(const QImage &shot, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 110) ++n;
+    return n;
+}
+} // namespace
+
+// By the field's kind, on every screen: amounts sit to the right of their
+// cells and edits, and a date column shows whole dates. Checked on the
+// rendered picture too, where the user sees it.
+TEST_F(Grids, AmountsSitRightAndDatesShowWhole)
+{
+    Load(3);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetBounds(0, 0, 470, 120);
+    grid->AddColumn("NOME", "Nome", 120);
+    grid->AddColumn("VALOR", "Valor", 120);
+    auto *codigo = grid->AddColumn("CODIGO", "Código", 60);
+    codigo->Alignment = Qt::AlignHCenter;  // a column's own alignment wins
+    auto *vencimento = grid->AddColumn("VENCIMENTO", "Vencimento", 40);
+    grid->SetDataSource(&ds);
+    auto *valor = new TDBEdit(form, "DBEditVALOR", &ds, "VALOR");
+    valor->SetBounds(0, 130, 120, 22);
+    auto *nome = new TDBEdit(form, "DBEditNOME", &ds, "NOME");
+    nome->SetBounds(130, 130, 120, 22);
+    form->Show();
+    auto align = [&](int col) {
+        return Qt::Alignment(grid->Model()->data(grid->Model()->index(0, col), Qt::TextAlignmentRole).toInt());
+    };
+    EXPECT_EQ(align(0), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(align(1), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(align(2), Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_EQ(valor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(nome->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    const QString date = grid->Model()->data(grid->Model()->index(0, 3), Qt::DisplayRole).toString();
+    EXPECT_EQ(date.size(), 10);
+    EXPECT_GE(grid->columnWidth(3), grid->fontMetrics().horizontalAdvance(date) + 6) << "width set to 40";
+    vencimento->SetWidth(30);
+    EXPECT_GE(grid->columnWidth(3), grid->fontMetrics().horizontalAdvance(date) + 6) << "width set to 30";
+
+    const QString png = testsupport::TestFile("ui_grid_alignment.png");
+    ASSERT_TRUE(RenderToPng(form, png));
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), form->size());
+    const QPoint origin = grid->viewport()->mapTo(form, QPoint());
+    // The second row: the current one is drawn highlighted.
+    const QRect amount = grid->visualRect(grid->Model()->index(1, 1)).translated(origin).adjusted(2, 2, -2, -2);
+    const QRect left(amount.left(), amount.top(), amount.width() / 2, amount.height());
+    const QRect right(amount.center().x(), amount.top(), amount.width() / 2, amount.height());
+    EXPECT_EQ(Ink(shot, left), 0) << "the amount's left half is blank";
+    EXPECT_GT(Ink(shot, right), 5) << "the amount is drawn in its right half";
+    const QRect edit = valor->geometry().adjusted(3, 3, -3, -3);
+    EXPECT_GT(Ink(shot, QRect(edit.center().x(), edit.top(), edit.width() / 2, edit.height())), 5);
+    EXPECT_EQ(Ink(shot, QRect(edit.left(), edit.top(), edit.width() / 3, edit.height())), 0);
+    // The whole date is drawn: no ellipsis in place of its last digits.
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, 3), Qt::DisplayRole).toString(), date);
+    EXPECT_FALSE(grid->fontMetrics().elidedText(date, Qt::ElideRight, grid->columnWidth(3) - 6).contains(QChar(0x2026)));
+}
+
 TEST_F(Grids, TitlesCellsAndDrawing)
 {
     Load(5);
@@ -105,7 +170,7 @@ TEST_F(Grids, TitlesCellsAndDrawing)
     std::sort(redRows.begin(), redRows.end());
     redRows.erase(std::unique(redRows.begin(), redRows.end()), redRows.end());
     EXPECT_EQ(redRows, QList<int>({0, 2, 4}));
-    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_dbgrid.png");
+    RenderToPng(form, testsupport::TestFile("ui_dbgrid.png"));
     grid->SetSelectedIndex(1);
     EXPECT_EQ(grid->SelectedIndex(), 1);
 
@@ -179,7 +244,7 @@ TEST_F(Grids, DevExpressViewsFootersCheckColumnsAndSorting)
     EXPECT_EQ(shown, QStringList({"Tipo : A", "2", "Tipo : M", "3", "Tipo : T", "1"}));
     EXPECT_EQ(site->Model()->DataRow(site->currentIndex().row()), 1);
     EXPECT_EQ(view->Site()->FooterText(colCodigo), "Total:3");
-    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_cxgrid.png");
+    RenderToPng(form, testsupport::TestFile("ui_cxgrid.png"));
 }
 
 TEST_F(Grids, NavigatorAndControlGrid)
@@ -199,6 +264,7 @@ TEST_F(Grids, NavigatorAndControlGrid)
     EXPECT_EQ(q->State(), db::dsInsert);
     q->Cancel();
 
+    const size_t links = ds.Links().size();
     auto *ctrl = new TDBCtrlGrid(form, "DBCtrlGrid1");
     ctrl->SetBounds(0, 40, 300, 250);
     ctrl->SetRowCount(5);
@@ -214,7 +280,10 @@ TEST_F(Grids, NavigatorAndControlGrid)
     q->SetRecNo(7);
     EXPECT_EQ(ctrl->TopRow(), 2);
     EXPECT_EQ(ctrl->PanelIndex(), 4);
-    RenderToPng(form, QString(MODULE_BINARY_DIR) + "/ui_ctrlgrid.png");
+    RenderToPng(form, testsupport::TestFile("ui_ctrlgrid.png"));
+    // Gone with what it made over the source (the criteria dialog makes one each time).
+    delete ctrl;
+    EXPECT_EQ(ds.Links().size(), links);
 }
 
 TEST_F(Grids, EnterRulesOfTheScreenFamilies)
