@@ -326,6 +326,11 @@ struct TModalidadeFalsa : titulopagar::ITituloPagarModalidade {
     void NovoRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Novo"); }
     void AlteraRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Altera"); }
     void ExcluiRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Exclui"); }
+    ui::TModalResult ShowModal() override { return ui::mrOk; }
+    void SetaValorCampoBoleto(bool) override {}
+    QString leiaute_pagfor() const override { return {}; }
+    void FocaValor() override {}
+    void FocaFormaLancamento() override {}
 };
 } // namespace
 
