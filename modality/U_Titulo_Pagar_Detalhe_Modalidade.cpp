@@ -127,6 +127,22 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AlteraRegistro(db::TQuery &instrucoes)
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::ExcluiRegistro(db::TQuery &instrucoes) { TF_DetailGrid2::ExcluiRegistro(instrucoes); }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos)
+{
+    ExecutaRotina(QStringLiteral("SetaValorCampoBoleto"), todosCampos ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+namespace {
+void Foca(QWidget *w)
+{
+    if (ui::TControl *c = ui::AsControl(w); c && c->CanFocus())
+        c->SetFocus();
+}
+} // namespace
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FocaValor() { Foca(C("DBEdit1")); }
+void TF_Titulo_Pagar_Detalhe_Modalidade::FocaFormaLancamento() { Foca(C("DBComboBox1")); }
+
 // ---- the title
 
 TF_Titulo_Pagar *TF_Titulo_Pagar_Detalhe_Modalidade::Titulo() const
@@ -211,7 +227,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
     const bool aberta = MainTable && MainTable->Active();
     const double banco = aberta ? BancoModalidade() : -1;
     for (const auto &[codigo, cnab240, aba] : AbasDosBancos()) {
-        const bool leiauteCerto = codigo != 237 || (cnab240 == (leiaute_pagfor == QLatin1String("CNAB 240")));
+        const bool leiauteCerto = codigo != 237 || (cnab240 == (leiautePagfor == QLatin1String("CNAB 240")));
         auto *folha = C<ui::TTabSheet>(aba);
         const bool desta = aberta && banco == codigo && leiauteCerto;
         folha->SetTabVisible(desta);
@@ -249,7 +265,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposModalidade()
     modalidade::Entrada e;
     e.banco = BancoModalidade();
     e.modalidade = Modalidade();
-    e.leiaute = leiaute_pagfor;
+    e.leiaute = leiautePagfor;
     e.pagamentoFgts = Valor(QStringLiteral("PAGAMENTO_FGTS")).toInt();
     e.bancoFornecedor = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR"));
     e.codigoFavorecido = CampoTitulo(QStringLiteral("CODIGO_FAVORECIDO")).toDouble();
@@ -277,7 +293,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposModalidade()
 
     EntradaFavorecido f;
     f.banco = e.banco;
-    f.leiaute = leiaute_pagfor;
+    f.leiaute = leiautePagfor;
     f.inserindo = e.inserindo;
     f.coluna = [this](const QString &c) { return Valor(c); };
     f.titulo = [this](const QString &c) { return CampoTitulo(c); };

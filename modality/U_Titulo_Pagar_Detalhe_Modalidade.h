@@ -30,6 +30,12 @@ public:
     void NovoRegistro(db::TQuery &instrucoes) override;
     void AlteraRegistro(db::TQuery &instrucoes) override;
     void ExcluiRegistro(db::TQuery &instrucoes) override;
+    ui::TModalResult ShowModal() override { return TF_DetailGrid2::ShowModal(); }
+    // Through the boleto-field family's routine "SetaValorCampoBoleto".
+    void SetaValorCampoBoleto(bool todosCampos) override;
+    QString leiaute_pagfor() const override { return leiautePagfor; }
+    void FocaValor() override;
+    void FocaFormaLancamento() override;
 
     // ---- components by name
     template <class T = QWidget>
@@ -56,7 +62,8 @@ public:
     serial::TComPort ComPortLeitor;
     serial::TComDataPacket ComDataPacketLeitor;
 
-    QString leiaute_pagfor;
+    // The paying bank's layout (LEIAUTE_PAGFOR): "CNAB 240" sends bank 237 to its CNAB 240 tab.
+    QString leiautePagfor;
     double NovoCodBanco = 0;
     QString SQL_TipoDocUnb, SQL_FilialCitiBank, SQL_Boleto;
 

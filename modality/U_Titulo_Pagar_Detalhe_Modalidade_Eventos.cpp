@@ -145,7 +145,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
     Novo1->Enabled = UtilizaDevolucao() == 0;
     if (MainTable && MainTable->State() == db::dsEdit)
         if (db::TField *l = Campo(QStringLiteral("LEIAUTE_PAGFOR")))
-            leiaute_pagfor = l->AsString();
+            leiautePagfor = l->AsString();
     C<ui::TPanel>("pnlPagadorItau")->SetVisible(false);
     MostraTabBanco();
     TF_DetailGrid2::FormShow(Sender);
@@ -161,7 +161,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
                           "RdGTipoLayoutSicoob", "RdGTipoLayoutTributosSicoob", "rgTipoLayoutSantanderCtaTriComCodigoBarra",
                           "rgTipoLayoutBradescoCtaTriComCodigoBarra"})
         C<ui::TCustomRadioGroup>(n)->SetItemIndex(0);
-    if (C<ui::TTabSheet>("TabBradesco")->TabVisible() && leiaute_pagfor != Cnab240)
+    if (C<ui::TTabSheet>("TabBradesco")->TabVisible() && leiautePagfor != Cnab240)
         LeiautePagfor(*this, Modalidade());
     else if (C<ui::TTabSheet>("TabHSBC")->TabVisible())
         LeiauteHsbc(*this, Modalidade());
@@ -304,8 +304,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject *)
             Poe(QStringLiteral("BANCO_MODALIDADE"), nome);
         const QVariant leiaute = U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIN.BANCO"), QStringLiteral("LEIAUTE_PAGFOR"),
                                                      QStringLiteral("CODIGO_BANCO"), condicao, banco);
-        leiaute_pagfor = leiaute.isNull() ? QString() : leiaute.toString();
-        if (leiaute_pagfor.trimmed().isEmpty()) {
+        leiautePagfor = leiaute.isNull() ? QString() : leiaute.toString();
+        if (leiautePagfor.trimmed().isEmpty()) {
             ui::MessageDlg(QStringLiteral("Banco não Localizado! Por favor, verifique!"), ui::mtError, ui::mbOK);
             for (const AbaBanco &a : AbasDosBancos())
                 C<ui::TTabSheet>(a.aba)->SetTabVisible(false);
@@ -415,7 +415,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaTroca(const QString &combo)
     auto *cb = C<ui::TComboBox>(combo);
     EntradaTroca e;
     e.banco = BancoModalidade();
-    e.leiaute = leiaute_pagfor;
+    e.leiaute = leiautePagfor;
     e.item = cb ? cb->ItemIndex() : -1;
     e.inserindo = Inserindo();
     e.editando = MainTable && MainTable->State() == db::dsEdit;

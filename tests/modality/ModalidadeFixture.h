@@ -73,7 +73,7 @@ protected:
         if (!tipo.isEmpty())
             q.FieldByName(QStringLiteral("MODALIDADE_PAGAMENTO")).SetAsString(tipo);
         form->MainTable = &q;
-        form->leiaute_pagfor = leiaute;
+        form->leiautePagfor = leiaute;
         form->FormShow(nullptr);
     }
     template <class T = QWidget>
