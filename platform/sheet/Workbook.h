@@ -66,8 +66,9 @@ public:
     QString Formula(int col, int row) const;
     // A constant, or the formula's result.
     Value CellValue(int col, int row) const;
-    // Numbers, booleans (1/0), numeric texts; empty gives 0. An error value or
-    // another text raises EFormulaError with the value's text as message.
+    // Numbers, booleans (1/0), numeric texts; empty gives 0. An error value
+    // raises EFormulaError with its text and where it arose ("#NAME? (unknown
+    // function FOO)"), another text with a message that quotes it.
     double AsFloat(int col, int row) const;
     QString AsString(int col, int row) const;
 
