@@ -442,6 +442,33 @@ TLabel::TLabel(QWidget *parent, const QString &name, const QString &caption) : C
     setText(caption);
 }
 
+void TLabel::SetCaption(const QString &c)
+{
+    setText(c);
+    Fit();
+}
+
+void TLabel::SetAutoSize(bool on)
+{
+    m_autoSize = on;
+    Fit();
+}
+
+void TLabel::Fit()
+{
+    if (!m_autoSize || wordWrap() || text().isEmpty())
+        return;
+    const int needed = sizeHint().width();
+    if (width() < needed)
+        resize(needed, height());
+}
+
+void TLabel::resizeEvent(QResizeEvent *e)
+{
+    QLabel::resizeEvent(e);
+    Fit();
+}
+
 void TLabel::mousePressEvent(QMouseEvent *e)
 {
     QLabel::mousePressEvent(e);

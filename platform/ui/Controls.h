@@ -215,15 +215,23 @@ public:
     bool IsWindowed() const override { return false; }
 };
 
+// AutoSize (the platform's default): a one-line caption never shows cut, the
+// label widens to it from its left edge.
 class TLabel : public Control<QLabel> {
     Q_OBJECT
 public:
     explicit TLabel(QWidget *parent = nullptr, const QString &name = {}, const QString &caption = {});
     QString Caption() const { return text(); }
-    void SetCaption(const QString &c) { setText(c); }
+    void SetCaption(const QString &c);
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool on);
     bool IsWindowed() const override { return false; }
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void Fit();
+private:
+    bool m_autoSize = true;
 };
 
 class TImage : public Control<QLabel> {

@@ -178,6 +178,7 @@ void TDBMemo::StoreToField(db::TField &f) { f.SetAsString(Text()); }
 TDBText::TDBText(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TLabel>(parent, name)
 {
+    SetAutoSize(false);  // the data-aware label keeps its bounds, as the platform's does
     Bind(source, field);
 }
 

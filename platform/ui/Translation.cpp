@@ -143,6 +143,7 @@ bool SetCaptionOf(QObject *c, const QString &caption)
     else if (auto *s = qobject_cast<TTabSheet *>(c)) s->SetCaption(caption);
     else if (auto *g = qobject_cast<TGridColumn *>(c)) g->SetCaption(caption);
     else if (auto *p = qobject_cast<TPanel *>(c)) p->SetCaption(caption);
+    else if (auto *l = qobject_cast<TLabel *>(c)) l->SetCaption(caption);
     else if (auto *b = qobject_cast<QAbstractButton *>(c)) b->setText(caption);
     else if (auto *l = qobject_cast<QLabel *>(c)) l->setText(caption);
     else if (auto *g = qobject_cast<QGroupBox *>(c)) g->setTitle(caption);

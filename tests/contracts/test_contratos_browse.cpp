@@ -118,14 +118,15 @@ TEST_F(Browse, ReadOnlyUserCannotCreateOrDelete)
 }
 
 // The host's Spanish reaches every translated caption of the browse and of
-// the detail it opens, menus included, each on its own screen.
+// the detail it holds, menus included, each translator on its own screen only.
 TEST_F(Browse, SpanishReachesTheWholeBrowseAndItsDetail)
 {
     struct Portugues {
         ~Portugues() { frame::DataModule_Library->SetActiveLanguage(1); }
     } volta;
-    frame::DataModule_Library->SetActiveLanguage(2);
+    // Switched while the screens exist, as a second hand-over of the host does.
     ASSERT_NE(AbreBrowse(), nullptr);
+    frame::DataModule_Library->SetActiveLanguage(2);
     using Textos = QList<QPair<QString, QString>>;
     const auto confere = [](ui::TForm &tela, const Textos &esperados) {
         for (const auto &[nome, texto] : esperados) {
@@ -148,7 +149,8 @@ TEST_F(Browse, SpanishReachesTheWholeBrowseAndItsDetail)
     bool visto = false;
     script->OnModal([&](ui::TForm &f) {
         confere(f, {{"B_Novo", "&Nuevo"}, {"Novo1", "&Nuevo"}, {"B_Sair", "&Salir"}, {"Sair1", "&Salir"},
-                    {"Adiciona1", "&Añade"}, {"Exclui1", "&Borra"}, {"B_Grava", "&Grava"}});
+                    {"Adiciona1", "&Añade"}, {"Exclui1", "&Borra"}, {"B_Grava", "&Grava"},
+                    {"Modifica1", "&Modifica"}});
         visto = true;
         f.SetModalResult(ui::mrCancel);
     });

@@ -117,7 +117,8 @@ protected:
 TEST_F(AnexosTest, AdicionaGuardaOArquivoEModificarSoADescricaoMantemOsBytes)
 {
     TTituloPagarAnexos &a = Aba(8);
-    const QByteArray bytes("%PDF-1.4 \x00\x01\x02 fim", 19);
+    static const char conteudo[] = "%PDF-1.4 \x00\x01\x02 fim";  // with its own zero bytes
+    const QByteArray bytes(conteudo, sizeof conteudo - 1);
     const QString origem = Arquivo(QStringLiteral("contrato.pdf"), bytes);
     a.tabAnexosShow(nullptr);
     EXPECT_TRUE(a.B_AdicionaAnexos->Enabled());

@@ -51,6 +51,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "cannot create the test folder: %s\n", qPrintable(OwnDir()->errorString()));
         return 2;
     }
+    // MODULE_TEST_KEEP=1 keeps the folder, to look at the rendered screens.
+    if (std::getenv("MODULE_TEST_KEEP")) {
+        OwnDir()->setAutoRemove(false);
+        fprintf(stderr, "test files in %s\n", qPrintable(OwnDir()->path()));
+    }
     setenv("TMPDIR", QFile::encodeName(OwnDir()->path()).constData(), 1);
     int rc;
     {

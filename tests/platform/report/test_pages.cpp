@@ -190,7 +190,8 @@ TEST(ReportPages, ZOrderAndVisibilityFollowTheItems)
     hidden->SetVisible(false);
     auto order = [&] {
         QStringList names;
-        for (const PageOp &op : report.Prepare().Page(0).Ops())
+        const PreparedPage page = report.Prepare().Page(0);
+        for (const PageOp &op : page.Ops())
             if (names.isEmpty() || names.back() != op.item)
                 names << op.item;
         return names.join(',');
@@ -397,7 +398,8 @@ TEST(ReportGroups, AnOuterGroupRestartsTheInnerOneEvenWhenItsKeyRepeats)
     inner->GroupFooter = innerFooter;
     report.AddBand(BandKind::Detail, "DetailBand1", 10)->Add<DataField>("Row")->SetField("REGIAO");
     QStringList seq;
-    for (const PageOp &op : report.Prepare().Page(0).Ops())
+    const PreparedPage page = report.Prepare().Page(0);
+    for (const PageOp &op : page.Ops())
         if (op.kind == OpKind::Text)
             seq << op.text;
     EXPECT_EQ(seq.join(' '), "SUL ANA SUL SUL fim NORTE ANA NORTE fim");

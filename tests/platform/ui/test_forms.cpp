@@ -461,6 +461,26 @@ TEST_F(Controls, LookupButtonsRunOnlyWhileUsable)
     f->Free();
 }
 
+// A caption never shows cut: labels widen to their text from the left edge.
+TEST_F(Controls, LabelsWidenToTheirCaption)
+{
+    TForm form(nullptr, "F_Rotulos");
+    form.resize(400, 100);
+    auto *total = new TLabel(&form, "LabelTotal", "Valor Deságio na Operação (US$)");
+    total->SetBounds(10, 10, 40, 14);
+    form.Show();
+    const QFontMetrics fm(total->font());
+    EXPECT_EQ(total->Left(), 10);
+    EXPECT_GE(total->Width(), fm.horizontalAdvance(total->Caption()));
+    total->SetCaption("Valor Líquido da Operação em Moeda Estrangeira (US$)");
+    EXPECT_GE(total->Width(), fm.horizontalAdvance(total->Caption()));
+    auto *fixed = new TLabel(&form, "LabelFixo", "Um texto bem mais longo que a caixa");
+    fixed->SetAutoSize(false);
+    fixed->SetBounds(10, 40, 40, 14);
+    fixed->show();
+    EXPECT_EQ(fixed->Width(), 40);
+}
+
 // The close-up handler runs when a list the user dropped closes, never when
 // the combo or its form is hidden or destroyed.
 TEST_F(Controls, ComboCloseUpOnlyAfterARealDropDown)
