@@ -47,8 +47,7 @@ QString NomeCopia(const QString &nomeArquivo)
 
 QString PastaCopias()
 {
-    const QString usuario = rtl::CleanFileName(LimpaNomeArquivo(rtl::UserName()));
-    return rtl::ForcePrivateDirectory(rtl::TempDirectory() + QStringLiteral("VELMORIA-") + usuario);
+    return U_TOLVA::DiretorioTemporarioUsuario();
 }
 
 QString GravaCopia(const QString &pasta, const QString &nomeArquivo, const QByteArray &conteudo)
