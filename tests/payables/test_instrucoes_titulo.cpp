@@ -531,3 +531,20 @@ TEST_F(InstrucoesTest, PagamentosForaDasInstrucoes)
     EXPECT_DOUBLE_EQ(antes, 5000);
     EXPECT_DOUBLE_EQ(depois, 5250.5);
 }
+
+// A new title takes the portfolio value when its rows open, but nothing is written.
+TEST_F(InstrucoesTest, TituloNovoRecebeValorCarteiraSemGravar)
+{
+    db::TQuery &t = Abre(-1);
+    Detalhe().MainTable = &t;
+    t.Insert();
+    t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(500);
+    const int titulos = Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR")).toInt();
+    Linhas().Close();
+    Linhas().ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    Linhas().Open();
+    EXPECT_EQ(t.State(), db::dsInsert);
+    EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("VALOR_CARTEIRA")).AsFloat(), 500);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR")).toInt(), titulos);
+    t.Cancel();
+}
