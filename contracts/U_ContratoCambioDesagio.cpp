@@ -63,6 +63,12 @@ SELECT P.TAXA OUTRAS_TAXAS, P.TAC, P.ID_PRODUTO_FINANCEIRO,
 
 const QString kResultado = QStringLiteral("RESULTADO_FORMULA");
 
+// A failure of one link's evaluation: reported, and the calculation goes on.
+void FalhaJuros(const std::exception &e)
+{
+    contratos::Mensagem(QStringLiteral("Falha ao Calcular os Juros -> ") + QString::fromUtf8(e.what()), ui::TMsgDlgType::mtError);
+}
+
 QString OperacaoProduto(const QString &operacao)
 {
     if (operacao == QLatin1String("P"))
@@ -153,7 +159,7 @@ TContratoCambioDesagio::TContratoCambioDesagio(QWidget *painelProduto, QWidget *
                            QString::fromUtf8(c.titulo), c.largura)
             ->ReadOnly = true;
     grdDesagioDBTableView1->SetDataSource(&ds_desagio);
-    NomeArquivoXls = U_TOLVA::DiretorioTemporario() + QStringLiteral("calculos_juros_ACC_ACE.xls");
+    NomeArquivoXls = contratos::ArquivoPlanilhaJuros();
 }
 
 TContratoCambioDesagio::~TContratoCambioDesagio()
@@ -335,9 +341,17 @@ void TContratoCambioDesagio::PreparaPlanilhaJuros(sheet::Workbook &planilha)
     Q_CamposFormula.Open();
     DefineNomeCelula(planilha, 0, kResultado, QStringLiteral("B"), 1, 0, QString(), 0);
     int linha = 2;
-    for (Q_CamposFormula.First(); !Q_CamposFormula.Eof(); Q_CamposFormula.Next())
-        DefineNomeCelula(planilha, 0, Q_CamposFormula.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("B"),
-                         linha++, 0, QString(), 0);
+    // A variable whose name the workbook refuses is reported; the others
+    // still take their values.
+    for (Q_CamposFormula.First(); !Q_CamposFormula.Eof(); Q_CamposFormula.Next()) {
+        try {
+            DefineNomeCelula(planilha, 0, Q_CamposFormula.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("B"),
+                             linha, 0, QString(), 0);
+        } catch (const sheet::EFormulaError &e) {
+            FalhaJuros(e);
+        }
+        ++linha;
+    }
 }
 
 void TContratoCambioDesagio::AtribuiVariaveisFormula(sheet::Workbook &planilha, db::TQuery &query)
@@ -368,7 +382,7 @@ void TContratoCambioDesagio::AtribuiVariaveisFormula(sheet::Workbook &planilha, 
     try {
         planilha.SetNameFormula(kResultado, U_TOLVA::TextoEmUmaLinha(formula));
     } catch (const std::exception &e) {
-        contratos::Mensagem(QStringLiteral("Falha ao Calcular os Juros -> ") + QString::fromUtf8(e.what()), ui::TMsgDlgType::mtError);
+        FalhaJuros(e);
     }
 }
 
@@ -385,7 +399,7 @@ double TContratoCambioDesagio::AvaliaFormula()
     try {
         return xls.NameAsFloat(kResultado);
     } catch (const std::exception &e) {
-        contratos::Mensagem(QStringLiteral("Falha ao Calcular os Juros -> ") + QString::fromUtf8(e.what()), ui::TMsgDlgType::mtError);
+        FalhaJuros(e);
         return 0;
     }
 }

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 namespace hostdb::detail {
 
 namespace {
@@ -112,10 +114,80 @@ QVariant Right(Connection &c, const QString &key)
     return rows.isEmpty() ? QVariant() : rows.first().value(0);
 }
 
+// The distinct values of a group, sorted (as numbers when all are) and
+// joined by ", ". Values that would pass the limit are left out whole, so
+// the list never ends in a cut value.
+struct DistinctList {
+    QStringList values;
+    int limit = 0;
+};
+
+bool NumericLess(const QString &a, const QString &b)
+{
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB)
+        return x < y;
+    if (okA != okB)
+        return okA;
+    return a < b;
+}
+
+void DistinctStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto **slot = static_cast<DistinctList **>(sqlite3_aggregate_context(ctx, sizeof(DistinctList *)));
+    if (!slot)
+        return sqlite3_result_error_nomem(ctx);
+    if (!*slot)
+        *slot = new DistinctList;
+    if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL)
+        (*slot)->limit = sqlite3_value_int(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    QString text;
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT)
+        text = ToText(sqlite3_value_double(argv[0]));
+    else
+        text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).trimmed();
+    if (!text.isEmpty() && !(*slot)->values.contains(text))
+        (*slot)->values.append(text);
+}
+
+void DistinctFinal(sqlite3_context *ctx)
+{
+    auto **slot = static_cast<DistinctList **>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot || (*slot)->values.isEmpty()) {
+        if (slot)
+            delete *slot;
+        return sqlite3_result_null(ctx);
+    }
+    DistinctList *list = *slot;
+    std::sort(list->values.begin(), list->values.end(), NumericLess);
+    QString out;
+    for (const QString &v : std::as_const(list->values)) {
+        const QString next = out.isEmpty() ? v : out + QStringLiteral(", ") + v;
+        if (list->limit > 0 && next.size() > list->limit)
+            break;
+        out = next;
+    }
+    delete list;
+    if (out.isEmpty())
+        return sqlite3_result_null(ctx);
+    const QByteArray utf8 = out.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void RegisterTolvaRoutines()
 {
+    // The text aggregate of the host: TOLVA.CONCATENA_DISTINTOS(value, limit).
+    db::RegisterConnectionSetup([](Connection &c) {
+        for (int arity : {1, 2})
+            sqlite3_create_function_v2(c.Handle(), "TOLVA.CONCATENA_DISTINTOS", arity, SQLITE_UTF8, nullptr, nullptr,
+                                       DistinctStep, DistinctFinal, nullptr);
+    });
+
     // Session values the stored views and triggers read.
     db::RegisterFunction(QStringLiteral("TOLVA.PKG_SESSAO.USUARIO"), 0,
                          [](Connection &c, QVariantList &) { return QVariant(c.UserName()); });

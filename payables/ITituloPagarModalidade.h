@@ -3,6 +3,9 @@
 // instruction of the title through the record editor's protocol. The form
 // belongs to the payment-modality screens; until they register it the
 // detail's instruction buttons refuse with a message.
+#include "platform/ui/Types.h"
+
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -16,9 +19,24 @@ namespace titulopagar {
 class ITituloPagarModalidade {
 public:
     virtual ~ITituloPagarModalidade() = default;
+    // Normal mode: the form inserts, changes or deletes the row itself (a
+    // row left in edit or insert when the form closes is cancelled).
     virtual void NovoRegistro(db::TQuery &instrucoes) = 0;
     virtual void AlteraRegistro(db::TQuery &instrucoes) = 0;
     virtual void ExcluiRegistro(db::TQuery &instrucoes) = 0;
+    // Return mode: the detail has already put the instruction query into
+    // insert or edit; the form is only shown.
+    virtual ui::TModalResult ShowModal() = 0;
+    // Copies the boleto-field grid into the row being saved: every grid row
+    // (true) or the current one (false). A field name that names no column
+    // of the row raises, which aborts the save.
+    virtual void SetaValorCampoBoleto(bool todosCampos) = 0;
+    // Remittance layout of the row's paying bank ("CNAB 240", ...).
+    virtual QString leiaute_pagfor() const = 0;
+    // Focus after a refused save, each only when the control can take it:
+    // the row's value edit (DBEdit1) and its form-of-payment combo (DBComboBox1).
+    virtual void FocaValor() = 0;
+    virtual void FocaFormaLancamento() = 0;
 };
 
 // Creates the form owned by the detail (it dies with it).

@@ -20,7 +20,8 @@ using namespace titulopagar;
 namespace {
 
 // The title with its computed columns. OBSERVACAO is read whole, so saving
-// a title never cuts a long remark.
+// a title never cuts a long remark. The criteria, the payment summaries and
+// the sales-order block are added by MontaSqlTitulo.
 const char *const kSqlTitulo[] = {
     "SELECT /*PRG #4043*/ T.*,",
     "       CASE WHEN T.CODIGO_INDICE <> CFG.MOEDA_NACIONAL",
@@ -68,6 +69,7 @@ const char *const kSqlTitulo[] = {
     "       (SELECT CASE WHEN COUNT(DISTINCT M.DESCRICAO_MODALIDADE) > 1 THEN 'DIVERSAS' ELSE MAX(M.DESCRICAO_MODALIDADE) END",
     "          FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE M",
     "         WHERE M.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) DESCRICAO_MODALIDADE_PAGAMENTO,",
+    "@PAGAMENTOS@",
     "       (SELECT COUNT(*) FROM TOLVA_FIN.CONTRATO_CAMBIO X WHERE X.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) CONTRATO_CAMBIO,",
     "       CASE WHEN T.ORIGEM = 'T' THEN CC.VALOR_CAMBIO ELSE TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) END VALOR_CAMBIO,",
     "       TOLVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) COTACAO_HOJE,",
@@ -77,8 +79,26 @@ const char *const kSqlTitulo[] = {
     "       B.NOME NOME_BANCO,",
     "       NVL(CCE.CGC, FCE.CGC) CGC_FAVORECIDO,",
     "       NVL(CCE.TIPO_PESSOA_FAVORECIDO, FCE.TIPO_PESSOA) TIPO_PESSOA_FAVORECIDO_CCE,",
+    "       NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) CODIGO_BANCO_FAVORECIDO_CCE,",
+    "       NVL(CCE.AGENCIA, FCE.CODIGO_AGENCIA) AGENCIA_FAVORECIDO_CCE,",
+    "       NVL(CCE.DIGITO_AGENCIA, FCE.DIGITO_AGENCIA) DIGITO_AGENCIA_CCE,",
+    "       NVL(CCE.CONTA, FCE.CONTA_CORRENTE_FORNECEDOR) CONTA_FAVORECIDO_CCE,",
+    "       NVL(CCE.DIGITO_CONTA, FCE.DIGITO_CONTA_CORRENTE) DIGITO_CONTA_FAVORECIDO_CCE,",
+    // A title without a favoured account shows these empty, not as a lone "-".
+    "       CASE WHEN CCE.ID_CONTA_CORRENTE_ENTIDADE IS NOT NULL",
+    "            THEN NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) || '-' || BCE.NOME END BANCO_FAV,",
+    "       CASE WHEN CCE.ID_CONTA_CORRENTE_ENTIDADE IS NOT NULL",
+    "            THEN NVL(CCE.AGENCIA, FCE.CODIGO_AGENCIA) || '-' || NVL(CCE.DIGITO_AGENCIA, FCE.DIGITO_AGENCIA) END CODIGO_AGENCIA_FAV,",
+    "       CASE WHEN CCE.ID_CONTA_CORRENTE_ENTIDADE IS NOT NULL",
+    "            THEN NVL(CCE.CONTA, FCE.CONTA_CORRENTE_FORNECEDOR) || '-' || NVL(CCE.DIGITO_CONTA, FCE.DIGITO_CONTA_CORRENTE) END CONTA_CORRENTE_FAV,",
+    "       OV.NUMERO_ORDEM_VENDA, OV.NUMERO_REFERENCIA_FRIGORIFICO, OV.NUMERO_REFERENCIA_CLIENTE,",
     "       :USUARIO USUARIO, :ABERTO P_ABERTO, :LIQUIDADO P_LIQUIDADO, :VENCIDO P_VENCIDO, :CHAVE P_CHAVE,",
-    "       :HOJE P_HOJE, :EMPRESA P_EMPRESA, :RETORNO_PAGFOR P_RETORNO_PAGFOR",
+    "       :HOJE P_HOJE, :EMPRESA P_EMPRESA, :RETORNO_PAGFOR P_RETORNO_PAGFOR,",
+    "       :NUMERO_TITULO P_NUMERO_TITULO, :CODIGO_ESPECIE P_CODIGO_ESPECIE, :NUMERO_TITULO_BANCO P_NUMERO_TITULO_BANCO,",
+    "       :FAVORECIDO P_FAVORECIDO, :NOME_FANTASIA P_NOME_FANTASIA, :DATA_EMISSAO P_DATA_EMISSAO,",
+    "       :DATA_VENCIMENTO P_DATA_VENCIMENTO, :DATA_BAIXA P_DATA_BAIXA, :VALOR P_VALOR,",
+    "       :NUMERO_ORDEM_VENDA P_NUMERO_ORDEM_VENDA, :NUMERO_REFERENCIA_FRIGORIFICO P_NUMERO_REF_FRIGORIFICO,",
+    "       :NUMERO_REFERENCIA_CLIENTE P_NUMERO_REFERENCIA_CLIENTE",
     "  FROM TOLVA_FIN.TITULO_PAGAR T",
     " INNER JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = T.CODIGO_INDICE",
     " INNER JOIN TOLVA_FIN.ESPECIE_TITULO E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO",
@@ -90,33 +110,136 @@ const char *const kSqlTitulo[] = {
     "  LEFT JOIN TOLVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO",
     "  LEFT JOIN TOLVA_MAT.FORNECEDOR FAV ON FAV.CODIGO_FORNECEDOR = T.CODIGO_FAVORECIDO",
     "  LEFT JOIN TOLVA_FIN.CONTA_CORRENTE_ENTIDADE CCE ON CCE.ID_CONTA_CORRENTE_ENTIDADE = T.ID_CONTA_CORRENTE_ENTIDADE",
-    "  LEFT JOIN TOLVA_MAT.FORNECEDOR FCE ON FCE.ID_ENTIDADE = CCE.ID_ENTIDADE_FAVORECIDO",
+    // One supplier per entity, so an entity shared by suppliers never doubles the title.
+    "  LEFT JOIN TOLVA_MAT.FORNECEDOR FCE ON FCE.CODIGO_FORNECEDOR = (SELECT MIN(F1.CODIGO_FORNECEDOR)",
+    "        FROM TOLVA_MAT.FORNECEDOR F1 WHERE F1.ID_ENTIDADE = CCE.ID_ENTIDADE_FAVORECIDO)",
+    "  LEFT JOIN TOLVA_FIN.BANCO BCE ON BCE.CODIGO_BANCO = NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO)",
     "  LEFT JOIN TOLVA_FIN.CONTRATO_CAMBIO CC ON CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR",
+    "@ORDENS_VENDA@",
     " WHERE T.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TOLVA.EMPRESAS_PERMITIDAS EP)",
     "   AND T.CODIGO_EMPRESA_LOCAL IN (SELECT EP.CODIGO_EMPRESA FROM TOLVA.EMPRESAS_PERMITIDAS EP)",
-    "   /*CRITERIO-A(I)*/ AND T.DATA_BAIXA IS NULL /*CRITERIO-A(F)*/",
-    "   /*CRITERIO-B(I)*/ AND T.DATA_VENCIMENTO >= :HOJE /*CRITERIO-B(F)*/",
-    "   /*CRITERIO-C(I)*/ AND T.DATA_VENCIMENTO < :HOJE /*CRITERIO-C(F)*/",
-    "   /*CRITERIO-D(I)*/ AND T.DATA_BAIXA > TO_DATE('01/01/1500') /*CRITERIO-D(F)*/",
-    "   /*CRITERIO-E(I)*/ AND T.CODIGO_EMPRESA = :EMPRESA /*CRITERIO-E(F)*/",
-    "   /*CRITERIO-F(I)*/ AND (T.DATA_VENCIMENTO >= :HOJE OR T.DATA_BAIXA IS NOT NULL) /*CRITERIO-F(F)*/",
-    "   /*CRITERIO-U(I)*/ AND T.USUARIO_CRIACAO = :USUARIO /*CRITERIO-U(F)*/",
-    "   /*CRITERIO-U2(I)*/ AND EXISTS (SELECT 1 FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO EU",
-    "        WHERE EU.ID_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO AND EU.USUARIO = :USUARIO) /*CRITERIO-U2(F)*/",
-    "   /*CRITERIO-R(I)*/ AND T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TOLVA_FIN.ITEM_PAGAMENTO_ELETRONICO IP",
-    "        WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL) /*CRITERIO-R(F)*/",
-    "   /*CRITERIO-00(I)*/ AND T.NUMERO_TITULO = :NUMERO_TITULO /*CRITERIO-00(F)*/",
-    "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_TITULO_PAGAR = :CHAVE /*CRITERIO-01(F)*/",
-    "   /*CRITERIO-02(I)*/ AND E.CODIGO_ESPECIE = :CODIGO_ESPECIE /*CRITERIO-02(F)*/",
-    "   /*CRITERIO-03(I)*/ AND T.NUMERO_TITULO_BANCO = :NUMERO_TITULO_BANCO /*CRITERIO-03(F)*/",
-    "   /*CRITERIO-04(I)*/ AND F.RAZAO_SOCIAL = :FAVORECIDO /*CRITERIO-04(F)*/",
-    "   /*CRITERIO-05(I)*/ AND F.NOME_FANTASIA = :NOME_FANTASIA /*CRITERIO-05(F)*/",
-    "   /*CRITERIO-06(I)*/ AND T.DATA_EMISSAO = :DATA_EMISSAO /*CRITERIO-06(F)*/",
-    "   /*CRITERIO-07(I)*/ AND T.DATA_VENCIMENTO = :DATA_VENCIMENTO /*CRITERIO-07(F)*/",
-    "   /*CRITERIO-08(I)*/ AND T.DATA_BAIXA = :DATA_BAIXA /*CRITERIO-08(F)*/",
-    "   /*CRITERIO-09(I)*/ AND T.VALOR = :VALOR /*CRITERIO-09(F)*/",
-    "   /*CRITERIO-10(I)*/ AND T.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR /*CRITERIO-10(F)*/",
+    "@CRITERIOS@",
 };
+
+// The criteria sections, each a condition on the title T, its species E
+// and its supplier F; a search section holds exactly one "=". The outer
+// query and both branches of the sales-order block carry them all but the
+// sales-order ones.
+struct TCriterio {
+    const char *nome, *condicao;
+    bool soExterno;
+};
+const TCriterio kCriteriosSql[] = {
+    {"A", "T.DATA_BAIXA IS NULL", false},
+    {"B", "T.DATA_VENCIMENTO >= :HOJE", false},
+    {"C", "T.DATA_VENCIMENTO < :HOJE", false},
+    {"D", "T.DATA_BAIXA > TO_DATE('01/01/1500')", false},
+    {"E", "T.CODIGO_EMPRESA = :EMPRESA", false},
+    {"F", "(T.DATA_VENCIMENTO >= :HOJE OR T.DATA_BAIXA IS NOT NULL)", false},
+    {"U", "T.USUARIO_CRIACAO = :USUARIO", false},
+    {"U2", "EXISTS (SELECT 1 FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO EU"
+           " WHERE EU.ID_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO AND EU.USUARIO = :USUARIO)", false},
+    {"R", "T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TOLVA_FIN.ITEM_PAGAMENTO_ELETRONICO IP"
+          " WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL)", false},
+    {"00", "T.NUMERO_TITULO = :NUMERO_TITULO", false},
+    {"01", "T.SEQUENCIAL_TITULO_PAGAR = :CHAVE", false},
+    {"02", "E.CODIGO_ESPECIE = :CODIGO_ESPECIE", false},
+    {"03", "T.NUMERO_TITULO_BANCO = :NUMERO_TITULO_BANCO", false},
+    {"04", "F.RAZAO_SOCIAL = :FAVORECIDO", false},
+    {"05", "F.NOME_FANTASIA = :NOME_FANTASIA", false},
+    {"06", "T.DATA_EMISSAO = :DATA_EMISSAO", false},
+    {"07", "T.DATA_VENCIMENTO = :DATA_VENCIMENTO", false},
+    {"08", "T.DATA_BAIXA = :DATA_BAIXA", false},
+    {"09", "T.VALOR = :VALOR", false},
+    {"10", "T.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR", false},
+    {"11", "OV.NUMERO_ORDEM_VENDA = :NUMERO_ORDEM_VENDA", true},
+    {"12", "OV.NUMERO_REFERENCIA_FRIGORIFICO = :NUMERO_REFERENCIA_FRIGORIFICO", true},
+    {"13", "OV.NUMERO_REFERENCIA_CLIENTE = :NUMERO_REFERENCIA_CLIENTE", true},
+};
+
+QString LinhasCriterios(bool externo, const QString &recuo)
+{
+    QStringList l;
+    for (const TCriterio &c : kCriteriosSql)
+        if (externo || !c.soExterno)
+            l << QStringLiteral("%1/*CRITERIO-%2(I)*/ AND %3 /*CRITERIO-%2(F)*/")
+                     .arg(recuo, QString::fromLatin1(c.nome), QString::fromLatin1(c.condicao));
+    return l.join(QLatin1Char('\n'));
+}
+
+// Bank, agency, account and document of the title's payments: the one value
+// they share, or "DIVERSOS"/"DIVERSAS" when they differ; a missing part reads 0.
+QString ColunasPagamento()
+{
+    struct Coluna {
+        const char *expressao, *diversos, *nome;
+    };
+    static const Coluna colunas[] = {
+        {"TO_CHAR(NVL(AGP.CODIGO_BANCO, 0))", "DIVERSOS", "Codigo_Banco_Pagamento"},
+        {"NVL(AGP.CODIGO_AGENCIA, '0')", "DIVERSAS", "Codigo_Agencia_Pagamento"},
+        {"NVL(CCP.NUMERO_CONTA, '0')", "DIVERSAS", "Numero_Conta_Pagamento"},
+        {"'(' || NVL(MBP.CODIGO_ESPECIE_MOVIMENTO, 0) || ') ' || NVL(MBP.DOCUMENTO, '0')", "DIVERSOS", "Documento_Pagamento"},
+    };
+    QStringList l;
+    for (const Coluna &c : colunas)
+        l << QStringLiteral(
+                 "       (SELECT CASE WHEN COUNT(DISTINCT %1) > 1 THEN '%2' ELSE MAX(%1) END\n"
+                 "          FROM TOLVA_FIN.PAGAMENTO_TITULO PGT\n"
+                 "          LEFT JOIN TOLVA_FIN.MOVIMENTO_BANCARIO MBP ON MBP.SEQUENCIAL_MOVIMENTO_BANCARIO = PGT.SEQUENCIAL_MOVIMENTO_BANCARIO\n"
+                 "          LEFT JOIN TOLVA_FIN.CONTA_CORRENTE CCP ON CCP.SEQUENCIAL_CONTA_CORRENTE = MBP.SEQUENCIAL_CONTA_CORRENTE\n"
+                 "          LEFT JOIN TOLVA_FIN.AGENCIA AGP ON AGP.SEQUENCIAL_AGENCIA = CCP.SEQUENCIAL_AGENCIA\n"
+                 "         WHERE PGT.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) %3,")
+                 .arg(QString::fromLatin1(c.expressao), QString::fromLatin1(c.diversos), QString::fromLatin1(c.nome));
+    return l.join(QLatin1Char('\n'));
+}
+
+// The sales orders of the export invoices behind the title's purchase
+// invoice: reached through the title's own invoice when it has no due-date
+// rows, or through the due-date rows of the invoice.
+QString BlocoOrdensVenda()
+{
+    const QString ramo = QStringLiteral(
+        "                SELECT T.SEQUENCIAL_TITULO_PAGAR, OVD.ID_ORDEM_VENDA, OVD.NUMERO_REFERENCIA_FRIGORIFICO,\n"
+        "                       OVD.NUMERO_REFERENCIA_CLIENTE\n"
+        "                  FROM %1\n"
+        "                 INNER JOIN TOLVA_FIN.ESPECIE_TITULO E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO\n"
+        "                 INNER JOIN TOLVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR\n"
+        "                 INNER JOIN TOLVA_MAT.NOTA_ENTRADA_INVOICE NEI ON NEI.SEQUENCIAL_NOTA_ENTRADA = %2\n"
+        "                 INNER JOIN TOLVA_VEN.INVOICE INV ON INV.ID_INVOICE = NEI.ID_INVOICE\n"
+        "                 INNER JOIN TOLVA_VEN.ORDEM_VENDA OVD ON OVD.ID_ORDEM_VENDA = INV.ID_ORDEM_VENDA\n"
+        "                 WHERE T.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TOLVA.EMPRESAS_PERMITIDAS EP)%3\n"
+        "%4");
+    const QString criterios = LinhasCriterios(false, QStringLiteral("                   "));
+    const QString propria = ramo.arg(
+        QStringLiteral("TOLVA_FIN.TITULO_PAGAR T"), QStringLiteral("T.SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral("\n                   AND NOT EXISTS (SELECT 1 FROM TOLVA_MAT.VENCIMENTOS_NOTA VN0"
+                       " WHERE VN0.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)"),
+        criterios);
+    const QString vencimentos = ramo.arg(
+        QStringLiteral("TOLVA_MAT.VENCIMENTOS_NOTA VN\n"
+                       "                 INNER JOIN TOLVA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = VN.SEQUENCIAL_TITULO_PAGAR"),
+        QStringLiteral("VN.SEQUENCIAL_NOTA_ENTRADA"), QString(), criterios);
+    return QStringLiteral(
+               "  LEFT JOIN (SELECT X.SEQUENCIAL_TITULO_PAGAR,\n"
+               "                    TOLVA.CONCATENA_DISTINTOS(X.ID_ORDEM_VENDA, 100) NUMERO_ORDEM_VENDA,\n"
+               "                    TOLVA.CONCATENA_DISTINTOS(X.NUMERO_REFERENCIA_FRIGORIFICO, 4000) NUMERO_REFERENCIA_FRIGORIFICO,\n"
+               "                    TOLVA.CONCATENA_DISTINTOS(X.NUMERO_REFERENCIA_CLIENTE, 100) NUMERO_REFERENCIA_CLIENTE\n"
+               "               FROM (\n%1\n                UNION\n%2) X\n"
+               "              GROUP BY X.SEQUENCIAL_TITULO_PAGAR) OV ON OV.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR")
+        .arg(propria, vencimentos);
+}
+
+QString MontaSqlTitulo()
+{
+    QStringList linhas;
+    for (const char *l : kSqlTitulo)
+        linhas << QString::fromUtf8(l);
+    QString s = linhas.join(QLatin1Char('\n'));
+    s.replace(QStringLiteral("@PAGAMENTOS@"), ColunasPagamento());
+    s.replace(QStringLiteral("@ORDENS_VENDA@"), BlocoOrdensVenda());
+    s.replace(QStringLiteral("@CRITERIOS@"), LinhasCriterios(true, QStringLiteral("   ")));
+    return s;
+}
 
 // Columns the update object writes: at insert only, or at insert and modify.
 const char *const kSoInsercao[] = {"SEQUENCIAL_TITULO_PAGAR", "SEQUENCIAL_NOTA_ENTRADA", "ID_ADIANTAMENTO_FORNECEDOR",
@@ -219,10 +342,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
     for (db::TQuery *q : {&Q_TituloPagar, &Q_Empresa, &Q_BloqueiaAlteracaoTitulo, &Q_ValidaEmpresa})
         q->DatabaseName = QStringLiteral("Data_Base");
     Q_TituloPagar.Name = QStringLiteral("Q_TituloPagar");
-    QStringList linhas;
-    for (const char *l : kSqlTitulo)
-        linhas << QString::fromUtf8(l);
-    Q_TituloPagar.SQL().SetText(linhas.join(QLatin1Char('\n')));
+    Q_TituloPagar.SQL().SetText(MontaSqlTitulo());
     for (const char *d : {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_DESCONTO", "DATA_BAIXA",
                           "DATA_FECHAMENTO_CAMBIO"})
         Q_TituloPagar.DeclareFieldType(QString::fromLatin1(d), db::ftDate);
@@ -235,9 +355,13 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
                           "USUARIO_VISTO", "DATA_VISTO", "USUARIO_APROVACAO", "DATA_APROVACAO", "CGC_FORNECEDOR",
                           "RAZAO_SOCIAL_FORNECEDOR", "TIPO_PESSOA_FORNECEDOR", "FAVORECIDO", "CODIGO_ESPECIE",
                           "DESCRICAO_ESPECIE_TITULO", "DESCRICAO_INDICE", "RAZAO_SOCIAL_EMPRESA", "RAZAO_SOCIAL_LOCAL",
-                          "CGC_FAVORECIDO", "TIPO_PESSOA_FAVORECIDO_CCE", "USUARIO", "DATA_HORA_REDIRECIONAMENTO"})
+                          "CGC_FAVORECIDO", "TIPO_PESSOA_FAVORECIDO_CCE", "USUARIO", "DATA_HORA_REDIRECIONAMENTO",
+                          "Codigo_Banco_Pagamento", "Codigo_Agencia_Pagamento", "Numero_Conta_Pagamento",
+                          "Documento_Pagamento", "DIGITO_AGENCIA_CCE", "DIGITO_CONTA_FAVORECIDO_CCE", "BANCO_FAV",
+                          "CODIGO_AGENCIA_FAV", "CONTA_CORRENTE_FAV", "NUMERO_ORDEM_VENDA", "NUMERO_REFERENCIA_CLIENTE"})
         Q_TituloPagar.DeclareFieldType(QString::fromLatin1(s), db::ftString, 255);
     Q_TituloPagar.DeclareFieldType(QStringLiteral("OBSERVACAO"), db::ftString, 1024);
+    Q_TituloPagar.DeclareFieldType(QStringLiteral("NUMERO_REFERENCIA_FRIGORIFICO"), db::ftString, 4000);
     Q_TituloPagar.ParamByName(QStringLiteral("HOJE")).SetDataType(db::ftDate);
     UpdateSQL1.Name = QStringLiteral("UpdateSQL1");
     MontaAtualizacao(UpdateSQL1);
@@ -800,7 +924,6 @@ void TF_Titulo_Pagar::AplicaTextoPesquisa()
         valor += QLatin1Char('%');
     else if (operador == QLatin1String("Finalizado"))
         valor = QLatin1Char('%') + valor;
-    // The sales-order references have no section in this query.
     db::TParam *param = Q_TituloPagar.Params().FindParam(QString::fromLatin1(kParametrosPesquisa[campo]));
     if (!param)
         throw rtl::Exception(QStringLiteral("Pesquisa por ") + ComboBox1->Text() + QStringLiteral(" não disponível."));

@@ -187,7 +187,7 @@ const TCampo Cabecalho341[] = {
     {395, 6, L, "000001"},
 };
 
-const TCampo Detalhe341[] = {
+constexpr TCampo Detalhe341Inicio[] = {
     {1, 1, L, "1"},
     {2, 2, N, "Cedente.TipoInscricao", CedenteInscricao400},
     {4, 14, N, "Cedente.NumeroCPFCGC", fonte::CedenteCPFCGC},
@@ -209,26 +209,23 @@ const TCampo Detalhe341[] = {
     {140, 3, N, "Banco.Codigo", fonte::CodigoBanco},
     {143, 5, Z, ""},
     {148, 2, X, "EspecieDocumento", [](C c) -> Val { return CodigoEspecie(EspeciesRemessa, c.Titulo); }},
-    {150, 1, X, "AceiteDocumento", fonte::Aceite},
-    {151, 6, D, "DataDocumento", fonte::DataDocumento},
-    {157, 4, B, ""},
-    {161, 13, V, "ValorMoraJuros", [](C c) -> Val { return c.Titulo.ValorMoraJuros; }},
-    {174, 6, Dz, "DataDesconto", [](C c) -> Val { return TData{c.Titulo.DataDesconto}; }},
-    {180, 13, V, "ValorDesconto", [](C c) -> Val { return c.Titulo.ValorDesconto; }},
-    {193, 13, V, "ValorIOF", fonte::ValorIOF},
-    {206, 13, V, "ValorAbatimento", fonte::ValorAbatimento},
+};
+
+constexpr TCampo Detalhe341Fim[] = {
     {219, 2, N, "Sacado.TipoInscricao", SacadoInscricao400},
     {221, 14, N, "Sacado.NumeroCPFCGC", fonte::SacadoCPFCGC},
     {235, 30, X, "Sacado.Nome", fonte::SacadoNome},
     {265, 10, B, ""},
     {275, 40, X, "Sacado.Endereco", fonte::SacadoEndereco},
     {315, 12, X, "Sacado.Bairro", fonte::SacadoBairro},
-    {327, 8, X0, "Sacado.CEP", fonte::SacadoCEP},
+    {327, 8, NE, "Sacado.CEP", fonte::SacadoCEP},
     {335, 15, X, "Sacado.Cidade", fonte::SacadoCidade},
     {350, 2, XR, "Sacado.Estado", fonte::SacadoEstado},
     {352, 43, B, ""},
     {395, 6, N, "NumeroSequencial", fonte::Sequencia400},
 };
+
+constexpr auto Detalhe341 = Juntar(Detalhe341Inicio, Encargos400, Detalhe341Fim);
 
 const TCampoLido<TCabecalhoLido> CabecalhoRetorno341[] = {
     {47, 30, Aparado, "Cedente.Nome", [](TCabecalhoLido &h, const TLido &v) { h.NomeCedente = v.Texto; }},

@@ -2,6 +2,7 @@
 // What the 400-character layouts share: the header / one detail per title /
 // trailer shape of the remittance, and the return's header and details.
 // The banks differ only in their tables.
+#include "boleto/cnab/boFontesCnab.h"
 #include "boleto/cnab/boLeiauteCnab.h"
 
 #include <span>
@@ -28,6 +29,19 @@ struct TLeitor400 {
     const char *NaoRetorno;  // follows the file name when the header is not a return header
     std::span<const TCampoLido<TCabecalhoLido>> Cabecalho;
     std::span<const TCampoLido<TboTitulo>> Detalhe;
+};
+
+// Detail positions 150-218, the same in every 400 layout here: acceptance,
+// issue date, interest per day, discount date and amount, IOF and rebate.
+inline constexpr TCampo Encargos400[] = {
+    {150, 1, TForma::X, "AceiteDocumento", fonte::Aceite},
+    {151, 6, TForma::D, "DataDocumento", fonte::DataDocumento},
+    {157, 4, TForma::B, ""},
+    {161, 13, TForma::V, "ValorMoraJuros", fonte::ValorMoraJuros},
+    {174, 6, TForma::Dz, "DataDesconto", fonte::DataDesconto},
+    {180, 13, TForma::V, "ValorDesconto", fonte::ValorDesconto},
+    {193, 13, TForma::V, "ValorIOF", fonte::ValorIOF},
+    {206, 13, TForma::V, "ValorAbatimento", fonte::ValorAbatimento},
 };
 
 bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor);

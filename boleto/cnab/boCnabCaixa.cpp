@@ -39,7 +39,7 @@ const TCampo Cabecalho400[] = {
     {395, 6, L, "000001"},
 };
 
-const TCampo Detalhe400[] = {
+constexpr TCampo Detalhe400Inicio[] = {
     {1, 1, L, "1"},
     {2, 2, N, "Cedente.TipoInscricao", CedenteInscricao400},
     {4, 14, N, "Cedente.NumeroCPFCGC", fonte::CedenteCPFCGC},
@@ -62,20 +62,15 @@ const TCampo Detalhe400[] = {
     {140, 3, N, "Banco.Codigo", fonte::CodigoBanco},
     {143, 5, Z, ""},
     {148, 2, L, "09"},
-    {150, 1, L, "N"},
-    {151, 6, D, "DataDocumento", fonte::DataDocumento},
-    {157, 4, B, ""},
-    {161, 13, Z, ""},
-    {174, 6, Z, ""},
-    {180, 13, Z, ""},
-    {193, 13, Z, ""},
-    {206, 13, Z, ""},
+};
+
+constexpr TCampo Detalhe400Fim[] = {
     {219, 2, N, "Sacado.TipoInscricao", SacadoInscricao400},
     {221, 14, N, "Sacado.NumeroCPFCGC", fonte::SacadoCPFCGC},
     {235, 40, X, "Sacado.Nome", fonte::SacadoNome},
     {275, 40, X, "Sacado.Endereco", fonte::SacadoEndereco},
     {315, 12, X, "Sacado.Bairro", fonte::SacadoBairro},
-    {327, 8, X0, "Sacado.CEP", fonte::SacadoCEP},
+    {327, 8, NE, "Sacado.CEP", fonte::SacadoCEP},
     {335, 15, X, "Sacado.Cidade", fonte::SacadoCidade},
     {350, 2, XR, "Sacado.Estado", fonte::SacadoEstado},
     {352, 6, Z, ""},
@@ -86,6 +81,8 @@ const TCampo Detalhe400[] = {
     {394, 1, L, "1"},
     {395, 6, N, "NumeroSequencial", fonte::Sequencia400},
 };
+
+constexpr auto Detalhe400 = Juntar(Detalhe400Inicio, Encargos400, Detalhe400Fim);
 
 // The layout's movement is fixed at "01" (registration), so a title asking
 // for anything else cannot be sent in it.
@@ -134,7 +131,7 @@ const TCampoLido<TboTitulo> DetalheRetorno400[] = {
     {18, 4, Texto, "CodigoAgencia", destino::CodigoAgencia},
     {22, 11, Texto, "NumeroConta", [](Tit t, R v) { t.Cedente.ContaBancaria.NumeroConta = v.Texto; }},
     {33, 1, Texto, "DigitoConta", [](Tit t, R v) { t.Cedente.ContaBancaria.DigitoConta = v.Texto; }},
-    {80, 3, Inteiro, "TipoOcorrencia", [](Tit t, R v) { t.TipoOcorrencia = OcorrenciaRetorno(OcorrenciasRetorno400, v.Inteiro); }},
+    {109, 2, Inteiro, "TipoOcorrencia", [](Tit t, R v) { t.TipoOcorrencia = OcorrenciaRetorno(OcorrenciasRetorno400, v.Inteiro); }},
     {80, 3, Texto, "MotivoRejeicaoComando", destino::MotivoRejeicaoComando},
     {107, 2, Texto, "Carteira", destino::Carteira},
     {176, 13, Moeda, "ValorDespesaCobranca", destino::ValorDespesaCobranca},
@@ -248,7 +245,10 @@ const TCampo CabecalhoArquivo240[] = {
     {164, 3, L, "030"},
     {167, 5, Z, ""},
     {172, 20, B, ""},
-    {192, 20, X, "TipoMovimento", [](C c) -> Val { return c.Cobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : ""; }},
+    // written without accents, like every text field
+    {192, 20, X, "TipoMovimento", [](C c) -> Val {
+         return c.Cobranca.TipoMovimento == tmRemessaTeste ? QStringLiteral("REMESSA-TESTE") : QStringLiteral("REMESSA-PRODUÇÃO");
+     }},
     {212, 29, B, ""},
 };
 
@@ -298,7 +298,7 @@ const TCampo SegmentoP[] = {
     {59, 1, L, "1"},
     {60, 1, L, "1"},
     {61, 2, X, "EmissaoBoleto", [](C c) -> Val { return CodigoRemessa<TEmissaoBoleto>(Emissoes240, c.Titulo.EmissaoBoleto); }},
-    {63, 11, N, "SeuNumero", fonte::SeuNumero},
+    {63, 11, X, "SeuNumero", fonte::SeuNumero},
     {74, 4, B, ""},
     {78, 8, D, "DataVencimento", fonte::DataVencimento},
     {86, 15, V, "ValorDocumento", fonte::ValorDocumento},
@@ -307,7 +307,8 @@ const TCampo SegmentoP[] = {
     {107, 2, X, "EspecieDocumento", [](C c) -> Val { return CodigoEspecie(EspeciesRemessa240, c.Titulo); }},
     {109, 1, X, "AceiteDocumento", fonte::Aceite},
     {110, 8, D, "DataDocumento", fonte::DataDocumento},
-    {118, 1, X, "CodigoJuros", [](C c) -> Val { return Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"; }},
+    // 1: amount per day, 3: exempt
+    {118, 1, X, "CodigoJuros", [](C c) -> Val { return Positivo(c.Titulo.ValorMoraJuros) ? "1" : "3"; }},
     {119, 8, Dz, "DataMoraJuros", [](C c) -> Val {
          return TData{Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.DataMoraJuros : 0};
      }},
@@ -346,7 +347,7 @@ const TCampo SegmentoQ[] = {
     {34, 40, X, "Sacado.Nome", fonte::SacadoNome},
     {74, 40, X, "Sacado.Endereco", fonte::SacadoEndereco},
     {114, 15, X, "Sacado.Bairro", fonte::SacadoBairro},
-    {129, 8, X0, "Sacado.CEP", fonte::SacadoCEP},
+    {129, 8, NE, "Sacado.CEP", fonte::SacadoCEP},
     {137, 15, X, "Sacado.Cidade", fonte::SacadoCidade},
     {152, 2, XR, "Sacado.Estado", fonte::SacadoEstado},
     {154, 1, L, "0"},
@@ -440,7 +441,7 @@ const TCampoLido<TCabecalhoLido> CabecalhoLoteRetorno240[] = {
 
 const TCampoLido<TboTitulo> SegmentoT[] = {
     {16, 2, Inteiro, "TipoOcorrencia", [](Tit t, R v) { t.TipoOcorrencia = OcorrenciaRetorno(OcorrenciasRetorno240, v.Inteiro); }},
-    {47, 10, Texto, "NossoNumero", destino::NossoNumero},
+    {47, 11, Texto, "NossoNumero", destino::NossoNumero},
     {59, 11, Texto, "SeuNumero", destino::SeuNumero},
     {74, 8, D8, "DataVencimento", [](Tit t, R v) { t.DataVencimento = v.Data; }},
     {82, 15, Moeda, "ValorDocumento", destino::ValorDocumento},

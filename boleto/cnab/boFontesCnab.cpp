@@ -27,6 +27,9 @@ TValor DataDocumento(const TContexto &c) { return TData{c.Titulo.DataDocumento};
 TValor ValorDocumento(const TContexto &c) { return c.Titulo.ValorDocumento; }
 TValor ValorIOF(const TContexto &c) { return c.Titulo.ValorIOF; }
 TValor ValorAbatimento(const TContexto &c) { return c.Titulo.ValorAbatimento; }
+TValor ValorMoraJuros(const TContexto &c) { return c.Titulo.ValorMoraJuros; }
+TValor DataDesconto(const TContexto &c) { return TData{c.Titulo.DataDesconto}; }
+TValor ValorDesconto(const TContexto &c) { return c.Titulo.ValorDesconto; }
 TValor Aceite(const TContexto &c) { return c.Titulo.AceiteDocumento == adSim ? "A" : "N"; }
 TValor SacadoCPFCGC(const TContexto &c) { return c.Titulo.Sacado.NumeroCPFCGC; }
 TValor SacadoNome(const TContexto &c) { return c.Titulo.Sacado.Nome; }

@@ -26,6 +26,9 @@ TValor DataDocumento(const TContexto &c);
 TValor ValorDocumento(const TContexto &c);
 TValor ValorIOF(const TContexto &c);
 TValor ValorAbatimento(const TContexto &c);
+TValor ValorMoraJuros(const TContexto &c);
+TValor DataDesconto(const TContexto &c);
+TValor ValorDesconto(const TContexto &c);
 TValor Aceite(const TContexto &c);
 // The payer
 TValor SacadoCPFCGC(const TContexto &c);

@@ -73,6 +73,16 @@ void EscreverNumerico(QChar *p, const TCampo &c, const char *nome, const TContex
     std::copy(texto.begin() + inicio, texto.end(), p + preencher);
 }
 
+void EscreverCodigo(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, const QString &valor)
+{
+    QString digitos;
+    for (const QChar ch : valor)
+        if (ch >= Zero && ch <= QLatin1Char('9')) digitos += ch;
+    if (digitos.size() != c.Tamanho)
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter %2 dígitos").arg(valor).arg(c.Tamanho));
+    std::copy(digitos.begin(), digitos.end(), p);
+}
+
 void EscreverData(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, rtl::TDateTime data)
 {
     if (data == 0) {
@@ -149,6 +159,7 @@ QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const 
             break;
         }
         case TForma::N: EscreverNumerico(p, c, nome, ctx, c.Fonte(ctx)); break;
+        case TForma::NE: EscreverCodigo(p, c, nome, ctx, c.Fonte(ctx).Texto); break;
         case TForma::X: EscreverTexto(p, c, c.Fonte(ctx).Texto, true, Branco); break;
         case TForma::X0: EscreverTexto(p, c, c.Fonte(ctx).Texto, true, Zero); break;
         case TForma::XR: EscreverTexto(p, c, c.Fonte(ctx).Texto, false, Branco); break;

@@ -8,6 +8,8 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +23,7 @@ namespace bo::cnab {
 
 enum class TForma : std::uint8_t {
     N,   // digits only, right-aligned, zero-filled; a value wider than the field raises
+    NE,  // a code written with separators (postal code): its digits, exactly as many as the field
     X,   // text, left-aligned, blank-filled, cut on the right
     X0,  // text, left-aligned, zero-filled on the right
     XR,  // text, right-aligned, blank-filled on the left
@@ -71,6 +74,17 @@ struct TCampo {
     const char *Nome;  // the literal for L; the field's name in messages otherwise
     TFonte Fonte = nullptr;
 };
+
+// One table from runs written apart, so a run that several layouts share is
+// written once; MontarRegistro still checks that the runs join without gap.
+template <std::size_t... N>
+constexpr std::array<TCampo, (N + ...)> Juntar(const TCampo (&...partes)[N])
+{
+    std::array<TCampo, (N + ...)> r{};
+    std::size_t i = 0;
+    ((std::copy(std::begin(partes), std::end(partes), r.begin() + i), i += N), ...);
+    return r;
+}
 
 // Builds one record from its table. The table must cover 1..length without
 // gaps; a field whose value does not fit raises an rtl::Exception that names

@@ -164,16 +164,17 @@ TPixCDPSP *TPixCDLoc::RequirePSP()
 
 QString TPixCDLoc::ErrosRecebedor() const
 {
-    QString erros;
-    if (m_recebedor.Nome().isEmpty())
-        erros += QStringLiteral("Nome do Recebedor não informado\r\n");
-    if (m_recebedor.Cidade().isEmpty())
-        erros += QStringLiteral("Cidade do Recebedor não informada\r\n");
-    return erros;
+    return ErrosRecebedorBrCode(m_recebedor.Nome(), m_recebedor.Cidade());
 }
 
-QString TPixCDLoc::Registrado(const QString &brCode)
+QString TPixCDLoc::Registrado(const std::function<QString()> &montar)
 {
+    QString brCode;
+    try {
+        brCode = montar();
+    } catch (const EPxPixException &e) {
+        Raise(e);
+    }
     RegistrarLog(QStringLiteral("   ") + brCode);
     return brCode;
 }
@@ -209,7 +210,7 @@ QString TPixCDLoc::GerarQRCodeEstatico(const QString &ChavePix, rtl::Currency Va
     qr.Valor = Valor;
     qr.infoAdicional = infoAdicional;
     qr.TxId = TxId;
-    return Registrado(qr.AsString());
+    return Registrado([&] { return qr.AsString(); });
 }
 
 QString TPixCDLoc::GerarQRCodeDinamico(const QString &Location, const QString &TxID, rtl::Currency Valor)
@@ -228,7 +229,7 @@ QString TPixCDLoc::GerarQRCodeDinamico(const QString &Location, const QString &T
     qr.URL = Location;
     qr.TxId = TxID;
     qr.Valor = Valor;
-    return Registrado(qr.AsString());
+    return Registrado([&] { return qr.AsString(); });
 }
 
 // ---- endpoints ----

@@ -106,7 +106,8 @@ private:
     TPixCDPSP *RequirePSP();
     QString ErrosRecebedor() const;
     void PreencherRecebedor(TPxPIXQRCodeBase &qr) const;
-    QString Registrado(const QString &brCode);
+    // Builds a BR Code and logs it; a builder refusal is logged and raised.
+    QString Registrado(const std::function<QString()> &montar);
 
     TPxPixRecebedor m_recebedor;
     TPxPixDadosAutomacao m_dadosAutomacao;

@@ -79,12 +79,56 @@ QString ValidarUF(const QString &uf)
     return QStringLiteral("UF inválida: %1").arg(uf);
 }
 
+namespace {
+
+// Letters and signs that no decomposition brings to ASCII.
+struct TDobra {
+    char16_t de;
+    const char *para;
+};
+constexpr TDobra kDobras[] = {
+    {u'Ø', "O"}, {u'ø', "o"}, {u'Đ', "D"}, {u'đ', "d"}, {u'Ð', "D"}, {u'ð', "d"}, {u'Ł', "L"}, {u'ł', "l"},
+    {u'Ħ', "H"}, {u'ħ', "h"}, {u'ı', "i"}, {u'Ŧ', "T"}, {u'ŧ', "t"}, {u'ß', "ss"}, {u'ẞ', "SS"},
+    {u'Æ', "AE"}, {u'æ', "ae"}, {u'Œ', "OE"}, {u'œ', "oe"}, {u'Þ', "TH"}, {u'þ', "th"},
+    {u'‘', "'"}, {u'’', "'"}, {u'‚', "'"}, {u'‛', "'"}, {u'′', "'"}, {u'´', "'"},
+    {u'“', "\""}, {u'”', "\""}, {u'„', "\""}, {u'‟', "\""}, {u'″', "\""}, {u'«', "\""}, {u'»', "\""},
+    {u'‐', "-"}, {u'‑', "-"}, {u'‒', "-"}, {u'–', "-"}, {u'—', "-"}, {u'―', "-"}, {u'−', "-"},
+};
+
+} // namespace
+
+QString TextoBrCode(const QString &s)
+{
+    // Compatibility decomposition also brings ligatures, full-width forms,
+    // ellipses and no-break spaces to their plain letters.
+    const QString d = s.normalized(QString::NormalizationForm_KD);
+    QString r;
+    r.reserve(d.size());
+    for (const QChar c : d) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F) {
+            r += c;
+            continue;
+        }
+        if (c.isSpace()) {
+            r += QLatin1Char(' ');
+            continue;
+        }
+        for (const TDobra &f : kDobras)
+            if (f.de == u) {
+                r += QLatin1String(f.para);
+                break;
+            }
+    }
+    return r;
+}
+
 QString LimparTextoRecebedor(const QString &s, int maxLen)
 {
-    QString t = rtl::Trim(s);
+    QString t = rtl::Trim(TextoBrCode(s));
     if (maxLen > 0)
         t = t.left(maxLen);
-    return rtl::RemoveAccents(t);
+    return t;
 }
 
 QString PercentEncode(const QString &text)

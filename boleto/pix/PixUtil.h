@@ -43,7 +43,12 @@ bool ValidarCNPJ(const QString &digits);
 // Empty when the code is a Brazilian state, else the validator's message.
 QString ValidarUF(const QString &uf);
 
-// Trimmed, cut to maxLen characters (0: no cut), accents removed.
+// The text reduced to the printable ASCII that payers' readers accept:
+// accents removed (also when written as combining marks), other letters and
+// signs folded (Ø to O, ß to ss, curly quotes to straight ones, dashes to
+// -), white space made a blank, anything else dropped.
+QString TextoBrCode(const QString &s);
+// Reduced as above, trimmed, then cut to maxLen characters (0: no cut).
 QString LimparTextoRecebedor(const QString &s, int maxLen);
 
 // Bytes of the single-byte text outside the safe set become %XX.

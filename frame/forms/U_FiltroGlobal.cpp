@@ -1,5 +1,6 @@
 #include "frame/forms/U_FiltroGlobal.h"
 
+#include "platform/db/Dialect.h"
 #include "platform/rtl/DateTime.h"
 #include "frame/forms/U_PesquisaGlobal2.h"
 #include "platform/rtl/Exceptions.h"
@@ -137,6 +138,12 @@ private:
     }
     void Fator()
     {
+        // Each level recurses: a bound keeps a hostile text from exhausting the stack.
+        struct Nivel {
+            int &n;
+            ~Nivel() { --n; }
+        } nivel{++m_nivel};
+        if (m_nivel > db::kMaxNesting) return Erro(QStringLiteral("critério aninhado além de %1 níveis").arg(db::kMaxNesting));
         if (Consome("NOT")) return Fator();
         if (Atual().tipo == Tok::Abre) {
             ++m_pos;
@@ -207,6 +214,7 @@ private:
     const QStringList &m_colunas;
     const QStringList &m_parametros;
     int m_pos = 0;
+    int m_nivel = 0;
     QString m_erro;
 };
 

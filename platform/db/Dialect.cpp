@@ -1059,6 +1059,13 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
     auto tr = std::make_shared<Translation>();
     try {
         Tokens tokens = tokenize(oracleText);
+        int depth = 0;
+        for (const Token &k : tokens) {
+            if (isPunct(k, "(") && ++depth > kMaxNesting)
+                throw Fail{QStringLiteral("ORA-00900: invalid SQL statement (parentheses nested deeper than %1 levels)").arg(kMaxNesting)};
+            if (isPunct(k, ")"))
+                --depth;
+        }
         bool outer = false;
         for (size_t i = 0; i < tokens.size() && !outer; ++i)
             outer = isOuterMark(tokens, i);

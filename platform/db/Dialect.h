@@ -20,6 +20,10 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// Deepest nesting of parentheses a statement text may have: the
+// translation recurses per level, and no statement of the module comes near.
+constexpr int kMaxNesting = 200;
+
 // The parameters of a statement text: names in order of first occurrence,
 // spelled as first written, never taken from literals or comments.
 QStringList ParseParamNames(const QString &oracleText);

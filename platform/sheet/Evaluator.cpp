@@ -1,7 +1,10 @@
 #include "platform/sheet/Evaluator.h"
 
+#include "platform/rtl/DateTime.h"
+
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace sheet {
 
@@ -70,6 +73,73 @@ Value Arithmetic(BinaryOp op, double x, double y)
             return Value::Error(ErrorValue::Num);
         return Value::Number(std::pow(x, y));
     }
+}
+
+// A computed date, or #NUM! when it falls outside the calendar.
+Value DateResult(const QDate &d)
+{
+    if (!d.isValid())
+        return Value::Error(ErrorValue::Num);
+    const double serial = rtl::FromQDate(d);
+    if (serial < 0 || serial > MaxDateSerial)
+        return Value::Error(ErrorValue::Num);
+    return Value::Number(serial);
+}
+
+bool IsWeekend(double serial)
+{
+    // Day 0, 1899-12-30, was a Saturday.
+    const int weekday = int((static_cast<long long>(serial) + 6) % 7);  // 0 Sunday
+    return weekday == 0 || weekday == 6;
+}
+
+bool LastOfFebruary(const QDate &d)
+{
+    return d.month() == 2 && d.day() == d.daysInMonth();
+}
+
+// The 30/360 count of YEARFRAC's basis 0 (US, NASD), start <= end.
+double Days30360Us(const QDate &s, const QDate &e)
+{
+    int d1 = s.day(), d2 = e.day();
+    if (d1 == 31 && d2 == 31) {
+        d1 = d2 = 30;
+    } else if (d1 == 31) {
+        d1 = 30;
+    } else if (d1 == 30 && d2 == 31) {
+        d2 = 30;
+    } else if (LastOfFebruary(s) && LastOfFebruary(e)) {
+        d1 = d2 = 30;
+    } else if (LastOfFebruary(s)) {
+        d1 = 30;
+    }
+    return (e.year() - s.year()) * 360.0 + (e.month() - s.month()) * 30.0 + (d2 - d1);
+}
+
+// YEARFRAC's basis 1: the year length the span lies in, or the average
+// length of the years it touches when it is longer than one year.
+double ActualYearLength(const QDate &s, const QDate &e)
+{
+    if (s.year() == e.year())
+        return QDate::isLeapYear(s.year()) ? 366 : 365;
+    if (e <= s.addYears(1)) {
+        const bool feb29 = (QDate::isLeapYear(s.year()) && s <= QDate(s.year(), 2, 29))
+            || (QDate::isLeapYear(e.year()) && e >= QDate(e.year(), 2, 29));
+        return feb29 ? 366 : 365;
+    }
+    const double days = double(QDate(e.year() + 1, 1, 1).toJulianDay() - QDate(s.year(), 1, 1).toJulianDay());
+    return days / (e.year() - s.year() + 1);
+}
+
+// Weekdays from lo to hi, both included.
+double Weekdays(double lo, double hi)
+{
+    const double n = hi - lo + 1;
+    const double weeks = std::floor(n / 7);
+    double count = weeks * 5;
+    for (double d = lo + weeks * 7; d <= hi; ++d)
+        count += IsWeekend(d) ? 0 : 1;
+    return count;
 }
 
 } // namespace
@@ -177,7 +247,7 @@ Value Evaluator::evalNode(const Node &n)
     case Node::Type::Missing: return {};
     case Node::Type::Name: {
         const NameData *nd = m_book.findName(n.text);
-        return nd ? m_book.nameValue(*nd) : Value::Error(ErrorValue::Name);
+        return nd ? m_book.nameValue(*nd) : Value::Error(ErrorValue::Name, QStringLiteral("unknown name ") + n.text);
     }
     case Node::Type::Cell:
     case Node::Type::Range: {
@@ -285,7 +355,27 @@ Value Evaluator::math1(const Node &n, double (*f)(double), bool positiveOnly, bo
     return Value::Number(f(x.number()));
 }
 
+// An error that a function gives names it, unless it came from further in.
 Value Evaluator::call(const Node &n)
+{
+    const Value r = callFunction(n);
+    if (!r.IsError() || !r.detail().isEmpty())
+        return r;
+    return Value::Error(r.error(), (n.function == Function::Unknown ? QStringLiteral("unknown function ") : QStringLiteral("in "))
+                                       + n.text);
+}
+
+Value Evaluator::date(const Node &n)
+{
+    const Value v = number(n);
+    if (v.IsError())
+        return v;
+    if (v.number() < 0 || v.number() >= MaxDateSerial + 1)
+        return Value::Error(ErrorValue::Num);
+    return Value::Number(std::floor(v.number()));
+}
+
+Value Evaluator::callFunction(const Node &n)
 {
     const auto &k = n.kids;
     // Evaluates the arguments from..to as numbers into xs, or returns the error.
@@ -400,6 +490,31 @@ Value Evaluator::call(const Node &n)
             return Value::Error(ErrorValue::Div0);
         return Value::Number(std::log(xs[0]) / std::log(base));
     }
+    case Function::Ceiling:
+    case Function::Floor: {
+        if (Value e = scalars(0); e.IsError())
+            return e;
+        const double x = xs[0], significance = xs[1];
+        if (significance == 0)
+            return n.function == Function::Ceiling ? Value::Number(0) : Value::Error(ErrorValue::Div0);
+        if (x > 0 && significance < 0)
+            return Value::Error(ErrorValue::Num);
+        const double q = Significant15(x / significance);
+        const double whole = n.function == Function::Ceiling ? std::ceil(q) : std::floor(q);
+        return Value::Number(Significant15(whole * significance));
+    }
+    case Function::Today:
+    case Function::Date:
+    case Function::Year:
+    case Function::Month:
+    case Function::Day:
+    case Function::EDate:
+    case Function::EOMonth:
+    case Function::Days:
+    case Function::DateDif:
+    case Function::YearFrac:
+    case Function::NetworkDays:
+        return dateFunction(n);
     case Function::Days360: {
         const Value start = number(*k[0]);
         if (start.IsError())
@@ -416,6 +531,136 @@ Value Evaluator::call(const Node &n)
         }
         return Days360(start.number(), end.number(), european);
     }
+    }
+    return Value::Error(ErrorValue::Name);
+}
+
+Value Evaluator::dateFunction(const Node &n)
+{
+    const auto &k = n.kids;
+    if (n.function == Function::Today)
+        return Value::Number(DateSerial(QDate::currentDate()));
+    if (n.function == Function::Date) {
+        double part[3];
+        for (int i = 0; i < 3; ++i) {
+            const Value v = number(*k[i]);
+            if (v.IsError())
+                return v;
+            part[i] = std::trunc(v.number());
+        }
+        double year = part[0];
+        if (year < 0 || year > 9999 || std::fabs(part[1]) > 120000 || std::fabs(part[2]) > 4e6)
+            return Value::Error(ErrorValue::Num);
+        if (year < 1900)
+            year += 1900;
+        // Months and days past their range carry over, as spreadsheets do.
+        const double months = year * 12 + part[1] - 1;
+        const double y = std::floor(months / 12);
+        if (y < 1)
+            return Value::Error(ErrorValue::Num);
+        return DateResult(QDate(int(y), int(months - y * 12) + 1, 1).addDays(qint64(part[2]) - 1));
+    }
+    // The first argument is a date in every other one.
+    const Value first = date(*k[0]);
+    if (first.IsError())
+        return first;
+    const QDate start = rtl::ToQDate(first.number());
+    switch (n.function) {
+    case Function::Year: return Value::Number(start.year());
+    case Function::Month: return Value::Number(start.month());
+    case Function::Day: return Value::Number(start.day());
+    case Function::EDate:
+    case Function::EOMonth: {
+        const Value m = number(*k[1]);
+        if (m.IsError())
+            return m;
+        if (std::fabs(m.number()) > 120000)
+            return Value::Error(ErrorValue::Num);
+        const QDate d = start.addMonths(int(std::trunc(m.number())));  // the day is kept within the month
+        return DateResult(n.function == Function::EDate ? d : QDate(d.year(), d.month(), d.daysInMonth()));
+    }
+    default: break;
+    }
+    const Value second = date(*k[1]);
+    if (second.IsError())
+        return second;
+    const double a = first.number(), b = second.number();
+    const QDate end = rtl::ToQDate(b);
+    switch (n.function) {
+    case Function::Days: return Value::Number(a - b);  // DAYS(end, start)
+    case Function::DateDif: {
+        const Value unitValue = evalNode(*k[2]);
+        if (unitValue.IsError())
+            return unitValue;
+        if (a > b)
+            return Value::Error(ErrorValue::Num);
+        const QString unit = unitValue.ToString().trimmed().toUpper();
+        int months = (end.year() - start.year()) * 12 + end.month() - start.month();
+        if (end.day() < start.day())
+            --months;
+        if (unit == QLatin1String("Y"))
+            return Value::Number(months / 12);
+        if (unit == QLatin1String("M"))
+            return Value::Number(months);
+        if (unit == QLatin1String("D"))
+            return Value::Number(b - a);
+        if (unit == QLatin1String("YM"))
+            return Value::Number(months % 12);
+        if (unit == QLatin1String("MD")) {
+            if (end.day() >= start.day())
+                return Value::Number(end.day() - start.day());
+            // Days from the start's day in the month before the end's.
+            const int previousMonthDays = QDate(end.year(), end.month(), 1).addDays(-1).day();
+            return Value::Number(previousMonthDays - start.day() + end.day());
+        }
+        if (unit == QLatin1String("YD")) {
+            QDate anniversary = start.addYears(end.year() - start.year());
+            if (anniversary > end)
+                anniversary = start.addYears(end.year() - start.year() - 1);
+            return Value::Number(double(anniversary.daysTo(end)));
+        }
+        return Value::Error(ErrorValue::Num);
+    }
+    case Function::YearFrac: {
+        double basis = 0;
+        if (k.size() > 2 && k[2]->type != Node::Type::Missing) {
+            const Value v = number(*k[2]);
+            if (v.IsError())
+                return v;
+            basis = std::trunc(v.number());
+        }
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        const QDate s = rtl::ToQDate(lo), e = rtl::ToQDate(hi);
+        if (basis == 0)
+            return Value::Number(Days30360Us(s, e) / 360);
+        if (basis == 1)
+            return Value::Number((hi - lo) / ActualYearLength(s, e));
+        if (basis == 2)
+            return Value::Number((hi - lo) / 360);
+        if (basis == 3)
+            return Value::Number((hi - lo) / 365);
+        if (basis == 4)
+            return Value::Number(Days360(lo, hi, true).number() / 360);
+        return Value::Error(ErrorValue::Num);
+    }
+    case Function::NetworkDays: {
+        std::vector<double> holidays;
+        if (k.size() > 2 && k[2]->type != Node::Type::Missing)
+            if (Value e = numbers(*k[2], holidays); e.IsError())
+                return e;
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        std::set<double> off;
+        for (double h : holidays) {
+            if (h < 0 || h >= MaxDateSerial + 1)
+                return Value::Error(ErrorValue::Num);
+            const double d = std::floor(h);
+            if (d >= lo && d <= hi && !IsWeekend(d))
+                off.insert(d);
+        }
+        const double count = Weekdays(lo, hi) - double(off.size());
+        return Value::Number(a <= b ? count : -count);
+    }
+    default: break;
     }
     return Value::Error(ErrorValue::Name);
 }

@@ -26,6 +26,10 @@ private:
     template <typename F> void forEachCell(const Ref &r, F f);
     Value evalNode(const Node &n);
     Value call(const Node &n);
+    Value callFunction(const Node &n);
+    // A day number within the calendar, its time of day dropped; #NUM! outside.
+    Value date(const Node &n);
+    Value dateFunction(const Node &n);
     Value binary(BinaryOp op, const Value &a, const Value &b);
     template <typename Take>
     Value gather(const Node &n, bool withBooleans, Value (*convert)(const Value &), Take take);

@@ -24,7 +24,13 @@ constexpr FunctionInfo kFunctions[] = {
     {"POWER", Function::Power, 2, 2},          {"EXP", Function::Exp, 1, 1},
     {"LN", Function::Ln, 1, 1},                {"LOG", Function::Log, 1, 2},
     {"LOG10", Function::Log10, 1, 1},          {"SQRT", Function::Sqrt, 1, 1},
-    {"DAYS360", Function::Days360, 2, 3},
+    {"DAYS360", Function::Days360, 2, 3},      {"CEILING", Function::Ceiling, 2, 2},
+    {"FLOOR", Function::Floor, 2, 2},          {"TODAY", Function::Today, 0, 0},
+    {"DATE", Function::Date, 3, 3},            {"YEAR", Function::Year, 1, 1},
+    {"MONTH", Function::Month, 1, 1},          {"DAY", Function::Day, 1, 1},
+    {"EDATE", Function::EDate, 2, 2},          {"EOMONTH", Function::EOMonth, 2, 2},
+    {"DAYS", Function::Days, 2, 2},            {"DATEDIF", Function::DateDif, 3, 3},
+    {"YEARFRAC", Function::YearFrac, 2, 3},    {"NETWORKDAYS", Function::NetworkDays, 2, 3},
 };
 
 const FunctionInfo *FindSpec(const QString &upperName)
@@ -574,6 +580,15 @@ QString RenderFormula(const Node &n, const SheetExists &exists)
     return {};
 }
 
+double Significant15(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    return std::strtod(buf, nullptr);
+}
+
 Value RoundDigits(double x, double digits, RoundMode mode)
 {
     if (digits > 15)
@@ -587,9 +602,7 @@ Value RoundDigits(double x, double digits, RoundMode mode)
     double scaled = d >= 0 ? x * scale : x / scale;
     if (!std::isfinite(scaled))
         return Value::Number(x);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", scaled);
-    scaled = std::strtod(buf, nullptr);
+    scaled = Significant15(scaled);
     const double magnitude = std::fabs(scaled);
     double r = 0;
     switch (mode) {
@@ -603,8 +616,7 @@ Value RoundDigits(double x, double digits, RoundMode mode)
 
 Value Days360(double start, double end, bool european)
 {
-    constexpr double MaxSerial = 2958465;  // 9999-12-31
-    if (start < 0 || end < 0 || start > MaxSerial || end > MaxSerial)
+    if (start < 0 || end < 0 || start > MaxDateSerial || end > MaxDateSerial)
         return Value::Error(ErrorValue::Num);
     int y1, m1, d1, y2, m2, d2;
     rtl::DecodeDate(std::floor(start), y1, m1, d1);

@@ -11,7 +11,8 @@ namespace sheet {
 
 enum class Function {
     Unknown, Sum, Min, Max, Average, Abs, Round, RoundUp, RoundDown, Int, Trunc, Mod,
-    If, IfError, And, Or, Not, Power, Exp, Ln, Log, Log10, Sqrt, Days360
+    If, IfError, And, Or, Not, Power, Exp, Ln, Log, Log10, Sqrt, Days360,
+    Ceiling, Floor, Today, Date, Year, Month, Day, EDate, EOMonth, Days, DateDif, YearFrac, NetworkDays
 };
 
 enum class BinaryOp { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge };
@@ -57,7 +58,14 @@ Function FindFunction(const QString &upperName);
 
 // Numeric helpers of the functions, exposed for reuse by the evaluator.
 enum class RoundMode { Nearest, Up, Down };
+// The number as its 15 significant digits read back, so 0.3/0.1 is 3 rather
+// than 2.9999999999999996, as spreadsheets take it.
+double Significant15(double x);
 Value RoundDigits(double x, double digits, RoundMode mode);
 Value Days360(double start, double end, bool european);
+
+// Day numbers count from 1899-12-30, as the platform's date-time, and so
+// agree with a spreadsheet's from 1900-03-01 on; 9999-12-31 is the last.
+inline constexpr double MaxDateSerial = 2958465;
 
 } // namespace sheet

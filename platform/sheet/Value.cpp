@@ -48,12 +48,19 @@ Value Value::Boolean(bool b)
     return r;
 }
 
-Value Value::Error(ErrorValue e)
+Value Value::Error(ErrorValue e, QString detail)
 {
     Value r;
     r.m_kind = Kind::Error;
     r.m_error = e == ErrorValue::None ? ErrorValue::Value : e;
+    r.m_text = std::move(detail);
     return r;
+}
+
+QString Value::ErrorMessage() const
+{
+    const QString t = ErrorText(m_error);
+    return m_text.isEmpty() ? t : t + QStringLiteral(" (") + m_text + QLatin1Char(')');
 }
 
 QString Value::ToString() const

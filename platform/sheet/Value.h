@@ -17,7 +17,9 @@ public:
     static Value Number(double v);  // a non-finite number becomes #NUM!
     static Value Text(QString s);
     static Value Boolean(bool b);
-    static Value Error(ErrorValue e);
+    // `detail` says where the error arose ("in DATEDIF", "unknown function
+    // FOO"); it travels with the value but is no part of its identity.
+    static Value Error(ErrorValue e, QString detail = {});
 
     Kind kind() const { return m_kind; }
     bool IsEmpty() const { return m_kind == Kind::Empty; }
@@ -30,6 +32,9 @@ public:
     const QString &text() const { return m_text; }  // Text
     bool boolean() const { return m_number != 0; }  // Boolean
     ErrorValue error() const { return m_error; }    // Error
+    const QString &detail() const { return m_text; }  // Error
+    // The error's text followed by its detail in parentheses, when known.
+    QString ErrorMessage() const;
 
     // As a spreadsheet shows it: numbers in general format ("0.1", "1E+20"),
     // TRUE/FALSE, the error's text, "" when empty.

@@ -58,7 +58,7 @@ Value NumberOrThrow(const Value &v)
     if (!n.IsError())
         return n;
     if (v.IsError())
-        throw EFormulaError(v.ToString());
+        throw EFormulaError(v.ErrorMessage());
     throw EFormulaError(QStringLiteral("'%1' is not a valid floating point value").arg(v.ToString()));
 }
 

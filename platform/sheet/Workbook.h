@@ -66,8 +66,9 @@ public:
     QString Formula(int col, int row) const;
     // A constant, or the formula's result.
     Value CellValue(int col, int row) const;
-    // Numbers, booleans (1/0), numeric texts; empty gives 0. An error value or
-    // another text raises EFormulaError with the value's text as message.
+    // Numbers, booleans (1/0), numeric texts; empty gives 0. An error value
+    // raises EFormulaError with its text and where it arose ("#NAME? (unknown
+    // function FOO)"), another text with a message that quotes it.
     double AsFloat(int col, int row) const;
     QString AsString(int col, int row) const;
 
@@ -126,7 +127,9 @@ public:
     Value Evaluate(const QString &formula) const;
 
     // Writes an XLSX file (whatever its extension): cells with their colours,
-    // formulas with their current results, defined names. EInOutError on failure.
+    // formulas with their current results, defined names. The file replaces
+    // any earlier one (a link included) at once and is readable by its owner
+    // only. EInOutError on failure, and nothing is left behind.
     void SaveToFile(const QString &fileName) const;
     QString Filename;
     void Write() const { SaveToFile(Filename); }

@@ -3,12 +3,15 @@
 #include "test_invoices_fixture.h"
 
 #include "contracts/U_ContratoCambioDesagio.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace abascontratotest;
 
@@ -30,7 +33,7 @@ protected:
         aba.reset();
         AbasContratoTest::TearDown();
     }
-    TContratoCambioDesagio &Abre(int idContrato)
+    TContratoCambioDesagio &Abre(int idContrato, bool arquivoDoTeste = true)
     {
         AbreContrato(idContrato);
         aba = std::make_unique<QWidget>();
@@ -42,7 +45,8 @@ protected:
         ctx.DS_Contrato = &dsContrato;
         dsContrato.SetDataSet(contrato.get());
         tab = new TContratoCambioDesagio(painel.get(), aba.get(), ctx);
-        tab->NomeArquivoXls = dir.filePath("calculos_juros_ACC_ACE.xls");
+        if (arquivoDoTeste)
+            tab->NomeArquivoXls = dir.filePath("calculos_juros_ACC_ACE.xls");
         return *tab;
     }
     void Formula(const QString &formula, const char *valida = "S")
@@ -57,6 +61,16 @@ protected:
         for (q.First(); !q.Eof(); q.Next())
             j << q.FieldValues(campo).toDouble();
         return j;
+    }
+    // A second link of contract 3, on invoice 5, not liquidated.
+    void SegundoVinculo()
+    {
+        Executa("INSERT INTO TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO (ID_MOVIMENTO_CONTRATO_CAMBIO, ID_CONTRATO_CAMBIO, ID_INVOICE, "
+                "CODIGO_EMPRESA, DATA_MOVIMENTO, VALOR, ADIANTAMENTO, VALOR_MOEDA_CONTRATO) VALUES (50, 3, 5, 1, SYSDATE, 1000, 0, 1000)");
+    }
+    void Variavel(const QString &nome)
+    {
+        Executa("INSERT INTO TOLVA_FIN.V_VARIAVEIS_CALCULO_CUSTO (OPERACAO, NOME) VALUES ('ACE_ACC_CP', :N)", {{"N", nome}});
     }
     QStringList Mensagens()
     {
@@ -112,9 +126,7 @@ TEST_F(JurosTest, InvalidFormulaStopsBeforeAnyRowChanges)
 TEST_F(JurosTest, MissingIndexIsReportedOnceAndGivesZero)
 {
     Formula("JUROS_MOEDA * 2");
-    // A second link of the contract, on invoice 5.
-    Executa("INSERT INTO TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO (ID_MOVIMENTO_CONTRATO_CAMBIO, ID_CONTRATO_CAMBIO, ID_INVOICE, "
-            "CODIGO_EMPRESA, DATA_MOVIMENTO, VALOR, ADIANTAMENTO, VALOR_MOEDA_CONTRATO) VALUES (50, 3, 5, 1, SYSDATE, 1000, 0, 1000)");
+    SegundoVinculo();
     Executa("DELETE FROM TOLVA_FIN.MOVIMENTO_INDICE WHERE CODIGO_INDICE = 4");
     Abre(3).CalculaJuros();
     EXPECT_EQ(Juros(), QList<double>({0, 0}));
@@ -126,20 +138,117 @@ TEST_F(JurosTest, MissingIndexIsReportedOnceAndGivesZero)
 
 TEST_F(JurosTest, FormulasTheWorkbookRefusesGiveZeroAndTheLoopGoesOn)
 {
-    Executa("INSERT INTO TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO (ID_MOVIMENTO_CONTRATO_CAMBIO, ID_CONTRATO_CAMBIO, ID_INVOICE, "
-            "CODIGO_EMPRESA, DATA_MOVIMENTO, VALOR, ADIANTAMENTO, VALOR_MOEDA_CONTRATO) VALUES (50, 3, 5, 1, SYSDATE, 1000, 0, 1000)");
+    SegundoVinculo();
     const QString fundo = QString("(").repeated(500) + "1" + QString(")").repeated(500);
-    const QStringList formulas = {"JUROS_MOEDA *", "1/0", "NAO_EXISTE + 1", fundo, "A1"};
-    for (const QString &f : formulas) {
-        SCOPED_TRACE(f.left(40).toStdString());
-        Formula(f);
+    // Each refusal names what failed: the function or name, or the syntax.
+    const struct { QString formula, motivo; } casos[] = {
+        {"JUROS_MOEDA *", "Unexpected end of formula at position 14"},
+        {"1/0", "#DIV/0!"},
+        {"NAO_EXISTE + 1", "#NAME? (unknown name NAO_EXISTE)"},
+        {"ARRED(PERIODO, 2)", "#NAME? (unknown function ARRED)"},
+        {"DATEDIF(PERIODO + 1, 0, \"D\") + 1", "#NUM! (in DATEDIF)"},
+        {"EDATE(PERIODO, 1E9)", "#NUM! (in EDATE)"},
+        {fundo, "Formula nested too deeply (more than 64 levels)"},
+        {"A1", "'RESULTADO_FORMULA:' is not a valid floating point value"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.formula.left(40).toStdString());
+        Formula(c.formula);
         Abre(3).CalculaJuros();
         EXPECT_EQ(Juros(), QList<double>({0, 0}));
         const QStringList m = Mensagens();
         ASSERT_EQ(m.size(), 2);
         for (const QString &t : m)
-            EXPECT_TRUE(t.startsWith("Falha ao Calcular os Juros -> ")) << t.toStdString();
+            EXPECT_TRUE(t.startsWith("Falha ao Calcular os Juros -> " + c.motivo)) << t.toStdString();
     }
+}
+
+// Spreadsheet date functions over the link's dates; the expected interest
+// is the period the query computed.
+TEST_F(JurosTest, DateFunctionsComputeOverTheLinkDates)
+{
+    Variavel("DATA_LIBERACAO");
+    Variavel("DATA_LIQUIDACAO");
+    Formula("DAYS(DATA_LIQUIDACAO, DATA_LIBERACAO) + DATEDIF(DATA_LIBERACAO, DATA_LIQUIDACAO, \"d\")\n"
+            " + ROUND(YEARFRAC(DATA_LIBERACAO, DATA_LIQUIDACAO, 3) * 365, 0)\n"
+            " + IF(AND(YEAR(DATA_LIQUIDACAO) >= 2000, MONTH(EOMONTH(DATA_LIQUIDACAO, 0)) = MONTH(DATA_LIQUIDACAO)),"
+            " NETWORKDAYS(DATA_LIQUIDACAO, DATA_LIQUIDACAO) * 0, 1/0)\n"
+            " + MAX(0, MIN(CEILING(PERIODO, 5) - FLOOR(PERIODO, 5), INT(TRUNC(ABS(-PERIODO))) * 0)) + MOD(PERIODO, 1)\n"
+            " + IFERROR(1/0, 0) * OR(NOT(TRUE), FALSE)");
+    Abre(3).CalculaJuros();
+    const double periodo = Valor("SELECT TRUNC(M.DATA_LIQUIDACAO) - TRUNC(C.DATA_CREDITO) FROM TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO M, "
+                                 "TOLVA_FIN.CONTRATO_CAMBIO C WHERE C.ID_CONTRATO_CAMBIO = M.ID_CONTRATO_CAMBIO AND "
+                                 "M.ID_MOVIMENTO_CONTRATO_CAMBIO = 2").toDouble();
+    ASSERT_EQ(periodo, 10);
+    EXPECT_EQ(Juros(), QList<double>({3 * periodo}));
+    EXPECT_TRUE(Mensagens().isEmpty());
+}
+
+// A variable name the workbook refuses is reported for each link; the
+// others still take their values and every link is computed.
+TEST_F(JurosTest, RefusedVariableNameIsReportedAndTheRestComputes)
+{
+    SegundoVinculo();
+    Variavel("TAXA ANUAL");
+    Formula("PERIODO * 2 + VALOR_CDI * 0");
+    Abre(3).CalculaJuros();
+    EXPECT_EQ(Juros(), QList<double>({20, 0}));
+    EXPECT_EQ(Mensagens(), QStringList({"Falha ao Calcular os Juros -> 'TAXA ANUAL' is not a valid name",
+                                        "Falha ao Calcular os Juros -> 'TAXA ANUAL' is not a valid name"}));
+    EXPECT_EQ(tab->xls.NameDefinition("VALOR_MOEDA"), tab->xls.Sheet(0).Name() + "!$B$6");
+    EXPECT_FALSE(tab->xls.HasName("TAXA ANUAL"));
+}
+
+// The workbook of the last calculation lands in the user's own folder under
+// the temporary folder (here the test's), for the user only; a link planted
+// at its name or in place of the folder is never written through.
+TEST_F(JurosTest, WorkbookIsWrittenInTheUsersPrivateFolder)
+{
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    struct Restaura {
+        QByteArray v;
+        ~Restaura() { v.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", v); }
+    } restaura{tmpdirAntes};
+    auto modo = [](const QString &p) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode) : -1;
+    };
+    const QString pasta = dir.path() + "/VELMORIA-" + rtl::UserName();
+    const QString arquivo = pasta + "/calculos_juros_ACC_ACE.xls";
+    const QString alheio = dir.filePath("alheio.txt");
+    {
+        QFile f(alheio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("de outro");
+    }
+    Formula("PERIODO");
+    for (int passo = 0; passo < 2; ++passo) {
+        SCOPED_TRACE(passo);
+        if (passo == 1) {  // a link at the file's name, left from before
+            ASSERT_TRUE(QFile::remove(arquivo));
+            ASSERT_TRUE(QFile::link(alheio, arquivo));
+        }
+        Abre(3, false).CalculaJuros();
+        EXPECT_EQ(tab->NomeArquivoXls, arquivo);
+        EXPECT_EQ(Juros(), QList<double>({10}));
+        EXPECT_EQ(modo(pasta) & 07777, 0700);
+        EXPECT_TRUE(S_ISDIR(modo(pasta)));
+        EXPECT_TRUE(S_ISREG(modo(arquivo)));
+        EXPECT_EQ(modo(arquivo) & 07777, 0600);
+    }
+    // The folder's name taken by a link elsewhere: no file is written there,
+    // and the interest is still computed.
+    QDir(pasta).removeRecursively();
+    QTemporaryDir outra;
+    ASSERT_TRUE(QFile::link(outra.path(), pasta));
+    Abre(3, false).CalculaJuros();
+    EXPECT_EQ(Juros(), QList<double>({10}));
+    EXPECT_TRUE(QDir(outra.path()).isEmpty());
+    QFile f(alheio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("de outro"));
+    EXPECT_TRUE(Mensagens().isEmpty());
 }
 
 TEST_F(JurosTest, ProductInForceAcceptsTheSameDay)

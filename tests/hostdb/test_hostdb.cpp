@@ -482,6 +482,28 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
     });
 }
 
+TEST_F(HostDb, TextAggregateJoinsDistinctValuesWithinItsLimit)
+{
+    c->ExecuteScript(QStringLiteral("CREATE TEMP TABLE V (G NUMBER, X); INSERT INTO V VALUES "
+                                    "(1, 12), (1, 3), (1, 12), (1, NULL), (2, 'b'), (2, 'a '), (3, NULL), "
+                                    "(4, 'aaaa'), (4, 'bbbb'), (4, 'cccc');"));
+    auto grupo = [this](int g, int limite) {
+        return Value(QStringLiteral("SELECT \"TOLVA.CONCATENA_DISTINTOS\"(X, ?2) FROM V WHERE G = ?1"), {g, limite});
+    };
+    EXPECT_EQ(grupo(1, 100).toString(), QStringLiteral("3, 12"));   // numbers in numeric order, once each
+    EXPECT_EQ(grupo(2, 100).toString(), QStringLiteral("a, b"));
+    EXPECT_TRUE(grupo(3, 100).isNull());
+    // A value that would pass the limit is left out whole.
+    EXPECT_EQ(grupo(4, 11).toString(), QStringLiteral("aaaa, bbbb"));
+    EXPECT_EQ(grupo(4, 16).toString(), QStringLiteral("aaaa, bbbb, cccc"));
+    // Grouped and reached from Oracle text.
+    const auto t = db::Translate(QStringLiteral("SELECT G, TOLVA.CONCATENA_DISTINTOS(X, 100) L FROM V GROUP BY G ORDER BY G"));
+    ASSERT_TRUE(t->error.isEmpty()) << qPrintable(t->error);
+    const QList<QVariantList> rows = c->SelectRows(t->steps[0].sql);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1][1].toString(), QStringLiteral("a, b"));
+}
+
 TEST_F(HostDbRoutines, CostDistributionProceduresAddUpToTheTitle)
 {
     Fixture(QStringLiteral(

@@ -111,3 +111,109 @@ TEST_F(TitulosTest, PesquisaPorCampoComOperadorEValorLigado)
     // A date that does not convert ends the opening.
     EXPECT_THROW(pesquisa(6, 0, QStringLiteral("31/02/2026")), rtl::Exception);
 }
+
+TEST_F(TitulosTest, PagamentosResumidosEmUmValorOuDiversos)
+{
+    // Title 6 was paid once, through the BB account; title 8 never.
+    db::TQuery &t = Abre(6);
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Codigo_Banco_Pagamento")).toString(), "1");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Codigo_Agencia_Pagamento")).toString(), "2916");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Numero_Conta_Pagamento")).toString(), "12345-6");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Documento_Pagamento")).toString(), "(2) TED 000481");
+    // A second payment through Itaú: every part differs.
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, "
+                           "SEQUENCIAL_MOVIMENTO_BANCARIO, VALOR_LIQUIDO, VALOR_BRUTO) VALUES (50, 6, 3, 100, 100)"));
+    Abre(6);
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Codigo_Banco_Pagamento")).toString(), "DIVERSOS");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Codigo_Agencia_Pagamento")).toString(), "DIVERSAS");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Numero_Conta_Pagamento")).toString(), "DIVERSAS");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Documento_Pagamento")).toString(), "DIVERSOS");
+    // A payment without a bank movement reads 0 in each part.
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, "
+                           "VALOR_LIQUIDO, VALOR_BRUTO) VALUES (51, 8, 10, 10)"));
+    Abre(8);
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Codigo_Banco_Pagamento")).toString(), "0");
+    EXPECT_EQ(t.FieldValues(QStringLiteral("Documento_Pagamento")).toString(), "(0) 0");
+    Abre(2);
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("Numero_Conta_Pagamento")).IsNull());
+}
+
+TEST_F(TitulosTest, ContaDoFavorecidoComRecursoAoFornecedorDaEntidade)
+{
+    struct Caso {
+        int conta;
+        QString banco, agencia, digitoAgencia, numero, digitoConta, bancoFav, agenciaFav, contaFav;
+    } casos[] = {
+        // The account row of the favoured party, entity 7 (no supplier of its own).
+        {2, "104", "17", "", "30012", "0", "104-CAIXA ECONOMICA FEDERAL", "17-", "30012-0"},
+        // A bare row: every part falls back to supplier 3, whose entity it names.
+        {60, "341", "405", "", "98001", "7", "341-ITAU UNIBANCO S.A.", "405-", "98001-7"},
+    };
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, "
+                           "ID_ENTIDADE_FAVORECIDO, ATIVA) VALUES (60, 1, 3, 1)"));
+    for (const Caso &c : casos) {
+        Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET ID_CONTA_CORRENTE_ENTIDADE = :C WHERE SEQUENCIAL_TITULO_PAGAR = 6"),
+                {{QStringLiteral("C"), c.conta}});
+        db::TQuery &t = Abre(6);
+        ASSERT_EQ(t.RecordCount(), 1);
+        auto v = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)).AsString(); };
+        EXPECT_EQ(v("CODIGO_BANCO_FAVORECIDO_CCE"), c.banco) << c.conta;
+        EXPECT_EQ(v("AGENCIA_FAVORECIDO_CCE"), c.agencia) << c.conta;
+        EXPECT_EQ(v("DIGITO_AGENCIA_CCE"), c.digitoAgencia) << c.conta;
+        EXPECT_EQ(v("CONTA_FAVORECIDO_CCE"), c.numero) << c.conta;
+        EXPECT_EQ(v("DIGITO_CONTA_FAVORECIDO_CCE"), c.digitoConta) << c.conta;
+        EXPECT_EQ(v("BANCO_FAV"), c.bancoFav) << c.conta;
+        EXPECT_EQ(v("CODIGO_AGENCIA_FAV"), c.agenciaFav) << c.conta;
+        EXPECT_EQ(v("CONTA_CORRENTE_FAV"), c.contaFav) << c.conta;
+    }
+    // A second supplier of the same entity never doubles the title.
+    Executa(QStringLiteral("INSERT INTO TOLVA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, ID_ENTIDADE, SITUACAO) "
+                           "VALUES (90, 'OUTRO DA ENTIDADE 3', 3, 'A')"));
+    EXPECT_EQ(Abre(6).RecordCount(), 1);
+    // Without an account row the texts stay empty.
+    EXPECT_TRUE(Abre(8).FieldByName(QStringLiteral("BANCO_FAV")).IsNull());
+}
+
+TEST_F(TitulosTest, OrdensDeVendaDasInvoicesDaNotaEPesquisaPorElas)
+{
+    // Purchase invoice 1 links invoices 1 and 5 (both of order 1) and 2 (order 2).
+    // Title 5 reaches it through its due-date row even though its own invoice
+    // is now 2 (order 3); title 8 through its own invoice, having no due-date row.
+    Executa(QStringLiteral("INSERT INTO TOLVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA, CODIGO_EMPRESA, "
+                           "CODIGO_FORNECEDOR) VALUES (2, 4472, 1, 2)"));
+    Executa(QStringLiteral("INSERT INTO TOLVA_MAT.NOTA_ENTRADA_INVOICE (SEQUENCIAL_NOTA_ENTRADA, ID_INVOICE) "
+                           "VALUES (1, 1), (1, 5), (1, 2), (2, 3)"));
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = 2 WHERE SEQUENCIAL_TITULO_PAGAR = 5"));
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = 1 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+    for (int chave : {5, 8}) {
+        db::TQuery &t = Abre(chave);
+        ASSERT_EQ(t.RecordCount(), 1) << chave;
+        EXPECT_EQ(t.FieldValues(QStringLiteral("NUMERO_ORDEM_VENDA")).toString(), "1, 2") << chave;
+        EXPECT_EQ(t.FieldValues(QStringLiteral("NUMERO_REFERENCIA_FRIGORIFICO")).toString(), "OV-2026-0101, OV-2026-0102");
+        EXPECT_EQ(t.FieldValues(QStringLiteral("NUMERO_REFERENCIA_CLIENTE")).toString(), "CL-55310, HK-88120");
+    }
+    // A title without a purchase invoice keeps its row.
+    EXPECT_TRUE(Abre(6).FieldByName(QStringLiteral("NUMERO_ORDEM_VENDA")).IsNull());
+
+    // The sales-order sections live in the outer query only; the others in
+    // both branches as well.
+    const QString sql = browse->sql_titulo_pagar;
+    EXPECT_EQ(sql.count(QStringLiteral("/*CRITERIO-11(I)*/")), 1);
+    EXPECT_EQ(sql.count(QStringLiteral("/*CRITERIO-04(I)*/")), 3);
+    auto pesquisa = [this](int campo, int operador, const QString &texto) {
+        browse->ComboBox1->SetItemIndex(campo);
+        browse->ComboBox1Change(nullptr);
+        browse->ComboBox2->SetItemIndex(operador);
+        browse->Word_Search->SetText(texto);
+        browse->B_PesquisaClick(nullptr);
+        return Chaves(browse->Q_TituloPagar);
+    };
+    for (ui::TCheckBox *c : {browse->CheckBox1, browse->CheckBox2, browse->CheckBox3})
+        c->SetChecked(true);
+    EXPECT_EQ(pesquisa(11, 0, QStringLiteral("2")), (QList<int>{5, 8}));
+    EXPECT_EQ(browse->Q_TituloPagar.FieldValues(QStringLiteral("P_NUMERO_ORDEM_VENDA")).toString(), "%2%");
+    EXPECT_EQ(pesquisa(12, 3, QStringLiteral("ov-2026-0101, ov-2026-0102")), (QList<int>{5, 8}));
+    EXPECT_TRUE(pesquisa(13, 1, QStringLiteral("hk")).isEmpty());
+    EXPECT_EQ(pesquisa(13, 1, QStringLiteral("cl")), (QList<int>{5, 8}));
+    EXPECT_EQ(browse->Q_TituloPagar.FieldValues(QStringLiteral("P_NUMERO_REFERENCIA_CLIENTE")).toString(), "CL%");
+}

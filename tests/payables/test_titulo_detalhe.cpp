@@ -326,6 +326,11 @@ struct TModalidadeFalsa : titulopagar::ITituloPagarModalidade {
     void NovoRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Novo"); }
     void AlteraRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Altera"); }
     void ExcluiRegistro(db::TQuery &) override { *chamadas << QStringLiteral("Exclui"); }
+    ui::TModalResult ShowModal() override { return ui::mrOk; }
+    void SetaValorCampoBoleto(bool) override {}
+    QString leiaute_pagfor() const override { return {}; }
+    void FocaValor() override {}
+    void FocaFormaLancamento() override {}
 };
 } // namespace
 
@@ -333,6 +338,8 @@ TEST_F(TitulosTest, InstrucoesDePagamentoPelaModalidade)
 {
     QStringList chamadas;
     titulopagar::RegistraModalidade([&chamadas](QWidget *) { return std::make_unique<TModalidadeFalsa>(&chamadas); });
+    // The portfolio value is current, so reopening the rows saves nothing more.
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR_CARTEIRA = 7500 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
     db::TQuery &t = Abre(8);
     int gravacoes = 0;
     Detalhe().AposGravar = [&gravacoes] { ++gravacoes; };

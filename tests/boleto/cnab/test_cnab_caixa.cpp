@@ -59,7 +59,7 @@ TEST(Cnab240Caixa, RemittanceOfOneTitleFieldByField)
                      {33, 16, Num("654321", 16)}, {49, 4, Bs(4)}, {53, 5, "01234"}, {58, 1, "5"}, {59, 12, Num("56789", 12)},
                      {71, 1, "0"}, {72, 1, "9"}, {73, 30, Nome30}, {103, 30, Esq("CAIXA ECONOMICA FEDERAL", 30)},
                      {133, 10, Bs(10)}, {143, 1, "1"}, {144, 8, "10022025"}, {152, 6, "102030"}, {158, 6, "000042"},
-                     {164, 3, "030"}, {167, 5, Zs(5)}, {172, 20, Bs(20)}, {192, 20, Bs(20)}, {212, 29, Bs(29)}});
+                     {164, 3, "030"}, {167, 5, Zs(5)}, {172, 20, Bs(20)}, {192, 20, Esq("REMESSA-PRODUCAO", 20)}, {212, 29, Bs(29)}});
     ConfereRegistro(l[1], 240,
                     {{1, 3, "104"}, {4, 4, "0001"}, {8, 1, "1"}, {9, 1, "R"}, {10, 2, "01"}, {12, 2, "00"}, {14, 3, "020"},
                      {17, 1, " "}, {18, 1, "2"}, {19, 15, "012345678000190"}, {34, 16, Num("654321", 16)}, {50, 4, Bs(4)},
@@ -70,7 +70,7 @@ TEST(Cnab240Caixa, RemittanceOfOneTitleFieldByField)
                     {{1, 3, "104"}, {4, 4, "0001"}, {8, 1, "3"}, {9, 5, "00001"}, {14, 1, "P"}, {15, 1, " "},
                      {16, 2, "01"}, {18, 5, "01234"}, {23, 1, "5"}, {24, 12, Num("56789", 12)}, {36, 1, "0"},
                      {37, 1, "9"}, {38, 9, Bs(9)}, {47, 11, "01234567890"}, {58, 1, "1"}, {59, 1, "1"}, {60, 1, "1"},
-                     {61, 2, "22"}, {63, 11, Num("778899", 11)}, {74, 4, Bs(4)}, {78, 8, "05032025"},
+                     {61, 2, "22"}, {63, 11, Esq("778899", 11)}, {74, 4, Bs(4)}, {78, 8, "05032025"},
                      {86, 15, Num(15000, 15)}, {101, 5, Zs(5)}, {106, 1, " "}, {107, 2, "02"}, {109, 1, "A"},
                      {110, 8, "01022025"}, {118, 1, "1"}, {119, 8, "06032025"}, {127, 15, Num(50, 15)}, {142, 1, "1"},
                      {143, 8, "01032025"}, {151, 15, Num(500, 15)}, {166, 15, Zs(15)}, {181, 15, Num(125, 15)},
@@ -101,7 +101,7 @@ TEST(Cnab240Caixa, FieldEdgeCases)
         QString esperado;
     };
     const Caso casos[] = {
-        {"no interest", [](TboTitulo &t) { t.ValorMoraJuros = {}; }, 2, 118, "4" + Zs(8) + Zs(15)},
+        {"no interest", [](TboTitulo &t) { t.ValorMoraJuros = {}; }, 2, 118, "3" + Zs(8) + Zs(15)},
         {"interest without date", [](TboTitulo &t) { t.DataMoraJuros = 0; }, 2, 118, "1" + Zs(8) + Num(50, 15)},
         {"no discount", [](TboTitulo &t) { t.ValorDesconto = {}; }, 2, 142, "0" + Zs(8) + Zs(15)},
         {"protest 10 days after due date", [](TboTitulo &t) { t.DataProtesto = t.DataVencimento + 10; }, 2, 221, "110"},
@@ -188,8 +188,8 @@ TEST(Cnab240Caixa, RejectedTitles)
          "Campo DiasProtesto (posições 222 a 223) do registro segmento P: o valor '120' não cabe em 2 posições" + titulo},
         {"write-off 1000 days out", [](TboTitulo &t) { t.DataBaixa = t.DataVencimento + 1000; },
          "Campo DiasBaixa (posições 225 a 227) do registro segmento P: o valor '1000' não cabe em 3 posições" + titulo},
-        {"letters in the numeric SeuNumero", [](TboTitulo &t) { t.SeuNumero = "SN1"; },
-         "Campo SeuNumero (posições 63 a 73) do registro segmento P: o valor 'SN1' deve ter apenas dígitos - Nosso número: 1234567890 / Seu número: SN1"},
+        {"CEP short of a digit", [](TboTitulo &t) { t.Sacado.Endereco.CEP = "0131010"; },
+         "Campo Sacado.CEP (posições 129 a 136) do registro segmento Q: o valor '0131010' deve ter 8 dígitos" + titulo},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -248,7 +248,7 @@ bool Ler104(TboCobranca &cob, const QStringList &linhas)
 TEST(Cnab240Caixa, ReturnReadsBackEveryFieldItTakes)
 {
     TboCobranca cob;
-    ASSERT_TRUE(Ler104(cob, {Header240(), Lote240(), SegT("1234567890"), SegU(), TrailerLote240(), TrailerArquivo240()}));
+    ASSERT_TRUE(Ler104(cob, {Header240(), Lote240(), SegT("01234567890"), SegU(), TrailerLote240(), TrailerArquivo240()}));
     EXPECT_EQ(cob.LayoutArquivo, laCNAB240);
     EXPECT_EQ(cob.DataArquivo, Dia(2025, 2, 10));
     EXPECT_EQ(cob.NumeroArquivo, 42);
@@ -264,7 +264,7 @@ TEST(Cnab240Caixa, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(t.Cedente.ContaBancaria.DigitoConta, "0");
     EXPECT_EQ(t.Cedente.Nome, "EMPRESA EXEMPLO LTDA");
     EXPECT_EQ(t.TipoOcorrencia, toRetornoLiquidado);
-    EXPECT_EQ(t.NossoNumero, "1234567890");
+    EXPECT_EQ(t.NossoNumero, "01234567890");
     EXPECT_EQ(t.SeuNumero, "778899     ");
     EXPECT_EQ(t.DataVencimento, Dia(2025, 3, 5));
     EXPECT_EQ(t.ValorDocumento, rtl::Currency::FromCents(15000));
@@ -287,11 +287,11 @@ TEST(Cnab240Caixa, EachTitleStartsAfreshAndStrayLinesAreSkipped)
     const QString outroSegmento = Linha(240, {{1, "104"}, {4, "0001"}, {8, "3"}, {14, "Y"}});
     TboCobranca cob;
     ASSERT_TRUE(Ler104(cob, {Header240(), Lote240(), SegT("1111111111"), SegU(), SegU(), outroSegmento, Lote240(),
-                             SegT("2222222222", "02", "00000000"), SegT("3333333333"), SegU("00000000"), TrailerLote240(),
+                             SegT("22222222222", "02", "00000000"), SegT("3333333333"), SegU("00000000"), TrailerLote240(),
                              TrailerArquivo240()}));
     ASSERT_EQ(cob.Titulos().Count(), 3);
     const TboTitulo &semU = cob.Titulos()[1];
-    EXPECT_EQ(semU.NossoNumero, "2222222222");
+    EXPECT_EQ(semU.NossoNumero, "22222222222");
     EXPECT_EQ(semU.TipoOcorrencia, toRetornoRegistroConfirmado);
     EXPECT_EQ(semU.DataVencimento, 0);
     EXPECT_EQ(semU.ValorMoraJuros, rtl::Currency());
@@ -392,8 +392,9 @@ TEST(Cnab400Caixa, RemittanceOfOneTitleFieldByField)
                      {33, 1, "0"}, {34, 2, Bs(2)}, {36, 2, "00"}, {38, 25, Esq("778899", 25)}, {63, 10, "1234567890"},
                      {73, 1, "0"}, {74, 3, Bs(3)}, {77, 30, Esq("PROTESTAR  NAO RECEBER", 30)}, {107, 2, "01"},
                      {109, 2, "01"}, {111, 10, Esq("778899", 10)}, {121, 6, "050325"}, {127, 13, Num(15000, 13)},
-                     {140, 3, "104"}, {143, 5, Zs(5)}, {148, 2, "09"}, {150, 1, "N"}, {151, 6, "010225"}, {157, 4, Bs(4)},
-                     {161, 13, Zs(13)}, {174, 6, Zs(6)}, {180, 13, Zs(13)}, {193, 13, Zs(13)}, {206, 13, Zs(13)},
+                     {140, 3, "104"}, {143, 5, Zs(5)}, {148, 2, "09"}, {150, 1, "A"}, {151, 6, "010225"}, {157, 4, Bs(4)},
+                     {161, 13, Num(50, 13)}, {174, 6, "010325"}, {180, 13, Num(500, 13)}, {193, 13, Zs(13)},
+                     {206, 13, Num(125, 13)},
                      {219, 2, "01"}, {221, 14, Num("12345678901", 14)}, {235, 40, Esq("JOSE DA SILVA", 40)},
                      {275, 40, Endereco40}, {315, 12, Esq("CENTRO", 12)}, {327, 8, "01310100"},
                      {335, 15, Esq("SAO PAULO", 15)}, {350, 2, "SP"}, {352, 6, Zs(6)}, {358, 10, Zs(10)}, {368, 22, Bs(22)},
@@ -435,10 +436,10 @@ QString Header400Caixa(const QString &banco = "104")
     return Linha(400, {{1, "02RETORNO01COBRANCA"}, {47, "EMPRESA EXEMPLO LTDA"}, {77, banco}, {95, "100225"},
                        {390, "00042"}, {395, "000001"}});
 }
-QString Detalhe400Caixa(const QString &ocorrencia = "021", const QString &credito = "070325")
+QString Detalhe400Caixa(const QString &ocorrencia = "21", const QString &credito = "070325", const QString &motivo = "000")
 {
     return Linha(400, {{1, "1"}, {2, "02"}, {4, "12345678000190"}, {18, "1234"}, {22, Num("56789", 11)}, {33, "0"},
-                       {38, "778899"}, {63, "1234567890"}, {80, ocorrencia}, {107, "01"}, {153, Num(15000, 13)},
+                       {38, "778899"}, {63, "1234567890"}, {80, motivo}, {107, "01"}, {109, ocorrencia}, {153, Num(15000, 13)},
                        {176, Num(275, 13)}, {215, Num(12, 13)}, {228, Num(125, 13)}, {241, Num(500, 13)},
                        {267, Num(50, 13)}, {280, Num(99, 13)}, {294, credito}, {325, "JOSE DA SILVA"}});
 }
@@ -449,8 +450,8 @@ QString Trailer400Caixa() { return Linha(400, {{1, "9"}}); }
 TEST(Cnab400Caixa, ReturnReadsBackEveryFieldItTakes)
 {
     TboCobranca cob;
-    ASSERT_TRUE(Ler104(cob, {Header400Caixa(), Detalhe400Caixa(), Detalhe400Caixa("099"), Detalhe400Caixa("100", "010170"),
-                             Detalhe400Caixa("001", "311269"), Trailer400Caixa()}));
+    ASSERT_TRUE(Ler104(cob, {Header400Caixa(), Detalhe400Caixa(), Detalhe400Caixa("99", "070325", "048"),
+                             Detalhe400Caixa("00", "010170"), Detalhe400Caixa("01", "311269"), Trailer400Caixa()}));
     EXPECT_EQ(cob.LayoutArquivo, laCNAB400);
     EXPECT_EQ(cob.DataArquivo, Dia(2025, 2, 10));
     EXPECT_EQ(cob.NumeroArquivo, 42);
@@ -472,13 +473,13 @@ TEST(Cnab400Caixa, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, Num("56789", 11));
     EXPECT_EQ(t.Cedente.ContaBancaria.DigitoConta, "0");
     EXPECT_EQ(t.TipoOcorrencia, toRetornoLiquidado);
-    EXPECT_EQ(t.MotivoRejeicaoComando, "021");
+    EXPECT_EQ(t.MotivoRejeicaoComando, "000");
     EXPECT_EQ(t.Carteira, "01");
     EXPECT_EQ(t.ValorDespesaCobranca, rtl::Currency::FromCents(275));
     EXPECT_EQ(t.DataCredito, Dia(2025, 3, 7));
     EXPECT_EQ(t.Sacado.Nome, Esq("JOSE DA SILVA", 30));
     EXPECT_EQ(cob.Titulos()[1].TipoOcorrencia, toRetornoRegistroRecusado);
-    EXPECT_EQ(cob.Titulos()[1].MotivoRejeicaoComando, "099");
+    EXPECT_EQ(cob.Titulos()[1].MotivoRejeicaoComando, "048");
     EXPECT_EQ(cob.Titulos()[2].TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(cob.Titulos()[2].DataCredito, Dia(1970, 1, 1));
     EXPECT_EQ(cob.Titulos()[3].TipoOcorrencia, toRetornoRegistroConfirmado);
@@ -488,16 +489,17 @@ TEST(Cnab400Caixa, ReturnReadsBackEveryFieldItTakes)
 TEST(Cnab400Caixa, ReturnOccurrenceTableAndMalformedFiles)
 {
     const std::pair<const char *, TTipoOcorrencia> casos[] = {
-        {"002", toRetornoBaixado}, {"023", toRetornoBaixado}, {"024", toRetornoBaixado},
-        {"003", toRetornoAbatimentoConcedido}, {"004", toRetornoAbatimentoCancelado},
-        {"005", toRetornoVencimentoAlterado}, {"006", toRetornoDadosAlterados}, {"012", toRetornoDadosAlterados},
-        {"030", toRetornoDadosAlterados}, {"020", toRetornoTituloEmSer}, {"022", toRetornoLiquidado},
-        {"025", toRetornoProtestado}, {"026", toRetornoEncaminhadoACartorio}, {"027", toRetornoProtestoSustado},
-        {"028", toRetornoProtestoOuSustacaoEstornado}, {"029", toRetornoProtestoOuSustacaoEstornado},
-        {"031", toRetornoDebitoTarifas}, {"032", toRetornoDebitoTarifas}, {"033", toRetornoBaixaOuLiquidacaoEstornada},
-        {"013", toRetornoOutrasOcorrencias}, {"   ", toRetornoOutrasOcorrencias},
-        {"001", toRetornoRegistroConfirmado}, {"007", toRetornoDadosAlterados}, {"009", toRetornoDadosAlterados},
-        {"021", toRetornoLiquidado}, {"019", toRetornoOutrasOcorrencias}, {"034", toRetornoOutrasOcorrencias},
+        {"02", toRetornoBaixado}, {"23", toRetornoBaixado}, {"24", toRetornoBaixado},
+        {"03", toRetornoAbatimentoConcedido}, {"04", toRetornoAbatimentoCancelado},
+        {"05", toRetornoVencimentoAlterado}, {"06", toRetornoDadosAlterados}, {"12", toRetornoDadosAlterados},
+        {"30", toRetornoDadosAlterados}, {"20", toRetornoTituloEmSer}, {"22", toRetornoLiquidado},
+        {"25", toRetornoProtestado}, {"26", toRetornoEncaminhadoACartorio}, {"27", toRetornoProtestoSustado},
+        {"28", toRetornoProtestoOuSustacaoEstornado}, {"29", toRetornoProtestoOuSustacaoEstornado},
+        {"31", toRetornoDebitoTarifas}, {"32", toRetornoDebitoTarifas}, {"33", toRetornoBaixaOuLiquidacaoEstornada},
+        {"13", toRetornoOutrasOcorrencias}, {"  ", toRetornoOutrasOcorrencias},
+        {"01", toRetornoRegistroConfirmado}, {"07", toRetornoDadosAlterados}, {"09", toRetornoDadosAlterados},
+        {"21", toRetornoLiquidado}, {"19", toRetornoOutrasOcorrencias}, {"34", toRetornoOutrasOcorrencias},
+        {"99", toRetornoRegistroRecusado}, {"00", toRetornoOutrasOcorrencias},
     };
     QStringList linhas{Header400Caixa()};
     for (const auto &c : casos) linhas << Detalhe400Caixa(c.first);

@@ -98,6 +98,35 @@ TEST(FiltroCriterio, OnlyTheSmallLanguagePasses)
     for (const char *c : recusados) EXPECT_NE(Filtro::ValidaCriterio(c, colunas, parametros), "") << c;
 }
 
+TEST(FiltroCriterio, DeepNestingIsRefusedWithoutExhaustingTheStack)
+{
+    const QStringList colunas{"NOME"};
+    struct Caso {
+        int niveis;
+        const char *abre, *fecha;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {50, "(", ")", true},
+        {50, "NOT ", "", true},
+        {3000, "(", ")", false},
+        {3000, "NOT ", "", false},
+        {3000, "NOT (", ")", false},
+    };
+    for (const Caso &c : casos) {
+        QString criterio;
+        for (int i = 0; i < c.niveis; ++i) criterio += c.abre;
+        criterio += "\"NOME\" IS NULL";
+        for (int i = 0; i < c.niveis; ++i) criterio += c.fecha;
+        const QString erro = Filtro::ValidaCriterio(criterio, colunas, {});
+        SCOPED_TRACE(criterio.left(12).toStdString());
+        if (c.aceito)
+            EXPECT_EQ(erro, "");
+        else
+            EXPECT_TRUE(erro.startsWith("critério aninhado além de 200 níveis")) << erro.toStdString();
+    }
+}
+
 TEST_F(FiltroGlobal, EmptyCriterionWrapsTheInitialSql)
 {
     EXPECT_EQ(d->Filtro(main, true), "SELECT * FROM ( " + kInicial + ") X");

@@ -207,3 +207,44 @@ TEST_F(DbTest, TranslationIsCachedPerText)
     EXPECT_EQ(db::Translate(text).get(), db::Translate(text).get());
     EXPECT_NE(db::TranslateUncached(text).get(), db::Translate(text).get());
 }
+
+TEST_F(DbTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
+{
+    struct Nested {
+        int depth;
+        const char *before, *open, *inner, *close, *after;
+        const char *expected;
+    };
+    const Nested cases[] = {
+        {40, "SELECT ", "(", "1", ")", " FROM DUAL", "1"},
+        {3000, "SELECT ", "(", "1", ")", " FROM DUAL", "ERR:nested deeper than 200"},
+        {3000, "SELECT 'a' || ", "('b' || ", "'c'", ")", " FROM DUAL", "ERR:nested deeper than 200"},
+        {3000, "SELECT * FROM DUAL D WHERE D.DUMMY(+) = ", "(", "'X'", ")", "", "ERR:nested deeper than 200"},
+        {201, "SELECT ", "NVL(", "1", ", 0)", " FROM DUAL", "ERR:nested deeper than 200"},
+        {3000, "BEGIN :x := ", "(", "1", ")", "; END;", "ERR:nested deeper than 200"},
+    };
+    for (const Nested &n : cases) {
+        SCOPED_TRACE(n.depth);
+        SCOPED_TRACE(n.before);
+        QString sql = QString::fromUtf8(n.before);
+        for (int i = 0; i < n.depth; ++i)
+            sql += QString::fromUtf8(n.open);
+        sql += QString::fromUtf8(n.inner);
+        for (int i = 0; i < n.depth; ++i)
+            sql += QString::fromUtf8(n.close);
+        sql += QString::fromUtf8(n.after);
+        const QString expected = QString::fromUtf8(n.expected);
+        try {
+            if (sql.startsWith(QLatin1String("BEGIN"))) {
+                auto q = Query(sql);
+                q->ParamByName(QStringLiteral("x")).SetValue(0);
+                q->ExecSQL();
+                EXPECT_EQ(ValueText(q->ParamByName(QStringLiteral("x")).Value()), expected);
+            } else {
+                EXPECT_EQ(Select(sql), expected);
+            }
+        } catch (const rtl::Exception &e) {
+            EXPECT_TRUE(expected.startsWith(QLatin1String("ERR:")) && e.Message().contains(expected.mid(4))) << e.Message().toStdString();
+        }
+    }
+}

@@ -38,6 +38,19 @@ protected:
 
 struct Case { const char *formula; Value expected; };
 
+template <size_t N>
+void ExpectCases(const Workbook &book, const Case (&cases)[N])
+{
+    for (const Case &c : cases) {
+        const Value v = book.Evaluate(QString::fromUtf8(c.formula));
+        if (c.expected.IsNumber() && v.IsNumber())
+            EXPECT_NEAR(v.number(), c.expected.number(), 1e-12) << c.formula;
+        else
+            EXPECT_EQ(v.ToString(), c.expected.ToString()) << c.formula;
+        EXPECT_EQ(v.kind(), c.expected.kind()) << c.formula;
+    }
+}
+
 TEST_F(FormulaTest, EvaluatesOperatorsReferencesAndFunctions)
 {
     const Case cases[] = {
@@ -77,13 +90,89 @@ TEST_F(FormulaTest, EvaluatesOperatorsReferencesAndFunctions)
     };
     book.AddName(QStringLiteral("DateA"), QString::number(DateSerial(QDate(2011, 1, 1))));
     book.AddName(QStringLiteral("DateB"), QString::number(DateSerial(QDate(2011, 12, 31))));
-    for (const Case &c : cases) {
-        const Value v = book.Evaluate(QString::fromUtf8(c.formula));
-        if (c.expected.IsNumber() && v.IsNumber())
-            EXPECT_NEAR(v.number(), c.expected.number(), 1e-12) << c.formula;
-        else
-            EXPECT_EQ(v.ToString(), c.expected.ToString()) << c.formula;
-        EXPECT_EQ(v.kind(), c.expected.kind()) << c.formula;
+    ExpectCases(book, cases);
+}
+
+// Date functions, CEILING and FLOOR as a spreadsheet computes them; expected
+// dates are day numbers of the calendar, and amounts the written decimals.
+TEST_F(FormulaTest, EvaluatesDateAndRoundingFunctions)
+{
+    auto d = [](int y, int m, int day) { return N(DateSerial(QDate(y, m, day))); };
+    book.AddName(QStringLiteral("START"), QString::number(DateSerial(QDate(2001, 6, 1))));
+    book.AddName(QStringLiteral("FINISH"), QString::number(DateSerial(QDate(2002, 8, 15)) + 0.75));  // with a time
+    auto &s = book[0];
+    // Holidays in F1:F3 (one on a Saturday, one twice), a text in F4.
+    s.SetFloat(5, 0, DateSerial(QDate(2012, 11, 22)));
+    s.SetFloat(5, 1, DateSerial(QDate(2012, 12, 4)));
+    s.SetFloat(5, 2, DateSerial(QDate(2013, 1, 21)));
+    s.SetText(5, 3, QStringLiteral("feriado"));
+    s.SetFloat(5, 4, DateSerial(QDate(2012, 12, 4)));
+    s.SetFloat(5, 5, DateSerial(QDate(2012, 12, 8)));
+    const Case cases[] = {
+        {"DATE(2024,2,29)", d(2024, 2, 29)}, {"DATE(2023,2,29)", d(2023, 3, 1)}, {"DATE(2024,14,1)", d(2025, 2, 1)},
+        {"DATE(2024,1,0)", d(2023, 12, 31)}, {"DATE(2024,0,1)", d(2023, 12, 1)}, {"DATE(2024,-1,15)", d(2023, 11, 15)},
+        {"DATE(99,1,1)", d(1999, 1, 1)}, {"DATE(2024.9,3.9,5.9)", d(2024, 3, 5)}, {"DATE(10000,1,1)", E(ErrorValue::Num)},
+        {"DATE(-1,1,1)", E(ErrorValue::Num)}, {"DATE(9999,12,32)", E(ErrorValue::Num)}, {"DATE(\"a\",1,1)", E(ErrorValue::Value)},
+        {"YEAR(FINISH)", N(2002)}, {"MONTH(FINISH)", N(8)}, {"DAY(FINISH)", N(15)}, {"DAY(\"45000\")", N(15)}, {"YEAR(-1)", E(ErrorValue::Num)},
+        {"YEAR(3E6)", E(ErrorValue::Num)}, {"MONTH(A3)", E(ErrorValue::Value)},
+        {"EDATE(DATE(2011,1,31),1)", d(2011, 2, 28)}, {"EDATE(DATE(2012,1,31),1)", d(2012, 2, 29)},
+        {"EDATE(DATE(2011,1,15),-13)", d(2009, 12, 15)}, {"EDATE(FINISH,1.9)", d(2002, 9, 15)},
+        {"EOMONTH(DATE(2011,1,1),1)", d(2011, 2, 28)}, {"EOMONTH(DATE(2011,1,1),-3)", d(2010, 10, 31)},
+        {"EOMONTH(DATE(9999,12,1),1)", E(ErrorValue::Num)},
+        {"DAYS(FINISH,START)", N(440)}, {"DAYS(START,FINISH)", N(-440)}, {"DAYS(DATE(2024,3,1),DATE(2024,2,28))", N(2)},
+        {"DATEDIF(START,FINISH,\"Y\")", N(1)}, {"DATEDIF(START,FINISH,\"m\")", N(14)}, {"DATEDIF(START,FINISH,\"D\")", N(440)},
+        {"DATEDIF(START,FINISH,\"YM\")", N(2)}, {"DATEDIF(START,FINISH,\"MD\")", N(14)}, {"DATEDIF(START,FINISH,\"YD\")", N(75)},
+        {"DATEDIF(DATE(2001,1,1),DATE(2003,1,1),\"Y\")", N(2)}, {"DATEDIF(DATE(2001,1,31),DATE(2001,2,28),\"M\")", N(0)},
+        {"DATEDIF(DATE(2001,1,31),DATE(2001,3,1),\"MD\")", N(-2)}, {"DATEDIF(DATE(2001,1,15),DATE(2001,3,10),\"MD\")", N(23)},
+        {"DATEDIF(FINISH,START,\"D\")", E(ErrorValue::Num)}, {"DATEDIF(START,FINISH,\"W\")", E(ErrorValue::Num)},
+        {"YEARFRAC(DATE(2012,1,1),DATE(2012,7,30))", N(209.0 / 360)}, {"YEARFRAC(DATE(2012,1,1),DATE(2012,7,30),1)", N(211.0 / 366)},
+        {"YEARFRAC(DATE(2012,1,1),DATE(2012,7,30),2)", N(211.0 / 360)}, {"YEARFRAC(DATE(2012,7,30),DATE(2012,1,1),3)", N(211.0 / 365)},
+        {"YEARFRAC(DATE(2011,1,31),DATE(2011,3,31),4)", N(60.0 / 360)}, {"YEARFRAC(DATE(2011,1,30),DATE(2011,3,31))", N(60.0 / 360)},
+        {"YEARFRAC(DATE(2011,2,28),DATE(2012,2,29))", N(360.0 / 360)},
+        {"YEARFRAC(DATE(2011,6,1),DATE(2012,3,1),1)", N(274.0 / 366)}, {"YEARFRAC(DATE(2011,1,1),DATE(2011,12,31),1)", N(364.0 / 365)},
+        {"YEARFRAC(DATE(2010,6,1),DATE(2012,6,1),1)", N(731.0 / (1096.0 / 3))}, {"YEARFRAC(START,FINISH,5)", E(ErrorValue::Num)},
+        {"NETWORKDAYS(DATE(2012,10,1),DATE(2013,3,1))", N(110)}, {"NETWORKDAYS(DATE(2012,10,1),DATE(2013,3,1),F1)", N(109)},
+        {"NETWORKDAYS(DATE(2012,10,1),DATE(2013,3,1),F1:F6)", N(107)}, {"NETWORKDAYS(DATE(2013,3,1),DATE(2012,10,1))", N(-110)},
+        {"NETWORKDAYS(DATE(2024,6,1),DATE(2024,6,2))", N(0)}, {"NETWORKDAYS(START,START)", N(1)},
+        {"NETWORKDAYS(START,FINISH,1/0)", E(ErrorValue::Div0)},
+        {"TODAY()-INT(TODAY())", N(0)},
+        {"CEILING(2.5,1)", N(3)}, {"CEILING(-2.5,-2)", N(-4)}, {"CEILING(-2.5,2)", N(-2)}, {"CEILING(1.1,0.1)", N(1.1)},
+        {"CEILING(0.234,0.01)", N(0.24)}, {"CEILING(5,0)", N(0)}, {"CEILING(2.5,-2)", E(ErrorValue::Num)},
+        {"FLOOR(3.7,2)", N(2)}, {"FLOOR(-2.5,-2)", N(-2)}, {"FLOOR(-2.5,2)", N(-4)}, {"FLOOR(0.3,0.1)", N(0.3)},
+        {"FLOOR(1.58,0.1)", N(1.5)}, {"FLOOR(2.5,-2)", E(ErrorValue::Num)}, {"FLOOR(5,0)", E(ErrorValue::Div0)},
+        {"INT(8.9)", N(8)}, {"TRUNC(-8.96,1)", N(-8.9)}, {"MOD(3,-2)", N(-1)}, {"MOD(5.5,2)", N(1.5)}, {"ABS(-0)", N(0)},
+        {"MIN(\"3\",4)", N(3)}, {"MAX(TRUE,0.5)", N(1)}, {"MIN(A3)", N(0)}, {"MAX(#N/A,1)", E(ErrorValue::NA)},
+        {"OR(FALSE,\"TRUE\")", B(true)}, {"NOT(0)", B(true)},
+        {"IFERROR(#N/A,1)", N(1)}, {"IFERROR(DATEDIF(FINISH,START,\"D\"),\"x\")", T("x")}, {"IFERROR(A3*1,#NULL!)", E(ErrorValue::Null)},
+    };
+    ExpectCases(book, cases);
+    // TODAY is the workstation's calendar day.
+    const double before = DateSerial(QDate::currentDate());
+    const double today = book.Evaluate(QStringLiteral("TODAY()")).number();
+    EXPECT_TRUE(today == before || today == DateSerial(QDate::currentDate())) << today;
+}
+
+// A failed result names where it arose, so a user can find it in a formula.
+TEST_F(FormulaTest, ErrorResultsNameTheFunctionOrName)
+{
+    const struct { const char *formula, *message; } cases[] = {
+        {"NOSUCHFUNC(1)+1", "#NAME? (unknown function NOSUCHFUNC)"},
+        {"RATE*TAXA_CDI", "#NAME? (unknown name TAXA_CDI)"},
+        {"ROUND(DATEDIF(FIRST,0,\"D\"),2)", "#NUM! (in DATEDIF)"},
+        {"FLOOR(1,0)", "#DIV/0! (in FLOOR)"},
+        {"1/0", "#DIV/0!"},
+        {"#N/A", "#N/A"},
+    };
+    for (const auto &c : cases) {
+        book[0].SetFormula(6, 0, QString::fromUtf8(c.formula));
+        try {
+            book[0].AsFloat(6, 0);
+            ADD_FAILURE() << "read as a number: " << c.formula;
+        } catch (const EFormulaError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message)) << c.formula;
+        }
+        // The cell itself shows the plain error value.
+        EXPECT_EQ(book[0].AsString(6, 0), QString::fromUtf8(c.message).section(QLatin1Char(' '), 0, 0)) << c.formula;
     }
 }
 
