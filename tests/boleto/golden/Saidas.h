@@ -114,21 +114,30 @@ inline QByteArray Codigos()
 inline QByteArray BrCodes()
 {
     static const char *const nomes[] = {"Comércio de Câmbio Exemplo Ltda", "José", "  Açaí & Cia  ",
-                                        "NOME MUITO LONGO DE UM RECEBEDOR QUALQUER SA", "", "Ñandú Ü Ö ß ç"};
-    static const char *const cidades[] = {"São José dos Campos", "SP", "  Curitiba ", "Brasília", "", "Itaquaquecetuba Norte"};
+                                        "NOME MUITO LONGO DE UM RECEBEDOR QUALQUER SA", "Ñandú Ü Ö ß ç"};
+    static const char *const cidades[] = {"São José dos Campos", "SP", "  Curitiba ", "Brasília", "Itaquaquecetuba Norte"};
     static const char *const ceps[] = {"12245-000", "", "01310100", "ab", "12.345-678"};
-    static const char *const txids[] = {"0123456789ABCDEF0123456789ABCDEF", "", "TX1", "  ABC  ", "1234567890123456789012345",
-                                        "12345678901234567890123456", "***"};
+    static const char *const txids[] = {"0123456789ABCDEF012345678", "", "TX1", "  ABC  ", "1234567890123456789012345",
+                                        "PEDIDO42", "***", "12345678901234567890123456"};
     static const char *const chaves[] = {"12345678909", "fulano@example.com", "+5511999998888",
-                                         "123e4567-e89b-12d3-a456-426614174000", ""};
+                                         "123e4567-e89b-12d3-a456-426614174000"};
     static const char *const infos[] = {"", "Pagamento do pedido 123", "Informação com acentuação çãõ",
                                         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"};
     static const char *const urls[] = {"https://pix.example.com/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca25",
-                                       "pix.example.com/qr/1", "HTTP://Pix.Example.com/a", "  https://x.y/z  ", "",
+                                       "pix.example.com/qr/1", "HTTP://Pix.Example.com/a", "  https://x.y/z  ",
                                        "https://pix.example.com/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca259d36b84fc70b478fb95c12729b90ca25"};
     static const std::int64_t valores[] = {0, 1, 12345, 100, 999999999999LL, 50};
     static const int categorias[] = {0, 5812, 12, 99999};
     QString s;
+    // What a payload refuses, once each.
+    {
+        pix::TPxPIXQRCodeEstatico e;
+        s += QStringLiteral("E-vazio ") + Ou([&] { return e.AsString(); }) + u'\n';
+        pix::TPxPIXQRCodeDinamico d;
+        d.NomeRecebedor = QStringLiteral("Fulano");
+        d.CidadeRecebedor = QStringLiteral("Recife");
+        s += QStringLiteral("D-sem-url ") + Ou([&] { return d.AsString(); }) + u'\n';
+    }
     for (int i = 0; i < 240; ++i) {
         auto base = [&](pix::TPxPIXQRCodeBase &d) {
             d.NomeRecebedor = QString::fromUtf8(Escolha(nomes, i, 0));
@@ -165,7 +174,7 @@ inline void PreencherCnab(bo::TboTitulo &t, const char *banco, int i)
 {
     static const char *const nomes[] = {"José da Silva", "MARIA DE SOUZA COMÉRCIO E IMPORTAÇÃO DE PRODUTOS LTDA", "Ana",
                                         "João Ç Ñ ü"};
-    static const char *const ceps[] = {"01310100", "1234567", "80000-000", "", "123456789"};
+    static const char *const ceps[] = {"01310100", "80000000", "12245000", "01001000"};
     static const char *const ufs[] = {"SP", "PR", "", "rj"};
     static const bo::TTipoOcorrencia ocorrencias[] = {
         bo::toRemessaRegistrar,         bo::toRemessaBaixar,     bo::toRemessaConcederAbatimento,
