@@ -3,6 +3,7 @@
 #include "frame/common/U_TOLVA.h"
 #include "frame/forms/U_PesquisaGlobal2.h"
 #include "frame/forms/U_PesquisaGlobal5.h"
+#include "payables/TituloPagarComum.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/Exceptions.h"
@@ -39,14 +40,7 @@ QVariant Primeiro(const QString &sql, const QVariantMap &binds = {})
 
 bool Existe(const QString &sql, const QVariantMap &binds) { return !Primeiro(sql, binds).isNull(); }
 
-void Executa(const QString &sql, const QVariantMap &binds)
-{
-    db::TQuery q(kBase);
-    q.SQL().SetText(sql);
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    q.ExecSQL();
-}
+void Executa(const QString &sql, const QVariantMap &binds) { titulopagar::Executa(sql, binds); }
 
 const QString kEmpresaOuMatriz =
     QStringLiteral(" (%1.codigo_empresa = :codigo_empresa OR %1.codigo_empresa IN (SELECT fl.codigo_empresa FROM "
@@ -140,19 +134,23 @@ TTituloPagarDistribuicao::TTituloPagarDistribuicao(TF_Titulo_Pagar_Detalhe &deta
     detalhe.b_modifica->OnClick = [this](QObject *s) { b_modificaClick(s); };
     detalhe.b_exclui->OnClick = [this](QObject *s) { b_excluiClick(s); };
 
-    Rotulo(aba, QStringLiteral("Label43"), QStringLiteral("Tabela"), 300, 8, 40);
-    Edit2 = new ui::TEdit(aba, QStringLiteral("Edit2"));
-    Edit2->SetBounds(342, 8, 70, 22);
+    // The sharing-table bar, shown with the unified chart of accounts.
+    Panel12 = new ui::TPanel(aba, QStringLiteral("Panel12"));
+    Panel12->SetBounds(296, 4, 574, 30);
+    QWidget *barra = Panel12;
+    Rotulo(barra, QStringLiteral("Label43"), QStringLiteral("Tabela"), 4, 4, 40);
+    Edit2 = new ui::TEdit(barra, QStringLiteral("Edit2"));
+    Edit2->SetBounds(46, 4, 70, 22);
     Edit2->OnKeyDown = [this](QObject *s, ui::Word &k, ui::TShiftState sh) { Edit2KeyDown(s, k, sh); };
-    SpeedButton4 = new ui::TSpeedButton(aba, QStringLiteral("SpeedButton4"));
+    SpeedButton4 = new ui::TSpeedButton(barra, QStringLiteral("SpeedButton4"));
     SpeedButton4->SetCaption(QStringLiteral("..."));
-    SpeedButton4->SetBounds(414, 8, 24, 22);
+    SpeedButton4->SetBounds(118, 4, 24, 22);
     SpeedButton4->OnClick = [this](QObject *s) { SpeedButton4Click(s); };
-    SpeedButton5 = new ui::TSpeedButton(aba, QStringLiteral("SpeedButton5"));
+    SpeedButton5 = new ui::TSpeedButton(barra, QStringLiteral("SpeedButton5"));
     SpeedButton5->SetCaption(QStringLiteral("Aplicar"));
-    SpeedButton5->SetBounds(440, 8, 60, 22);
+    SpeedButton5->SetBounds(144, 4, 60, 22);
     SpeedButton5->OnClick = [this](QObject *s) { SpeedButton5Click(s); };
-    Label44 = Rotulo(aba, QStringLiteral("Label44"), QString(), 506, 8, 360);
+    Label44 = Rotulo(barra, QStringLiteral("Label44"), QString(), 210, 4, 360);
 
     DBGrid2 = new ui::TDBGrid(aba, QStringLiteral("DBGrid2"));
     DBGrid2->SetBounds(8, 38, 860, 250);

@@ -35,6 +35,7 @@ public:
 
     ui::TDBGrid *DBGrid2;
     ui::TLabel *L_Valor_Titulo, *L_Distribuido, *L_A_Distribuir, *Label44;
+    ui::TPanel *Panel12;
     ui::TEdit *Edit2;
     ui::TSpeedButton *SpeedButton4, *SpeedButton5;
     TF_Titulo_Pagar_Detalhe_Custo *Editor;
