@@ -521,7 +521,7 @@ void TF_ContratoCambioDetalhe::FormDestroy(QObject *Sender)
 void TF_ContratoCambioDetalhe::FormShow(QObject *Sender)
 {
     TF_DetailGrid5::FormShow(Sender);
-    NomeArquivoXls = U_TOLVA::DiretorioTemporario() + QStringLiteral("calculos_juros_ACC_ACE.xls");
+    NomeArquivoXls = contratos::ArquivoPlanilhaJuros();
     // The number mask follows the company of the record being edited.
     Browse->AplicaMascaraContrato(Contrato().FieldValues(QStringLiteral("CODIGO_EMPRESA")));
     DBEdit1->Reload();

@@ -259,35 +259,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     b_del_ocorrencia->SetCaption(QStringLiteral("Exclui"));
     b_del_ocorrencia->SetBounds(100, 8, 90, 24);
 
-    // ---- "Modalidade Pagamento"
-    DS_Titulo_Modalidade.SetDataSet(&Q_Titulo_Modalidade);
-    DBGrid3 = new ui::TDBGrid(TabSheet4, QStringLiteral("DBGrid3"));
-    DBGrid3->SetBounds(8, 8, 870, 300);
-    DBGrid3->ReadOnly = true;
-    DBGrid3->AddColumn(QStringLiteral("DESCRICAO_MODALIDADE"), QStringLiteral("Modalidade"), 220);
-    DBGrid3->AddColumn(QStringLiteral("CODIGO_BANCO_MODALIDADE"), QStringLiteral("Banco"), 60);
-    DBGrid3->AddColumn(QStringLiteral("RAZAO_SOCIAL_FAVORECIDO"), QStringLiteral("Favorecido"), 260);
-    DBGrid3->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 100);
-    DBGrid3->AddColumn(QStringLiteral("VALOR_CARTEIRA"), QStringLiteral("Valor Carteira"), 100);
-    DBGrid3->SetDataSource(&DS_Titulo_Modalidade);
-    SpeedButton1 = new ui::TSpeedButton(TabSheet4, QStringLiteral("SpeedButton1"));
-    SpeedButton1->SetCaption(QStringLiteral("Ad&iciona"));
-    SpeedButton1->SetBounds(8, 316, 90, 24);
-    SpeedButton2 = new ui::TSpeedButton(TabSheet4, QStringLiteral("SpeedButton2"));
-    SpeedButton2->SetCaption(QStringLiteral("&Modifica"));
-    SpeedButton2->SetBounds(100, 316, 90, 24);
-    SpeedButton3 = new ui::TSpeedButton(TabSheet4, QStringLiteral("SpeedButton3"));
-    SpeedButton3->SetCaption(QStringLiteral("Excl&ui"));
-    SpeedButton3->SetBounds(192, 316, 90, 24);
-    PopupMenu3 = new ui::TPopupMenu(this, QStringLiteral("PopupMenu3"));
-    frame::AdicionaItem(PopupMenu3, QStringLiteral("Adiciona2"), QStringLiteral("Ad&iciona"), QStringLiteral("Ins"), SpeedButton1);
-    frame::AdicionaItem(PopupMenu3, QStringLiteral("Modifica2"), QStringLiteral("&Modifica"), QStringLiteral("Enter"), SpeedButton2);
-    frame::AdicionaItem(PopupMenu3, QStringLiteral("Exclui2"), QStringLiteral("Excl&ui"), QStringLiteral("Ctrl+Del"), SpeedButton3);
-    DBGrid3->PopupMenu = PopupMenu3;
-    SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
-    SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
-    SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
-    DBGrid3->OnDblClick = [this](QObject *s) { DBGrid3DblClick(s); };
+    // ---- "Modalidade Pagamento", "Favorecido"
+    CriaInstrucoes();
 
     // ---- approval history
     DS_HistoricoAprovacao.SetDataSet(&Q_HistoricoAprovacao);
@@ -300,23 +273,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     DBGridAprovacao->SetDataSource(&DS_HistoricoAprovacao);
 
     // ---- queries
-    for (db::TQuery *q : {&Q_Titulo_Modalidade, &Q_Total_Modalidade, &Q_ValorAtualizado, &Q_Baixa,
+    for (db::TQuery *q : {&Q_ValorAtualizado, &Q_Baixa,
                           &Q_Custo_Titulo_Pagar, &Q_HistoricoAprovacao, &Q_Parametros})
         q->DatabaseName = QStringLiteral("Data_Base");
-    Q_Titulo_Modalidade.Name = QStringLiteral("Q_Titulo_Modalidade");
-    Q_Titulo_Modalidade.SQL().SetText(QStringLiteral(
-        "SELECT /*PRG #4044*/ M.* FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE M"
-        " WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR ORDER BY M.ID_TITULO_PAGAR_MODALIDADE"));
-    Q_Titulo_Modalidade.SetCachedUpdates(true);
-    Q_Titulo_Modalidade.AfterOpen = [this](db::TDataSet &) {
-        for (const char *n : {"VALOR", "VALOR_CARTEIRA"})
-            if (db::TField *f = Q_Titulo_Modalidade.FindField(QString::fromLatin1(n)))
-                f->SetDisplayFormat(QStringLiteral(",0.00"));
-    };
-    Q_Total_Modalidade.Name = QStringLiteral("Q_Total_Modalidade");
-    Q_Total_Modalidade.SQL().SetText(QStringLiteral(
-        "SELECT /*PRG #4044*/ NVL(SUM(VALOR), 0) TOTAL FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE"
-        " WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
     Q_ValorAtualizado.Name = QStringLiteral("Q_ValorAtualizado");
     Q_ValorAtualizado.SQL().SetText(QStringLiteral(
         "select /* PRG #4044 */ TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE) )  valor_atualizado"
@@ -464,16 +423,6 @@ void TF_Titulo_Pagar_Detalhe::RegraAbaOrigem()
     TabSheet6->SetTabVisible(mostra);
 }
 
-void TF_Titulo_Pagar_Detalhe::ReabreInstrucoes()
-{
-    const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
-    for (db::TQuery *q : {&Q_Titulo_Modalidade, &Q_Total_Modalidade}) {
-        q->Close();
-        q->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
-        q->Open();
-    }
-}
-
 // ---- show
 
 void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
@@ -610,11 +559,6 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         b_Empresa->SetEnabled(true);
     }
     BuscaLocalCobrancaUsuario();
-    if (Distribuicao) {
-        Distribuicao->Panel12->SetVisible(plano_contas_unificado == 1);
-        if (ui::TGridColumn *c = Distribuicao->DBGrid2->ColumnByField(QStringLiteral("DESCRICAO_EMPENHO")))
-            c->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
-    }
     const QString origem = Texto(T().FieldValues(QStringLiteral("ORIGEM")));
     const QString origemBrowse = origem;
     if (origemBrowse != QLatin1String("O"))
@@ -1017,6 +961,8 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(QObject *)
         Q_Titulo_Modalidade.Open();
     } else if (aba == TabSheet2 && GeraCustoTituloPagar) {
         GeraCustoTituloPagar();
+    } else if (aba == tbFavorecido) {
+        MascaraFavorecido();
     }
     desabilita_origem_avulso();
     if (aba == TabSheet3) {
@@ -1027,64 +973,6 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(QObject *)
         if (!aberto)
             DBTextCotacaoHoje->SetCaption(rtl::FormatFloat(QStringLiteral(",0.0000"), 0));
     }
-}
-
-// ---- payment instructions
-
-bool TF_Titulo_Pagar_Detalhe::PodeAlterarInstrucoes(bool inserir)
-{
-    frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
-    if (inserir ? NO_Insert : NO_Update) {
-        ui::MessageDlg(inserir ? QStringLiteral("Usuário sem permissão para incluir registros.")
-                               : QStringLiteral("Usuário sem permissão para alterar registros."),
-                       ui::mtWarning, ui::mbOK);
-        return false;
-    }
-    if (!F_Titulo_Pagar_Detalhe_Modalidade) {
-        ui::MessageDlg(QStringLiteral("Modalidade de Pagamento não disponível."), ui::mtWarning, ui::mbOK);
-        return false;
-    }
-    return true;
-}
-
-void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject *)
-{
-    if (SpeedButton1->Enabled() && EmEdicao()) {
-        if (!PodeAlterarInstrucoes(true))
-            return;
-        Grava();
-        T().Edit();
-        F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
-        ReabreInstrucoes();
-    }
-    if (!v_nota_entrada_fechado && T().State() == db::dsBrowse && !T().IsEmpty())
-        T().Edit();
-}
-
-void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(QObject *)
-{
-    if (!PodeAlterarInstrucoes(false))
-        return;
-    if (T().State() == db::dsInsert) {
-        Grava();
-        T().Edit();
-    }
-    F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
-    ReabreInstrucoes();
-}
-
-void TF_Titulo_Pagar_Detalhe::SpeedButton3Click(QObject *)
-{
-    if (!SpeedButton3->Enabled() || !F_Titulo_Pagar_Detalhe_Modalidade)
-        return;
-    F_Titulo_Pagar_Detalhe_Modalidade->ExcluiRegistro(Q_Titulo_Modalidade);
-    ReabreInstrucoes();
-}
-
-void TF_Titulo_Pagar_Detalhe::DBGrid3DblClick(QObject *Sender)
-{
-    if (SpeedButton2->Enabled())
-        SpeedButton2Click(Sender);
 }
 
 // ---- save, new, close
@@ -1098,17 +986,8 @@ void TF_Titulo_Pagar_Detalhe::Grava()
 
 void TF_Titulo_Pagar_Detalhe::Gravar(db::TQuery &query)
 {
-    try {
-        if (query.State() == db::dsEdit || query.State() == db::dsInsert)
-            query.Post();
-        query.ApplyUpdates();
-        query.CommitUpdates();
-        query.Edit();
-    } catch (...) {
-        if (query.State() == db::dsBrowse && !query.IsEmpty())
-            query.Edit();
-        throw;
-    }
+    GravaSemTransacao(query);
+    query.Edit();
 }
 
 void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject *Sender)
@@ -1130,6 +1009,11 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject *Sender)
     }
     if (!EmEdicao())
         T().Edit();
+    if (ModoDevolucao()) {
+        Gravar(T());
+        Close();
+        return;
+    }
     TF_DetailGrid2::B_GravaClick(Sender);
 }
 
@@ -1153,7 +1037,10 @@ void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject *Sender)
 
 void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Action)
 {
-    TF_DetailGrid2::FormClose(Sender, Action);
+    if (ModoDevolucao())
+        PerguntaGravarSemTransacao(T(), TextoGravar(), Action);
+    else
+        TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::caNone)
         return;
     if (AtivaOuDesativa) {

@@ -8,6 +8,7 @@
 
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "platform/db/UpdateSQL.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/PageControl.h"
@@ -223,6 +224,30 @@ public:
     void DBEdit16Exit(QObject *Sender);
     void dbEdtTaxaBoletoExit(QObject *Sender);
 
+    // ---- payment-instruction rows and the favoured party
+    // (TituloPagarInstrucoes.cpp)
+    db::TUpdateSQL Upd_Titulo_Modalidade;
+    db::TQuery Q_Aux;
+    ui::TPanel *Panel_Modalidade;
+    ui::TDBText *DBTextValorCarteira;
+    ui::TDBEdit *edtFavorecido;
+    ui::TSpeedButton *btnFavorecido;
+    ui::TDBText *txtFavorecido, *txtCNPJ, *txtBanco, *txtAgencia, *txtConta;
+    ui::TLabel *lblCNPJ;
+    void Q_Titulo_ModalidadeAfterOpen(db::TDataSet &DataSet);
+    void Q_Titulo_ModalidadeAfterInsert(db::TDataSet &DataSet);
+    void Q_Titulo_ModalidadeBeforePost(db::TDataSet &DataSet);
+    // The favoured party's CNPJ or CPF of the instruction row being saved.
+    void ValidaFavorecidoCnpjCpf();
+    void edtFavorecidoExit(QObject *Sender);
+    void edtFavorecidoKeyDown(QObject *Sender, ui::Word &Key, ui::TShiftState Shift);
+    void btnFavorecidoClick(QObject *Sender);
+    // Gross sum of the payment history outside instruction rows; leaves the
+    // history open on its filtered text.
+    double SomaPagamentosSemModalidade();
+    // The browse's return mode: the detail edits the instruction rows itself.
+    bool ModoDevolucao() const;
+
 private:
     db::TQuery &T() const { return *MainTable; }
     void CriaCampos();
@@ -235,8 +260,18 @@ private:
     void EstadosDaExibicao();
     void Cor(QWidget *w);
     void ReabreInstrucoes();
-    // The instruction-tab actions need the modality form and the right.
-    bool PodeAlterarInstrucoes(bool inserir);
+    // The "Modalidade Pagamento" and "Favorecido" tabs with their queries.
+    void CriaInstrucoes();
+    // The payment history on its full text, or without the payments of instruction rows.
+    void ReabreBaixa(bool semInstrucoes);
+    // VALOR_CARTEIRA recomputed by the opening of the rows, stored with the title.
+    void AtualizaCarteira(double carteira, bool semLinhas);
+    // The CNPJ/CPF caption and mask of the favoured party.
+    void MascaraFavorecido();
+    // The instruction-tab actions need the right and, when they use it, the modality form.
+    enum TAcaoInstrucao { Incluir, Alterar, Excluir };
+    bool PodeAlterarInstrucoes(TAcaoInstrucao acao, bool usaForma);
+
     void VerificaPrazoMinimo(ui::TCloseAction &Action);
 };
 

@@ -338,6 +338,8 @@ TEST_F(TitulosTest, InstrucoesDePagamentoPelaModalidade)
 {
     QStringList chamadas;
     titulopagar::RegistraModalidade([&chamadas](QWidget *) { return std::make_unique<TModalidadeFalsa>(&chamadas); });
+    // The portfolio value is current, so reopening the rows saves nothing more.
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR_CARTEIRA = 7500 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
     db::TQuery &t = Abre(8);
     int gravacoes = 0;
     Detalhe().AposGravar = [&gravacoes] { ++gravacoes; };

@@ -380,3 +380,37 @@ TEST(BrCodeLeiaute, ReaderCatchesWhatItMust)
         EXPECT_GT(falhas.size(), 0) << ruim.toStdString();
     }
 }
+
+TEST(BrCodeLeiaute, AccountTemplateAlwaysCarriesItsKeyOrLocation)
+{
+    const struct {
+        const char *caso;
+        std::function<QString()> gerar;
+        QString mensagem;
+    } casos[] = {
+        {"static code without key", [] {
+             auto qr = comDados<TPxPIXQRCodeEstatico>(TEntrada());
+             qr.ChavePix = QStringLiteral("  ");
+             return qr.AsString();
+         }, "Chave Pix não informada\r\n"},
+        {"static code with a key wider than its field", [] {
+             auto qr = comDados<TPxPIXQRCodeEstatico>(TEntrada());
+             qr.ChavePix = QString(71, QLatin1Char('a')) + QStringLiteral("@ex.com");  // 78 characters
+             return qr.AsString();
+         }, "Chave Pix inválida\r\n"},
+        {"dynamic code without location", [] {
+             TEntrada e;
+             e.url = QStringLiteral("https://");
+             return dinamico(e);
+         }, "URL do location não informada"},
+        {"dynamic code with a blank URL", [] {
+             TEntrada e;
+             e.url = QStringLiteral(" ");
+             return dinamico(e);
+         }, "URL do location não informada"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(recusa([&](const TEntrada &) { return c.gerar(); }, TEntrada()), c.mensagem);
+    }
+}
