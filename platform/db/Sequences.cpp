@@ -54,7 +54,7 @@ int xConnect(sqlite3 *db, void *owner, int, const char *const *, sqlite3_vtab **
     const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(NAME TEXT, VALUE INTEGER)");
     if (rc != SQLITE_OK)
         return rc;
-    auto *table = new Table;
+    auto *table = new Table();   // zeroed: SQLite reads the base's fields
     table->owner = static_cast<Connection *>(owner);
     *out = table;
     return SQLITE_OK;
@@ -62,6 +62,7 @@ int xConnect(sqlite3 *db, void *owner, int, const char *const *, sqlite3_vtab **
 
 int xDisconnect(sqlite3_vtab *table)
 {
+    sqlite3_free(table->zErrMsg);
     delete static_cast<Table *>(table);
     return SQLITE_OK;
 }
@@ -74,7 +75,7 @@ int xBestIndex(sqlite3_vtab *, sqlite3_index_info *info)
 
 int xOpen(sqlite3_vtab *, sqlite3_vtab_cursor **out)
 {
-    *out = new Cursor;
+    *out = new Cursor();
     return SQLITE_OK;
 }
 
