@@ -19,6 +19,8 @@ protected:
             Executa(QStringLiteral("INSERT INTO TOLVA_FIN.BANCO (CODIGO_BANCO, NOME, REMESSA_PAGAMENTO_ELETRONICO, LEIAUTE_PAGFOR)"
                                    " VALUES (:B, :N, 'remessa', 'CNAB 240')"),
                     {{"B", banco}, {"N", QStringLiteral("BANCO %1").arg(banco)}});
+        Executa(QStringLiteral("UPDATE TOLVA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'remessa'"
+                               " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NULL"));
         Abre(8);
         form = dynamic_cast<TF_Titulo_Pagar_Detalhe_Modalidade *>(Detalhe().F_Titulo_Pagar_Detalhe_Modalidade.get());
         ASSERT_NE(form, nullptr);
@@ -36,7 +38,6 @@ protected:
                 "  LEFT JOIN TOLVA_FIN.BANCO BM ON BM.CODIGO_BANCO = M.CODIGO_BANCO_MODALIDADE"
                 "  LEFT JOIN TOLVA_RH.PARAMETRO_PAGAMENTO_INSS P ON P.ID_PARAMETRO_PAGAMENTO_INSS = M.ID_PARAMETRO_PAGAMENTO_INSS"
                 " WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR ORDER BY M.ID_TITULO_PAGAR_MODALIDADE"));
-            q.Open();
         }
         if (!q.UpdateObject) {
             QStringList colunas;
@@ -57,6 +58,15 @@ protected:
         TitulosTest::TearDown();
     }
     db::TQuery &Instrucoes() { return Detalhe().Q_Titulo_Modalidade; }
+    // The title's instructions read again.
+    db::TQuery &Reabre()
+    {
+        db::TQuery &q = Instrucoes();
+        q.Close();
+        q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(8);
+        q.Open();
+        return q;
+    }
     // The Bradesco layout of the paying bank 237.
     void LeiauteBradesco(const QString &leiaute)
     {
@@ -67,7 +77,7 @@ protected:
     {
         db::TQuery &q = Instrucoes();
         if (!q.Active())
-            q.Open();
+            Reabre();
         q.Insert();
         q.FieldByName(QStringLiteral("CODIGO_BANCO_MODALIDADE")).SetAsFloat(banco);
         if (!tipo.isEmpty())
