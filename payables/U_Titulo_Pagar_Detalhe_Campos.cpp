@@ -121,7 +121,7 @@ void TF_Titulo_Pagar_Detalhe::CriaCampos()
         auto *edit = findChild<ui::TDBEdit *>(QString::fromLatin1(p.edit));
         botao->SetHint(QStringLiteral("Pesquisa (F3)"));
         botao->OnClick = [this, botao](QObject *) { PesquisaCampo(botao); };
-        contratos::LigaF3(edit, botao);
+        ui::BindLookup(edit, botao);
     }
     const struct {
         ui::TControl *controle;
