@@ -1,9 +1,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
-#include "platform/rtl/Currency.h"
-
 #include "platform/db/Sequences.h"
+#include "platform/rtl/Currency.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
