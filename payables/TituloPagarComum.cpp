@@ -39,3 +39,15 @@ void FocaDetalhe(const char *nome)
 }
 
 } // namespace titulopagar
+
+namespace titulopagar {
+
+QString ListaParametros(const QString &nome, int quantos)
+{
+    QStringList l;
+    for (int i = 0; i < quantos; ++i)
+        l << QStringLiteral(":%1%2").arg(nome).arg(i);
+    return l.join(QStringLiteral(", "));
+}
+
+} // namespace titulopagar

@@ -18,3 +18,10 @@ bool ChaveLigada(const QString &coluna);
 void FocaDetalhe(const char *nome);
 
 } // namespace titulopagar
+
+namespace titulopagar {
+
+// ":NOME0, :NOME1, ..." for a list of values bound one by one.
+QString ListaParametros(const QString &nome, int quantos);
+
+} // namespace titulopagar
