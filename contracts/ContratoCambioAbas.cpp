@@ -1,5 +1,6 @@
 #include "contracts/ContratoCambioAbas.h"
 
+#include "frame/common/U_TOLVA.h"
 #include "frame/forms/C_Global_Form.h"
 #include "frame/forms/U_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
@@ -10,6 +11,12 @@
 #include <memory>
 
 namespace contratos {
+
+QString ArquivoPlanilhaJuros()
+{
+    const QString pasta = U_TOLVA::DiretorioTemporarioUsuario();
+    return pasta.isEmpty() ? QString() : pasta + QStringLiteral("calculos_juros_ACC_ACE.xls");
+}
 
 void GravaContrato(const TContratoCambioContexto &ctx, bool tambemInsercao, bool reedita)
 {

@@ -35,6 +35,10 @@ void GravaContrato(const TContratoCambioContexto &ctx, bool tambemInsercao = tru
 
 // A message with the OK button.
 void Mensagem(const QString &texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtWarning);
+// The workbook of the last interest calculation, in the user's own temporary
+// folder; "" when that folder cannot be had (the file is then not written).
+QString ArquivoPlanilhaJuros();
+
 // The message, then the silent abort.
 [[noreturn]] void Recusa(const QString &texto, ui::TMsgDlgType tipo = ui::TMsgDlgType::mtWarning);
 

@@ -159,7 +159,7 @@ TContratoCambioDesagio::TContratoCambioDesagio(QWidget *painelProduto, QWidget *
                            QString::fromUtf8(c.titulo), c.largura)
             ->ReadOnly = true;
     grdDesagioDBTableView1->SetDataSource(&ds_desagio);
-    NomeArquivoXls = U_TOLVA::DiretorioTemporario() + QStringLiteral("calculos_juros_ACC_ACE.xls");
+    NomeArquivoXls = contratos::ArquivoPlanilhaJuros();
 }
 
 TContratoCambioDesagio::~TContratoCambioDesagio()

@@ -521,7 +521,7 @@ void TF_ContratoCambioDetalhe::FormDestroy(QObject *Sender)
 void TF_ContratoCambioDetalhe::FormShow(QObject *Sender)
 {
     TF_DetailGrid5::FormShow(Sender);
-    NomeArquivoXls = U_TOLVA::DiretorioTemporario() + QStringLiteral("calculos_juros_ACC_ACE.xls");
+    NomeArquivoXls = contratos::ArquivoPlanilhaJuros();
     // The number mask follows the company of the record being edited.
     Browse->AplicaMascaraContrato(Contrato().FieldValues(QStringLiteral("CODIGO_EMPRESA")));
     DBEdit1->Reload();
@@ -544,13 +544,17 @@ void TF_ContratoCambioDetalhe::EstadoControlesContrato()
     if (estado == db::dsEdit || estado == db::dsInsert) {
         // What decides the contract's nature is chosen only when it is created.
         const bool novo = estado == db::dsInsert;
+        // The release date is required at every save, so a contract stored
+        // without one keeps it enterable until it has one.
+        const bool semLiberacao = Contrato().FieldByName(QStringLiteral("DATA_CREDITO")).IsNull();
         for (QWidget *w : std::initializer_list<QWidget *>{cxDBRadioGroupOPERACAO, DBEditCODIGO_BANCO, SpeedButton1,
                                                            DBEditMOEDA, SpeedButton2, DBEditVALOR_CAMBIO,
                                                            DBEditCONTA_CORRENTE, SpeedButton3, cxDBDateEdit1}) {
+            const bool livre = novo || (w == cxDBDateEdit1 && semLiberacao);
             ui::TControl *c = ui::AsControl(w);
-            c->SetEnabled(novo);
+            c->SetEnabled(livre);
             if (dynamic_cast<ui::TCustomEdit *>(w))
-                c->SetColor(novo ? ui::clWindow : ui::clMenu);
+                c->SetColor(livre ? ui::clWindow : ui::clMenu);
         }
     }
     DBEditVALOR_TOTAL_CONVERSAO->SetEnabled(false);
@@ -959,10 +963,19 @@ void TF_ContratoCambioDetalhe::PageControl1Change(QObject *)
 
 // ---- pop-up menu and double click of the movement grids
 
-void TF_ContratoCambioDetalhe::Adiciona1Click(QObject *) { B_Adiciona->ClickIfEnabled(); }
-void TF_ContratoCambioDetalhe::Modifica1Click(QObject *) { B_Altera->ClickIfEnabled(); }
-void TF_ContratoCambioDetalhe::Exclui1Click(QObject *) { B_Exclui->ClickIfEnabled(); }
-void TF_ContratoCambioDetalhe::cxGrid2DBTableView1DblClick(QObject *) { B_Altera->ClickIfEnabled(); }
+// They act through the buttons of the tab the grid is on, so an expense
+// is always edited in expense mode (debit histories only).
+namespace {
+ui::TSpeedButton *BotaoDaAba(const TF_ContratoCambioDetalhe &f, ui::TSpeedButton *movimento, ui::TSpeedButton *despesa)
+{
+    return f.PageControl1->ActivePage() == f.TabDespesasFinanceiras ? despesa : movimento;
+}
+} // namespace
+
+void TF_ContratoCambioDetalhe::Adiciona1Click(QObject *) { BotaoDaAba(*this, B_Adiciona, b_AdicionaDespesa)->ClickIfEnabled(); }
+void TF_ContratoCambioDetalhe::Modifica1Click(QObject *) { BotaoDaAba(*this, B_Altera, b_AlteraDespesa)->ClickIfEnabled(); }
+void TF_ContratoCambioDetalhe::Exclui1Click(QObject *) { BotaoDaAba(*this, B_Exclui, b_ExcluirDespesa)->ClickIfEnabled(); }
+void TF_ContratoCambioDetalhe::cxGrid2DBTableView1DblClick(QObject *Sender) { Modifica1Click(Sender); }
 
 // ---- bank movements and financial expenses
 

@@ -1,5 +1,6 @@
 #include "contracts/U_ContratoCambioRegras.h"
 
+#include "frame/common/Rotinas.h"
 #include "platform/rtl/NumberFormat.h"
 
 #include <cmath>
@@ -11,7 +12,9 @@ bool Vazio(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString(
 double Numero(const QVariant &v) { return Vazio(v) ? 0.0 : v.toDouble(); }
 } // namespace
 
-qint64 Centavos(double valor) { return std::llround(valor * 100.0); }
+// On the amount's decimal form, as "0.00" shows it: 0.285 is 0.29, although
+// the double 0.285 lies just below it.
+qint64 Centavos(double valor) { return rtl::ToCents(valor); }
 
 bool ExcedeEmCentavos(double valor, double limite) { return Centavos(valor) > Centavos(limite); }
 
@@ -53,7 +56,7 @@ std::optional<double> ValorNaMoedaContrato(double valor, const QVariant &moedaCo
     const double c = Numero(cotacao);
     if (!(c > 0))
         return std::nullopt;
-    return double(Centavos(valor / c)) / 100.0;
+    return Rotinas::ArredondaCasas(2, valor / c);
 }
 
 QString MensagemSemCotacao()

@@ -8,7 +8,7 @@
 
 namespace contratos {
 
-// Rounded to the cent, as an integer.
+// Rounded to the cent, halves away from zero, as an integer.
 qint64 Centavos(double valor);
 // True when `valor` is above `limite`, both rounded to cents.
 bool ExcedeEmCentavos(double valor, double limite);
@@ -33,7 +33,7 @@ std::optional<TRecusa> VerificaLiberacaoCredito(const TLiberacaoCredito &l);
 
 // A movement's value in the contract currency: divided by the quotation
 // when its account is in another currency. No positive quotation to divide
-// by: nullopt (the movement is refused).
+// by: nullopt (the movement is refused). Rounded to cents, halves to even.
 std::optional<double> ValorNaMoedaContrato(double valor, const QVariant &moedaConta, const QVariant &moedaContrato,
                                            const QVariant &cotacao);
 QString MensagemSemCotacao();

@@ -131,6 +131,57 @@ void RegrasExclusaoTitulo(double chave)
             Recusa(QString::fromUtf8(texto), ui::TMsgDlgType::mtInformation);
 }
 
+// Rows elsewhere that hold a title: it cannot be deleted while any exists.
+struct TDependente {
+    const char *tabela, *coluna, *descricao;
+};
+constexpr TDependente kDependentesTitulo[] = {
+    {"TOLVA_FIN.TITULO_PAGAR_APROVACAO", "SEQUENCIAL_TITULO_PAGAR", "aprovações"},
+    {"TOLVA_FIN.PAGAMENTO_TITULO", "SEQUENCIAL_TITULO_PAGAR", "pagamentos"},
+    {"TOLVA_FIN.PAGAMENTO_FATURA", "SEQUENCIAL_TITULO_PAGAR", "pagamentos de fatura"},
+    {"TOLVA_GER.PAGAMENTO_FATURA_WF", "SEQUENCIAL_TITULO_PAGAR", "pagamentos de fatura em aprovação"},
+    {"TOLVA_FIN.ESTORNO_PAGAMENTO_TITULO", "SEQUENCIAL_TITULO_PAGAR", "estornos de pagamento"},
+    {"TOLVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO", "SEQUENCIAL_TITULO_PAGAR", "compensações de adiantamento"},
+    {"TOLVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO", "SEQUENCIAL_TITULO_ADIANTAMENTO", "compensações de adiantamento"},
+    {"TOLVA_FIN.HISTORICO_OCORRENCIA", "SEQUENCIAL_TITULO_PAGAR", "ocorrências"},
+    {"TOLVA_FIN.ITEM_PAGAMENTO_ELETRONICO", "SEQUENCIAL_TITULO_PAGAR", "pagamentos eletrônicos"},
+    {"TOLVA_FIN.HISTORICO_CANCELAMENTO_PAGFOR", "SEQUENCIAL_TITULO_PAGAR", "cancelamentos de pagamento eletrônico"},
+    {"TOLVA_FIN.TRANSACAO_TITULO_PAGAR", "SEQUENCIAL_TITULO_PAGAR", "transações"},
+    {"TOLVA_FIN.ITEM_CONVERSAO_PAGAR", "SEQUENCIAL_TITULO_ORIGEM", "conversões"},
+    {"TOLVA_FIN.ITEM_CONVERSAO_PAGAR", "SEQUENCIAL_TITULO_DESTINO", "conversões"},
+    {"TOLVA_FIN.ADIANTAMENTO_FORNECEDOR", "SEQUENCIAL_TITULO_PAGAR", "adiantamentos a fornecedor"},
+    {"TOLVA_FIN.CONTRATO_CAMBIO", "SEQUENCIAL_TITULO_PAGAR", "contratos de câmbio"},
+    {"TOLVA_MAT.VENCIMENTOS_NOTA", "SEQUENCIAL_TITULO_PAGAR", "vencimentos de nota de entrada"},
+    {"TOLVA_PEC.ACERTO_FORMA_PAGAMENTO", "SEQUENCIAL_TITULO_PAGAR", "acertos de forma de pagamento"},
+    {"TOLVA_VEN.ADIANTAMENTO_VIAGEM", "SEQUENCIAL_TITULO_PAGAR", "adiantamentos de viagem"},
+};
+
+QString MensagemTituloComDependentes(const QString &quais)
+{
+    return QStringLiteral("Não é permitido excluir o título: ") + quais + QStringLiteral(".");
+}
+
+// Refuses, naming them, when rows elsewhere still hold the title.
+void ExigeTituloSemDependentes(double chave)
+{
+    QStringList encontrados;
+    for (const TDependente &d : kDependentesTitulo) {
+        const QString descricao = QString::fromUtf8(d.descricao);
+        if (encontrados.contains(descricao))
+            continue;
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q,
+                              QStringLiteral("SELECT COUNT(*) QUANTOS FROM %1 WHERE %2 = :CHAVE")
+                                  .arg(QString::fromLatin1(d.tabela), QString::fromLatin1(d.coluna)),
+                              {{QStringLiteral("CHAVE"), chave}});
+        if (Numero(q->FieldValues(QStringLiteral("QUANTOS"))) > 0)
+            encontrados << descricao;
+    }
+    if (!encontrados.isEmpty())
+        Recusa(MensagemTituloComDependentes(QStringLiteral("ele possui ") + encontrados.join(QStringLiteral(", "))),
+               ui::TMsgDlgType::mtInformation);
+}
+
 // A control of the title detail by name; the detail is subsystem 3's.
 template <class T = ui::TControl>
 T *NoDetalhe(ui::TForm &detalhe, const char *nome)
@@ -529,6 +580,7 @@ void TContratoCambioTitulosPagar::btnTitulosPagarDesagioExcluirClick(QObject *)
     db::TDatabase *base = db::TDatabase::Find(QStringLiteral("Data_Base"));
     try {
         RegrasExclusaoTitulo(chave);
+        ExigeTituloSemDependentes(chave);
         base->StartTransaction();
         q.Delete();
         q.ApplyUpdates();
@@ -539,7 +591,18 @@ void TContratoCambioTitulosPagar::btnTitulosPagarDesagioExcluirClick(QObject *)
             base->Rollback();
         q.CancelUpdates();
         AbreTitulos(chave);
-        throw;
+        try {
+            throw;
+        } catch (const rtl::EAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            // A row held by a table the checks above do not know of.
+            const QString texto = QString::fromUtf8(e.what());
+            if (texto.contains(QLatin1String("ORA-02291")) || texto.contains(QLatin1String("ORA-02292")))
+                Recusa(MensagemTituloComDependentes(QStringLiteral("existem registros que dependem dele")),
+                       ui::TMsgDlgType::mtInformation);
+            throw;
+        }
     }
     AbreTitulos();
 }

@@ -1,6 +1,7 @@
 #include "contracts/U_MovimentoContratoCambio.h"
 
 #include "contracts/ContratoCambioAbas.h"
+#include "contracts/U_ContratoCambioRegras.h"
 #include "contracts/U_MovimentoContratoCambioDetalhe.h"
 #include "frame/common/U_TOLVA.h"
 #include "platform/rtl/Exceptions.h"
@@ -363,7 +364,7 @@ void TF_MovimentoContratoCambio::MainTableBeforePost(db::TDataSet &d)
             Recusa(QStringLiteral("O Contrato Câmbio não possui saldo a ser vinculado."), TMsgDlgType::mtError);
         const double valor = Numero(campo("VALOR").Value());
         // Amounts compared in cents.
-        if (std::llround(Numero(contrato) * 100) < std::llround(valor * 100))
+        if (contratos::Centavos(Numero(contrato)) < contratos::Centavos(valor))
             Recusa(QStringLiteral("O  valor vinculado (") + NumeroSimples(valor)
                        + QStringLiteral(")ultrapassa o Saldo disponível do Contrato (") + NumeroSimples(Numero(contrato))
                        + QStringLiteral(")."),

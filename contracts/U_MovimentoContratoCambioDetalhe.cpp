@@ -753,6 +753,8 @@ void TF_MovimentoContratoCambioDetalhe::DesfazLiquidacao()
         Editavel(DBEdit3, true);
         Editavel(edtCotacao, true);
         B_DesfazLiquidacao->SetEnabled(false);
+    } catch (const rtl::EAbort &) {
+        // A refusal of the save rules has shown its own message.
     } catch (const std::exception &e) {
         ui::MessageDlg(QStringLiteral("Falha ao Desfazer a Liquidação! \nErro: ") + QString::fromUtf8(e.what()),
                        ui::mtError, ui::mbOK);

@@ -3,6 +3,7 @@
 #include "frame/common/U_TOLVA.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Interaction.h"
 
 namespace titulopagar {
 
@@ -36,6 +37,65 @@ void FocaDetalhe(const char *nome)
     if (auto *c = ui::AsControl(F_Titulo_Pagar_Detalhe->findChild<QWidget *>(QString::fromLatin1(nome))))
         if (c->CanFocus())
             F_Titulo_Pagar_Detalhe->SetActiveControl(c->Widget());
+}
+
+namespace {
+bool Editando(const db::TQuery &q) { return q.State() == db::dsEdit || q.State() == db::dsInsert; }
+} // namespace
+
+void GravaSemTransacao(db::TQuery &linhas)
+{
+    try {
+        if (Editando(linhas))
+            linhas.Post();
+        linhas.ApplyUpdates();
+        linhas.CommitUpdates();
+    } catch (...) {
+        if (linhas.State() == db::dsBrowse && !linhas.IsEmpty())
+            linhas.Edit();
+        throw;
+    }
+}
+
+void ExcluiSemTransacao(db::TQuery &linhas)
+{
+    linhas.Delete();
+    try {
+        linhas.ApplyUpdates();
+    } catch (...) {
+        linhas.CancelUpdates();
+        throw;
+    }
+    linhas.CommitUpdates();
+}
+
+void MostraNaLinha(db::TQuery &linhas, const std::function<void()> &mostra)
+{
+    struct Cancela {
+        db::TQuery &q;
+        ~Cancela()
+        {
+            if (Editando(q))
+                q.Cancel();
+        }
+    } cancela{linhas};
+    mostra();
+}
+
+void PerguntaGravarSemTransacao(db::TQuery &linhas, const QString &pergunta, ui::TCloseAction &Action)
+{
+    if (!linhas.Active() || !linhas.CachedUpdates())
+        return;
+    if (Editando(linhas))
+        linhas.UpdateRecord();
+    if (!linhas.UpdatesPending() && !U_TOLVA::RegistroAlterado(&linhas))
+        return;
+    if (ui::MessageDlg(pergunta, ui::mtConfirmation, ui::mbYesNo) != ui::mrYes)
+        return;
+    const ui::TCloseAction pedida = Action;
+    Action = ui::caNone;
+    GravaSemTransacao(linhas);
+    Action = pedida;
 }
 
 } // namespace titulopagar

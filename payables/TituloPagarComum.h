@@ -1,8 +1,15 @@
 #pragma once
 // Small reads shared by the payable-title screens.
+#include "platform/ui/Types.h"
+
 #include <QString>
+#include <functional>
 #include <QVariant>
 #include <QVariantMap>
+
+namespace db {
+class TQuery;
+}
 
 namespace titulopagar {
 
@@ -16,6 +23,22 @@ QString NomeEmpresa(double empresa);
 bool ChaveLigada(const QString &coluna);
 // Focuses a control of the title detail by name, when it can take the focus.
 void FocaDetalhe(const char *nome);
+
+
+// ---- return mode: the caller's lines are written without a transaction of their own
+
+// Posts and applies the cached changes; on failure the row is back in edit
+// and the error passes on.
+void GravaSemTransacao(db::TQuery &linhas);
+// Deletes the current row and writes the delete at once (a reopening would
+// drop a delete left in the cache); on failure the row is back.
+void ExcluiSemTransacao(db::TQuery &linhas);
+// Shows a form on the row the caller put into insert or edit; a row left
+// so when it closes is cancelled.
+void MostraNaLinha(db::TQuery &linhas, const std::function<void()> &mostra);
+// The closing question with Yes and No only: Yes saves, a failing save keeps
+// the form open (Action caNone while it runs).
+void PerguntaGravarSemTransacao(db::TQuery &linhas, const QString &pergunta, ui::TCloseAction &Action);
 
 } // namespace titulopagar
 

@@ -745,19 +745,6 @@ bool TF_Titulo_Pagar_Detalhe::PodeAlterarInstrucoes(TAcaoInstrucao acao, bool us
     return true;
 }
 
-void TF_Titulo_Pagar_Detalhe::MostraModalidadeDevolucao()
-{
-    struct Cancela {
-        db::TQuery &q;
-        ~Cancela()
-        {
-            if (q.State() == db::dsEdit || q.State() == db::dsInsert)
-                q.Cancel();
-        }
-    } cancela{Q_Titulo_Modalidade};
-    F_Titulo_Pagar_Detalhe_Modalidade->ShowModal();
-}
-
 void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject *)
 {
     if (SpeedButton1->Enabled() && EmEdicao()) {
@@ -766,7 +753,7 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject *)
         if (ModoDevolucao()) {
             Gravar(T());
             Q_Titulo_Modalidade.Insert();
-            MostraModalidadeDevolucao();
+            MostraNaLinha(Q_Titulo_Modalidade, [this] { F_Titulo_Pagar_Detalhe_Modalidade->ShowModal(); });
         } else {
             Grava();
             T().Edit();
@@ -796,7 +783,7 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(QObject *)
         if (!EmEdicao())
             T().Edit();
         Q_Titulo_Modalidade.Edit();
-        MostraModalidadeDevolucao();
+        MostraNaLinha(Q_Titulo_Modalidade, [this] { F_Titulo_Pagar_Detalhe_Modalidade->ShowModal(); });
     } else {
         F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
     }
@@ -810,15 +797,7 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton3Click(QObject *)
     if (ModoDevolucao()) {
         if (!Q_Titulo_Modalidade.Active() || Q_Titulo_Modalidade.IsEmpty())
             return;
-        // Applied at once: the reopening below would drop a delete left in the cache.
-        Q_Titulo_Modalidade.Delete();
-        try {
-            Q_Titulo_Modalidade.ApplyUpdates();
-        } catch (...) {
-            Q_Titulo_Modalidade.CancelUpdates();
-            throw;
-        }
-        Q_Titulo_Modalidade.CommitUpdates();
+        ExcluiSemTransacao(Q_Titulo_Modalidade);
     } else {
         F_Titulo_Pagar_Detalhe_Modalidade->ExcluiRegistro(Q_Titulo_Modalidade);
     }

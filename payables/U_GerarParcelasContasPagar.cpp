@@ -484,7 +484,7 @@ void GerarParcelasTitulo(TF_Titulo_Pagar_Detalhe &detalhe, const std::function<v
     db::TQuery &t = *detalhe.MainTable;
     if (titulopagar::Vazio(t.FieldValues(QStringLiteral("VALOR")))) {
         ui::MessageDlg(QStringLiteral("Valor deve ser digitado !"), ui::mtError, ui::mbOK);
-        titulopagar::FocaDetalhe("DBEdit7");
+        titulopagar::FocaDetalhe("DBEdit4");
         return;
     }
     if (gerarCusto)

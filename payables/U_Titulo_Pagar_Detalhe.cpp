@@ -911,17 +911,8 @@ void TF_Titulo_Pagar_Detalhe::Grava()
 
 void TF_Titulo_Pagar_Detalhe::Gravar(db::TQuery &query)
 {
-    try {
-        if (query.State() == db::dsEdit || query.State() == db::dsInsert)
-            query.Post();
-        query.ApplyUpdates();
-        query.CommitUpdates();
-        query.Edit();
-    } catch (...) {
-        if (query.State() == db::dsBrowse && !query.IsEmpty())
-            query.Edit();
-        throw;
-    }
+    GravaSemTransacao(query);
+    query.Edit();
 }
 
 void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject *Sender)
@@ -972,7 +963,7 @@ void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject *Sender)
 void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Action)
 {
     if (ModoDevolucao())
-        PerguntaGravarDevolucao(Action);
+        PerguntaGravarSemTransacao(T(), TextoGravar(), Action);
     else
         TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::caNone)
@@ -996,24 +987,6 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Actio
     tela_aprovacao_titulo_chamou.clear();
     if (EmEdicao())
         T().Cancel();
-}
-
-// Return mode: the question without the rights test, and only Yes or No.
-void TF_Titulo_Pagar_Detalhe::PerguntaGravarDevolucao(ui::TCloseAction &Action)
-{
-    if (!MainTable || !T().CachedUpdates())
-        return;
-    if (EmEdicao())
-        T().UpdateRecord();
-    if (!T().UpdatesPending() && !U_TOLVA::RegistroAlterado(&T()))
-        return;
-    if (ui::MessageDlg(TextoGravar(), ui::mtConfirmation, ui::mbYesNo) != ui::mrYes)
-        return;
-    // A failing save keeps the form open.
-    const ui::TCloseAction pedida = Action;
-    Action = ui::caNone;
-    Gravar(T());
-    Action = pedida;
 }
 
 // The minimum distance between emission and due date, checked only for

@@ -178,9 +178,7 @@ private:
     // The instruction-tab actions need the right and, when they use it, the modality form.
     enum TAcaoInstrucao { Incluir, Alterar, Excluir };
     bool PodeAlterarInstrucoes(TAcaoInstrucao acao, bool usaForma);
-    // Return mode: the modality form shown on the row the detail put into insert or edit.
-    void MostraModalidadeDevolucao();
-    void PerguntaGravarDevolucao(ui::TCloseAction &Action);
+
     void VerificaPrazoMinimo(ui::TCloseAction &Action);
 };
 

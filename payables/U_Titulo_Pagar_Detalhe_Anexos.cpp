@@ -47,8 +47,7 @@ QString NomeCopia(const QString &nomeArquivo)
 
 QString PastaCopias()
 {
-    const QString usuario = rtl::CleanFileName(LimpaNomeArquivo(rtl::UserName()));
-    return rtl::ForcePrivateDirectory(rtl::TempDirectory() + QStringLiteral("VELMORIA-") + usuario);
+    return U_TOLVA::DiretorioTemporarioUsuario();
 }
 
 QString GravaCopia(const QString &pasta, const QString &nomeArquivo, const QByteArray &conteudo)
@@ -432,9 +431,16 @@ const char *const kSqlAnexosNota =
     "  FROM TOLVA_FIN.TITULO_PAGAR_ANEXOS A, TOLVA_FIN.TITULO_PAGAR TP\n"
     " WHERE TP.SEQUENCIAL_TITULO_PAGAR = A.SEQUENCIAL_TITULO_PAGAR\n"
     "   AND ((TP.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-    "         AND NOT EXISTS (SELECT 1 FROM TOLVA_MAT.VENCIMENTOS_NOTA V WHERE V.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA))\n"
+    "         AND NOT EXISTS (SELECT 1 FROM TOLVA_MAT.VENCIMENTOS_NOTA V WHERE V.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA)\n"
+    "         AND NOT EXISTS (SELECT 1 FROM TOLVA_PEC.ACERTO_FORMA_PAGAMENTO FP\n"
+    "                          WHERE FP.SEQUENCIAL_TITULO_PAGAR = TP.SEQUENCIAL_TITULO_PAGAR))\n"
     "        OR TP.SEQUENCIAL_TITULO_PAGAR IN (SELECT V.SEQUENCIAL_TITULO_PAGAR FROM TOLVA_MAT.VENCIMENTOS_NOTA V\n"
-    "                                           WHERE V.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA))";
+    "                                           WHERE V.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA)\n"
+    "        OR TP.SEQUENCIAL_TITULO_PAGAR IN (SELECT FP.SEQUENCIAL_TITULO_PAGAR\n"
+    "                                            FROM TOLVA_PEC.ACERTO A, TOLVA_PEC.ACERTO_NOTA_FISCAL AN,\n"
+    "                                                 TOLVA_PEC.ACERTO_FORMA_PAGAMENTO FP\n"
+    "                                           WHERE AN.ID_ACERTO = A.ID_ACERTO AND FP.ID_ACERTO = A.ID_ACERTO\n"
+    "                                             AND AN.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA))";
 
 } // namespace
 

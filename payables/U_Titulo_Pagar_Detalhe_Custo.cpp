@@ -3,6 +3,7 @@
 #include "frame/common/U_TOLVA.h"
 #include "frame/forms/U_PesquisaGlobal2.h"
 #include "frame/forms/U_PesquisaGlobal5.h"
+#include "payables/TituloPagarComum.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/Exceptions.h"
@@ -140,19 +141,22 @@ TTituloPagarDistribuicao::TTituloPagarDistribuicao(TF_Titulo_Pagar_Detalhe &deta
     detalhe.b_modifica->OnClick = [this](QObject *s) { b_modificaClick(s); };
     detalhe.b_exclui->OnClick = [this](QObject *s) { b_excluiClick(s); };
 
-    Rotulo(aba, QStringLiteral("Label43"), QStringLiteral("Tabela"), 300, 8, 40);
-    Edit2 = new ui::TEdit(aba, QStringLiteral("Edit2"));
-    Edit2->SetBounds(342, 8, 70, 22);
+    // The sharing-table bar, shown with the unified chart of accounts only.
+    Panel12 = new ui::TPanel(aba, QStringLiteral("Panel12"));
+    Panel12->SetBounds(296, 4, 576, 30);
+    Rotulo(Panel12, QStringLiteral("Label43"), QStringLiteral("Tabela"), 4, 4, 40);
+    Edit2 = new ui::TEdit(Panel12, QStringLiteral("Edit2"));
+    Edit2->SetBounds(46, 4, 70, 22);
     Edit2->OnKeyDown = [this](QObject *s, ui::Word &k, ui::TShiftState sh) { Edit2KeyDown(s, k, sh); };
-    SpeedButton4 = new ui::TSpeedButton(aba, QStringLiteral("SpeedButton4"));
+    SpeedButton4 = new ui::TSpeedButton(Panel12, QStringLiteral("SpeedButton4"));
     SpeedButton4->SetCaption(QStringLiteral("..."));
-    SpeedButton4->SetBounds(414, 8, 24, 22);
+    SpeedButton4->SetBounds(118, 4, 24, 22);
     SpeedButton4->OnClick = [this](QObject *s) { SpeedButton4Click(s); };
-    SpeedButton5 = new ui::TSpeedButton(aba, QStringLiteral("SpeedButton5"));
+    SpeedButton5 = new ui::TSpeedButton(Panel12, QStringLiteral("SpeedButton5"));
     SpeedButton5->SetCaption(QStringLiteral("Aplicar"));
-    SpeedButton5->SetBounds(440, 8, 60, 22);
+    SpeedButton5->SetBounds(144, 4, 60, 22);
     SpeedButton5->OnClick = [this](QObject *s) { SpeedButton5Click(s); };
-    Label44 = Rotulo(aba, QStringLiteral("Label44"), QString(), 506, 8, 360);
+    Label44 = Rotulo(Panel12, QStringLiteral("Label44"), QString(), 210, 4, 360);
 
     DBGrid2 = new ui::TDBGrid(aba, QStringLiteral("DBGrid2"));
     DBGrid2->SetBounds(8, 38, 860, 250);
@@ -245,7 +249,12 @@ void TTituloPagarDistribuicao::b_adicionaClick(QObject *)
     const bool gravar = TituloAlterado();
     if (gravar) {
         Detalhe.Gravar(T());
-        Editor->NovoRegistro(Q_Custo_Titulo_Pagar);
+        if (ModoDevolucao()) {
+            Q_Custo_Titulo_Pagar.Insert();
+            MostraEditor();
+        } else {
+            Editor->NovoRegistro(Q_Custo_Titulo_Pagar);
+        }
     }
     if (T().State() == db::dsBrowse && !T().IsEmpty())
         T().Edit();
@@ -263,14 +272,26 @@ void TTituloPagarDistribuicao::b_modificaClick(QObject *)
         Detalhe.Gravar(T());
         Q_Custo_Titulo_Pagar.Edit();
     }
-    Editor->AlteraRegistro(Q_Custo_Titulo_Pagar);
+    if (ModoDevolucao()) {
+        if (Q_Custo_Titulo_Pagar.State() != db::dsEdit)
+            Q_Custo_Titulo_Pagar.Edit();
+        MostraEditor();
+    } else {
+        Editor->AlteraRegistro(Q_Custo_Titulo_Pagar);
+    }
 }
 
 void TTituloPagarDistribuicao::b_excluiClick(QObject *)
 {
     VerificaPermissaoDistribuicao(Excluir);
     try {
-        Editor->ExcluiRegistro(Q_Custo_Titulo_Pagar);
+        if (ModoDevolucao()) {
+            if (!Q_Custo_Titulo_Pagar.Active() || Q_Custo_Titulo_Pagar.IsEmpty())
+                return;
+            titulopagar::ExcluiSemTransacao(Q_Custo_Titulo_Pagar);
+        } else {
+            Editor->ExcluiRegistro(Q_Custo_Titulo_Pagar);
+        }
     } catch (const rtl::EAbort &) {
         ReabreTotais();
         throw;
@@ -318,6 +339,18 @@ double TTituloPagarDistribuicao::ADistribuir()
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterOpen(db::TDataSet &)
 {
     Q_Custo_Titulo_Pagar.FieldByName(QStringLiteral("VALOR")).SetDisplayFormat(kMascaraValor);
+    const bool unificado = Detalhe.plano_contas_unificado == 1;
+    Panel12->SetVisible(unificado);
+    DBGrid2->Columns().at(2)->SetCaption(unificado ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
+}
+
+bool TTituloPagarDistribuicao::ModoDevolucao() const { return Detalhe.ModoDevolucao(); }
+
+// Return mode: the editor shown on the line put into insert or edit here.
+void TTituloPagarDistribuicao::MostraEditor()
+{
+    Editor->MainTable = &Q_Custo_Titulo_Pagar;
+    titulopagar::MostraNaLinha(Q_Custo_Titulo_Pagar, [this] { Editor->ShowModal(); });
 }
 
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterInsert(db::TDataSet &)
@@ -723,9 +756,13 @@ void TTituloPagarDistribuicao::SpeedButton5Click(QObject *)
     db::TField &valor = T().FieldByName(QStringLiteral("VALOR"));
     if (T().State() == db::dsInsert || Centavos(valor.Value()) != Centavos(valor.OldValue()) ||
         (T().State() == db::dsEdit && Vazio(T().FieldValues(QStringLiteral("DATA_BAIXA"))))) {
-        Detalhe.Grava();
-        if (T().State() == db::dsBrowse && !T().IsEmpty())
-            T().Edit();
+        if (ModoDevolucao()) {
+            Detalhe.Gravar(T());
+        } else {
+            Detalhe.Grava();
+            if (T().State() == db::dsBrowse && !T().IsEmpty())
+                T().Edit();
+        }
     }
     const QString texto = Edit2->Text().trimmed();
     if (texto.isEmpty())
@@ -946,7 +983,8 @@ void TF_Titulo_Pagar_Detalhe_Custo::FormShow(QObject *Sender)
     TF_DetailGrid2::FormShow(Sender);
     B_Grava->SetEnabled(true);
     Grava1->Enabled = true;
-    B_Novo->SetEnabled(true);
+    // Saving and adding another is the normal mode's only.
+    B_Novo->SetEnabled(!Distribuicao.ModoDevolucao());
     plano_contas_unificado = U_TOLVA::BuscaConfiguracao(QStringLiteral("plano_contas_unificado")).toInt();
     const bool livre = Texto(L().FieldValues(QStringLiteral("ORIGEM"))) != QLatin1String("A");
     for (ui::TControl *c : std::initializer_list<ui::TControl *>{DBEdit3, DBEdit2, b_objeto, b_empenho})
@@ -1112,6 +1150,12 @@ void TF_Titulo_Pagar_Detalhe_Custo::B_GravaClick(QObject *Sender)
         DBEdit3->SetFocus();
         rtl::Abort();
     }
+    if (Distribuicao.ModoDevolucao()) {
+        titulopagar::GravaSemTransacao(L());
+        Distribuicao.GeraCustoPendente();
+        Close();
+        return;
+    }
     TF_DetailGrid2::B_GravaClick(Sender);
     // The regeneration waits for the save's commit.
     Distribuicao.GeraCustoPendente();
@@ -1119,6 +1163,12 @@ void TF_Titulo_Pagar_Detalhe_Custo::B_GravaClick(QObject *Sender)
 
 void TF_Titulo_Pagar_Detalhe_Custo::FormClose(QObject *Sender, ui::TCloseAction &Action)
 {
-    TF_DetailGrid2::FormClose(Sender, Action);
-    Distribuicao.ReabreTotais();
+    struct Totais {
+        TTituloPagarDistribuicao &d;
+        ~Totais() { d.ReabreTotais(); }
+    } totais{Distribuicao};
+    if (Distribuicao.ModoDevolucao())
+        titulopagar::PerguntaGravarSemTransacao(L(), TextoGravar(), Action);
+    else
+        TF_DetailGrid2::FormClose(Sender, Action);
 }

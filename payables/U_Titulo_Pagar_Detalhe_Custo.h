@@ -37,6 +37,7 @@ public:
     ui::TLabel *L_Valor_Titulo, *L_Distribuido, *L_A_Distribuir, *Label44;
     ui::TEdit *Edit2;
     ui::TSpeedButton *SpeedButton4, *SpeedButton5;
+    ui::TPanel *Panel12;
     TF_Titulo_Pagar_Detalhe_Custo *Editor;
 
     // True when the user may act on the lines; otherwise a message and the silent abort.
@@ -68,6 +69,9 @@ public:
     // Reopens the lines (and through them the totals) on the title's key.
     void ReabreLinhas();
     void ReabreTotais();
+    // The browse's return mode: lines written here, without the editor's protocol.
+    bool ModoDevolucao() const;
+    void MostraEditor();
     // What is left to distribute: A_DISTRIBUIR of the totals, or the title's value without lines.
     double ADistribuir();
 

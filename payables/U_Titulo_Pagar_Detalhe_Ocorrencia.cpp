@@ -236,6 +236,14 @@ void TTituloPagarOcorrencias::DBGrid4CellClick(QObject *, ui::TGridColumn *Colum
     const QString texto = Texto(Q_HistoricoOcorrencia.FieldValues(QStringLiteral("OBSERVACAO_MOSTRAR")));
     if (texto.isEmpty())
         return;
+    struct Depois {
+        db::TQuery &q;
+        ~Depois()
+        {
+            if (q.State() == db::dsBrowse && !q.IsEmpty())
+                q.Edit();
+        }
+    } depois{Q_HistoricoOcorrencia};
     MostraObservacaoOcorrencia(texto);
 }
 

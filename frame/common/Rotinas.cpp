@@ -1,5 +1,6 @@
 #include "frame/common/Rotinas.h"
 
+#include "platform/rtl/Decimal.h"
 #include "platform/rtl/NumberFormat.h"
 
 #include <cfenv>
@@ -138,13 +139,23 @@ int CalculaDigitoModulo(const QString &texto, int modulo)
 
 double ArredondaCasas(int casas, double valor)
 {
-    // The power is taken in single precision and the product in extended
-    // precision, as the original did; nearbyint rounds halves to even under
-    // the default rounding mode.
-    const float potencia = std::pow(10.0f, float(casas));
-    const long double produto = static_cast<long double>(valor) * potencia;
-    const long double inteiro = std::nearbyintl(produto);
-    return double(inteiro / potencia);
+    // Halves go to the even digit, judged on the value's decimal form (15
+    // significant digits): 0.125 gives 0.12, and 0.015 gives 0.02 although
+    // the double 0.015 lies just below the half.
+    if (!std::isfinite(valor))
+        return valor;
+    rtl::Decimal d = rtl::Decimal::FromDouble(valor);
+    const qsizetype primeiraCortada = qsizetype(d.Exponent) + casas;  // index of the first digit dropped
+    if (primeiraCortada < 0 || primeiraCortada >= d.Digits.size())
+        return primeiraCortada < 0 ? 0.0 : valor;
+    const bool metade = primeiraCortada == d.Digits.size() - 1 && d.Digits[primeiraCortada] == '5';
+    const bool par = primeiraCortada == 0 || (d.Digits[primeiraCortada - 1] - '0') % 2 == 0;
+    if (metade && par) {
+        d.Digits.truncate(primeiraCortada);
+        return d.ToDouble();
+    }
+    d.RoundToDecimals(casas);
+    return d.ToDouble();
 }
 
 } // namespace Rotinas

@@ -532,6 +532,16 @@ QString DiretorioTemporario()
     return rtl::TempDirectory();
 }
 
+QString DiretorioTemporarioUsuario()
+{
+    QString usuario = rtl::CleanFileName(rtl::UserName());
+    static const QString trocados = QStringLiteral(" %,.");
+    for (QChar &c : usuario)
+        if (trocados.contains(c))
+            c = QLatin1Char('_');
+    return rtl::ForcePrivateDirectory(DiretorioTemporario() + QStringLiteral("VELMORIA-") + usuario);
+}
+
 void FocaControle(QWidget *control)
 {
     QList<QWidget *> chain;

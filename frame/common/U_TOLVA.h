@@ -86,6 +86,10 @@ QString SubstituiTexto(const QString &texto, const QString &procura, const QStri
 QString TextoEmUmaLinha(const QString &texto);
 QString NomeTerminal();
 QString DiretorioTemporario();
+// The user's own folder under the temporary folder, for the copies and files
+// the module writes there (0700, refused when it is a link or someone
+// else's); ends with "/", "" when it cannot be had.
+QString DiretorioTemporarioUsuario();
 void FocaControle(QWidget *control);
 rtl::Variant IIf(const rtl::Variant &condicao, const rtl::Variant &a, const rtl::Variant &b);
 

@@ -127,7 +127,9 @@ public:
     Value Evaluate(const QString &formula) const;
 
     // Writes an XLSX file (whatever its extension): cells with their colours,
-    // formulas with their current results, defined names. EInOutError on failure.
+    // formulas with their current results, defined names. The file replaces
+    // any earlier one (a link included) at once and is readable by its owner
+    // only. EInOutError on failure, and nothing is left behind.
     void SaveToFile(const QString &fileName) const;
     QString Filename;
     void Write() const { SaveToFile(Filename); }

@@ -3,10 +3,14 @@
 #include "platform/sheet/WorkbookData.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <xlsxwriter.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <unistd.h>
 
 namespace sheet {
 
@@ -120,12 +124,30 @@ private:
 void Workbook::SaveToFile(const QString &fileName) const
 {
     d->ensureCalculated();
-    Writer w(fileName, [this](const QString &sheet) { return d->sheetIndex(sheet) >= 0; });
-    for (const auto &s : d->sheets)
-        w.sheet(*s);
-    for (const auto &n : d->names)
-        w.name(n);
-    w.close();
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || info.isDir())
+        throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+    // Written under a private name of our own beside the file (0600, created
+    // exclusively), then renamed over it: nobody reads half a workbook, and a
+    // link planted at the name is replaced, never written through.
+    QByteArray partial = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(partial.data());
+    if (fd < 0)
+        throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+    ::close(fd);
+    try {
+        Writer w(QFile::decodeName(partial), [this](const QString &sheet) { return d->sheetIndex(sheet) >= 0; });
+        for (const auto &s : d->sheets)
+            w.sheet(*s);
+        for (const auto &n : d->names)
+            w.name(n);
+        w.close();
+        if (std::rename(partial.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+            throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+    } catch (...) {
+        ::unlink(partial.constData());
+        throw;
+    }
 }
 
 } // namespace sheet

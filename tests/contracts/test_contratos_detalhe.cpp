@@ -161,6 +161,37 @@ TEST_F(Detalhe, ExistingContractOpensLockedAndAccountsAreChecked)
     EXPECT_EQ(Valor("SELECT SEQUENCIAL_CONTA_CORRENTE FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 3").toInt(), 1);
 }
 
+// A contract stored without a release date can be saved again: the date,
+// required at every save, stays enterable while it is empty.
+TEST_F(Detalhe, ContractWithoutReleaseDateCanBeCompletedAndSaved)
+{
+    Executa("UPDATE \"TOLVA_FIN.CONTRATO_CAMBIO\" SET DATA_CREDITO = NULL WHERE ID_CONTRATO_CAMBIO = 3");
+    ASSERT_NE(AbreBrowse(), nullptr);
+    VaiPara(3);
+    const double hoje = std::floor(host->ServerNow());
+    bool livre = false, gravou = false;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
+        livre = d.cxDBDateEdit1->isEnabled();
+        EXPECT_FALSE(d.DBEditCONTA_CORRENTE->isEnabled());  // the rest stays locked
+        Poe("DATA_CREDITO", hoje);
+        gravou = Executa([&] { d.B_GravaClick(nullptr); });
+        f.SetModalResult(ui::mrOk);
+    });
+    browse->B_Altera->Click();
+    EXPECT_TRUE(livre);
+    EXPECT_TRUE(gravou) << TextosDesde(0).join(" | ").toStdString();
+    EXPECT_EQ(Valor("SELECT DATA_CREDITO FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 3").toDouble(), hoje);
+    // Once it has a date, the contract opens with it locked.
+    VaiPara(3);
+    script->OnModal([&](ui::TForm &f) {
+        livre = dynamic_cast<TF_ContratoCambioDetalhe &>(f).cxDBDateEdit1->isEnabled();
+        f.SetModalResult(ui::mrCancel);
+    });
+    browse->B_Altera->Click();
+    EXPECT_FALSE(livre);
+}
+
 TEST_F(Detalhe, MaskFollowsTheEditedContractsCompany)
 {
     Executa("DELETE FROM \"TOLVA_VEN.PARAMETRO_EXPORTACAO\" WHERE CODIGO_EMPRESA = 2");

@@ -20,9 +20,18 @@ TEST(ContratosRegras, LimitsCompareWholeCents)
         {200000.006, 200000.00, true},
         {199999.99, 200000.00, false},
         {-0.001, 0, false},
+        // Half cents count on the written decimals, not on the double just below them.
+        {0.295, 0.29, true},
+        {100.285, 100.28, true},
+        {1.005, 1.00, true},
+        {0.285, 0.29, false},
+        {-0.295, -0.30, false},
     };
     for (const auto &c : casos)
         EXPECT_EQ(ExcedeEmCentavos(c.valor, c.limite), c.excede) << c.valor << " " << c.limite;
+    EXPECT_EQ(Centavos(0.285), 29);
+    EXPECT_EQ(Centavos(-0.285), -29);
+    EXPECT_EQ(Duas(0.285), "0,29");
 
     // A new tie proposing the remaining balance is accepted, a cent more is not.
     EXPECT_EQ(RecusaTotalOrdens(61245.63, 28059.49, 33186.14, 0), "");
@@ -70,6 +79,13 @@ TEST(ContratosRegras, MovementValueInTheContractCurrency)
     EXPECT_EQ(ValorNaMoedaContrato(100, 2, 2, 5.0), 100.0);
     EXPECT_EQ(ValorNaMoedaContrato(100, 2, 2, QVariant()), 100.0);
     EXPECT_EQ(ValorNaMoedaContrato(4010.40, 1, 2, 5.348), 749.89);
+    // Rounded to cents with halves to the even cent, on the quotient's decimals.
+    const struct { double valor, cotacao, esperado; } conversoes[] = {
+        {1.25, 10, 0.12}, {3.75, 10, 0.38}, {0.15, 10, 0.02}, {0.285, 1, 0.28}, {2.675, 1, 2.68}, {-1.25, 10, -0.12},
+        {100, 3, 33.33}, {200, 3, 66.67},
+    };
+    for (const auto &c : conversoes)
+        EXPECT_EQ(ValorNaMoedaContrato(c.valor, 1, 2, c.cotacao), c.esperado) << c.valor << " / " << c.cotacao;
     // Another currency without a positive quotation cannot be converted.
     EXPECT_FALSE(ValorNaMoedaContrato(100, 1, 2, 0).has_value());
     EXPECT_FALSE(ValorNaMoedaContrato(100, 1, 2, QVariant()).has_value());

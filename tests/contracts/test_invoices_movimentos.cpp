@@ -284,7 +284,14 @@ TEST_F(MovimentosTest, UndoThatTheRulesRefuseIsReported)
     });
     browse->B_Altera->Click();
     EXPECT_TRUE(dataLimpa);
-    EXPECT_TRUE(Textos().contains("Falha ao Desfazer a Liquidação! \nErro: Operation aborted")) << Textos().join(" | ").toStdString();
+    // The refusal is shown once, by the rule that refused; the silent abort
+    // that follows it reaches no dialog.
+    const QStringList textos = Textos();
+    EXPECT_EQ(textos.filter("Falha ao Desfazer").size(), 0) << textos.join(" | ").toStdString();
+    EXPECT_EQ(textos.filter("Operation aborted").size(), 0) << textos.join(" | ").toStdString();
+    EXPECT_EQ(textos.value(textos.size() - 1), "A invoice escolhida está em € e o Contrato de Cambio em US$ . Por favor, informe a "
+                                               "Cotação para o Saldo Financeiro da Invoice!")
+        << textos.join(" | ").toStdString();
     EXPECT_FALSE(Valor("SELECT DATA_LIQUIDACAO FROM TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 1").isNull());
 }
 

@@ -3,12 +3,15 @@
 #include "test_invoices_fixture.h"
 
 #include "contracts/U_ContratoCambioDesagio.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace abascontratotest;
 
@@ -30,7 +33,7 @@ protected:
         aba.reset();
         AbasContratoTest::TearDown();
     }
-    TContratoCambioDesagio &Abre(int idContrato)
+    TContratoCambioDesagio &Abre(int idContrato, bool arquivoDoTeste = true)
     {
         AbreContrato(idContrato);
         aba = std::make_unique<QWidget>();
@@ -42,7 +45,8 @@ protected:
         ctx.DS_Contrato = &dsContrato;
         dsContrato.SetDataSet(contrato.get());
         tab = new TContratoCambioDesagio(painel.get(), aba.get(), ctx);
-        tab->NomeArquivoXls = dir.filePath("calculos_juros_ACC_ACE.xls");
+        if (arquivoDoTeste)
+            tab->NomeArquivoXls = dir.filePath("calculos_juros_ACC_ACE.xls");
         return *tab;
     }
     void Formula(const QString &formula, const char *valida = "S")
@@ -193,6 +197,58 @@ TEST_F(JurosTest, RefusedVariableNameIsReportedAndTheRestComputes)
                                         "Falha ao Calcular os Juros -> 'TAXA ANUAL' is not a valid name"}));
     EXPECT_EQ(tab->xls.NameDefinition("VALOR_MOEDA"), tab->xls.Sheet(0).Name() + "!$B$6");
     EXPECT_FALSE(tab->xls.HasName("TAXA ANUAL"));
+}
+
+// The workbook of the last calculation lands in the user's own folder under
+// the temporary folder (here the test's), for the user only; a link planted
+// at its name or in place of the folder is never written through.
+TEST_F(JurosTest, WorkbookIsWrittenInTheUsersPrivateFolder)
+{
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    struct Restaura {
+        QByteArray v;
+        ~Restaura() { v.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", v); }
+    } restaura{tmpdirAntes};
+    auto modo = [](const QString &p) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode) : -1;
+    };
+    const QString pasta = dir.path() + "/VELMORIA-" + rtl::UserName();
+    const QString arquivo = pasta + "/calculos_juros_ACC_ACE.xls";
+    const QString alheio = dir.filePath("alheio.txt");
+    {
+        QFile f(alheio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("de outro");
+    }
+    Formula("PERIODO");
+    for (int passo = 0; passo < 2; ++passo) {
+        SCOPED_TRACE(passo);
+        if (passo == 1) {  // a link at the file's name, left from before
+            ASSERT_TRUE(QFile::remove(arquivo));
+            ASSERT_TRUE(QFile::link(alheio, arquivo));
+        }
+        Abre(3, false).CalculaJuros();
+        EXPECT_EQ(tab->NomeArquivoXls, arquivo);
+        EXPECT_EQ(Juros(), QList<double>({10}));
+        EXPECT_EQ(modo(pasta) & 07777, 0700);
+        EXPECT_TRUE(S_ISDIR(modo(pasta)));
+        EXPECT_TRUE(S_ISREG(modo(arquivo)));
+        EXPECT_EQ(modo(arquivo) & 07777, 0600);
+    }
+    // The folder's name taken by a link elsewhere: no file is written there,
+    // and the interest is still computed.
+    QDir(pasta).removeRecursively();
+    QTemporaryDir outra;
+    ASSERT_TRUE(QFile::link(outra.path(), pasta));
+    Abre(3, false).CalculaJuros();
+    EXPECT_EQ(Juros(), QList<double>({10}));
+    EXPECT_TRUE(QDir(outra.path()).isEmpty());
+    QFile f(alheio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("de outro"));
+    EXPECT_TRUE(Mensagens().isEmpty());
 }
 
 TEST_F(JurosTest, ProductInForceAcceptsTheSameDay)

@@ -6,6 +6,9 @@
 #include "contracts/U_ContratoCambioDetalheMovimento.h"
 #include "contracts/U_ContratoCambioDetalheOrdemPagamento.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Menus.h"
+
+#include <functional>
 
 using namespace contratostest;
 
@@ -80,6 +83,47 @@ TEST_F(Movimentos, ExpensesMayReachButNotExceedTheContractValue)
                     "SEQUENCIAL_CONTA_CORRENTE = 8")
                   .toDouble(),
               199250.11);
+}
+
+// The expense grid's pop-up menu and double click open the editor in
+// expense mode, as its own buttons do: an expense never takes a credit history.
+TEST_F(Movimentos, ExpenseGridMenuAndDoubleClickKeepExpenseMode)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    NoDetalhe(3, &TF_ContratoCambioDetalhe::TabDespesasFinanceiras, [&](TF_ContratoCambioDetalhe &d) {
+        ASSERT_FALSE(d.Q_MovimentoContrato.IsEmpty());
+        auto menu = [&](const char *nome) {
+            auto *item = dynamic_cast<ui::TMenuItem *>(d.FindComponent(QString::fromLatin1(nome)));
+            EXPECT_NE(item, nullptr) << nome;
+            return [item] {
+                if (item)
+                    item->Click();
+            };
+        };
+        const std::pair<const char *, std::function<void()>> acoes[] = {
+            {"Adiciona1", menu("Adiciona1")},
+            {"Modifica1", menu("Modifica1")},
+            {"duplo clique", [&] { d.cxGridDBTableView1->OnDblClick(d.cxGridDBTableView1); }},
+        };
+        for (const auto &[nome, acao] : acoes) {
+            SCOPED_TRACE(nome);
+            bool despesa = false, aberto = false;
+            QString titulo;
+            script->OnModal([&](ui::TForm &f) {
+                aberto = true;
+                despesa = d.F_ContratoCambioDetalheMovimento->vDespesasFinanceiras;
+                titulo = f.Caption();
+                f.SetModalResult(ui::mrCancel);
+            });
+            d.F_ContratoCambioDetalheMovimento->vDespesasFinanceiras = false;
+            acao();
+            EXPECT_TRUE(aberto);
+            EXPECT_TRUE(despesa);
+            EXPECT_EQ(titulo, "Contrato Câmbio - Detalhes Despesa Financeira");
+            if (d.Q_MovimentoContrato.State() == db::dsInsert)
+                d.Q_MovimentoContrato.Cancel();
+        }
+    });
 }
 
 TEST_F(Movimentos, UnknownCodesAndMissingQuotationAreRefused)

@@ -267,6 +267,36 @@ TEST_F(TitulosTest, SideDeleteRemovesTheTitleAfterTheApprovalRule)
     EXPECT_EQ(Chaves(), QStringList({"1*", "6"}));
 }
 
+// A title that other rows still hold is refused with what holds it, in
+// Portuguese, and stays; without them it goes.
+TEST_F(TitulosTest, SideDeleteOfATitleWithChildRowsNamesThem)
+{
+    Liga(6);
+    Executa("INSERT INTO TOLVA_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, SEQUENCIAL_TITULO_PAGAR, DATA) VALUES (900, 8, SYSDATE)");
+    Executa("INSERT INTO TOLVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, DATA) VALUES (900, 8, SYSDATE)");
+    tab->AbreTitulos();
+    const struct { int chave; const char *mensagem; } casos[] = {
+        {6, "Não é permitido excluir o título: ele possui aprovações, pagamentos, compensações de adiantamento, ocorrências."},
+        {8, "Não é permitido excluir o título: ele possui pagamentos, ocorrências."},
+    };
+    for (const auto &c : casos) {
+        tab->Q_TitulosPagarDesagio.Locate("CHAVE", c.chave);
+        script->Answer(ui::mrYes);
+        EXPECT_THROW(tab->btnTitulosPagarDesagioExcluirClick(nullptr), rtl::EAbort);
+        EXPECT_EQ(script->Last()->text, QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :C", {{"C", c.chave}}).toInt(), 1);
+    }
+    EXPECT_EQ(Chaves(), QStringList({"1*", "6", "8"}));
+    for (const QString &t : Textos())
+        EXPECT_FALSE(t.contains("ORA-")) << t.toStdString();
+    Executa("DELETE FROM TOLVA_FIN.HISTORICO_OCORRENCIA WHERE ID_HISTORICO_OCORRENCIA = 900");
+    Executa("DELETE FROM TOLVA_FIN.PAGAMENTO_TITULO WHERE ID_PAGAMENTO_TITULO = 900");
+    tab->Q_TitulosPagarDesagio.Locate("CHAVE", 8);
+    script->Answer(ui::mrYes);
+    tab->btnTitulosPagarDesagioExcluirClick(nullptr);
+    EXPECT_EQ(Chaves(), QStringList({"1*", "6"}));
+}
+
 TEST_F(TitulosTest, NextNumberCountsOnlyTheContractsOwnNumbering)
 {
     // Only the automatic title, numbered as the contract.

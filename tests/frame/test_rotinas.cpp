@@ -127,6 +127,10 @@ TEST(RotinasArredonda, HalvesGoToEven)
     struct { int places; double in; double out; } cases[] = {
         {2, 0.125, 0.12}, {2, 0.375, 0.38}, {0, 2.5, 2.0}, {0, 3.5, 4.0},
         {0, -2.5, -2.0}, {2, 1.234, 1.23}, {2, 1.236, 1.24}, {4, 1.23456, 1.2346},
+        // Halves as written, though the double lies just below or above them.
+        {2, 0.015, 0.02}, {2, 0.285, 0.28}, {2, 2.675, 2.68}, {2, 1.005, 1.0}, {2, 1.25 / 10, 0.12},
+        {2, -0.015, -0.02}, {2, 0.0049, 0.0}, {2, 0.005, 0.0}, {0, 0.5, 0.0}, {0, 1.5, 2.0}, {3, 1.0005, 1.0},
+        {20, 0.1, 0.1}, {2, 1e20, 1e20},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ArredondaCasas(c.places, c.in), c.out) << c.in;

@@ -264,3 +264,24 @@ TEST_F(AnexosTest, NotaSemAnexosAvisaEComAnexosLista)
     EXPECT_EQ(rtl::ExtractFileName(abertos[0]), "boleto.pdf");
     EXPECT_EQ(rtl::ReadFileBytes(abertos[0]), QByteArray("boleto"));
 }
+
+// A title that pays a cattle settlement of the invoice shows its attachments too.
+TEST_F(AnexosTest, NotaListaOsAnexosDoTituloDoAcertoDeGado)
+{
+    Executa(QStringLiteral("DELETE FROM TOLVA_MAT.NOTA_ENTRADA_ANEXOS"));
+    Executa(QStringLiteral("INSERT INTO TOLVA_PEC.ACERTO (ID_ACERTO, ORDEM_GADO, DATA) VALUES (1, 'OG-77', :D)"), {{"D", hoje}});
+    Executa(QStringLiteral("INSERT INTO TOLVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (1, 1)"));
+    Executa(QStringLiteral("INSERT INTO TOLVA_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO, SEQUENCIAL_TITULO_PAGAR) VALUES (1, 8)"));
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, "
+                           "NOME_ARQUIVO, ARQUIVO) VALUES (7, 8, 'ROMANEIO', 'romaneio.pdf', :A)"),
+            {{"A", QByteArray("r")}});
+    QStringList origens;
+    script->OnModal([&origens](ui::TForm &f) {
+        auto &l = static_cast<TF_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada &>(f);
+        for (l.Q_NotaEntradaAnexos.First(); !l.Q_NotaEntradaAnexos.Eof(); l.Q_NotaEntradaAnexos.Next())
+            origens << l.Q_NotaEntradaAnexos.FieldByName("ORIGEM").AsString();
+        l.Close();
+    });
+    AbreAnexosNotaEntrada(1);
+    EXPECT_EQ(origens, QStringList{QStringLiteral("Título - EMB-3090")});
+}

@@ -504,3 +504,56 @@ TEST_F(CustosTest, DireitosDaSessaoBarramAsEscritas)
     EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("Usuário sem permissão para incluir registros.")});
     EXPECT_EQ(Linhas(8), QList<double>{1000});
 }
+
+// Return mode: the tab inserts and edits the line itself and shows the
+// editor, whose save writes without a transaction and whose close asks
+// Yes or No; a delete needs no question and is written at once.
+TEST_F(CustosTest, ModoDevolucaoDaDistribuicaoEDoEditor)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    browse->utiliza_devolucao = 1;
+    Detalhe().MainTable->Edit();
+    bool novo = true;
+    NoEditor([&novo](TF_Titulo_Pagar_Detalhe_Custo &e) {
+        novo = e.B_Novo->Enabled();
+        e.MainTable->FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(3101);
+        e.MainTable->FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(20);
+        e.MainTable->FieldByName(QStringLiteral("VALOR")).SetAsFloat(7000);
+        e.DBEdit3Exit(nullptr);
+        e.B_GravaClick(nullptr);
+    });
+    d.b_adicionaClick(nullptr);
+    EXPECT_FALSE(novo);
+    EXPECT_EQ(Linhas(8), QList<double>{7000});
+    EXPECT_EQ(d.L_A_Distribuir->Caption(), QStringLiteral("500,00"));
+    // Changed, then closed: No keeps the stored line, Yes writes it.
+    for (int resposta : {ui::mrNo, ui::mrYes}) {
+        script->OnModal([this, resposta](ui::TForm &f) {
+            auto &e = static_cast<TF_Titulo_Pagar_Detalhe_Custo &>(f);
+            e.MainTable->FieldByName(QStringLiteral("VALOR")).SetAsFloat(7500);
+            script->Answer(resposta);
+            e.Close();
+        });
+        d.b_modificaClick(nullptr);
+        EXPECT_EQ(Linhas(8), QList<double>{resposta == ui::mrYes ? 7500.0 : 7000.0});
+        EXPECT_EQ(script->Shown().at(script->Shown().size() - 1).buttons, ui::mbYesNo);
+        script->Take();
+    }
+    d.b_excluiClick(nullptr);
+    EXPECT_TRUE(Linhas(8).isEmpty());
+    EXPECT_FALSE(script->Texts().contains(QStringLiteral("Deseja excluir registro?")));
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join("|").toStdString();
+    browse->utiliza_devolucao = 0;
+    Detalhe().MainTable->Cancel();
+}
+
+TEST_F(CustosTest, TabelaDeRateioSoNoPlanoUnificado)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    for (int plano : {1, 0}) {
+        Detalhe().plano_contas_unificado = plano;
+        d.ReabreLinhas();
+        EXPECT_EQ(d.Panel12->isVisibleTo(Detalhe().TabSheet2), plano == 1);
+        EXPECT_EQ(d.DBGrid2->Columns().at(2)->Caption(), plano == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "frame/common/Rotinas.h"
 #include "frame/forms/C_DetailGrid2.h"
+#include "payables/TituloPagarComum.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace titulostest;
@@ -34,18 +35,7 @@ public:
     void FocaValor() override { focos << QStringLiteral("DBEdit1"); }
     void FocaFormaLancamento() override { focos << QStringLiteral("DBComboBox1"); }
     // The return mode's save: post and apply, no transaction of its own.
-    void GravaDevolucao()
-    {
-        try {
-            MainTable->Post();
-            MainTable->ApplyUpdates();
-            MainTable->CommitUpdates();
-        } catch (...) {
-            if (MainTable->State() == db::dsBrowse && !MainTable->IsEmpty())
-                MainTable->Edit();
-            throw;
-        }
-    }
+    void GravaDevolucao() { titulopagar::GravaSemTransacao(*MainTable); }
 
     int copias = 0;
     QString leiaute = QStringLiteral("CNAB 240");

@@ -237,4 +237,7 @@ TEST_F(OcorrenciasTest, CliqueNaDescricaoMostraAObservacao)
     EXPECT_TRUE(mostrado.isEmpty());
     o.DBGrid4CellClick(nullptr, o.DBGrid4->Columns().at(4));
     EXPECT_EQ(mostrado, "FORNECEDOR INFORMADO DO ATRASO");
+    // The list is back in edit after the viewer.
+    EXPECT_EQ(o.Q_HistoricoOcorrencia.State(), db::dsEdit);
+    o.Q_HistoricoOcorrencia.Cancel();
 }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace sheet;
 
@@ -95,6 +98,44 @@ TEST(WorkbookFile, AnUnwritableFileIsReported)
     EXPECT_TRUE(workbook.contains(QStringLiteral("<definedName name=\"GONE\">#REF!</definedName>"))) << workbook.toStdString();
     EXPECT_TRUE(workbook.contains(QStringLiteral("<definedName name=\"TAXA_AÇÃO\">0.5</definedName>")));
     EXPECT_TRUE(workbook.contains(QStringLiteral("<definedName name=\"%1\">Sheet1!$A$1</definedName>").arg(QString(127, QLatin1Char('N')))));
+}
+
+// The file appears whole, for its owner only, and a link planted at its
+// name is replaced rather than followed.
+TEST(WorkbookFile, ReplacesTheNameAtOnceAndForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    Workbook book;
+    book[0].SetFloat(0, 0, 42);
+    const QString alvo = dir.filePath(QStringLiteral("alvo.txt"));
+    {
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intocado");
+    }
+    const QString file = dir.filePath(QStringLiteral("calculos.xls"));
+    const QString earlier = dir.filePath(QStringLiteral("anterior.xls"));
+    ASSERT_TRUE(QFile::link(alvo, file));
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    }
+    for (const QString &name : {file, earlier}) {
+        book.SaveToFile(name);
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name.toStdString();
+        EXPECT_TRUE(Unzip({QStringLiteral("-p"), name, QStringLiteral("xl/worksheets/sheet1.xml")}).contains(QStringLiteral("<v>42</v>")));
+    }
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("intocado"));
+    // No private name is left behind.
+    EXPECT_THROW(book.SaveToFile(dir.path()), rtl::EInOutError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"alvo.txt", "anterior.xls", "calculos.xls"}));
 }
 
 } // namespace
