@@ -432,7 +432,7 @@ void TF_Titulo_Pagar::B_ReciboClick(QObject *Sender)
         } volta{Q_TituloPagar, atual};
         for (int linha : selecionadas) {
             Q_TituloPagar.SetRecNo(linha + 1);
-            U_TOLVA::GravaClausulaIn(0, F("SEQUENCIAL_TITULO_PAGAR").Value());
+            U_TOLVA::GravaClausulaIn(0, F("SEQUENCIAL_TITULO_PAGAR").AsFloat());
         }
     }
     F_Titulo_Pagar_DataPagamento->ImprimeRecibo(*this, Sender == B_Recibo);
