@@ -45,10 +45,21 @@ struct TMetodo {
 struct TboClasseBanco {
     QString ClassName;
     std::vector<TMetodo> Metodos;
+
+    // nullptr when the class does not publish an operation of that exact
+    // name and signature.
+    template <class Fn>
+    Fn Operacao(const QString &ANome) const
+    {
+        for (const TMetodo &m : Metodos)
+            if (const Fn *fn = std::get_if<Fn>(&m.Endereco))
+                if (ANome == QLatin1String(m.Nome)) return *fn;
+        return nullptr;
+    }
 };
 
-// An instance of a rule class; it exists only to reach the method table
-// and is freed by the dispatch on every path.
+// An instance of a rule class, as the registry creates it; the dispatch
+// reads the class's table directly (RegrasDoBanco) and creates none.
 class TboRegraBanco {
 public:
     explicit TboRegraBanco(std::shared_ptr<const TboClasseBanco> AClasse);
@@ -62,10 +73,7 @@ public:
     template <class Fn>
     Fn MethodAddress(const QString &ANome) const
     {
-        for (const TMetodo &m : FClasse->Metodos)
-            if (ANome == QLatin1String(m.Nome))
-                if (const Fn *fn = std::get_if<Fn>(&m.Endereco)) return *fn;
-        return nullptr;
+        return FClasse->template Operacao<Fn>(ANome);
     }
 
     // Instances alive at this moment (the dispatch leaves none behind).
@@ -91,6 +99,33 @@ QString CodigoRegraBanco(const QString &ACodigoBanco);
 // Creates the rule object of a bank, nullptr when the bank has no rules.
 std::unique_ptr<TboRegraBanco> CriarRegraBanco(const QString &ACodigoBanco);
 
+// The rule class of a bank as the dispatch uses it: found once per bank
+// code, its published operations looked up once, and kept until a class is
+// registered or removed.
+struct TRegrasBanco {
+    std::shared_ptr<const TboClasseBanco> Classe;
+    QString Codigo;  // the three-digit code
+    TGetNomeBanco GetNomeBanco = nullptr;
+    TCalcularDigitoNossoNumero CalcularDigitoNossoNumero = nullptr;
+    TGetCampoLivreCodigoBarra GetCampoLivreCodigoBarra = nullptr;
+    TFormatarBoleto FormatarBoleto = nullptr;
+    TGerarRemessa GerarRemessa = nullptr;
+    TLerRetorno LerRetorno = nullptr;
+
+    template <class Fn>
+    Fn Operacao(const QString &ANome) const
+    {
+        return Classe->template Operacao<Fn>(ANome);
+    }
+};
+
+// The rules of the bank, nullptr when the bank has none.
+const TRegrasBanco *RegrasDoBanco(const QString &ACodigoBanco);
+
+namespace detalhe {
+[[noreturn]] void SemRegraBanco(const QString &AMensagem, const QString &ACodigo);
+}
+
 // Runs operation AOperacao of the bank's rules. Raises rtl::Exception with
 // ASemClasse or ASemOperacao, "%s" replaced by the three-digit code, when the
 // bank has no rules or the rules lack the operation.
@@ -98,11 +133,22 @@ template <class Fn, class... Args>
 auto ChamarOperacaoBanco(const QString &ACodigoBanco, const QString &AOperacao,
                          const QString &ASemClasse, const QString &ASemOperacao, Args &&...AArgs)
 {
-    const QString codigo = CodigoRegraBanco(ACodigoBanco);
-    std::unique_ptr<TboRegraBanco> regra = CriarRegraBanco(codigo);
-    if (!regra) throw rtl::Exception(QString(ASemClasse).replace(QLatin1String("%s"), codigo));
-    Fn fn = regra->template MethodAddress<Fn>(AOperacao);
-    if (!fn) throw rtl::Exception(QString(ASemOperacao).replace(QLatin1String("%s"), codigo));
+    const TRegrasBanco *regras = RegrasDoBanco(ACodigoBanco);
+    if (!regras) detalhe::SemRegraBanco(ASemClasse, CodigoRegraBanco(ACodigoBanco));
+    Fn fn = regras->template Operacao<Fn>(AOperacao);
+    if (!fn) detalhe::SemRegraBanco(ASemOperacao, regras->Codigo);
+    return fn(std::forward<Args>(AArgs)...);
+}
+
+// The same for an operation the rules hold already looked up.
+template <class Fn, class... Args>
+auto ChamarOperacaoBanco(const QString &ACodigoBanco, Fn TRegrasBanco::*AOperacao,
+                         const QString &ASemClasse, const QString &ASemOperacao, Args &&...AArgs)
+{
+    const TRegrasBanco *regras = RegrasDoBanco(ACodigoBanco);
+    if (!regras) detalhe::SemRegraBanco(ASemClasse, CodigoRegraBanco(ACodigoBanco));
+    Fn fn = regras->*AOperacao;
+    if (!fn) detalhe::SemRegraBanco(ASemOperacao, regras->Codigo);
     return fn(std::forward<Args>(AArgs)...);
 }
 
@@ -111,9 +157,9 @@ auto ChamarOperacaoBanco(const QString &ACodigoBanco, const QString &AOperacao,
 template <class Fn, class... Args>
 bool TentarOperacaoBanco(const QString &ACodigoBanco, const QString &AOperacao, Args &&...AArgs)
 {
-    std::unique_ptr<TboRegraBanco> regra = CriarRegraBanco(ACodigoBanco);
-    if (!regra) return false;
-    Fn fn = regra->template MethodAddress<Fn>(AOperacao);
+    const TRegrasBanco *regras = RegrasDoBanco(ACodigoBanco);
+    if (!regras) return false;
+    Fn fn = regras->template Operacao<Fn>(AOperacao);
     if (!fn) return false;
     fn(std::forward<Args>(AArgs)...);
     return true;

@@ -8,16 +8,31 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace bo {
 
-int ValorDigito(QChar c)
+namespace {
+
+[[noreturn, gnu::cold]] void RecusarDigito(QChar c)
+{
+    throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+}
+
+// The check-digit loops run this per digit: the refusal stays out of line.
+inline int ValorDe(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < u'0' || u > u'9')
-        throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+    if (u < u'0' || u > u'9') RecusarDigito(c);
     return u - u'0';
+}
+
+} // namespace
+
+int ValorDigito(QChar c)
+{
+    return ValorDe(c);
 }
 
 namespace {
@@ -30,12 +45,12 @@ constexpr double BaseFatorReinicio = 45710;
 // The largest amount the 10-digit value field holds, in cents.
 constexpr std::int64_t MaiorValorCentavos = 9999999999LL;
 
-int DigitoModulo10(QStringView Valor)
+int DigitoModulo10(QStringView Texto)
 {
     int soma = 0;
     int peso = 2;
-    for (qsizetype i = Valor.size() - 1; i >= 0; --i) {
-        const int produto = ValorDigito(Valor[i]) * peso;
+    for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
+        const int produto = ValorDe(Texto[i]) * peso;
         soma += produto / 10 + produto % 10;
         peso = peso == 2 ? 1 : 2;
     }
@@ -44,13 +59,13 @@ int DigitoModulo10(QStringView Valor)
 }
 
 // Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
-int SomaPesosModulo11(QStringView Valor, int Base)
+int SomaPesosModulo11(QStringView Texto, int Base)
 {
     if (Base < 2) Base = 2;
     int soma = 0;
     int peso = 2;
-    for (qsizetype i = Valor.size() - 1; i >= 0; --i) {
-        soma += ValorDigito(Valor[i]) * peso;
+    for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
+        soma += ValorDe(Texto[i]) * peso;
         peso = peso >= Base ? 2 : peso + 1;
     }
     return soma;
@@ -80,7 +95,17 @@ bool SinalPermitido(char16_t u)
 
 // Upper case one character by one, so no letter turns into two (ß stays
 // one character and is blanked like any other outside the allowed set).
-QChar CaractereCampo(QChar c)
+QChar CaractereCampoGeral(QChar c);
+
+// Digits, capitals and blanks stand as they are: the common case, inline.
+inline QChar CaractereCampo(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || u == u' ') return c;
+    return CaractereCampoGeral(c);
+}
+
+QChar CaractereCampoGeral(QChar c)
 {
     char16_t u = c.unicode();
     if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 32));
@@ -88,7 +113,7 @@ QChar CaractereCampo(QChar c)
     if (u < 128) return SinalPermitido(u) ? c : QLatin1Char(' ');
     // A few letters (dotless i, long s) have an ASCII capital, which is kept.
     const char16_t maiuscula = QChar(u).toUpper().unicode();
-    if (maiuscula < 128) return CaractereCampo(QChar(maiuscula));
+    if (maiuscula < 128) return CaractereCampoGeral(QChar(maiuscula));
     return DobrarAcento(maiuscula);
 }
 
@@ -96,28 +121,47 @@ QChar CaractereCampo(QChar c)
 
 // ------------------------------------------------------------------- routines
 
-QString CalcularFatorVencimento(rtl::TDateTime DataVencimento)
+namespace {
+
+qint64 FatorVencimento(rtl::TDateTime DataVencimento)
 {
-    if (DataVencimento == 0) return QStringLiteral("0000");
+    if (DataVencimento == 0) return 0;
     if (DataVencimento < BaseFator)
         throw rtl::Exception(
             QStringLiteral("A data de vencimento %1 é anterior à data-base do fator de vencimento (07/10/1997)")
                 .arg(rtl::DateToStr(DataVencimento)));
-    if (DataVencimento >= BaseFatorReinicio)
-        return QString::number(qint64(std::trunc(DataVencimento - BaseFatorReinicio)) + 1000);
-    return QString::number(qint64(std::trunc(DataVencimento - BaseFator)));
+    if (DataVencimento >= BaseFatorReinicio) return qint64(std::trunc(DataVencimento - BaseFatorReinicio)) + 1000;
+    return qint64(std::trunc(DataVencimento - BaseFator));
+}
+
+// Check digits as texts of static data: handing one out allocates nothing.
+QString Digito(int d)
+{
+    static const QString digitos[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                      QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                                      QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                      QStringLiteral("9"), QStringLiteral("10")};
+    return d >= 0 && d <= 10 ? digitos[d] : QString::number(d);
+}
+
+} // namespace
+
+QString CalcularFatorVencimento(rtl::TDateTime DataVencimento)
+{
+    if (DataVencimento == 0) return QStringLiteral("0000");
+    return QString::number(FatorVencimento(DataVencimento));
 }
 
 QString Modulo10(const QString &Valor)
 {
-    return QString::number(DigitoModulo10(Valor));
+    return Digito(DigitoModulo10(Valor));
 }
 
 QString Modulo11(const QString &Valor, int Base, bool Resto)
 {
     const int r = SomaPesosModulo11(Valor, Base) % 11;
-    if (Resto) return QString::number(r);
-    return QString::number(r <= 1 ? 0 : 11 - r);
+    if (Resto) return Digito(r);
+    return Digito(r <= 1 ? 0 : 11 - r);
 }
 
 QString DigitoModulo11(const QString &Valor)
@@ -128,10 +172,10 @@ QString DigitoModulo11(const QString &Valor)
 QString Modulo11Safra(const QString &Valor, int Base, bool Resto)
 {
     const int r = SomaPesosModulo11(Valor, Base) % 11;
-    if (Resto) return QString::number(r);
-    if (r == 0) return QStringLiteral("1");
-    if (r == 1) return QStringLiteral("0");
-    return QString::number(11 - r);
+    if (Resto) return Digito(r);
+    if (r == 0) return Digito(1);
+    if (r == 1) return Digito(0);
+    return Digito(11 - r);
 }
 
 QString Modulo10Pesos1973(const QString &Valor)
@@ -143,8 +187,8 @@ QString Modulo10Pesos1973(const QString &Valor)
                 .arg(Valor).arg(pesos.size()));
     int soma = 0;
     for (qsizetype i = 0; i < Valor.size(); ++i)
-        soma += ValorDigito(Valor[i]) * (pesos[i].unicode() - u'0');
-    return QString::number(soma % 10);
+        soma += ValorDe(Valor[i]) * (pesos[i].unicode() - u'0');
+    return Digito(soma % 10);
 }
 
 QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
@@ -161,17 +205,24 @@ QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, Q
     while (ini < fim && Texto[ini].unicode() <= u' ') ++ini;
     while (fim > ini && Texto[fim - 1].unicode() <= u' ') --fim;
     const qsizetype comprimento = fim - ini;
+    const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
 
-    QString resultado;
-    resultado.reserve(Tamanho);
+    // Most fields arrive already shaped (digits filling the width): they are
+    // handed back as they are, without a copy.
+    if (comprimento == Tamanho && Texto.size() == Tamanho) {
+        qsizetype i = 0;
+        while (i < Tamanho && CaractereCampo(Texto[i]) == Texto[i]) ++i;
+        if (i == Tamanho) return Texto;
+    }
+    QString resultado(Tamanho, Qt::Uninitialized);
+    QChar *saida = resultado.data();
     if (AlinharEsquerda) {
-        const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
-        for (qsizetype i = 0; i < usados; ++i) resultado.append(CaractereCampo(Texto[ini + i]));
-        resultado.append(QString(Tamanho - usados, Preenchimento));
+        for (qsizetype i = 0; i < usados; ++i) saida[i] = CaractereCampo(Texto[ini + i]);
+        std::fill(saida + usados, saida + Tamanho, Preenchimento);
     } else {
-        const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
-        resultado.append(QString(Tamanho - usados, Preenchimento));
-        for (qsizetype i = fim - usados; i < fim; ++i) resultado.append(CaractereCampo(Texto[i]));
+        std::fill(saida, saida + (Tamanho - usados), Preenchimento);
+        saida += Tamanho - usados;
+        for (qsizetype i = fim - usados; i < fim; ++i) *saida++ = CaractereCampo(Texto[i]);
     }
     return resultado;
 }
@@ -223,7 +274,7 @@ QString TboBanco::Digito() const
 
 QString TboBanco::Nome() const
 {
-    return ChamarOperacaoBanco<TGetNomeBanco>(FCodigo, QStringLiteral("GetNomeBanco"),
+    return ChamarOperacaoBanco(FCodigo, &TRegrasBanco::GetNomeBanco,
                                               QStringLiteral("O banco %s não está disponível"),
                                               QStringLiteral("O nome do banco %s não está disponível"));
 }
@@ -265,8 +316,8 @@ void TboCedente::Assign(const TboCedente &ACedente)
     Cedente7posicoes = ACedente.Cedente7posicoes;
 }
 
-TboTitulo::TboTitulo(QObject *AOwner)
-    : QObject(AOwner), LocalPagamento(QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"))
+TboTitulo::TboTitulo()
+    : LocalPagamento(QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"))
 {
 }
 
@@ -321,17 +372,21 @@ void TboTitulo::Assign(const TboTitulo &ATitulo)
 
 QString TboTitulo::DigitoNossoNumero() const
 {
-    return ChamarOperacaoBanco<TCalcularDigitoNossoNumero>(
-        Cedente.ContaBancaria.Banco.Codigo(), QStringLiteral("CalcularDigitoNossoNumero"),
+    return ChamarOperacaoBanco(
+        Cedente.ContaBancaria.Banco.Codigo(), &TRegrasBanco::CalcularDigitoNossoNumero,
         QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
         QStringLiteral("O cálculo do dígito do nosso número para o banco %s não está disponível"), *this);
 }
 
 std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 {
+    static const QString SemClasse = QStringLiteral("Os boletos para o banco %s não estão disponíveis");
+    static const QString SemOperacao =
+        QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível");
     const QString &codigoBanco = Cedente.ContaBancaria.Banco.Codigo();
     const QString banco = CodigoRegraBanco(codigoBanco);
-    const QString fator = FormatarCampo(CalcularFatorVencimento(DataVencimento), 4);
+    // The field keeps the factor's last four digits.
+    const qint64 fator = FatorVencimento(DataVencimento) % 10000;
 
     // The value field holds 10 digits of cents: a larger (or negative) amount
     // would shift every later field of the code.
@@ -340,20 +395,33 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
         throw rtl::Exception(
             QStringLiteral("O valor do documento %1 não cabe no código de barras (de 0,00 a 99.999.999,99)")
                 .arg(rtl::FormatCurr(QStringLiteral("#,##0.00"), ValorDocumento)));
-    const QString valor = QString::number(centavos).rightJustified(10, u'0');
 
-    const QString livre = ChamarOperacaoBanco<TGetCampoLivreCodigoBarra>(
-        codigoBanco, QStringLiteral("GetCampoLivreCodigoBarra"),
-        QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
-        QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível"), *this);
-    ChaveASBACE = codigoBanco == QLatin1String("021") ? livre : QString();
+    const QString livre = ChamarOperacaoBanco(codigoBanco, &TRegrasBanco::GetCampoLivreCodigoBarra, SemClasse,
+                                              SemOperacao, *this);
+    if (codigoBanco == QLatin1String("021"))
+        ChaveASBACE = livre;
+    else if (!ChaveASBACE.isEmpty())
+        ChaveASBACE.clear();
 
-    QString codigo;
-    codigo.reserve(44);
-    codigo.append(banco).append(u'9').append(fator).append(valor).append(livre);
-    const int r = SomaPesosModulo11(codigo, 9) % 11;
-    const int digito = r <= 1 || r == 10 ? 1 : 11 - r;
-    codigo.insert(4, QChar(char16_t(u'0' + digito)));
+    // Bank (always three characters), currency, general digit, factor,
+    // value, free field.
+    const qsizetype n = 19 + livre.size();
+    QString codigo(n, Qt::Uninitialized);
+    char16_t *c = reinterpret_cast<char16_t *>(codigo.data());
+    auto numero = [](char16_t *fim, std::int64_t v, int k) {
+        for (; k > 0; --k, v /= 10) *--fim = char16_t(u'0' + v % 10);
+    };
+    numero(c + 9, fator, 4);
+    numero(c + 19, centavos, 10);
+    std::copy_n(reinterpret_cast<const char16_t *>(livre.constData()), livre.size(), c + 19);
+    // The digit weighs the code without its own place: the first four shift
+    // into that place for the sum.
+    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c + 1);
+    c[4] = u'9';
+    const int r = SomaPesosModulo11(QStringView(c + 1, n - 1), 9) % 11;
+    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c);
+    c[3] = u'9';
+    c[4] = char16_t(u'0' + (r <= 1 || r == 10 ? 1 : 11 - r));
 
     auto resultado = std::make_unique<TboCobCodBar>();
     resultado->Codigo = std::move(codigo);
@@ -364,6 +432,32 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 
 QString TboCobCodBar::LinhaDigitavel() const
 {
+    if (Codigo.size() == 44) {
+        // The usual code, written straight into the line's 54 characters.
+        const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
+        QString linha(54, Qt::Uninitialized);
+        char16_t *l = reinterpret_cast<char16_t *>(linha.data());
+        auto campo = [](char16_t *saida, const char16_t *dados, int n) {
+            const int dv = DigitoModulo10(QStringView(dados, n));
+            std::copy_n(dados, 5, saida);
+            saida[5] = u'.';
+            std::copy_n(dados + 5, n - 5, saida + 6);
+            saida[n + 1] = char16_t(u'0' + dv);
+        };
+        char16_t primeiro[9];
+        std::copy_n(c, 4, primeiro);
+        std::copy_n(c + 19, 5, primeiro + 4);
+        campo(l, primeiro, 9);
+        l[11] = u' ';
+        campo(l + 12, c + 24, 10);
+        l[24] = u' ';
+        campo(l + 25, c + 34, 10);
+        l[37] = u' ';
+        l[38] = c[4];
+        l[39] = u' ';
+        std::copy_n(c + 5, 14, l + 40);
+        return linha;
+    }
     // 1-based positions of the code; past its end they read empty.
     const QStringView c(Codigo);
     auto trecho = [&c](qsizetype pos, qsizetype n) {

@@ -271,10 +271,11 @@ public:
     QImage Imagem() const;
 };
 
-class TboTitulo : public QObject {
+// A plain object, not a QObject: files and batches hold a great many.
+class TboTitulo {
 public:
-    explicit TboTitulo(QObject *AOwner = nullptr);
-    ~TboTitulo() override;
+    TboTitulo();
+    virtual ~TboTitulo();
     TboTitulo(const TboTitulo &) = delete;
     TboTitulo &operator=(const TboTitulo &) = delete;
 
@@ -282,8 +283,8 @@ public:
     // type, Name and Tag stay the target's own.
     void Assign(const TboTitulo &ATitulo);
 
-    QString Name() const { return objectName(); }
-    void SetName(const QString &AName) { setObjectName(AName); }
+    const QString &Name() const { return FName; }
+    void SetName(const QString &AName) { FName = AName; }
     int Tag = 0;
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
@@ -333,6 +334,13 @@ public:
     TEmissaoQrCode EmissaoQrCode;
 
     TQrCodePIX QRCodePix;
+    // The last problem a PIX provider reported for the title, as
+    // pix::UltimoProblemaPix hands it out; Assign leaves it.
+    struct TProblemaPix {
+        int Status = 0;
+        QString Titulo;
+        QString Detalhe;
+    } ProblemaPix;
     int TipoImpressaoBoleto = 0;
 
     // A new barcode on each call, owned by the caller; also sets ChaveASBACE.
@@ -340,6 +348,9 @@ public:
     // and an amount that does not fit the 10-digit value field.
     std::unique_ptr<TboCobCodBar> CodigoBarra();
     QString DigitoNossoNumero() const;
+
+private:
+    QString FName;
 };
 
 } // namespace bo

@@ -106,50 +106,97 @@ int RunUntilNoWindowShows(QApplication &app)
     return app.exec();
 }
 
+// Refuses with the option and the value named; exit code 2.
+bool Refuse(int &exitCode, const QString &message)
+{
+    Print(stderr, message + QStringLiteral(" Veja --help."));
+    exitCode = 2;
+    return false;
+}
+
 bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in host of the foreign-exchange module: opens the database, "
-                                                    "hands the session over and opens the contracts screen."));
-    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral("Host de teste do módulo de câmbio: abre o banco de dados, "
+                                                    "entrega a sessão e abre a tela de contratos de câmbio."));
+    // --help and --help-all alike: the host has no options beyond its own.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all")},
+                                  QStringLiteral("Mostra estas opções e termina."));
     const QCommandLineOption database({QStringLiteral("d"), QStringLiteral("database")},
-                                      QStringLiteral("Database file; created with demo data when missing (default %1).")
+                                      QStringLiteral("Arquivo do banco de dados; criado com dados de demonstração quando "
+                                                     "não existe ou está vazio (padrão %1).")
                                           .arg(DefaultDatabase()),
-                                      QStringLiteral("file"), DefaultDatabase());
+                                      QStringLiteral("arquivo"), DefaultDatabase());
     const QCommandLineOption company({QStringLiteral("c"), QStringLiteral("company")},
-                                     QStringLiteral("Session company (default 1)."), QStringLiteral("code"), QStringLiteral("1"));
+                                     QStringLiteral("Empresa da sessão, uma das cadastradas (padrão 1)."), QStringLiteral("código"),
+                                     QStringLiteral("1"));
     const QCommandLineOption user({QStringLiteral("u"), QStringLiteral("user")},
-                                  QStringLiteral("Database user (default TOLVA)."), QStringLiteral("name"), QStringLiteral("TOLVA"));
+                                  QStringLiteral("Usuário do banco de dados (padrão TOLVA)."), QStringLiteral("nome"), QStringLiteral("TOLVA"));
     const QCommandLineOption language({QStringLiteral("l"), QStringLiteral("language")},
-                                      QStringLiteral("Interface language: 1 Portuguese, 2 Spanish, 3 English (default 1)."),
+                                      QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão 1)."),
                                       QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption modeless(QStringLiteral("modeless"), QStringLiteral("Open the contracts screen modeless."));
-    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."),
-                                    QStringLiteral("file"), DefaultModule());
-    parser.addOptions({database, company, user, language, modeless, module});
-    if (!parser.parse(arguments)) {
-        Print(stderr, parser.errorText());
-        exitCode = 2;
-        return false;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        Print(stdout, parser.helpText());
+    const QCommandLineOption modeless(QStringLiteral("modeless"), QStringLiteral("Abre a tela de contratos sem ser modal."));
+    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Biblioteca do módulo a carregar."),
+                                    QStringLiteral("arquivo"), DefaultModule());
+    parser.addOptions({help, database, company, user, language, modeless, module});
+    if (!parser.parse(arguments))
+        return Refuse(exitCode, parser.errorText());
+    if (parser.isSet(help)) {
+        // No application object yet: the usage line gets the program's name here.
+        Print(stdout, parser.helpText().replace(QLatin1String("<executable_name>"),
+                                                QFileInfo(arguments.value(0, QStringLiteral("cambio_host"))).fileName()));
         exitCode = 0;
         return false;
     }
-    bool ok1 = false, ok2 = false;
+    if (!parser.positionalArguments().isEmpty())
+        return Refuse(exitCode, QStringLiteral("Argumento não reconhecido: \"%1\".").arg(parser.positionalArguments().first()));
+    bool okCompany = false, okLanguage = false;
     o.database = parser.value(database);
     o.module = parser.value(module);
     o.user = parser.value(user).trimmed().toUpper();
-    o.company = parser.value(company).toInt(&ok1);
-    o.language = parser.value(language).toInt(&ok2);
+    o.company = parser.value(company).trimmed().toInt(&okCompany);
+    o.language = parser.value(language).trimmed().toInt(&okLanguage);
     o.modeless = parser.isSet(modeless);
-    if (!ok1 || !ok2 || o.user.isEmpty()) {
-        Print(stderr, QStringLiteral("Invalid option value; see --help."));
-        exitCode = 2;
-        return false;
-    }
+    if (!okCompany || o.company <= 0)
+        return Refuse(exitCode, QStringLiteral("Empresa inválida em --company: \"%1\".").arg(parser.value(company)));
+    if (!okLanguage || o.language < 1 || o.language > 3)
+        return Refuse(exitCode, QStringLiteral("Idioma desconhecido em --language: \"%1\" (1 português, 2 espanhol, 3 inglês).")
+                                    .arg(parser.value(language)));
+    if (o.user.isEmpty())
+        return Refuse(exitCode, QStringLiteral("Usuário vazio em --user."));
+    if (o.database.trimmed().isEmpty())
+        return Refuse(exitCode, QStringLiteral("Arquivo vazio em --database."));
     return true;
+}
+
+// Why the database cannot be used as given, or empty. A missing or empty
+// file is made anew; the folder must take the database's own files (the
+// journal and the sequences) beside it.
+QString DatabaseProblem(const QString &path, bool &create)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    create = !file.exists() || (file.isFile() && file.size() == 0);
+    if (file.isDir())
+        return QStringLiteral("O banco de dados \"%1\" é uma pasta, não um arquivo.").arg(path);
+    if (folder.exists() && !folder.isDir())
+        return QStringLiteral("O banco de dados \"%1\" não pode ser criado: \"%2\" é um arquivo, não uma pasta.")
+            .arg(path, folder.filePath());
+    if (!create && !(file.isReadable() && file.isWritable()))
+        return QStringLiteral("Sem permissão de leitura e gravação no banco de dados \"%1\".").arg(path);
+    if (folder.exists() && !folder.isWritable())
+        return QStringLiteral("Sem permissão de gravação na pasta \"%1\" do banco de dados.").arg(folder.filePath());
+    if (create && file.exists() && !QFile::remove(path))
+        return QStringLiteral("Sem permissão para substituir o arquivo vazio \"%1\".").arg(path);
+    if (create && !QDir().mkpath(folder.filePath()))
+        return QStringLiteral("Sem permissão para criar a pasta \"%1\" do banco de dados.").arg(folder.filePath());
+    if (!create) {
+        const hostdb::CheckResult check = hostdb::CheckDatabaseFile(path);
+        if (!check.ok)
+            return QStringLiteral("O banco de dados \"%1\" não passou na verificação e não será aberto:\n  %2")
+                .arg(path, check.problems.join(QLatin1String("\n  ")));
+    }
+    return QString();
 }
 
 } // namespace
@@ -172,32 +219,39 @@ int main(int argc, char **argv)
     hostdb::Install();
     std::unique_ptr<db::Connection> connection;
     try {
-        if (!QFileInfo::exists(o.database)) {
-            QDir().mkpath(QFileInfo(o.database).absolutePath());
+        bool create = false;
+        const QString problem = DatabaseProblem(o.database, create);
+        if (!problem.isEmpty()) {
+            Print(stderr, problem);
+            return 1;
+        }
+        if (create) {
             hostdb::CreateDatabaseFile(o.database, true);
-            Print(stdout, QStringLiteral("Created the database %1 with demo data.").arg(o.database));
-        } else {
-            const hostdb::CheckResult check = hostdb::CheckDatabaseFile(o.database);
-            for (const QString &problem : check.problems)
-                Print(stderr, QStringLiteral("Database %1: %2").arg(o.database, problem));
+            Print(stdout, QStringLiteral("Banco de dados %1 criado com dados de demonstração.").arg(o.database));
         }
         connection = db::Connection::Open(o.database, o.user);
+        hostdb::AlignSequences(*connection);
+        if (connection->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = ?1"),
+                                    {o.company}).toLongLong() == 0) {
+            Print(stderr, QStringLiteral("Empresa desconhecida em --company: \"%1\". Veja --help.").arg(o.company));
+            return 2;
+        }
         PrepareSession(*connection, o);
     } catch (const std::exception &e) {
-        Print(stderr, QStringLiteral("Cannot open the database %1: %2").arg(o.database, QString::fromUtf8(e.what())));
+        Print(stderr, QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what())));
         return 1;
     }
 
     void *library = dlopen(QFile::encodeName(o.module).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        Print(stderr, QStringLiteral("Cannot load the module: %1").arg(QString::fromLocal8Bit(dlerror())));
+        Print(stderr, QStringLiteral("Não foi possível carregar o módulo: %1").arg(QString::fromLocal8Bit(dlerror())));
         return 1;
     }
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(library, "DBSync"));
     auto exContrato = reinterpret_cast<ExContratoFn>(dlsym(library, "Ex_F_ContratoCambio"));
     auto libExit = reinterpret_cast<LibExitFn>(dlsym(library, "LibExit"));
     if (!dbSync || !exContrato || !libExit) {
-        Print(stderr, QStringLiteral("The module %1 lacks its entry points.").arg(o.module));
+        Print(stderr, QStringLiteral("O módulo %1 não tem os seus pontos de entrada.").arg(o.module));
         dlclose(library);
         return 1;
     }
@@ -206,7 +260,7 @@ int main(int argc, char **argv)
     if (result == 0) {
         result = exContrato(nullptr, !o.modeless);
         if (result == kTelaNaoConstruida)
-            Print(stderr, QStringLiteral("The contracts screen is not built yet."));
+            Print(stderr, QStringLiteral("A tela de contratos de câmbio ainda não foi construída."));
         else if (result == 0 && o.modeless)
             result = RunUntilNoWindowShows(app);
     }

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstdio>
 #include <mutex>
+#include <sqlite3.h>
 
 namespace hostdb {
 
@@ -129,16 +131,26 @@ void LoadDemoData(db::Connection &c)
         c.Begin();
     try {
         c.ExecuteScript(script);
-        for (const SequenceKey &k : kSequenceKeys)
-            c.Execute(QStringLiteral("UPDATE \"SYS.SEQUENCES\" SET VALUE = (SELECT IFNULL(MAX(%1), 0) FROM \"TOLVA_FIN.%2\") "
-                                     "WHERE NAME = 'TOLVA_FIN.%3'")
-                          .arg(QLatin1String(k.column), QLatin1String(k.table), QLatin1String(k.sequence)));
+        AlignSequences(c);
         if (own)
             c.Commit();
     } catch (...) {
         if (own)
             c.Rollback();
         throw;
+    }
+}
+
+void AlignSequences(db::Connection &c)
+{
+    for (const SequenceKey &k : kSequenceKeys) {
+        const QString name = QStringLiteral("TOLVA_FIN.") + QLatin1String(k.sequence);
+        const qint64 largest = c.SelectValue(QStringLiteral("SELECT IFNULL(MAX(%1), 0) FROM \"TOLVA_FIN.%2\"")
+                                                 .arg(QLatin1String(k.column), QLatin1String(k.table)))
+                                   .toLongLong();
+        c.Sequences().Execute(QStringLiteral("INSERT INTO \"SYS.SEQUENCES\"(NAME, VALUE) VALUES (?1, ?2) "
+                                             "ON CONFLICT(NAME) DO UPDATE SET VALUE = MAX(VALUE, excluded.VALUE) WHERE VALUE < excluded.VALUE"),
+                              {name, largest});
     }
 }
 
@@ -153,8 +165,9 @@ void CreateDatabaseFile(const QString &path, bool withDemoData)
     // appears meanwhile is never replaced and a failed build leaves nothing.
     const QString building = target.absoluteFilePath() + QStringLiteral(".criando-%1").arg(QCoreApplication::applicationPid());
     auto removeBuilding = [&building] {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(building + QLatin1String(suffix));
+        for (const QString &file : {building, db::Connection::SequenceLocation(building)})
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(file + QLatin1String(suffix));
     };
     removeBuilding();
     try {
@@ -162,6 +175,7 @@ void CreateDatabaseFile(const QString &path, bool withDemoData)
         if (withDemoData)
             LoadDemoData(*c);
         c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE;"));
+        c->Sequences().ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE;"));
     } catch (...) {
         removeBuilding();
         throw;
@@ -170,29 +184,110 @@ void CreateDatabaseFile(const QString &path, bool withDemoData)
         removeBuilding();
         throw rtl::Exception(QStringLiteral("O arquivo \"%1\" já existe; nada foi alterado.").arg(path));
     }
+    // The sequences follow; one left by a removed database of the same name
+    // belongs to nothing any more and is replaced.
+    const QString sequences = db::Connection::SequenceLocation(target.absoluteFilePath());
+    if (std::rename(QFile::encodeName(db::Connection::SequenceLocation(building)).constData(),
+                    QFile::encodeName(sequences).constData()) != 0) {
+        removeBuilding();
+        throw rtl::Exception(QStringLiteral("Não foi possível gravar \"%1\".").arg(sequences));
+    }
 }
+
+namespace {
+
+// The check only reads: a file of another program, or a damaged one, is
+// left as it was. Opened for writing where allowed all the same, so that a
+// WAL file's companions go away with the connection instead of staying.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                Fail();
+        }
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    }
+    ~ReadOnlyFile() { sqlite3_close(m_db); }
+    QList<QStringList> Rows(const QString &sql, const QString &bind = {})
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            Fail();
+        const QByteArray value = bind.toUtf8();
+        if (!bind.isNull())
+            sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        QList<QStringList> rows;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+            rows << row;
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            Fail();
+        return rows;
+    }
+
+private:
+    [[noreturn]] void Fail() { throw rtl::Exception(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    sqlite3 *m_db = nullptr;
+};
+
+// Before SQLite reads it: a folder, a missing or unreadable file, or a file
+// that is no SQLite database at all.
+QString FileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("\"%1\" é uma pasta, não um arquivo de banco de dados.").arg(path);
+    if (!info.exists())
+        return QStringLiteral("O arquivo \"%1\" não existe.").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Sem permissão de leitura no arquivo \"%1\".").arg(path);
+    if (file.read(16) != QByteArray("SQLite format 3", 16))
+        return QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite.").arg(path);
+    return QString();
+}
+
+} // namespace
 
 CheckResult CheckDatabaseFile(const QString &path)
 {
     Install();
     CheckResult result;
-    if (!QFileInfo(path).isFile()) {
-        result.problems << QStringLiteral("O arquivo \"%1\" não existe.").arg(path);
+    const QString problem = FileProblem(path);
+    if (!problem.isEmpty()) {
+        result.problems << problem;
         return result;
     }
     try {
-        auto c = db::Connection::Open(path, QStringLiteral("TOLVA"));
-        for (const QVariantList &row : c->SelectRows(QStringLiteral("PRAGMA integrity_check")))
-            if (row.value(0).toString() != QLatin1String("ok"))
-                result.problems << QStringLiteral("integridade: %1").arg(row.value(0).toString());
-        for (const QVariantList &row : c->SelectRows(QStringLiteral("PRAGMA foreign_key_check")))
-            result.problems << QStringLiteral("chave estrangeira: linha %1 de %2 sem %3")
-                                   .arg(row.value(1).toString(), row.value(0).toString(), row.value(2).toString());
+        ReadOnlyFile file(path);
+        const QString present = QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name = ?1");
+        int own = 0;
+        for (const char *object : {"DUAL", "TOLVA_FIS.EMPRESA", "TOLVA_FIN.TITULO_PAGAR"})
+            own += file.Rows(present, QLatin1String(object)).value(0).value(0).toInt();
+        if (own < 3) {
+            result.problems << QStringLiteral("O arquivo \"%1\" não contém o banco de dados do módulo de câmbio.").arg(path);
+            return result;
+        }
+        for (const QStringList &row : file.Rows(QStringLiteral("PRAGMA integrity_check")))
+            if (row.value(0) != QLatin1String("ok"))
+                result.problems << QStringLiteral("integridade: %1").arg(row.value(0));
+        for (const QStringList &row : file.Rows(QStringLiteral("PRAGMA foreign_key_check")))
+            result.problems << QStringLiteral("chave estrangeira: linha %1 de %2 sem %3").arg(row.value(1), row.value(0), row.value(2));
         for (const QString &object : SchemaObjects())
-            if (c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name = ?1"), {object}).toLongLong() == 0)
+            if (file.Rows(present, object).value(0).value(0).toInt() == 0)
                 result.problems << QStringLiteral("objeto ausente: %1").arg(object);
     } catch (const std::exception &e) {
-        result.problems << QString::fromUtf8(e.what());
+        result.problems << QStringLiteral("O arquivo \"%1\" está danificado: %2").arg(path, QString::fromUtf8(e.what()));
     }
     result.ok = result.problems.isEmpty();
     return result;

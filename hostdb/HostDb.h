@@ -36,12 +36,19 @@ void LoadDemoData(db::Connection &connection);
 // leaves the file as it was.
 void CreateDatabaseFile(const QString &path, bool withDemoData);
 
+// Keeps every sequence at or above the largest key it fills: one missing
+// (a database whose sequence file was lost) is recreated, one behind its
+// table moves up. Never lowers a value.
+void AlignSequences(db::Connection &connection);
+
 struct CheckResult {
     bool ok = false;
     QStringList problems;   // integrity, foreign-key and missing-object findings
 };
-// Checks an existing database file: integrity, foreign keys, and that every
-// object of the schema is present.
+// Checks an existing database file: that it is an SQLite file holding this
+// module's database (a file of another program is only read), integrity,
+// foreign keys, and that every object of the schema is present. Problems
+// are in Portuguese, for the user.
 CheckResult CheckDatabaseFile(const QString &path);
 
 // Session state of the host's package TOLVA.PKG_TOLVA, set by the host.

@@ -125,12 +125,4 @@ void RegisterValueFunction(const QString &name, int arity, db::RoutineBody body)
     });
 }
 
-qint64 NextSequenceValue(db::Connection &c, const QString &sequence)
-{
-    const QString name = sequence.toUpper();
-    if (c.Execute(QStringLiteral("UPDATE \"SYS.SEQUENCES\" SET VALUE = VALUE + 1 WHERE NAME = ?1"), {name}) != 1)
-        throw db::EDatabaseError(QStringLiteral("ORA-02289: sequence does not exist"));
-    return c.SelectValue(QStringLiteral("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = ?1"), {name}).toLongLong();
-}
-
 } // namespace hostdb::detail

@@ -25,8 +25,6 @@ std::optional<QVariant> FixedResult(db::Connection &c, const QString &routine, c
 // A function whose result may be fixed through "TOLVA.RESULTADO_ROTINA".
 void RegisterValueFunction(const QString &name, int arity, db::RoutineBody body);
 
-// Next value of a sequence of the sequence table.
-qint64 NextSequenceValue(db::Connection &c, const QString &sequence);
 
 void RegisterTolvaRoutines();
 void RegisterFinRoutines();

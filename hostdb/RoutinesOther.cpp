@@ -33,7 +33,7 @@ void WriteCostLines(Connection &c, double title, const QList<Share> &shares, dou
         c.Execute(QStringLiteral("INSERT INTO \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" (ID_CUSTO_TITULO_PAGAR, "
                                  "SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ORIGEM) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-                  {NextSequenceValue(c, QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")), title, shares[i].objeto,
+                  {c.NextSequenceValue(QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")), title, shares[i].objeto,
                    shares[i].empenho, value, origem});
     }
 }

@@ -310,6 +310,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposModalidade()
     };
     for (const Gravacao &g : PassosFavorecido(f))
         Poe(g.coluna, g.valor);
+    Rearranja();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::ReiniciaModalidadeNova()

@@ -87,6 +87,7 @@ public:
     // ---- routines of the form
     void FormCreate(QObject *Sender) override;
     void FormShow(QObject *Sender) override;
+    void FormClose(QObject *Sender, ui::TCloseAction &Action) override;
     void Grava() override;
     void B_GravaClick(QObject *Sender) override;
     void MostraTabBanco();
@@ -112,6 +113,9 @@ public:
     // The bank register opener; replaceable so that tests need no register.
     std::function<void()> CadastroBanco;
 
+    // Places the controls again leaving out those the rules hid.
+    void Rearranja();
+
 private:
     void Monta();
     void LigaEventos();
@@ -124,6 +128,9 @@ private:
     TF_Titulo_Pagar_Detalhe *m_detalhe = nullptr;
     QHash<QString, QWidget *> m_componentes;
     QString V_ModalidadePagamento;
+    // Set while the form shows the instruction of a closed purchase invoice.
+    bool m_travado = false;
+    void Trava(bool trava);
 };
 
 // Handler families of the form, each in its own source

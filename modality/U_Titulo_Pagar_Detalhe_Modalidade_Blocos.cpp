@@ -183,7 +183,7 @@ Tabela BlocoTributo(const QString &pagina, const QString &s, unsigned paineis, b
                                {"TDBEdit", {}, {}, "NUMERO_LACRE_CONECT_SOCIAL", "Lacre Conectividade Social", {}, 0, 9, 70},
                                {"TDBEdit", {}, {}, "DIGITO_LACRE_CONECT_SOCIAL", "Dígito", {}, 0, 2, 30}});
     if (paineis & PExercicio)
-        painel(exercicio, {{"TLabel", lblExercicio, {}, {}, "Exercício (MMAAAA)"},
+        painel(exercicio, {{"TLabel", lblExercicio, {}, {}, "Exercício (MMAAAA)", {}, 0, 0, 220},
                            {"TDBEdit", {}, {}, "EXERCICIO", {}, {}, 0, 8, 90}});
     if (paineis & PParcela)
         painel("pnlParcelaTributo" + s,
@@ -242,7 +242,7 @@ Tabela BlocoTributoNovo(const NomesTributoNovo &n)
         {"TDBEdit", {}, p, "ID_CONTRIBUINTE", "Identificação do Contribuinte", {}, Quebra, 0, 140},
         {"TDBEdit", {}, p, "NOME_CONTRIBUINTE", "Nome do Contribuinte", {}, 0, 0, 260},
         {"TDBEdit", {}, p, "CODIGO_RECEITA_TRIBUTO", "Código da Receita", {}, 0, 0, 70},
-        {"TLabel", n.lblExercicio, p, {}, "Exercício (MMAAAA)", {}, Quebra},
+        {"TLabel", n.lblExercicio, p, {}, "Exercício (MMAAAA)", {}, Quebra, 0, 150},
         {"TDBEdit", n.edtExercicio, p, "EXERCICIO", {}, {}, 0, 6, 90},
         {"TLabel", n.lblReferencia, p, {}, "Nº Referência (Tributo)"},
         {"TDBEdit", n.edtReferencia, p, "NUMERO_REFERENCIA_TRIBUTO", {}, {}, 0, 17, 130},

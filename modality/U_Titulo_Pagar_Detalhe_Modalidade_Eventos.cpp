@@ -141,6 +141,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
         MainTable = &m_detalhe->Q_Titulo_Modalidade;
     if (MainTable && DS_Titulo_Modalidade.DataSet() != MainTable)
         DS_Titulo_Modalidade.SetDataSet(MainTable);
+    // A lock left by a closed invoice shown before is lifted; the rules below set the states again.
+    if (m_travado)
+        Trava(false);
     B_Novo->SetEnabled(UtilizaDevolucao() == 0);
     Novo1->Enabled = UtilizaDevolucao() == 0;
     if (MainTable && MainTable->State() == db::dsEdit)
@@ -199,17 +202,37 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
     const QVariant favorecido = CampoTitulo(QStringLiteral("CODIGO_FAVORECIDO"));
     B_AtualizaCadForn->SetEnabled(Vazio(favorecido) || favorecido.toDouble() == 0);
     ExecutaRotina(QStringLiteral("ConfiguraLeitorCodBar"));
-    if (NotaEntradaFechada()) {
-        U_TOLVA::HabilitaControles(PageControl1, false);
-        for (ui::TControl *c : std::initializer_list<ui::TControl *>{DBEdit2, SpeedButton6, SpeedButton7, B_Novo, B_Grava,
-                                                                      B_AtualizaCadForn, B_Leitor})
-            c->SetEnabled(false);
-        Novo1->Enabled = false;
-        Grava1->Enabled = false;
-    }
+    if (NotaEntradaFechada())
+        Trava(true);
     if (favorecido.toDouble() > 0)
         TravaFavorecido();
     NovoCodBanco = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).toDouble();
+}
+
+// The instruction of a closed purchase invoice is shown, not changed: its
+// controls, combos, buttons and shortcuts are locked.
+void TF_Titulo_Pagar_Detalhe_Modalidade::Trava(bool trava)
+{
+    m_travado = trava;
+    // Sheet by sheet: the walk does not enter a page control's pages by itself.
+    for (ui::TTabSheet *folha : PageControl1->findChildren<ui::TTabSheet *>())
+        U_TOLVA::HabilitaControles(folha, !trava);
+    for (QWidget *w : PageControl1->findChildren<QWidget *>())
+        if (auto *cb = qobject_cast<ui::TComboBox *>(w))
+            cb->SetReadOnly(trava);
+    for (ui::TControl *c : std::initializer_list<ui::TControl *>{DBEdit2, SpeedButton6, SpeedButton7, B_Novo, B_Grava,
+                                                                  B_AtualizaCadForn, B_Leitor})
+        c->SetEnabled(!trava);
+    Novo1->Enabled = !trava;
+    Grava1->Enabled = !trava;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormClose(QObject *Sender, ui::TCloseAction &Action)
+{
+    // Nothing of a locked instruction is saved: closing drops what the showing defaulted.
+    if (m_travado && MainTable && (MainTable->State() == db::dsEdit || MainTable->State() == db::dsInsert))
+        MainTable->Cancel();
+    TF_DetailGrid2::FormClose(Sender, Action);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::TravaFavorecido()

@@ -87,6 +87,13 @@ bool Campo(QWidget *w)
 int Texto(QWidget *w, const QString &t) { return QFontMetrics(w->font()).horizontalAdvance(t); }
 
 int Arranja(QWidget *c, int largura);
+// Set while the form rearranges what the rules left visible; at creation every control takes its place.
+bool pulaOcultos = false;
+bool Escondido(QWidget *w)
+{
+    ui::TControl *c = ui::AsControl(w);
+    return pulaOcultos && c && !c->Visible();
+}
 
 // The size a child takes in a container of width `largura`.
 QSize Tamanho(QWidget *w, int largura)
@@ -145,7 +152,10 @@ int Arranja(QWidget *c, int largura)
     };
     for (int i = 0; i < filhos.size(); ++i) {
         QWidget *w = filhos[i];
-        if (qobject_cast<ui::TTabSheet *>(w))
+        if (qobject_cast<ui::TTabSheet *>(w) || Escondido(w))
+            continue;
+        // A caption the builder put above a field goes with it.
+        if (w->property("modalidadeRotulo").toBool() && i + 1 < filhos.size() && Escondido(filhos[i + 1]))
             continue;
         if (w->property("modalidadeQuebra").toBool())
             quebra();
@@ -188,12 +198,22 @@ int Arranja(QWidget *c, int largura)
     return y + linha + Margem;
 }
 
+constexpr int LarguraCliente = 820;
+
 } // namespace
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::Rearranja()
+{
+    pulaOcultos = true;
+    Arranja(C("PanelCliente"), LarguraCliente);
+    pulaOcultos = false;
+}
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
 {
     auto *cliente = new ui::TPanel(this, QStringLiteral("PanelCliente"));
     cliente->SetAlign(ui::alClient);
+    m_componentes.insert(cliente->objectName(), cliente);
 
     QList<Componente> linhas;
     for (const auto &tabela : {LayoutCabecalho(), LayoutBrasil(), LayoutSantander(), LayoutBanrisul(), LayoutBradesco(),
@@ -229,6 +249,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
             if (!c.legenda.isEmpty() && (c.classe.contains("Edit") || c.classe.contains("Memo") || c.classe.contains("Combo")
                                          || c.classe.contains("Lookup"))) {
                 auto *r = new ui::TLabel(pai, {}, c.legenda);
+                r->setProperty("modalidadeRotulo", true);
                 if (c.opcoes & Quebra)
                     r->setProperty("modalidadeQuebra", true);
             }
@@ -324,8 +345,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
         m_componentes.insert(b->objectName(), b);
     ToolBar1->Arrange();
 
-    constexpr int largura = 820;
-    const int altura = Arranja(cliente, largura);
+    const int altura = Arranja(cliente, LarguraCliente);
     const int barra = Panel_ToolBar ? Panel_ToolBar->height() : 0;
-    SetClientSize(largura, altura + barra);
+    SetClientSize(LarguraCliente, altura + barra);
 }

@@ -18,6 +18,15 @@ QVariant Valor(const QString &sql, const QVariantMap &binds)
     return q->IsEmpty() ? QVariant() : q->Fields(0).Value();
 }
 
+void Executa(const QString &sql, const QVariantMap &binds)
+{
+    db::TQuery q(QStringLiteral("Data_Base"));
+    q.SQL().SetText(sql);
+    for (auto it = binds.begin(); it != binds.end(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.ExecSQL();
+}
+
 QString NomeEmpresa(double empresa)
 {
     return Texto(Valor(QStringLiteral("SELECT RAZAO_SOCIAL FROM TOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA"),

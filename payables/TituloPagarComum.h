@@ -18,6 +18,8 @@ QString Texto(const QVariant &v);
 bool Vazio(const QVariant &v);
 // The first column of the first row (Null when none), values bound by name.
 QVariant Valor(const QString &sql, const QVariantMap &binds = {});
+// Runs a statement on "Data_Base", values bound by name.
+void Executa(const QString &sql, const QVariantMap &binds = {});
 QString NomeEmpresa(double empresa);
 // A configuration switch counts as on only when it reads exactly 1.
 bool ChaveLigada(const QString &coluna);

@@ -177,10 +177,10 @@ void TF_Titulo_Pagar_Detalhe::CriaInstrucoes()
         int largura;
     };
     const TColuna colunas[] = {{"CODIGO_BANCO_MODALIDADE", "Banco", 50},    {"MODALIDADE_PAGAMENTO", "Modalidade", 75},
-                               {"DESCRICAO_MODALIDADE", "Descrição", 200},  {"VALOR", "Valor", 95},
-                               {"CODIGO_BANCO_FORNECEDOR", "Banco Fornecedor", 105},
-                               {"CODIGO_AGENCIA_FORNECEDOR", "Agencia Fornecedor", 115},
-                               {"DIGITO_AGENCIA_FORNECEDOR", "Dígito", 45}, {"CONTA_CORRENTE_FORNECEDOR", "CC Fornecedor", 95},
+                               {"DESCRICAO_MODALIDADE", "Descrição", 185},  {"VALOR", "Valor", 95},
+                               {"CODIGO_BANCO_FORNECEDOR", "Banco Fornecedor", 115},
+                               {"CODIGO_AGENCIA_FORNECEDOR", "Agencia Fornecedor", 125},
+                               {"DIGITO_AGENCIA_FORNECEDOR", "Dígito", 45}, {"CONTA_CORRENTE_FORNECEDOR", "CC Fornecedor", 100},
                                {"DIGITO_CONTA_FORNECEDOR", "Dígito", 45}};
     for (const TColuna &c : colunas)
         DBGrid3->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);

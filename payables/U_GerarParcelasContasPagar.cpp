@@ -59,14 +59,7 @@ const char *const kSqlInsereParcela =
     "   WHERE T.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL;\n"
     "END;";
 
-void ExecutaSql(const QString &sql, const QVariantMap &binds)
-{
-    db::TQuery q(QStringLiteral("Data_Base"));
-    q.SQL().SetText(sql);
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    q.ExecSQL();
-}
+void ExecutaSql(const QString &sql, const QVariantMap &binds) { titulopagar::Executa(sql, binds); }
 
 } // namespace
 

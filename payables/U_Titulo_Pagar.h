@@ -41,6 +41,8 @@ public:
     ui::TRadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
     ui::TCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
     ui::TSpeedButton *B_Pesquisa;
+    // Receipts of the chosen titles; shown where the configuration uses them.
+    ui::TSpeedButton *B_Recibo;
 
     QString sql_titulo_pagar;
     QString v_origem = QStringLiteral("O");
@@ -71,6 +73,8 @@ public:
     void MontaOperadorPesquisa(const QString &secao, const QString &operador);
 
     void FormCreate(QObject *Sender) override;
+    void FormShow(QObject *Sender) override;
+    void Q_TituloPagarAfterScroll(db::TDataSet &DataSet);
     void FormDestroy(QObject *Sender) override;
 
     void Q_TituloPagarBeforeOpen(db::TDataSet &DataSet);

@@ -9,6 +9,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
 
@@ -34,13 +35,6 @@ std::unique_ptr<ITituloPagarModalidade> CriaModalidade(QWidget *detalhe)
 } // namespace titulopagar
 
 namespace {
-
-const QStringList kOrigens = {QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("D"),
-                              QStringLiteral("P"), QStringLiteral("O"), QStringLiteral("L")};
-const QStringList kOrigensCaption = {QStringLiteral("Notas de Entrada"), QStringLiteral("Contratos"),
-                                     QStringLiteral("Adiantamento"), QStringLiteral("Outras Despesas"),
-                                     QStringLiteral("Previsões"), QStringLiteral("Conversão"),
-                                     QStringLiteral("Folha Pagamento")};
 
 double DiaDe(const db::TField &f) { return f.IsNull() ? 0.0 : std::floor(f.AsFloat()); }
 
@@ -111,16 +105,17 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     Rotulo(p, QStringLiteral("Label7"), QStringLiteral("CNPJ"), 445, 90, 40);
     DBText25 = new ui::TDBText(p, QStringLiteral("DBText25"), ds, QStringLiteral("CGC_FORNECEDOR"));
     DBText25->SetBounds(485, 93, 120, 18);
-    Rotulo(p, QStringLiteral("Label8"), QStringLiteral("Contrato"), 8, 118, 60);
+    // The contract field and the enrolment document share one place, shown by the origin.
+    Label40 = Rotulo(p, QStringLiteral("Label40"), QStringLiteral("Contrato"), 8, 118, 70);
     DBEdit18 = new ui::TDBEdit(p, QStringLiteral("DBEdit18"), ds, QStringLiteral("ID_CONTRATO"));
     DBEdit18->SetBounds(80, 118, 50, 22);
     B_Contrato = Lupa(p, "B_Contrato", 132, 118);
-    B_Contrato->SetVisible(false);
-    Rotulo(p, QStringLiteral("Label9"), QStringLiteral("Documento"), 170, 118, 70);
+    Label9 = Rotulo(p, QStringLiteral("Label9"), QStringLiteral("Documento"), 8, 118, 70);
     dbdtDocumento = new ui::TDBEdit(p, QStringLiteral("dbdtDocumento"), ds, QStringLiteral("DOCUMENTO"));
-    dbdtDocumento->SetBounds(245, 118, 110, 22);
-    b_Matricula = Lupa(p, "b_Matricula", 357, 118);
-    b_Matricula->SetVisible(false);
+    dbdtDocumento->SetBounds(80, 118, 110, 22);
+    b_Matricula = Lupa(p, "b_Matricula", 192, 118);
+    for (ui::TControl *c : std::initializer_list<ui::TControl *>{Label40, DBEdit18, B_Contrato, Label9, dbdtDocumento, b_Matricula})
+        c->SetVisible(false);
     RG_Origem = new ui::TDBRadioGroup(p, QStringLiteral("RG_Origem"), ds, QStringLiteral("ORIGEM"));
     RG_Origem->SetCaption(QStringLiteral("Origem"));
     RG_Origem->SetBounds(615, 4, 275, 120);
@@ -237,7 +232,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     situacao->SetBounds(e3, y + 3, 150, 18);
     y += 34;
     pgcObservacao = new ui::TPageControl(d, QStringLiteral("pgcObservacao"));
-    pgcObservacao->SetBounds(c1, y, 870, 150);
+    pgcObservacao->SetBounds(c1, y, 870, 110);
     auto *obs = pgcObservacao->AddPage(QStringLiteral("tbsObservacao"), QStringLiteral("Observação"));
     auto *obsPag = pgcObservacao->AddPage(QStringLiteral("tbsObservacaoPagFor"), QStringLiteral("Observação Pagamento Eletrônico"));
     edmObservacao = new ui::TcxDBMemo(obs, QStringLiteral("edmObservacao"), ds, QStringLiteral("OBSERVACAO"));
@@ -285,14 +280,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     Q_ValorAtualizado.SQL().SetText(QStringLiteral(
         "select /* PRG #4044 */ TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE) )  valor_atualizado"
         "  from TOLVA_FIN.TITULO_PAGAR T where T.SEQUENCIAL_TITULO_PAGAR = :sequencial_titulo_pagar"));
-    Q_Baixa.Name = QStringLiteral("Q_Baixa");
-    Q_Baixa.SQL().SetText(QStringLiteral(
-        "SELECT /*PRG #4044*/ pagamento_titulo.ID_PAGAMENTO_TITULO, pagamento_titulo.DATA, pagamento_titulo.VALOR_LIQUIDO,"
-        "       pagamento_titulo.VALOR_BRUTO Valor_Bruto, 0 Estorno"
-        "  FROM TOLVA_FIN.PAGAMENTO_TITULO pagamento_titulo"
-        " WHERE pagamento_titulo.SEQUENCIAL_TITULO_PAGAR = :sequencial AND pagamento_titulo.DATA < :HOJE + 1 /*FILTRO*/"
-        " ORDER BY pagamento_titulo.DATA"));
-    sql_baixa = Q_Baixa.SQL().Text();
     Q_Custo_Titulo_Pagar.Name = QStringLiteral("Q_Custo_Titulo_Pagar");
     Q_Custo_Titulo_Pagar.SQL().SetText(QStringLiteral(
         "SELECT /*PRG #4044*/ C.* FROM TOLVA_FIN.CUSTO_TITULO_PAGAR C WHERE C.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
@@ -324,6 +311,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     DBComboBox1->OnExit = [this](QObject *s) { DBComboBox1Exit(s); };
     DBEdit16->OnExit = [this](QObject *s) { DBEdit16Exit(s); };
     dbEdtTaxaBoleto->OnExit = [this](QObject *s) { dbEdtTaxaBoletoExit(s); };
+    CriaVisoes();
+    CriaCampos();
+    LigaOrigem();
     FirstTabField = RG_Origem;
 }
 
@@ -352,8 +342,19 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(QObject *Sender)
     b_parcela->OnClick = [this](QObject *) {
         GerarParcelasTitulo(*this, GeraCustoTituloPagar, Verifica_Rateio);
     };
-    RG_Origem->SetItems(kOrigensCaption);
-    RG_Origem->Values = kOrigens;
+    // The academic item exists only where academic titles are in use; the
+    // indices after it move with it.
+    QStringList captions = {QStringLiteral("Notas de Entradas"), QStringLiteral("Contratos"), QStringLiteral("Adiantamento"),
+                            QStringLiteral("Outras Despesas"), QStringLiteral("Previsões")};
+    QStringList valores = {QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("P")};
+    if (ChaveLigada(QStringLiteral("utiliza_academico"))) {
+        captions << QStringLiteral("Acadêmico");
+        valores << QStringLiteral("C");
+    }
+    captions << QStringLiteral("Conversão") << QStringLiteral("Folha Pagamento");
+    valores << QStringLiteral("O") << QStringLiteral("L");
+    RG_Origem->SetItems(captions);
+    RG_Origem->Values = valores;
     RG_Origem->SetItemEnabled(2, AdiantamentoFornecedorDetalhe);
 }
 
@@ -398,7 +399,7 @@ void TF_Titulo_Pagar_Detalhe::TravaEmpresa()
 
 void TF_Titulo_Pagar_Detalhe::AjustaOrigem(const QString &origem)
 {
-    const int conversao = kOrigens.indexOf(QStringLiteral("O")), folha = kOrigens.indexOf(QStringLiteral("L"));
+    const int conversao = IndiceOrigem(QStringLiteral("O")), folha = IndiceOrigem(QStringLiteral("L"));
     if (origem != QLatin1String("O"))
         RG_Origem->SetItemEnabled(conversao, false);
     else
@@ -436,6 +437,21 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
     }
     const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
     pgcObservacao->SetActivePageIndex(0);
+    Q_Total.Close();
+    Q_Total.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
+    Q_Total.Open();
+    // An advance's tab is its compensation: invoices above, settlements and totals below.
+    const bool compensacao = Texto(Browse->Q_TituloPagar.FieldValues(QStringLiteral("ORIGEM"))) == QLatin1String("A");
+    p_Total->SetVisible(compensacao);
+    gbTipoBaixa->SetVisible(compensacao);
+    if (compensacao) {
+        gbNotaEntrada->SetBounds(4, 4, 872, 160);
+        gbTipoBaixa->SetBounds(4, 168, 872, 120);
+        p_Total->SetBounds(4, 292, 872, 34);
+    } else {
+        gbNotaEntrada->SetBounds(4, 4, 872, 320);
+    }
+    TabSheet6->SetCaption(compensacao ? QStringLiteral("Compensação") : QStringLiteral("Nota Entrada"));
     aprovacao = false;
     if (Texto(U_TOLVA::BuscaConfiguracao(QStringLiteral("CALCULO_FATURAMENTO"))) == QLatin1String("METODO_C"))
         lblEmissao->SetCaption(QStringLiteral("Movimento"));
@@ -457,13 +473,11 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
     const double nacional = Numero(U_TOLVA::BuscaConfiguracao(QStringLiteral("MOEDA_NACIONAL")));
     const double estrangeira = Numero(U_TOLVA::BuscaConfiguracao(QStringLiteral("MOEDA_ESTRANGEIRA1")));
     const bool cotacao = !T().FieldByName(QStringLiteral("CODIGO_INDICE")).IsNull() && indice != nacional && indice != estrangeira;
+    LegendasMoedas();
     Label45->SetVisible(cotacao);
     DBText28->SetVisible(cotacao);
-    Q_Baixa.Close();
-    Q_Baixa.ParamByName(QStringLiteral("sequencial")).SetValue(chave);
-    Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(std::floor(U_TOLVA::DataHoraServidor()));
-    Q_Baixa.Open();
-    for (db::TQuery *q : {&Q_Custo_Titulo_Pagar, &Q_Titulo_Modalidade, &Q_Total_Modalidade, &Q_HistoricoAprovacao}) {
+    AbreVisoes(chave);
+    for (db::TQuery *q : {&Q_Custo_Titulo_Pagar, &Q_Titulo_Modalidade, &Q_Total_Modalidade}) {
         q->Close();
         q->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
         q->Open();
@@ -473,11 +487,25 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         Ocorrencias->Abre();
     if (Anexos)
         Anexos->Abre();
+    Q_HistoricoCancelamentoPagFor.Close();
+    Q_HistoricoCancelamentoPagFor.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(chave);
+    Q_HistoricoCancelamentoPagFor.Open();
+    TabSheet7->SetTabVisible(!Q_HistoricoCancelamentoPagFor.IsEmpty());
     Q_Parametros.Close();
     Q_Parametros.Open();
+    Q_HistoricoAprovacao.Close();
+    Q_HistoricoAprovacao.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
+    Q_HistoricoAprovacao.Open();
     tbsHistoricoAprovacao->SetTabVisible(Numero(Q_Parametros.Fields(0).Value()) > 1);
+    Q_NotaEntrada.Close();
+    Q_NotaEntrada.Open();
+    Q_TipoBaixa.Close();
+    Q_TipoBaixa.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
+    Q_TipoBaixa.Open();
     if (EmEdicao() && Texto(T().FieldValues(QStringLiteral("ORIGEM"))).isEmpty())
         T().FieldByName(QStringLiteral("ORIGEM")).SetAsString(QStringLiteral("M"));
+    DesvinculaNotas = false;
+    RG_OrigemChange(nullptr);
     if (Numero(Valor(QStringLiteral("SELECT /*PRG #4044*/ pedido_cheque FROM TOLVA_FIN.TITULO_PAGAR "
                                     " WHERE SEQUENCIAL_TITULO_PAGAR = :sequencial_titulo "),
                      {{QStringLiteral("sequencial_titulo"), chave}})) == 1)
@@ -488,6 +516,38 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         RG_Origem->SetEnabled(true);
     gerou_parcela = 0;
     AtivaDesativaControle();
+    // Integrated titles: the collection site and supplier follow the integration.
+    const bool metodoC = Texto(U_TOLVA::BuscaConfiguracao(QStringLiteral("CALCULO_FATURAMENTO"))) == QLatin1String("METODO_C");
+    if (metodoC) {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4044*/ numero_recno_dataflex, data_integracao FROM tolva_fin.titulo_pagar "
+                                                " Where sequencial_titulo_pagar = :sequencial_titulo_pagar "),
+                              {{QStringLiteral("sequencial_titulo_pagar"), chave}});
+        if (!q->IsEmpty() && !Vazio(q->Fields(0).Value())) {
+            Habilita({DBEdit13, B_Local, DBEdit2, b_Fornecedor}, true);
+            DBEdit2->SetColor(ui::clWindow);
+        }
+    }
+    if (EmEdicao() && metodoC) {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, QStringLiteral(" Select /*PRG #4044*/ sequencial_titulo_pagar, (trunc(:data_vencimento_original) - trunc(sysdate)) dias, "
+                                                "numero_recno_dataflex, data_integracao, situacao_aprovacao "
+                                                "   From tolva_fin.titulo_pagar  Where sequencial_titulo_pagar = :sequencial_titulo_pagar "),
+                              {{QStringLiteral("data_vencimento_original"), T().FieldValues(QStringLiteral("DATA_VENCIMENTO_ORIGINAL"))},
+                               {QStringLiteral("sequencial_titulo_pagar"), chave}});
+        if (!q->IsEmpty()) {
+            const bool editando = T().State() == db::dsEdit;
+            bool local = false;
+            if (!Vazio(q->FieldValues(QStringLiteral("numero_recno_dataflex"))))
+                local = true;
+            else if (editando)
+                local = Numero(q->FieldValues(QStringLiteral("dias"))) > 1;
+            if (editando && (Browse->titulo || Texto(q->FieldValues(QStringLiteral("situacao_aprovacao"))) == QLatin1String("N")))
+                local = true;
+            if (!Vazio(q->FieldValues(QStringLiteral("numero_recno_dataflex"))) || editando)
+                Habilita({DBEdit13, B_Local}, local);
+        }
+    }
     // A title with payments keeps its currency.
     if (DBEdit4->Enabled()) {
         const bool pago = !Q_Baixa.IsEmpty();
@@ -498,23 +558,26 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         DBEdit20->SetReadOnly(false);
         b_Empresa->SetEnabled(true);
     }
+    BuscaLocalCobrancaUsuario();
     const QString origem = Texto(T().FieldValues(QStringLiteral("ORIGEM")));
     const QString origemBrowse = origem;
     if (origemBrowse != QLatin1String("O"))
-        RG_Origem->SetItemEnabled(kOrigens.indexOf(QStringLiteral("O")), false);
+        RG_Origem->SetItemEnabled(IndiceOrigem(QStringLiteral("O")), false);
     else
         RG_Origem->SetEnabled(false);
     if (EmEdicao())
-        RG_Origem->SetItemEnabled(kOrigens.indexOf(QStringLiteral("L")), false);
+        RG_Origem->SetItemEnabled(IndiceOrigem(QStringLiteral("L")), false);
     if (origem == QLatin1String("L"))
         Habilita({DBEdit1, DBEdit2, DBEdit13, DBEdit15, DBEdit18, DBEdit20, DBEdit4, DBEdit7, dbMultaPerc, dbMoraPerc,
                   DBEdit12, DBEdit8, DBEdit9, DBEdit14, DBEdit11, DBEdit16, DBEdit10, dbEdtTaxaBoleto, dbdtDocumento,
                   B_Local, b_Empresa, B_Especie, b_Fornecedor, B_Contrato, b_Matricula, b_indice, b_Banco, DBDateEdit1,
                   DBDateEdit2, DBDateEdit3, DBDateEdit4, edmObservacao, DBComboBox1, AdrockDBCalcEdit4, RG_Origem},
                  false);
+    MostraFechamentoCambio();
     RG_Origem->SetItemEnabled(2, AdiantamentoFornecedorDetalhe);
     if (origem == QLatin1String("A"))
         Habilita({RG_Origem, DBEdit2, b_Fornecedor, b_parcela}, false);
+    desabilita_origem_avulso();
     if (!T().FieldByName(QStringLiteral("SEQUENCIAL_TRIBUTACAO_ENTRADA")).IsNull() || v_nota_entrada_fechado) {
         U_TOLVA::HabilitaControles(Panel1, false);
         U_TOLVA::HabilitaControles(PageControl1, false);
@@ -525,6 +588,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         else
             Habilita({edmObservacao, edmObservacaoPagFor, SpeedButton3, TabSheet5, b_add_ocorrencia, b_del_ocorrencia}, true);
     }
+    habilita_origem_previsao();
     // Contract titles are made from their contract: no New here.
     if (origem == QLatin1String("T") || (origem == QLatin1String("P") && Browse->v_CadastroContrato)) {
         B_Novo->SetVisible(false);
@@ -547,22 +611,26 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         U_TOLVA::HabilitaEdicaoControles(TabSheet4, false);
         U_TOLVA::HabilitaEdicaoControles(TabSheet5, false);
     }
+    {
+        // The conversion the title took part in, on either side.
+        const QVariant conversao = Valor(QStringLiteral("SELECT SEQUENCIAL_CONVERSAO\n"
+                                                        "FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR\n"
+                                                        "WHERE SEQUENCIAL_TITULO_ORIGEM = :SEQUENCIAL_TITULO\n"
+                                                        "OR SEQUENCIAL_TITULO_DESTINO = :SEQUENCIAL_TITULO"),
+                                         {{QStringLiteral("SEQUENCIAL_TITULO"), chave}});
+        for (db::TQuery *q : {&Q_ConversaoOrigem, &Q_ConversaoDestino}) {
+            q->Close();
+            q->ParamByName(QStringLiteral("SEQUENCIAL_CONVERSAO")).SetAsFloat(Numero(conversao));
+            q->Open();
+        }
+        tbs_Conversao->SetTabVisible(!Q_ConversaoDestino.IsEmpty());
+    }
+    Q_TitulosAdiantamento.Close();
+    Q_TitulosAdiantamento.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(chave);
+    Q_TitulosAdiantamento.Open();
+    tabTitulosAdiantamento->SetTabVisible(!Q_TitulosAdiantamento.IsEmpty());
     HabilitaDataEmissao();
-    // Tabs shown only when they have something to show.
-    struct TAbaComLinhas {
-        ui::TTabSheet *aba;
-        const char *sql;
-    };
-    const TAbaComLinhas abas[] = {
-        {TabSheet7, "SELECT COUNT(*) FROM TOLVA_FIN.HISTORICO_CANCELAMENTO_PAGFOR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"},
-        {tbs_Conversao,
-         "SELECT COUNT(*) FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR D WHERE D.SEQUENCIAL_CONVERSAO = NVL((SELECT MIN(I.SEQUENCIAL_CONVERSAO)"
-         "  FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR I WHERE I.SEQUENCIAL_TITULO_ORIGEM = :CHAVE OR I.SEQUENCIAL_TITULO_DESTINO = :CHAVE), 0)"
-         "   AND D.SEQUENCIAL_TITULO_DESTINO IS NOT NULL"},
-        {tabTitulosAdiantamento, "SELECT COUNT(*) FROM TOLVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"},
-    };
-    for (const TAbaComLinhas &a : abas)
-        a.aba->SetTabVisible(Numero(Valor(QString::fromLatin1(a.sql), {{QStringLiteral("CHAVE"), chave}})) > 0);
+    AbreVisoesFinais(chave);
 }
 
 void TF_Titulo_Pagar_Detalhe::EstadosDaExibicao()
@@ -896,8 +964,15 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(QObject *)
     } else if (aba == tbFavorecido) {
         MascaraFavorecido();
     }
-    // COTACAO_HOJE of a title with nothing open is shown as 0 by the history
-    // panel; the record itself is not written.
+    desabilita_origem_avulso();
+    if (aba == TabSheet3) {
+        PaineisPelaMoeda();
+        // A title with nothing open shows a quotation of 0; the record itself is not written.
+        const bool aberto = Numero(T().FieldValues(QStringLiteral("VALOR_ABERTO"))) != 0;
+        DBTextCotacaoHoje->SetDataField(aberto ? QStringLiteral("COTACAO_HOJE") : QString());
+        if (!aberto)
+            DBTextCotacaoHoje->SetCaption(rtl::FormatFloat(QStringLiteral(",0.0000"), 0));
+    }
 }
 
 // ---- save, new, close
@@ -979,12 +1054,16 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject *Sender, ui::TCloseAction &Actio
         if (!aprovacao)
             VerificaPrazoMinimo(Action);
     }
+    for (ui::TLabel *l : {LbNacional, LbEstrangeira1, LbEstrangeira2})
+        l->SetCaption(QStringLiteral("Liquidado"));
+    lbMoedaNacional->SetCaption(QStringLiteral("Moeda Nacional"));
     Habilita({DBEdit1, DBEdit2, DBEdit13, DBEdit15, DBEdit18, DBEdit20, DBEdit4, DBEdit7, dbMultaPerc, dbMoraPerc,
               DBEdit12, DBEdit8, DBEdit9, DBEdit14, DBEdit11, DBEdit16, DBEdit10, dbEdtTaxaBoleto, dbdtDocumento, B_Local,
               b_Empresa, B_Especie, b_Fornecedor, B_Contrato, b_Matricula, b_indice, b_Banco, DBDateEdit2, DBDateEdit3,
               DBDateEdit4, edmObservacao, edmObservacaoPagFor, DBComboBox1, AdrockDBCalcEdit4, RG_Origem},
              true);
     tela_aprovacao_titulo_chamou.clear();
+    DesvinculaNotas = false;
     if (EmEdicao())
         T().Cancel();
 }

@@ -70,6 +70,98 @@ public:
     // Approval history.
     ui::TDBGrid *DBGridAprovacao;
 
+    // ---- currency, quotation and settlement views
+    db::TQuery Q_ConfigTolva, Q_Resumo, Q_Cotacao, Q_ConversaoOrigem, Q_ConversaoDestino, Q_NotaEntrada, Q_TipoBaixa,
+        Q_Total, Q_TitulosAdiantamento, Q_HistoricoCancelamento, Q_HistoricoCancelamentoPagFor;
+    db::TDataSource DSQ_Baixa, DS_Resumo, DS_Cotacao, ds_ConversaoOrigem, ds_ConversaoDestino, DS_NotaEntrada,
+        DS_TipoBaixa, Ds_Total, DS_TitulosAdiantamento, dsHistoricoCancelamento, DTS_HistoricoCancelamentoPagFor;
+    // The payment-history query as stored, restored before every reopening.
+    QString sql_baixa;
+    // "Histórico Pagamento".
+    ui::TDBGrid *DBGrid1;
+    ui::TSpeedButton *b_imprimir;
+    ui::TPanel *Panel3, *pMoedaNacional, *pLegenda, *pCotacao, *pMoedaEstrangeira;
+    ui::TLabel *lbMoedaNacional, *lbMoedaEstrangeira, *LbNacional, *LbEstrangeira1, *LbEstrangeira2, *Label42;
+    ui::TDBText *DBText27, *DBText41, *DBText15, *DBText43, *DBText11, *DBText35, *DBText42, *DBTextCotacaoHoje;
+    // "Documento": the exchange closing of a foreign-currency title.
+    ui::TPanel *pnlFechamentoCambio;
+    ui::TcxDBDateEdit *DBDateEdit5;
+    ui::TDBEdit *DBEdit3;
+    // "Nota Entrada" / "Compensação".
+    ui::TGroupBox *gbNotaEntrada, *gbTipoBaixa;
+    ui::TDBGrid *DBGridNotaEntrada, *DBGridTipoBaixa;
+    ui::TSpeedButton *b_Vencimentos, *b_AnexosNota;
+    ui::TPanel *p_Total;
+    // Conversions, advances, cancellations.
+    ui::TDBGrid *dbg_Origem, *dbg_Destino, *DBGridAdiantamento, *DBGridCancelamento, *DBGridCancelamentoPagFor;
+    ui::TDBText *DBTextConversao, *DBTextDataConversao, *DBTextValorConversao, *DBTextTotalPago;
+
+    void MostraPaineisMoeda(bool estrangeira);
+    void MostraFechamentoCambio();
+    void ContaTitulosCompensados();
+    void Q_BaixaAfterOpen(db::TDataSet &DataSet);
+    void DBGrid1DrawColumnCell(QObject *Sender, ui::TGridDrawInfo &Info);
+    void Q_ResumoAfterOpen(db::TDataSet &DataSet);
+    void Q_CotacaoBeforeOpen(db::TDataSet &DataSet);
+    void Q_CotacaoAfterOpen(db::TDataSet &DataSet);
+    void Q_ConversaoOrigemAfterOpen(db::TDataSet &DataSet);
+    void Q_ConversaoDestinoAfterOpen(db::TDataSet &DataSet);
+    void dbg_OrigemDrawColumnCell(QObject *Sender, ui::TGridDrawInfo &Info);
+    void dbg_DestinoDrawColumnCell(QObject *Sender, ui::TGridDrawInfo &Info);
+    void Q_NotaEntradaBeforeOpen(db::TDataSet &DataSet);
+    void Q_NotaEntradaAfterOpen(db::TDataSet &DataSet);
+    void Q_NotaEntradaAfterScroll(db::TDataSet &DataSet);
+    void Q_TipoBaixaAfterOpen(db::TDataSet &DataSet);
+    void Q_TotalAfterOpen(db::TDataSet &DataSet);
+    void Q_TitulosAdiantamentoAfterOpen(db::TDataSet &DataSet);
+    void Q_HistoricoCancelamentoAfterOpen(db::TDataSet &DataSet);
+    // The currency panels by the title's index, the foreign one captioned with its symbol.
+    void PaineisPelaMoeda();
+    // Captions of the national panel's "Liquidado" rows by the currencies paid.
+    void LegendasMoedas();
+    // Opens the views of the title in the order the show needs them.
+    void AbreVisoes(const QVariant &chave);
+    // The views a show opens last: cancellations, compensation.
+    void AbreVisoesFinais(const QVariant &chave);
+
+    // ---- field entry and lookups of the header and "Documento"
+    ui::TLabel *Label40, *Label9, *lblOrdemVenda;
+    ui::TPanel *pnlOrdemVenda;
+    ui::TDBEdit *edtOrdemExp;
+    ui::TSpeedButton *btnOrdemVenda;
+    // A lookup button: focuses its edit, opens its list, writes the chosen
+    // code and runs the edit's exit. Refused while the button is disabled.
+    void PesquisaCampo(ui::TSpeedButton *botao);
+    // Raises "Empresa não permitida!" with the focus back on the asking control.
+    void ValidaEmpresaPermitida(const QVariant &codigo, QWidget *controle);
+    void BuscaLocalCobrancaUsuario();
+    void DBEdit20Exit(QObject *Sender);
+    void DBEdit13Exit(QObject *Sender);
+    void DBEdit15Exit(QObject *Sender);
+    void DBEdit2Exit(QObject *Sender);
+    void DBEdit10Exit(QObject *Sender);
+    void DBEdit4Exit(QObject *Sender);
+    void DBEdit18Exit(QObject *Sender);
+    void edtOrdemExpExit(QObject *Sender);
+    void DBEdit1Exit(QObject *Sender);
+    void DBEdit7Exit(QObject *Sender);
+    void DBDateEdit2Exit(QObject *Sender);
+    void DBDateEdit3Exit(QObject *Sender);
+    // The title number with the characters banks refuse replaced.
+    static QString LimpaNumeroTitulo(const QString &numero);
+
+    // ---- origin choice
+    void RG_OrigemEnter(QObject *Sender);
+    void RG_OrigemChange(QObject *Sender);
+    void RG_OrigemClick(QObject *Sender);
+    void RG_OrigemExit(QObject *Sender);
+    void desabilita_origem_avulso();
+    void habilita_origem_previsao();
+    // Radio index of an origin letter in the items built at creation.
+    int IndiceOrigem(const QString &origem) const;
+    // The invoice unlinking the user confirmed; written inside the next save.
+    bool DesvinculaNotas = false;
+
     db::TQuery Q_Titulo_Modalidade, Q_Total_Modalidade, Q_ValorAtualizado, Q_Baixa, Q_Custo_Titulo_Pagar,
         Q_HistoricoAprovacao, Q_Parametros;
     db::TDataSource DS_Titulo_Modalidade, DS_HistoricoAprovacao;
@@ -136,8 +228,6 @@ public:
     // (TituloPagarInstrucoes.cpp)
     db::TUpdateSQL Upd_Titulo_Modalidade;
     db::TQuery Q_Aux;
-    // Full text of the payment history, restored before every reopening.
-    QString sql_baixa;
     ui::TPanel *Panel_Modalidade;
     ui::TDBText *DBTextValorCarteira;
     ui::TDBEdit *edtFavorecido;
@@ -160,6 +250,9 @@ public:
 
 private:
     db::TQuery &T() const { return *MainTable; }
+    void CriaCampos();
+    void CriaVisoes();
+    void LigaOrigem();
     bool EmEdicao() const;
     void Habilita(std::initializer_list<QWidget *> controles, bool on);
     void RegraEmpresa();

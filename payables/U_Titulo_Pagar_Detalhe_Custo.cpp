@@ -40,14 +40,7 @@ QVariant Primeiro(const QString &sql, const QVariantMap &binds = {})
 
 bool Existe(const QString &sql, const QVariantMap &binds) { return !Primeiro(sql, binds).isNull(); }
 
-void Executa(const QString &sql, const QVariantMap &binds)
-{
-    db::TQuery q(kBase);
-    q.SQL().SetText(sql);
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    q.ExecSQL();
-}
+void Executa(const QString &sql, const QVariantMap &binds) { titulopagar::Executa(sql, binds); }
 
 const QString kEmpresaOuMatriz =
     QStringLiteral(" (%1.codigo_empresa = :codigo_empresa OR %1.codigo_empresa IN (SELECT fl.codigo_empresa FROM "

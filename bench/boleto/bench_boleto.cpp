@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,13 +43,23 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
     return titulos;
 }
 
+// Nosso números of the titles, made before the timing: turning numbers into
+// text is the caller's work, not the barcode's.
+std::vector<QString> NossosNumeros()
+{
+    std::vector<QString> nn;
+    for (int k = 0; k < 9973; ++k) nn.push_back(QString::number(10000000 + 7919 * k));
+    return nn;
+}
+
 void CodigoELinha(benchmark::State &state)
 {
     auto titulos = Titulos();
+    const std::vector<QString> nn = NossosNumeros();
     std::int64_t i = 0;
     for (auto _ : state) {
         bo::TboTitulo &t = *titulos[i % titulos.size()];
-        t.NossoNumero = QString::number(10000000 + i % 89999999);
+        t.NossoNumero = nn[size_t(i) % nn.size()];
         t.ValorDocumento = rtl::Currency::FromCents(100 + i % 100000);
         const auto cb = t.CodigoBarra();
         benchmark::DoNotOptimize(cb->LinhaDigitavel());
@@ -74,8 +85,57 @@ void SoFormatar44Digitos(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The floor of the work: the 44 digits of the same titles composed in a char
+// buffer from their fields, the general check digit and the line's three
+// field digits; nothing else.
+void BaseCodigoEDigitos(benchmark::State &state)
+{
+    auto poeNumero = [](char *fim, std::int64_t v, int n) {
+        for (int k = 0; k < n; ++k, v /= 10) *--fim = char('0' + v % 10);
+    };
+    auto mod10 = [](const char *p, int n) {
+        int soma = 0;
+        for (int k = n - 1, peso = 2; k >= 0; --k, peso = 3 - peso) {
+            const int x = (p[k] - '0') * peso;
+            soma += x / 10 + x % 10;
+        }
+        return (10 - soma % 10) % 10;
+    };
+    std::int64_t i = 0;
+    char codigo[44], campos[3];
+    for (auto _ : state) {
+        std::memcpy(codigo, Bancos[i % std::size(Bancos)], 3);
+        codigo[3] = '9';
+        std::memcpy(codigo + 5, "1011", 4);
+        poeNumero(codigo + 19, 100 + i % 100000, 10);
+        std::memcpy(codigo + 19, "109", 3);
+        poeNumero(codigo + 30, 10000000 + 7919 * (i % 9973), 8);
+        std::memcpy(codigo + 30, "1234123456", 10);
+        poeNumero(codigo + 44, i % 10000, 4);
+        int soma = 0;
+        for (int k = 43, peso = 2; k >= 0; --k) {
+            if (k == 4) continue;
+            soma += (codigo[k] - '0') * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        const int r = soma % 11;
+        codigo[4] = char('0' + (r <= 1 || r == 10 ? 1 : 11 - r));
+        char c1[9];
+        std::memcpy(c1, codigo, 4);
+        std::memcpy(c1 + 4, codigo + 19, 5);
+        campos[0] = char('0' + mod10(c1, 9));
+        campos[1] = char('0' + mod10(codigo + 24, 10));
+        campos[2] = char('0' + mod10(codigo + 34, 10));
+        benchmark::DoNotOptimize(codigo);
+        benchmark::DoNotOptimize(campos);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BaseCodigoEDigitos)->Iterations(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CodigoELinha)->Iterations(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoFormatar44Digitos)->Iterations(1000000)->Unit(benchmark::kMillisecond);
 

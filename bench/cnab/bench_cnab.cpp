@@ -9,9 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using namespace bo;
 
@@ -25,7 +29,7 @@ QString Caminho(const char *nome)
     return dir.filePath(QLatin1String(nome));
 }
 
-void Preencher(TboCobranca &cob)
+void Preencher(TboCobranca &cob, int titulos = Titulos)
 {
     cob.NomeArquivo = Caminho("remessa.txt");
     cob.DataArquivo = rtl::EncodeDate(2025, 2, 10);
@@ -48,7 +52,7 @@ void Preencher(TboCobranca &cob)
     t.Carteira = "109";
     t.DataVencimento = rtl::EncodeDate(2025, 3, 5);
     t.DataDocumento = rtl::EncodeDate(2025, 2, 1);
-    for (int i = 0; i < Titulos; ++i) {
+    for (int i = 0; i < titulos; ++i) {
         t.NossoNumero = QString::number(10000000 + i);
         t.SeuNumero = QStringLiteral("SN%1").arg(i);
         t.ValorDocumento = rtl::Currency::FromCents(1000 + i);
@@ -57,16 +61,16 @@ void Preencher(TboCobranca &cob)
 }
 
 // A return of the same titles, written once.
-QString Retorno()
+QString Retorno(int titulos = Titulos)
 {
-    const QString arquivo = Caminho("retorno.txt");
+    const QString arquivo = Caminho(titulos == Titulos ? "retorno.txt" : "retorno_n.txt");
     rtl::TStringList l;
     QString header(400, QLatin1Char(' '));
     header.replace(0, 19, QLatin1String("02RETORNO01COBRANCA"));
     header.replace(76, 3, QLatin1String("341"));
     header.replace(94, 6, QLatin1String("100225"));
     l.Add(header);
-    for (int i = 0; i < Titulos; ++i) {
+    for (int i = 0; i < titulos; ++i) {
         QString d(400, QLatin1Char('0'));
         d[0] = QLatin1Char('1');
         d.replace(37, 25, QStringLiteral("SN%1").arg(i).leftJustified(25));
@@ -131,6 +135,124 @@ void BM_LerRetorno400(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LerRetorno400)->Unit(benchmark::kMillisecond);
+
+// Resident memory in KB: "VmHWM" the peak since the last reset, "VmRSS" now.
+long MemoriaKb(const char *campo)
+{
+    std::ifstream status("/proc/self/status");
+    std::string linha;
+    while (std::getline(status, linha))
+        if (linha.rfind(campo, 0) == 0) return std::stol(linha.substr(std::strlen(campo) + 1));
+    return 0;
+}
+long PicoKb() { return MemoriaKb("VmHWM"); }
+long AtualKb() { return MemoriaKb("VmRSS"); }
+void ZerarPico()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The floor of a round trip: the records of the same titles formatted into
+// one buffer and written, then read back line by line with every field the
+// return reads cut by position.
+void BM_BaseIdaEVolta400(benchmark::State &state)
+{
+    const int titulos = int(state.range(0));
+    const std::string arquivo = Caminho("base.txt").toStdString();
+    auto poe = [](char *p, std::int64_t v, int n) {
+        for (int k = n - 1; k >= 0; --k, v /= 10) p[k] = char('0' + v % 10);
+    };
+    for (auto _ : state) {
+        std::string buffer((size_t(titulos) + 2) * 402, ' ');
+        char *p = buffer.data();
+        std::memcpy(p, "01REMESSA01COBRANCA", 19);
+        p[400] = '\r';
+        p[401] = '\n';
+        p += 402;
+        for (int i = 0; i < titulos; ++i, p += 402) {
+            p[0] = '1';
+            std::memcpy(p + 1, "0212345678000190123400567890", 28);
+            std::memcpy(p + 37, "SN", 2);
+            poe(p + 39, i, 8);
+            poe(p + 62, 10000000 + i, 8);
+            std::memcpy(p + 83, "109", 3);
+            std::memcpy(p + 108, "01", 2);
+            poe(p + 120, 50325, 6);
+            poe(p + 126, 1000 + i, 13);
+            std::memcpy(p + 139, "341", 3);
+            std::memcpy(p + 147, "01N010225", 9);
+            std::memcpy(p + 218, "0112345678901", 13);
+            std::memcpy(p + 234, "JOSE DA SILVA", 13);
+            std::memcpy(p + 274, "RUA DAS FLORES 100", 18);
+            std::memcpy(p + 326, "01310100SAO PAULO", 17);
+            std::memcpy(p + 348, "SP", 2);
+            poe(p + 394, i + 2, 6);
+            p[400] = '\r';
+            p[401] = '\n';
+        }
+        p[0] = '9';
+        p[400] = '\r';
+        p[401] = '\n';
+        FILE *f = std::fopen(arquivo.c_str(), "wb");
+        std::fwrite(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+
+        struct Lido { std::int64_t nosso, valor; char seu[25], sacado[30]; int ocorrencia, data; };
+        std::vector<Lido> lidos;
+        lidos.reserve(size_t(titulos));
+        auto num = [](const char *q, int n) {
+            std::int64_t v = 0;
+            for (int k = 0; k < n; ++k) v = v * 10 + (q[k] - '0');
+            return v;
+        };
+        f = std::fopen(arquivo.c_str(), "rb");
+        char linha[512];
+        while (std::fgets(linha, sizeof linha, f)) {
+            if (linha[0] != '1') continue;
+            Lido l;
+            std::memcpy(l.seu, linha + 37, 25);
+            std::memcpy(l.sacado, linha + 234, 30);
+            l.nosso = num(linha + 62, 8);
+            l.valor = num(linha + 126, 13);
+            l.ocorrencia = int(num(linha + 108, 2));
+            l.data = int(num(linha + 120, 6));
+            lidos.push_back(l);
+        }
+        std::fclose(f);
+        if (int(lidos.size()) != titulos) state.SkipWithError("wrong title count");
+        benchmark::DoNotOptimize(lidos.data());
+    }
+}
+BENCHMARK(BM_BaseIdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The remittance of N titles written, then a return of N titles read, with
+// the resident memory each step takes beyond the titles it holds.
+void BM_IdaEVolta400(benchmark::State &state)
+{
+    const int titulos = int(state.range(0));
+    TboCobranca cob;
+    Preencher(cob, titulos);
+    TboCobranca retorno;
+    retorno.NomeArquivo = Retorno(titulos);
+    double remessaKb = 0, retornoKb = 0;
+    for (auto _ : state) {
+        const long antes = AtualKb();
+        ZerarPico();
+        benchmark::DoNotOptimize(cob.GerarRemessa());
+        remessaKb = std::max(remessaKb, double(PicoKb() - antes));
+        retorno.Titulos().Clear();
+        const long antesRetorno = AtualKb();
+        ZerarPico();
+        benchmark::DoNotOptimize(retorno.LerRetorno());
+        // What the read titles hold stays after the read: the rest was work.
+        retornoKb = std::max(retornoKb, double(PicoKb() - AtualKb()));
+        (void)antesRetorno;
+        if (retorno.Titulos().Count() != titulos) state.SkipWithError("wrong title count");
+    }
+    state.counters["remessa_bytes_por_titulo"] = remessaKb * 1024 / titulos;
+    state.counters["retorno_bytes_por_titulo"] = retornoKb * 1024 / titulos;
+}
+BENCHMARK(BM_IdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// 100,000 rows through TQuery against a bare sqlite3 prepare/step loop on
-// the same statement, and the translation of an already-seen text.
+// 100,000 and 1,000,000 rows through TQuery against a bare sqlite3
+// prepare/step loop reading the same columns as C types, and the translation of an already-seen text.
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Routines.h"
@@ -10,9 +10,8 @@
 
 namespace {
 
-constexpr int kRows = 100000;
 const char *const kOracle = "select sequencial, numero_titulo, valor, data_vencimento, observacao "
-                            "from tolva_fin.titulo_pagar order by sequencial";
+                            "from tolva_fin.titulo_pagar where sequencial <= %1 order by sequencial";
 
 db::Connection &host()
 {
@@ -20,7 +19,7 @@ db::Connection &host()
         db::RegisterSchemaScript(QStringLiteral("BENCH"), QStringLiteral(
             "CREATE TABLE \"TOLVA_FIN.TITULO_PAGAR\"(SEQUENCIAL NUMERIC PRIMARY KEY, NUMERO_TITULO VARCHAR2(20), "
             "VALOR NUMERIC, DATA_VENCIMENTO DATE, OBSERVACAO VARCHAR2(200));"
-            "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 100000) "
+            "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 1000000) "
             "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\" SELECT I, 'NF-' || I, I * 1.25, 45000 + I % 400, "
             "CASE WHEN I % 3 = 0 THEN NULL ELSE 'observação ' || I END FROM N;"));
         return db::Connection::Create(db::Connection::MemoryLocation(QStringLiteral("bench")), QStringLiteral("bench"));
@@ -28,11 +27,16 @@ db::Connection &host()
     return *c;
 }
 
-double walkQuery(db::TDatabase &database)
+QString oracle(int rows)
+{
+    return QString::fromLatin1(kOracle).arg(rows);
+}
+
+double walkQuery(db::TDatabase &database, int rows)
 {
     db::TQuery q;
     q.Database = &database;
-    q.SQL().SetText(QString::fromLatin1(kOracle));
+    q.SQL().SetText(oracle(rows));
     q.Open();
     double sum = 0;
     const int n = q.FieldCount();
@@ -54,8 +58,9 @@ double walkBare(sqlite3 *handle, const std::string &sql)
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
             case SQLITE_TEXT:
-                sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                                         sqlite3_column_bytes(stmt, i)).size();
+                // The text as C has it: its bytes.
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+                sum += sqlite3_column_bytes(stmt, i);
                 break;
             case SQLITE_NULL:
                 break;
@@ -72,11 +77,12 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
     db::Connection &c = host();
     db::TDatabase database(QStringLiteral("Bench"));
     database.SetHandle(&c);
-    const std::string sql = db::Translate(QString::fromLatin1(kOracle))->steps[0].sql.toStdString();
+    const int rows = int(state.range(0));
+    const std::string sql = db::Translate(oracle(rows))->steps[0].sql.toStdString();
     double query = 0, bare = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(walkQuery(database));
+        benchmark::DoNotOptimize(walkQuery(database, rows));
         auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(walkBare(c.Handle(), sql));
         auto t2 = std::chrono::steady_clock::now();
@@ -86,9 +92,9 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
     state.counters["tquery_ms"] = 1000 * query / double(state.iterations());
     state.counters["bare_ms"] = 1000 * bare / double(state.iterations());
     state.counters["ratio"] = query / bare;
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_TQueryVersusBareLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TQueryVersusBareLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TranslateSeenText(benchmark::State &state)
 {

@@ -53,8 +53,8 @@ bool TboCobranca::GerarRemessa()
     rtl::TStringList remessa;
     if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
     const QString banco = FTitulos->GetItem(0).Cedente.ContaBancaria.Banco.Codigo();
-    const bool gerou = ChamarOperacaoBanco<TGerarRemessa>(
-        banco, QStringLiteral("GerarRemessa"), SemClasse,
+    const bool gerou = ChamarOperacaoBanco(
+        banco, &TRegrasBanco::GerarRemessa, SemClasse,
         QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"), *this, remessa);
     if (gerou) remessa.SaveToFile(NomeArquivo);
     return gerou;
@@ -90,8 +90,8 @@ bool TboCobranca::LerRetorno()
     // "004" would hand a damaged header to another bank's rules.
     if (CodigoRegraBanco(banco) != banco) throw rtl::Exception(QString(SemClasse).replace(QLatin1String("%s"), banco));
     // A bank that reads nothing says so: its False is the answer.
-    return ChamarOperacaoBanco<TLerRetorno>(
-        banco, QStringLiteral("LerRetorno"), SemClasse,
+    return ChamarOperacaoBanco(
+        banco, &TRegrasBanco::LerRetorno, SemClasse,
         QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"), *this, retorno);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Win1252.h"
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
 
 namespace pix {
@@ -97,7 +98,9 @@ constexpr TDobra kDobras[] = {
 
 } // namespace
 
-QString TextoBrCode(const QString &s)
+namespace {
+
+QString TextoBrCodeGeral(const QString &s)
 {
     // Compatibility decomposition also brings ligatures, full-width forms,
     // ellipses and no-break spaces to their plain letters.
@@ -119,6 +122,36 @@ QString TextoBrCode(const QString &s)
                 r += QLatin1String(f.para);
                 break;
             }
+    }
+    return r;
+}
+
+} // namespace
+
+QString TextoBrCode(const QString &s)
+{
+    // No Latin-1 character decomposes into something that starts with a
+    // combining mark, so a text of them folds character by character exactly
+    // as it folds whole; the folds of the 128 upper ones are made once.
+    static const auto latin1 = [] {
+        std::array<QString, 128> f;
+        for (int u = 0x80; u < 0x100; ++u) f[size_t(u - 0x80)] = TextoBrCodeGeral(QString(QChar(char16_t(u))));
+        return f;
+    }();
+    qsizetype i = 0;
+    while (i < s.size() && s[i].unicode() >= 0x20 && s[i].unicode() < 0x7F) ++i;
+    if (i == s.size()) return s;
+    QString r;
+    r.reserve(s.size() + 4);
+    r.append(QStringView(s).left(i));
+    for (; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u >= 0x20 && u < 0x7F)
+            r += s[i];
+        else if (u >= 0x80 && u < 0x100)
+            r += latin1[size_t(u - 0x80)];
+        else
+            return TextoBrCodeGeral(s);
     }
     return r;
 }

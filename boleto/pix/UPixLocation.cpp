@@ -284,15 +284,9 @@ using namespace pix;
 
 namespace {
 
-const char *const kProblemaStatus = "pixProblemaStatus";
-const char *const kProblemaTitulo = "pixProblemaTitulo";
-const char *const kProblemaDetalhe = "pixProblemaDetalhe";
-
 void guardarProblema(TboTitulo &t, const TProblemaPix &p)
 {
-    t.setProperty(kProblemaStatus, p.status);
-    t.setProperty(kProblemaTitulo, p.title);
-    t.setProperty(kProblemaDetalhe, p.detail);
+    t.ProblemaPix = {p.status, p.title, p.detail};
 }
 
 void guardarExcecao(TboTitulo &t, const std::exception &e)
@@ -382,8 +376,7 @@ double comoNumero(const QString &s)
 
 TProblemaPix UltimoProblemaPix(const TboTitulo &t)
 {
-    return {t.property(kProblemaStatus).toInt(), t.property(kProblemaTitulo).toString(),
-            t.property(kProblemaDetalhe).toString()};
+    return {t.ProblemaPix.Status, t.ProblemaPix.Titulo, t.ProblemaPix.Detalhe};
 }
 
 TQrCodePIX &GerarCobrancaImediataPix(TboTitulo &t)

@@ -1,11 +1,16 @@
 #include "platform/db/Connection.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
+#include "platform/db/Sequences.h"
 #include "platform/rtl/Currency.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace db {
 namespace {
@@ -67,7 +72,7 @@ QString OracleErrorText(sqlite3 *db, int rc, const QString &statement)
         return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(object());
     if (message.startsWith(QLatin1String("no such function")))
         return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(object());
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         return QStringLiteral("ORA-00054: resource busy (%1)").arg(message);
     if (message.contains(QLatin1String("syntax error")))
         return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);
@@ -156,30 +161,98 @@ QString Connection::MemoryLocation(const QString &name)
 
 namespace {
 
-const QString &temporaryFolder()
+// Made on first request only: a file database never needs it.
+QString temporaryFolder(bool create)
 {
-    static QTemporaryDir dir;
-    static const QString path = dir.path() + QLatin1Char('/');
-    return path;
+    static std::mutex mutex;
+    static std::unique_ptr<QTemporaryDir> dir;
+    std::lock_guard lock(mutex);
+    if (!dir && create)
+        dir = std::make_unique<QTemporaryDir>();
+    return dir ? dir->path() + QLatin1Char('/') : QString();
+}
+
+bool isScratch(const QString &location)
+{
+    const QString folder = temporaryFolder(false);
+    return !folder.isEmpty() && location.startsWith(folder);
+}
+
+struct BusySettings {
+    std::atomic<int> timeout{10000};
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+
+BusySettings &busySettings()
+{
+    static BusySettings s;
+    return s;
 }
 
 } // namespace
 
+void SetBusyTimeout(int milliseconds)
+{
+    busySettings().timeout = milliseconds;
+}
+
+int BusyTimeout()
+{
+    return busySettings().timeout;
+}
+
+void SetBusyWaitHook(std::function<void()> hook)
+{
+    BusySettings &s = busySettings();
+    std::lock_guard lock(s.mutex);
+    s.hook = std::move(hook);
+}
+
+int Connection::WaitForLock(void *connection, int attempt)
+{
+    auto *c = static_cast<Connection *>(connection);
+    QElapsedTimer clock;
+    clock.start();
+    if (attempt == 0)
+        c->m_busySince = clock.msecsSinceReference();
+    if (clock.msecsSinceReference() - c->m_busySince >= c->m_busyTimeout)
+        return 0;
+    std::function<void()> hook;
+    {
+        BusySettings &s = busySettings();
+        std::lock_guard lock(s.mutex);
+        hook = s.hook;
+    }
+    if (hook)
+        hook();
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 5 ? 1 : attempt < 20 ? 5 : 20));
+    return 1;
+}
+
 QString Connection::TemporaryFileLocation(const QString &name)
 {
-    return temporaryFolder() + name + QStringLiteral(".db");
+    return temporaryFolder(true) + name + QStringLiteral(".db");
+}
+
+QString Connection::SequenceLocation(const QString &location)
+{
+    const QString suffix = QStringLiteral("-sequences");
+    const int query = location.startsWith(QLatin1String("file:")) ? int(location.indexOf(QLatin1Char('?'))) : -1;
+    return query < 0 ? location + suffix : location.left(query) + suffix + location.mid(query);
 }
 
 std::unique_ptr<Connection> Connection::Open(const QString &location, const QString &userName)
 {
     auto c = OpenBare(location, userName);
+    MoveSequencesOutOfMain(*c);
     for (const auto &hook : ConnectionSetups())
         hook(*c);
     return c;
 }
 
 // A connection belongs to one thread at a time: no per-call mutex.
-std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const QString &userName)
+std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const QString &userName, bool sequenceStore)
 {
     std::unique_ptr<Connection> c(new Connection);
     c->m_location = location;
@@ -202,13 +275,43 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
     sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Waiting helps against other processes only; an in-memory database
     // lives in this process, where the holder of a lock cannot move on.
-    sqlite3_busy_timeout(c->m_db, location.contains(QLatin1String("vfs=memdb")) ? 0 : 10000);
-    const bool scratch = location.startsWith(temporaryFolder());
+    c->m_busyTimeout = location.contains(QLatin1String("vfs=memdb")) ? 0 : BusyTimeout();
+    sqlite3_busy_handler(c->m_db, &Connection::WaitForLock, c.get());
+    const bool scratch = isScratch(location);
     c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=%1; "
                                     "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;")
                          .arg(scratch ? QStringLiteral("OFF") : QStringLiteral("FULL")));
-    c->RegisterFunctions();
+    if (sequenceStore)
+        PrepareSequenceStore(*c);
+    else
+        c->RegisterFunctions();
     return c;
+}
+
+Connection &Connection::Sequences()
+{
+    if (!m_sequences)
+        m_sequences = OpenBare(SequenceLocation(m_location), m_userName, true);
+    return *m_sequences;
+}
+
+qint64 Connection::NextSequenceValue(const QString &sequence)
+{
+    const QString name = sequence.trimmed().toUpper();
+    Connection &store = Sequences();
+    QString key = name;
+    if (!name.contains(QLatin1Char('.'))) {
+        const auto rows = store.SelectRows(QStringLiteral("SELECT NAME FROM \"SYS.SEQUENCES\" WHERE NAME LIKE ?"),
+                                           {QStringLiteral("%.") + name});
+        if (rows.size() == 1)
+            key = rows[0][0].toString();
+    }
+    // Stepped to the end, so the autocommit is done when the value returns.
+    const QList<QVariantList> rows = store.SelectRows(
+        QStringLiteral("UPDATE \"SYS.SEQUENCES\" SET VALUE = VALUE + 1 WHERE NAME = ? RETURNING VALUE"), {key});
+    if (rows.isEmpty())
+        throw EDatabaseError(QStringLiteral("ORA-02289: sequence does not exist (%1)").arg(name));
+    return rows[0].value(0).toLongLong();
 }
 
 std::unique_ptr<Connection> Connection::Create(const QString &location, const QString &userName)
@@ -290,7 +393,7 @@ bool Connection::InTransaction() const
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
-void Connection::Begin() { ExecuteScript(QStringLiteral("BEGIN")); }
+void Connection::Begin() { ExecuteScript(QStringLiteral("BEGIN IMMEDIATE")); }
 void Connection::Commit() { ExecuteScript(QStringLiteral("COMMIT")); }
 void Connection::Rollback()
 {
@@ -328,6 +431,7 @@ void InstallImplicitConversions(Connection &c, const QString &table)
 void Connection::RegisterFunctions()
 {
     RegisterOracleFunctions(*this);
+    RegisterSequenceTable(*this);
 }
 
 } // namespace db

@@ -25,8 +25,13 @@ public:
     static QString MemoryLocation(const QString &name);
     // For tests whose second connection must read while the first writes
     // (the in-memory form serialises them): a WAL file in a folder of this
-    // process, removed at exit, written without waiting for the disk.
+    // process, removed at exit, written without waiting for the disk. The
+    // folder exists only once a location in it was asked for.
     static QString TemporaryFileLocation(const QString &name);
+    // Where the sequences of the database at `location` live: a database of
+    // their own beside it ("<file>-sequences"), so that NEXTVAL commits on
+    // its own, outside the caller's transaction and its lock.
+    static QString SequenceLocation(const QString &location);
     // Opens a new database: base objects (DUAL, the sequence table) plus
     // every registered schema script.
     static std::unique_ptr<Connection> Create(const QString &location, const QString &userName);
@@ -56,7 +61,17 @@ public:
     QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {});
     QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {});
 
+    // seq.NEXTVAL: the name schema-qualified or alone, any case. The value
+    // is spent at once, whatever becomes of the caller's transaction.
+    qint64 NextSequenceValue(const QString &sequence);
+    // The connection of the sequence store, opened on first use; statements
+    // of this connection reach its rows as "SYS.SEQUENCES".
+    Connection &Sequences();
+
     bool InTransaction() const;
+    // A write transaction: it takes the write lock at once, waiting up to
+    // the busy time-out for another session's, so it never fails half-way
+    // on a lock that a read of the same transaction could not upgrade.
     void Begin();
     void Commit();
     void Rollback();
@@ -67,8 +82,12 @@ public:
 
 private:
     Connection() = default;
-    static std::unique_ptr<Connection> OpenBare(const QString &location, const QString &userName);
+    static std::unique_ptr<Connection> OpenBare(const QString &location, const QString &userName, bool sequenceStore = false);
+    static int WaitForLock(void *connection, int attempt);
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<Connection> m_sequences;
+    int m_busyTimeout = 0;
+    qint64 m_busySince = 0;
     QString m_location;
     QString m_userName;
     qint64 m_userId = 0;
@@ -80,6 +99,14 @@ private:
 // number (ORA-01722). Temporary triggers of this connection do the same for
 // the columns of table declared DATE or NUMBER/NUMERIC.
 void InstallImplicitConversions(Connection &connection, const QString &table);
+
+// How long a connection of a file database waits for another session's
+// lock before failing with ORA-00054 (milliseconds; default 10000). Applies
+// to connections opened afterwards.
+void SetBusyTimeout(int milliseconds);
+int BusyTimeout();
+// Test hook: runs each time a connection finds the lock taken and waits.
+void SetBusyWaitHook(std::function<void()> hook);
 
 // The host's open connection object as handed to a TDatabase.
 using HostConnection = Connection;

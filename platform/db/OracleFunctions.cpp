@@ -235,23 +235,8 @@ void fnUid(sqlite3_context *ctx, int, sqlite3_value **)
 
 void fnNextval(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    Connection &c = connectionOf(ctx);
-    const QString name = textOf(argv[0]).toUpper();
     try {
-        QString key = name;
-        if (!name.contains(QLatin1Char('.'))) {
-            const auto rows = c.SelectRows(QStringLiteral("SELECT NAME FROM \"SYS.SEQUENCES\" WHERE NAME LIKE ?"),
-                                           {QStringLiteral("%.") + name});
-            if (rows.size() == 1)
-                key = rows[0][0].toString();
-        }
-        const QVariant v = c.SelectValue(
-            QStringLiteral("UPDATE \"SYS.SEQUENCES\" SET VALUE = VALUE + 1 WHERE NAME = ? RETURNING VALUE"), {key});
-        if (!v.isValid()) {
-            resultError(ctx, QStringLiteral("ORA-02289: sequence does not exist (%1)").arg(name));
-            return;
-        }
-        sqlite3_result_int64(ctx, v.toLongLong());
+        sqlite3_result_int64(ctx, connectionOf(ctx).NextSequenceValue(textOf(argv[0])));
     } catch (const rtl::Exception &e) {
         resultError(ctx, e.Message());
     }

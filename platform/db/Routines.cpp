@@ -123,8 +123,8 @@ void CreateSchema(Connection &connection)
     }
     connection.ExecuteScript(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS DUAL(DUMMY VARCHAR2(1));"
-        "INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);"
-        "CREATE TABLE IF NOT EXISTS \"SYS.SEQUENCES\"(NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL DEFAULT 0);"));
+        "INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);"));
+    connection.Sequences();
     for (const auto &script : scripts)
         connection.ExecuteScript(script.second);
 }

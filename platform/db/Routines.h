@@ -46,10 +46,10 @@ const std::vector<std::function<void(Connection &)>> &ConnectionSetups();
 void RegisterSchemaScript(const QString &name, const QString &sqliteText);
 void CreateSchema(Connection &connection);
 
-// Sequences: Connection::Create makes the table
-//   "SYS.SEQUENCES"(NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL)
-// whose rows the host inserts (NAME upper case "SCHEMA.SEQ", VALUE the last
-// value given). seq.NEXTVAL increments VALUE and returns it; an unknown name
+// Sequences: rows of "SYS.SEQUENCES"(NAME, VALUE) in the sequence store of
+// the connection (Connection::Sequences), which CreateSchema makes and the
+// schema scripts fill (NAME upper case "SCHEMA.SEQ", VALUE the last value
+// given). seq.NEXTVAL increments VALUE there and returns it; an unknown name
 // fails with "ORA-02289: sequence does not exist".
 
 // SYSDATE: days since 1899-12-30; the default is the machine's local time.

@@ -40,7 +40,14 @@ QDateTime ToQDateTime(TDateTime dt)
     return QDateTime(QDate::fromJulianDay(BaseJulianDay + days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-QDate ToQDate(TDateTime dt) { return ToQDateTime(dt).date(); }
+// Straight from the day count: a local date-time would cost a time-zone
+// look-up, and its date is the same.
+QDate ToQDate(TDateTime dt)
+{
+    qint64 days, msecs;
+    Split(dt, days, msecs);
+    return QDate::fromJulianDay(BaseJulianDay + days);
+}
 
 TDateTime FromQDate(const QDate &d) { return d.isValid() ? double(d.toJulianDay() - BaseJulianDay) : 0.0; }
 

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -19,14 +20,15 @@ public:
         std::unique_ptr<db::TQuery> q;
         U_TOLVA::AbreConsulta(q, QStringLiteral("select count(*) n from tolva.tolva_session"));
         const db::TDatabase &d = frame::DataModule_Library->Database1;
-        const QString linha = QStringLiteral("TelaTeste %1 user=%2 server=%3 language=%4 company=%5 rows=%6 dbuser=%7")
+        const QString linha = QStringLiteral("TelaTeste %1 user=%2 server=%3 language=%4 company=%5 rows=%6 dbuser=%7 tmp=%8")
                                   .arg(Modal() ? QStringLiteral("modal") : QStringLiteral("modeless"),
                                        d.ParamValue(QStringLiteral("USER NAME")),
                                        d.ParamValue(QStringLiteral("SERVER NAME")).isEmpty() ? QStringLiteral("-") : QStringLiteral("set"))
                                   .arg(frame::DataModule_Library->ActiveLanguage())
                                   .arg(U_TOLVA::RetornaEmpresaSessao().toInt())
                                   .arg(q->Fields(0).AsInteger())
-                                  .arg(U_TOLVA::RetornaUsuarioBanco());
+                                  .arg(U_TOLVA::RetornaUsuarioBanco())
+                                  .arg(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size());
         std::printf("%s\n", linha.toLocal8Bit().constData());
         std::fflush(stdout);
         QTimer::singleShot(0, this, [this] {

@@ -659,7 +659,8 @@ TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)
         EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT RAZAO_SOCIAL FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = 1")).toString(),
                   QStringLiteral("DADO REAL"));
     }
-    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{QStringLiteral("host.db")});
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("host.db"), QStringLiteral("host.db-sequences")}));
 
     // An empty schema checks clean too; a damaged one does not.
     const QString empty = dir.filePath(QStringLiteral("vazio.db"));
@@ -678,3 +679,30 @@ TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)
 }
 
 } // namespace
+
+TEST(HostDbFile, SequencesKeepOutOfTheSavesAndComeBackWhenTheirFileIsLost)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("host.db"));
+    hostdb::CreateDatabaseFile(path, true);
+    const QString next = QStringLiteral("SELECT \"SYS.NEXTVAL\"('TOLVA_FIN.SQ_TITULO_PAGAR')");
+    const QString largest = QStringLiteral("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) FROM \"TOLVA_FIN.TITULO_PAGAR\"");
+    qint64 top = 0;
+    {
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        top = c->SelectValue(largest).toLongLong();
+        // A value taken inside a save that rolls back stays spent.
+        c->Begin();
+        EXPECT_EQ(c->SelectValue(next).toLongLong(), top + 1);
+        c->Rollback();
+        EXPECT_EQ(c->SelectValue(next).toLongLong(), top + 2);
+    }
+    ASSERT_TRUE(QFile::remove(Connection::SequenceLocation(path)));
+    auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+    hostdb::AlignSequences(*c);
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"SYS.SEQUENCES\"")).toInt(), 14);
+    EXPECT_EQ(c->SelectValue(next).toLongLong(), top + 1);
+    // Aligning again never lowers a value.
+    hostdb::AlignSequences(*c);
+    EXPECT_EQ(c->SelectValue(next).toLongLong(), top + 2);
+}

@@ -5,7 +5,10 @@
 
 #include "frame/common/Rotinas.h"
 #include "frame/forms/C_DetailGrid2.h"
+#include "frame/forms/U_PesquisaGlobal5.h"
 #include "payables/TituloPagarComum.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace titulostest;
@@ -176,6 +179,7 @@ TEST_F(InstrucoesTest, NovaLinhaTrazOsPadroesEOsDadosDoFornecedor)
         for (const char *n : {"CONTA_CORRENTE_FORNECEDOR", "BANCO_MODALIDADE", "LEIAUTE_PAGFOR", "LINHA_DIGITAVEL_BLOCO3",
                               "VALOR_TOTAL_LANCADO"})
             lidos << Linhas().FieldByName(QString::fromLatin1(n)).AsString();
+        ui::RenderToPng(Detalhe().TabSheet4, DirPng() + QStringLiteral("instrucoes_aba.png"), 880, 350);
     });
     EXPECT_EQ(lidos, (QStringList{"300450", "BANCO DO BRASIL S.A.", "CNAB 240", "333333333333", "1000"}));
 }
@@ -474,4 +478,73 @@ TEST_F(InstrucoesTest, SemFormaOsTresBotoesAvisam)
         Detalhe().SpeedButton3Click(nullptr);
     });
     EXPECT_EQ(script->Texts().count(QStringLiteral("Modalidade de Pagamento não disponível.")), 3);
+}
+
+// Title 6 (supplier 1): the supplier's entity registers supplier 1 itself as
+// a favoured party, with its account at bank 1; supplier 3 is not registered.
+TEST_F(InstrucoesTest, FavorecidoDoTitulo)
+{
+    if (!F_PesquisaGlobal5)
+        ui::Application()->CreateForm(F_PesquisaGlobal5);
+    QStringList lidos;
+    QString sqlLookup;
+    NoDetalhe(6, [&] {
+        db::TQuery &t = *Detalhe().MainTable;
+        if (t.State() == db::dsBrowse)
+            t.Edit();
+        t.FieldByName(QStringLiteral("CODIGO_FAVORECIDO")).SetAsFloat(3);
+        EXPECT_THROW(Detalhe().edtFavorecidoExit(nullptr), rtl::EAbort);
+        for (const char *n : {"RAZAO_FAVORECIDO", "CGC_FAVORECIDO", "BANCO_FAV", "CODIGO_AGENCIA_FAV", "CONTA_CORRENTE_FAV"})
+            EXPECT_TRUE(t.FieldByName(QString::fromLatin1(n)).IsNull()) << n;
+        // The lookup, also through F3, lists the supplier's favoured parties; the chosen one fills the tab.
+        script->OnModal([&sqlLookup](ui::TForm &f) {
+            auto &d = static_cast<TF_PesquisaGlobal2 &>(f);
+            d.B_Busca->Click();
+            sqlLookup = d.Query.SQL().Text();
+            d.SetModalResult(ui::mrOk);
+        });
+        Detalhe().btnFavorecido->SetEnabled(true);
+        ui::Word f3 = ui::VK_F3;
+        Detalhe().edtFavorecidoKeyDown(nullptr, f3, 0);
+        for (const char *n : {"CODIGO_FAVORECIDO", "RAZAO_FAVORECIDO", "BANCO_FAV", "CODIGO_AGENCIA_FAV", "CONTA_CORRENTE_FAV",
+                              "CODIGO_BANCO_FAVORECIDO_CCE", "CONTA_FAVORECIDO_CCE", "TIPO_PESSOA_FAVORECIDO_CCE"})
+            lidos << t.FieldByName(QString::fromLatin1(n)).AsString();
+        lidos << Detalhe().lblCNPJ->Caption() << t.FieldByName(QStringLiteral("CGC_FAVORECIDO")).EditMask();
+        ui::RenderToPng(Detalhe().tbFavorecido, DirPng() + QStringLiteral("favorecido_aba.png"), 880, 200);
+    });
+    EXPECT_TRUE(script->Texts().contains(QStringLiteral("Favorecido inválido, ou não ativo no Sistema!")));
+    EXPECT_TRUE(sqlLookup.contains(QStringLiteral(":FORNECEDOR")));
+    EXPECT_EQ(lidos, (QStringList{"1", "AGROPECUARIA BOA VISTA LTDA", "1-BANCO DO BRASIL S.A.", "2916-3", "456789-1", "1", "456789",
+                                  "J", "CNPJ", "99.999.999/9999-99;0"}));
+}
+
+// Payments made through an instruction row do not count as paid outside them.
+TEST_F(InstrucoesTest, PagamentosForaDasInstrucoes)
+{
+    double antes = -1, depois = -1;
+    NoDetalhe(6, [&] { antes = Detalhe().SomaPagamentosSemModalidade(); });
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, ID_TITULO_PAGAR_MODALIDADE,"
+                           " MOEDA_PAGAMENTO, CODIGO_TIPO_BAIXA, DATA, VALOR_LIQUIDO, VALOR_BRUTO) VALUES (9, 6, 3, 1, 1, :D, 400, 400),"
+                           " (10, 6, NULL, 1, 1, :D, 250.5, 250.5)"),
+            {{QStringLiteral("D"), hoje - 1}});
+    NoDetalhe(6, [&] { depois = Detalhe().SomaPagamentosSemModalidade(); });
+    EXPECT_DOUBLE_EQ(antes, 5000);
+    EXPECT_DOUBLE_EQ(depois, 5250.5);
+}
+
+// A new title takes the portfolio value when its rows open, but nothing is written.
+TEST_F(InstrucoesTest, TituloNovoRecebeValorCarteiraSemGravar)
+{
+    db::TQuery &t = Abre(-1);
+    Detalhe().MainTable = &t;
+    t.Insert();
+    t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(500);
+    const int titulos = Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR")).toInt();
+    Linhas().Close();
+    Linhas().ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    Linhas().Open();
+    EXPECT_EQ(t.State(), db::dsInsert);
+    EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("VALOR_CARTEIRA")).AsFloat(), 500);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR")).toInt(), titulos);
+    t.Cancel();
 }

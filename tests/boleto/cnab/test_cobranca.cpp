@@ -7,13 +7,19 @@
 #include "platform/rtl/Win1252.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QTemporaryDir>
 
 using namespace bo;
 using namespace cnabteste;
 
 namespace {
+
+// A title that says when it is freed.
+struct TituloVigiado : TboTitulo {
+    explicit TituloVigiado(bool &liberado) : Liberado(liberado) {}
+    ~TituloVigiado() override { Liberado = true; }
+    bool &Liberado;
+};
 
 QByteArray LerBytes(const QString &arquivo)
 {
@@ -91,33 +97,35 @@ TEST(TituloList, OwnsItsTitlesAndAddCopies)
     EXPECT_EQ(lista->GetItem(0).NossoNumero, "1");
     EXPECT_NE(&lista->GetItem(0), &original);
 
-    auto proprio = std::make_unique<TboTitulo>();
-    QPointer<TboTitulo> inserido = proprio.get();
+    bool inseridoLiberado = false, substituidoLiberado = false, restanteLiberado = false;
+    auto proprio = std::make_unique<TituloVigiado>(inseridoLiberado);
+    TboTitulo *inserido = proprio.get();
     lista->Insert(0, std::move(proprio));
     EXPECT_EQ(lista->IndexOf(inserido), 0);
     EXPECT_EQ(lista->IndexOf(&original), -1);
 
-    QPointer<TboTitulo> substituido = &lista->GetItem(1);
+    lista->SetItem(1, std::make_unique<TituloVigiado>(substituidoLiberado));
     auto novo = std::make_unique<TboTitulo>();
     novo->NossoNumero = "3";
     lista->SetItem(1, std::move(novo));
-    EXPECT_TRUE(substituido.isNull());
+    EXPECT_TRUE(substituidoLiberado);
     EXPECT_EQ((*lista)[1].NossoNumero, "3");
 
     EXPECT_EQ(lista->FindInstanceOf<TboTitulo>(true, 1), 1);
     EXPECT_EQ(lista->FindInstanceOf<TboTitulo>(false, 2), -1);
+    EXPECT_FALSE(inseridoLiberado);
     EXPECT_EQ(lista->Remove(inserido), 0);
-    EXPECT_TRUE(inserido.isNull());
+    EXPECT_TRUE(inseridoLiberado);
     EXPECT_EQ(lista->Remove(&original), -1);
     EXPECT_THROW(lista->GetItem(5), rtl::EListError);
     EXPECT_THROW(lista->SetItem(5, std::make_unique<TboTitulo>()), rtl::EListError);
 
-    QPointer<TboTitulo> restante = &lista->GetItem(0);
+    lista->Insert(lista->Count(), std::make_unique<TituloVigiado>(restanteLiberado));
     TboCobranca cob;
     cob.SetTitulos(std::move(lista));
-    QPointer<TboTitulo> anterior = restante;
+    EXPECT_FALSE(restanteLiberado);
     cob.SetTitulos(std::make_unique<TboTituloList>());  // the list held before is freed with its titles
-    EXPECT_TRUE(anterior.isNull());
+    EXPECT_TRUE(restanteLiberado);
     EXPECT_EQ(cob.Titulos().Count(), 0);
 }
 
