@@ -279,7 +279,10 @@ void TF_Titulo_Pagar::B_AlteraClick(QObject *)
         d.AtivaOuDesativa = false;
         d.ShowModal();
     }
-    (void)chave;
+    // The compensation totals of the title just shown or edited.
+    d.Q_Total.Close();
+    d.Q_Total.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
+    d.Q_Total.Open();
 }
 
 void TF_Titulo_Pagar::B_ExcluiClick(QObject *)

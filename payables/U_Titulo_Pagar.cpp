@@ -457,11 +457,6 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
         if (key == ui::VK_F9)
             B_Pesquisa->ClickIfEnabled();
     };
-    B_Recibo = frame::AdicionaBotao(ToolBar1, QStringLiteral("B_Recibo"), QStringLiteral("&Recibo"),
-                                    QStringLiteral("Recibo dos títulos selecionados"));
-    B_Recibo->OnClick = [](QObject *) {
-        ui::MessageDlg(QStringLiteral("Recibo não disponível."), ui::mtWarning, ui::mbOK);
-    };
     ComboBox1->SetItemIndex(0);
     ComboBox1Change(nullptr);
 

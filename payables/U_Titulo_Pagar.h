@@ -41,8 +41,6 @@ public:
     ui::TRadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
     ui::TCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
     ui::TSpeedButton *B_Pesquisa;
-    // Receipts of the chosen titles; shown where the configuration uses them.
-    ui::TSpeedButton *B_Recibo;
 
     QString sql_titulo_pagar;
     QString v_origem = QStringLiteral("O");
