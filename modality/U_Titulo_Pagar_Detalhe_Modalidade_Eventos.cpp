@@ -201,6 +201,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
     }
     const QVariant favorecido = CampoTitulo(QStringLiteral("CODIGO_FAVORECIDO"));
     B_AtualizaCadForn->SetEnabled(Vazio(favorecido) || favorecido.toDouble() == 0);
+    ExecutaRotina(QStringLiteral("AjustaAtualizaFornecedor"));
     ExecutaRotina(QStringLiteral("ConfiguraLeitorCodBar"));
     if (NotaEntradaFechada())
         Trava(true);

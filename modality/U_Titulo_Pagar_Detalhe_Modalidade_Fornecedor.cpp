@@ -80,11 +80,17 @@ void AtualizaChavePix(TF_Titulo_Pagar_Detalhe_Modalidade &f)
     Executa(q, {});
 }
 
-void B_AtualizaCadFornClick(TF_Titulo_Pagar_Detalhe_Modalidade &f)
+// The write-back changes the register at once: it needs the update right.
+bool SemDireitoDeAlterar()
 {
     bool semInclusao = false, semAlteracao = false, semExclusao = false;
     frame::LeDireitos(semInclusao, semAlteracao, semExclusao);
-    if (semAlteracao) {
+    return semAlteracao;
+}
+
+void B_AtualizaCadFornClick(TF_Titulo_Pagar_Detalhe_Modalidade &f)
+{
+    if (SemDireitoDeAlterar()) {
         ui::MessageDlg(QStringLiteral("Usuário sem permissão para alterar registros."), ui::mtWarning, ui::mbOK);
         rtl::Abort();
     }
@@ -101,6 +107,9 @@ void B_AtualizaCadFornClick(TF_Titulo_Pagar_Detalhe_Modalidade &f)
             AtualizaChavePix(f);
         else
             AtualizaBancoFornecedor(f);
+    } catch (const rtl::EAbort &) {
+        // The key check has told the user already.
+        throw;
     } catch (const std::exception &e) {
         ui::MessageDlg(QStringLiteral("Não foi possível atualizar os dados no cad. do fornecedor! (") + QString::fromUtf8(e.what()) +
                            QStringLiteral(")"),
@@ -113,6 +122,10 @@ void Liga(TF_Titulo_Pagar_Detalhe_Modalidade &f)
 {
     if (f.B_AtualizaCadForn)
         f.B_AtualizaCadForn->OnClick = [&f](QObject *) { B_AtualizaCadFornClick(f); };
+    f.Rotinas[QStringLiteral("AjustaAtualizaFornecedor")] = [&f](const QString &) {
+        if (f.B_AtualizaCadForn && f.B_AtualizaCadForn->Enabled() && SemDireitoDeAlterar())
+            f.B_AtualizaCadForn->SetEnabled(false);
+    };
     f.Rotinas[QStringLiteral("AtualizaBancoFornecedor")] = [&f](const QString &) { AtualizaBancoFornecedor(f); };
 }
 

@@ -106,15 +106,21 @@ TEST_F(FornecedorTest, NaoMudaNadaComNaoSemDireitoOuComChaveRecusada)
     hostdb::SetSessionRights(*conn, 0, 0, 0);
     Instrucoes().Cancel();
 
-    // A key the check refuses: its message, then the warning; no statement.
+    // Without the right the button is also off when the form shows.
+    hostdb::SetSessionRights(*conn, 0, 1, 0);
+    NovaInstrucao(33, QStringLiteral("01"));
+    EXPECT_FALSE(form->B_AtualizaCadForn->Enabled());
+    hostdb::SetSessionRights(*conn, 0, 0, 0);
+    Instrucoes().Cancel();
+
+    // A key the check refuses: its message only; no statement.
     Preenche(341, QStringLiteral("45"));
     form->Poe(QStringLiteral("TIPO_CHAVE"), QStringLiteral("03"));
     form->Poe(QStringLiteral("CHAVE_PIX"), QStringLiteral("123"));
     script->Take();
     script->Answer(ui::mrYes);
     EXPECT_THROW(Clica(), rtl::EAbort);
-    EXPECT_EQ(script->Texts(), (QStringList{Pergunta, "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\r\nFavor verificar.",
-                                            "Não foi possível atualizar os dados no cad. do fornecedor! (Operation aborted)"}));
+    EXPECT_EQ(script->Texts(), (QStringList{Pergunta, "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\r\nFavor verificar."}));
     EXPECT_EQ(Cadastro(), Antes);
     Instrucoes().Cancel();
 }
