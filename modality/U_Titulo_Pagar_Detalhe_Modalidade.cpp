@@ -30,7 +30,10 @@ const QString TituloOpcao = QStringLiteral(".:: Opção Não Disponível ::.");
 
 bool RegistraFamiliaModalidade(const QString &nome, FamiliaModalidade liga)
 {
-    Familias()[nome] = std::move(liga);
+    if (liga)
+        Familias()[nome] = std::move(liga);
+    else
+        Familias().erase(nome);
     return true;
 }
 
@@ -277,9 +280,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposModalidade()
     e.editando = MainTable->State() == db::dsEdit;
 
     const Regras r = RegrasCampos(e);
-    NomesDesconhecidos = AplicaRegras(this, r.acoes);
+    // The columns first: a new row's reset clears what a chosen item then sets (Safra's clearing house).
     for (const Gravacao &g : r.gravacoes)
         Poe(g.coluna, g.valor);
+    NomesDesconhecidos = AplicaRegras(this, r.acoes);
     ExecutaChamadas(this, r.chamadas, [this](const QString &rotina, const QString &argumento) {
         if (rotina == RotinaReinicio(BancoModalidade()) && !rotina.isEmpty())
             ReiniciaModalidadeNova();

@@ -39,11 +39,11 @@ void Dispara(ui::TControl *c, bool exit, QObject *remetente)
 namespace {
 void Executa(TF_Titulo_Pagar_Detalhe_Modalidade &f, const Regras &r)
 {
+    for (const Gravacao &g : r.gravacoes)
+        f.Poe(g.coluna, g.valor);
     for (const QString &n : AplicaRegras(&f, r.acoes))
         if (!f.NomesDesconhecidos.contains(n))
             f.NomesDesconhecidos << n;
-    for (const Gravacao &g : r.gravacoes)
-        f.Poe(g.coluna, g.valor);
     ExecutaChamadas(&f, r.chamadas, [&f](const QString &rotina, const QString &argumento) {
         if (rotina == QLatin1String("AjustaCamposModalidade"))
             f.AjustaCamposModalidade();
@@ -201,6 +201,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
     }
     const QVariant favorecido = CampoTitulo(QStringLiteral("CODIGO_FAVORECIDO"));
     B_AtualizaCadForn->SetEnabled(Vazio(favorecido) || favorecido.toDouble() == 0);
+    ExecutaRotina(QStringLiteral("AjustaAtualizaFornecedor"));
     ExecutaRotina(QStringLiteral("ConfiguraLeitorCodBar"));
     if (NotaEntradaFechada())
         Trava(true);

@@ -313,7 +313,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     dbEdtTaxaBoleto->OnExit = [this](QObject *s) { dbEdtTaxaBoletoExit(s); };
     CriaVisoes();
     CriaCampos();
-    LigaOrigem();
     FirstTabField = RG_Origem;
 }
 
@@ -327,6 +326,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(QObject *Sender)
 {
     TF_DetailGrid2::FormCreate(Sender);
     nao_gravou = false;
+    LigaOrigem();
     // The modality form, owned by the detail (the other sub-forms are their own screens).
     F_Titulo_Pagar_Detalhe_Modalidade.reset();
     F_Titulo_Pagar_Detalhe_Modalidade = CriaModalidade(this);

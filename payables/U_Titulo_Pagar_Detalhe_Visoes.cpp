@@ -411,7 +411,6 @@ void TF_Titulo_Pagar_Detalhe::CriaVisoes()
     Panel3 = new ui::TPanel(TabSheet3, QStringLiteral("Panel3"));
     Panel3->SetBounds(8, 230, 870, 150);
     pLegenda = new ui::TPanel(Panel3, QStringLiteral("pLegenda"));
-    pLegenda->SetCaption(QStringLiteral("Legenda"));
     Texto(pLegenda, QStringLiteral("Label43"), QStringLiteral("Legenda"), 6, 4);
     Texto(pLegenda, QStringLiteral("Label44"), QStringLiteral("Liquidação"), 6, 26)->SetFontColor(ui::clBlack);
     Texto(pLegenda, QStringLiteral("Label46"), QStringLiteral("Estorno"), 6, 46)->SetFontColor(ui::clRed);
@@ -419,17 +418,17 @@ void TF_Titulo_Pagar_Detalhe::CriaVisoes()
     lbMoedaNacional = Texto(pMoedaNacional, QStringLiteral("lbMoedaNacional"), QStringLiteral("Moeda Nacional"), 6, 4, 220);
     lbMoedaNacional->SetFontBold(true);
     Texto(pMoedaNacional, QStringLiteral("Label49"), QStringLiteral("Original"), 6, 24);
-    Valor(pMoedaNacional, QStringLiteral("DBText29"), ds, QStringLiteral("VALOR_TITULO"), 110, 24);
+    Valor(pMoedaNacional, QStringLiteral("DBText29"), ds, QStringLiteral("VALOR_TITULO"), 130, 24);
     Texto(pMoedaNacional, QStringLiteral("Label50"), QStringLiteral("Atualizado"), 6, 42);
-    Valor(pMoedaNacional, QStringLiteral("DBText30"), ds, QStringLiteral("VALOR_ATUALIZADO"), 110, 42);
-    LbNacional = Texto(pMoedaNacional, QStringLiteral("LbNacional"), QStringLiteral("Liquidado"), 6, 60);
-    Valor(pMoedaNacional, QStringLiteral("DBText31"), &DS_Resumo, QStringLiteral("valor_liquidado_n"), 110, 60);
-    LbEstrangeira1 = Texto(pMoedaNacional, QStringLiteral("LbEstrangeira1"), QStringLiteral("Liquidado"), 6, 78);
-    DBText27 = Valor(pMoedaNacional, QStringLiteral("DBText27"), &DS_Resumo, QStringLiteral("valor_liquidado1_e"), 110, 78);
-    LbEstrangeira2 = Texto(pMoedaNacional, QStringLiteral("LbEstrangeira2"), QStringLiteral("Liquidado"), 6, 96);
-    DBText15 = Valor(pMoedaNacional, QStringLiteral("DBText15"), &DS_Resumo, QStringLiteral("valor_liquidado2_e"), 110, 96);
+    Valor(pMoedaNacional, QStringLiteral("DBText30"), ds, QStringLiteral("VALOR_ATUALIZADO"), 130, 42);
+    LbNacional = Texto(pMoedaNacional, QStringLiteral("LbNacional"), QStringLiteral("Liquidado"), 6, 60, 124);
+    Valor(pMoedaNacional, QStringLiteral("DBText31"), &DS_Resumo, QStringLiteral("valor_liquidado_n"), 130, 60);
+    LbEstrangeira1 = Texto(pMoedaNacional, QStringLiteral("LbEstrangeira1"), QStringLiteral("Liquidado"), 6, 78, 124);
+    DBText27 = Valor(pMoedaNacional, QStringLiteral("DBText27"), &DS_Resumo, QStringLiteral("valor_liquidado1_e"), 130, 78);
+    LbEstrangeira2 = Texto(pMoedaNacional, QStringLiteral("LbEstrangeira2"), QStringLiteral("Liquidado"), 6, 96, 124);
+    DBText15 = Valor(pMoedaNacional, QStringLiteral("DBText15"), &DS_Resumo, QStringLiteral("valor_liquidado2_e"), 130, 96);
     Label42 = Texto(pMoedaNacional, QStringLiteral("Label42"), QStringLiteral("Em Aberto"), 6, 114);
-    DBText11 = Valor(pMoedaNacional, QStringLiteral("DBText11"), &DSQ_Baixa, QStringLiteral("VALOR_ABERTO"), 110, 114);
+    DBText11 = Valor(pMoedaNacional, QStringLiteral("DBText11"), &DSQ_Baixa, QStringLiteral("VALOR_ABERTO"), 130, 114);
     pCotacao = new ui::TPanel(Panel3, QStringLiteral("pCotacao"));
     Texto(pCotacao, QStringLiteral("Label51"), QStringLiteral("Cotação"), 6, 4)->SetFontBold(true);
     Texto(pCotacao, QStringLiteral("Label52"), QStringLiteral("Câmbio"), 6, 24, 60);
@@ -649,6 +648,7 @@ void TF_Titulo_Pagar_Detalhe::Q_BaixaAfterOpen(db::TDataSet &d)
             QStringLiteral("##,###,##0.00"));
     if (db::TField *f = d.FindField(QStringLiteral("VALOR_LIQUIDADO")))
         f->SetDisplayFormat(d.FieldByName(QStringLiteral("VALOR_ABERTO")).DisplayFormat());
+    DSQ_Baixa.Notify(db::TDataSource::Changed);
     if (d.IsEmpty()) {
         DBText11->SetDataSource(&Browse->DS_TituloPagar);
         DBText11->SetDataField(QStringLiteral("VALOR_ATUALIZADO"));
@@ -681,6 +681,8 @@ void TF_Titulo_Pagar_Detalhe::DBGrid1DrawColumnCell(QObject *, ui::TGridDrawInfo
 void TF_Titulo_Pagar_Detalhe::Q_ResumoAfterOpen(db::TDataSet &d)
 {
     Formata(d, {"valor_liquidado_n", "valor_liquidado1_e", "valor_liquidado2_e"}, QStringLiteral(",0.00"));
+    // The bound texts show the values in their new formats.
+    DS_Resumo.Notify(db::TDataSource::Changed);
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_CotacaoBeforeOpen(db::TDataSet &)
@@ -744,6 +746,7 @@ void TF_Titulo_Pagar_Detalhe::Q_TotalAfterOpen(db::TDataSet &)
 {
     if (Q_Total.Active())
         Formata(Q_Total, {"VALOR_ADIANTAMENTO", "T_COMPENSADO", "T_RESARCIDO", "SALDO"}, QStringLiteral("##,###,##0.00"));
+    Ds_Total.Notify(db::TDataSource::Changed);
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_TitulosAdiantamentoAfterOpen(db::TDataSet &d)

@@ -73,3 +73,63 @@ TEST_F(ModalidadeTest, GravaUmaInstrucaoDeCreditoDeCadaBanco)
         script->Take();
     }
 }
+
+TEST_F(ModalidadeTest, AlteraEExcluiPelosBotoesDoDetalhe)
+{
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR,"
+                           " VALOR, CODIGO_BANCO_MODALIDADE, MODALIDADE_PAGAMENTO, DESCRICAO_MODALIDADE, CODIGO_BANCO_FORNECEDOR,"
+                           " CODIGO_AGENCIA_FORNECEDOR, CONTA_CORRENTE_FORNECEDOR, DIGITO_CONTA_FORNECEDOR, RAZAO_SOCIAL_FAVORECIDO,"
+                           " TIPO_PESSOA_FAVORECIDO, CNPJ_CPF_FAVORECIDO)"
+                           " VALUES (9001, 8, 10, 1, '03', 'DOC/TED - Documento de Crédito', 341, 911, 300450, '2',"
+                           " 'EMBALAGENS CENTRO-OESTE S.A.', 'J', '33444555000181')"));
+    db::TQuery &q = Reabre();
+    ASSERT_TRUE(q.Locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), 9001));
+    QStringList abas;
+    script->OnModal([&](ui::TForm &) {
+        abas = AbasVisiveis();
+        // The stored caption selects its item; choosing another changes the type.
+        auto *cb = F<ui::TComboBox>("dbFormaLancamento");
+        q.FieldByName(QStringLiteral("DESCRICAO_MODALIDADE")).SetAsString(cb->Items().value(0));
+        cb->OnChange(cb);
+        form->B_GravaClick(form->B_Grava);
+    });
+    Detalhe().SpeedButton2Click(nullptr);
+    EXPECT_EQ(abas, QStringList{"Banco do Brasil"});
+    EXPECT_EQ(Valor(QStringLiteral("SELECT MODALIDADE_PAGAMENTO || '/' || DESCRICAO_MODALIDADE FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE"
+                                   " WHERE ID_TITULO_PAGAR_MODALIDADE = 9001"))
+                  .toString(),
+              "01/Crédito em Conta Corrente")
+        << script->Texts().join(" | ").toStdString();
+    ASSERT_TRUE(Instrucoes().Locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), 9001));
+    script->Answer(ui::mrYes);
+    Detalhe().SpeedButton3Click(nullptr);
+    EXPECT_TRUE(script->Texts().contains(QStringLiteral("Deseja excluir registro?")));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = 9001"))
+                  .toInt(),
+              0);
+}
+
+TEST_F(ModalidadeTest, FamiliaDeHandlersLigaPorNomeEForneceRotinas)
+{
+    // A family as the barcode or lookup sources add one: bound by name when a form is created.
+    QStringList chamadas;
+    RegistraFamiliaModalidade(QStringLiteral("Teste"), [&chamadas](TF_Titulo_Pagar_Detalhe_Modalidade &f) {
+        f.C<ui::TEdit>(QStringLiteral("edtCodBarBB"))->OnExit = [&chamadas](QObject *) { chamadas << QStringLiteral("exit"); };
+        f.Rotinas[QStringLiteral("AtualizaGridCamposBoleto")] = [&chamadas](const QString &) { chamadas << QStringLiteral("grade"); };
+    });
+    std::unique_ptr<TF_Titulo_Pagar_Detalhe_Modalidade> outro(ui::TForm::Create<TF_Titulo_Pagar_Detalhe_Modalidade>(&Detalhe()));
+    EXPECT_TRUE(FamiliasModalidade().contains(QStringLiteral("Teste")));
+    RegistraFamiliaModalidade(QStringLiteral("Teste"), nullptr);
+    auto *f = outro.get();
+    db::TQuery &q = Reabre();
+    q.Insert();
+    q.FieldByName(QStringLiteral("CODIGO_BANCO_MODALIDADE")).SetAsFloat(1);
+    q.FieldByName(QStringLiteral("MODALIDADE_PAGAMENTO")).SetAsString(QStringLiteral("30"));
+    f->FormShow(nullptr);
+    // The boleto rows of Banco do Brasil refill the grid through the family's routine.
+    EXPECT_TRUE(chamadas.contains(QStringLiteral("grade")));
+    auto *codigo = f->C<ui::TEdit>(QStringLiteral("edtCodBarBB"));
+    codigo->OnExit(codigo);
+    EXPECT_TRUE(chamadas.contains(QStringLiteral("exit")));
+    q.Cancel();
+}

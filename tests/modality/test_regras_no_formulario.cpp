@@ -190,6 +190,13 @@ TEST_F(ModalidadeTest, PartesQueAsRegrasDecidemNoFormulario)
     EXPECT_EQ(F<ui::TLabel>("LblExercicioBanrisul")->Caption(), "Exercício (MMAAAA)");
     Instrucoes().Cancel();
 
+    // Safra credit on a new row: the reset empties the clearing house, the rule then chooses "CC".
+    NovaInstrucao(422, "CC");
+    EXPECT_EQ(F<ui::TCustomRadioGroup>("rgpSafraCamaraCompensacao")->ItemIndex(), 2);
+    EXPECT_EQ(Instrucoes().FieldByName(QStringLiteral("CODIGO_COMPENSACAO")).AsString(), "03");
+    EXPECT_EQ(Instrucoes().FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsString(), "OUT");
+    Instrucoes().Cancel();
+
     // A code of no branch leaves the newer tab's page control hidden and its favoured panel shown.
     NovaInstrucao(422, "PIX");
     EXPECT_FALSE(F<ui::TPageControl>("pgcSafraTipoDocumentos")->Visible());

@@ -200,24 +200,20 @@ TEST_F(CustosTest, NotaDeEntradaRegeraPorValorDepoisDoCommit)
     Executa(QStringLiteral("INSERT INTO TOLVA_MAT.NOTA_ENTRADA_CUSTO (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, VALOR) "
                            "VALUES (1, 3101, 10, 3000)"));
     TTituloPagarDistribuicao &d = Distribuicao(5);
-    db::TQuery &t = *Detalhe().MainTable;
-    db::TDatabase &base = *d.Q_Custo_Titulo_Pagar.DatabaseObject();
-
-    // Inside a save transaction nothing is committed half-way: the work waits.
-    t.Edit();
-    t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1000.01);
-    base.StartTransaction();
-    d.GeraCustoTituloPagar();
-    EXPECT_TRUE(base.InTransaction());
-    EXPECT_TRUE(d.CustoPendente());
-    EXPECT_EQ(Linhas(5), QList<double>{9000.00});
-    // The save stores the value and commits; the lines follow afterwards.
-    t.Post();
-    t.ApplyUpdates();
-    t.CommitUpdates();
-    base.Commit();
-
-    d.GeraCustoPendente();
+    // The user changes the value and saves with the detail's button: the
+    // save commits first, then the lines follow the new value.
+    bool pendenteNoCommit = false;
+    script->OnModal([&](ui::TForm &) {
+        TF_Titulo_Pagar_Detalhe &detalhe = Detalhe();
+        db::TQuery &t = *detalhe.MainTable;
+        // Inside the save's transaction the regeneration is only marked.
+        detalhe.OnCommit = [&](bool) { pendenteNoCommit = d.CustoPendente() && Linhas(5) == QList<double>{9000.00}; };
+        t.Edit();
+        t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1000.01);
+        detalhe.B_GravaClick(nullptr);
+    });
+    Detalhe().ShowModal();
+    EXPECT_TRUE(pendenteNoCommit);
     EXPECT_FALSE(d.CustoPendente());
     const QList<double> linhas = Linhas(5);
     ASSERT_EQ(linhas.size(), 2);
