@@ -108,3 +108,15 @@ void PerguntaGravarSemTransacao(db::TQuery &linhas, const QString &pergunta, ui:
 }
 
 } // namespace titulopagar
+
+namespace titulopagar {
+
+QString ListaParametros(const QString &nome, int quantos)
+{
+    QStringList l;
+    for (int i = 0; i < quantos; ++i)
+        l << QStringLiteral(":%1%2").arg(nome).arg(i);
+    return l.join(QStringLiteral(", "));
+}
+
+} // namespace titulopagar

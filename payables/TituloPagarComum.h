@@ -43,3 +43,10 @@ void MostraNaLinha(db::TQuery &linhas, const std::function<void()> &mostra);
 void PerguntaGravarSemTransacao(db::TQuery &linhas, const QString &pergunta, ui::TCloseAction &Action);
 
 } // namespace titulopagar
+
+namespace titulopagar {
+
+// ":NOME0, :NOME1, ..." for a list of values bound one by one.
+QString ListaParametros(const QString &nome, int quantos);
+
+} // namespace titulopagar

@@ -2,6 +2,7 @@
 
 #include "frame/common/U_TOLVA.h"
 #include "payables/TituloPagarComum.h"
+#include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
@@ -456,11 +457,6 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
         if (key == ui::VK_F9)
             B_Pesquisa->ClickIfEnabled();
     };
-    B_Recibo = frame::AdicionaBotao(ToolBar1, QStringLiteral("B_Recibo"), QStringLiteral("&Recibo"),
-                                    QStringLiteral("Recibo dos títulos selecionados"));
-    B_Recibo->OnClick = [](QObject *) {
-        ui::MessageDlg(QStringLiteral("Recibo não disponível."), ui::mtWarning, ui::mbOK);
-    };
     ComboBox1->SetItemIndex(0);
     ComboBox1Change(nullptr);
 
@@ -468,6 +464,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
     DBGrid1->SetAlign(ui::alClient);
     DBGrid1->SetDataSource(&DS_TituloPagar);
     Grid = DBGrid1;
+    CriaAcoes();
 }
 
 TF_Titulo_Pagar::~TF_Titulo_Pagar()
@@ -485,6 +482,12 @@ void TF_Titulo_Pagar::FormCreate(QObject *Sender)
         delete antigo;
     }
     F_Titulo_Pagar_Detalhe = ui::TForm::Create<TF_Titulo_Pagar_Detalhe>(this, this);
+    if (F_Titulo_Pagar_DataPagamento) {
+        auto *antigo = F_Titulo_Pagar_DataPagamento;
+        F_Titulo_Pagar_DataPagamento = nullptr;
+        delete antigo;
+    }
+    F_Titulo_Pagar_DataPagamento = ui::TForm::Create<TF_Titulo_Pagar_DataPagamento>(this);
     F_Titulo_Pagar_Detalhe->MainTable = &Q_TituloPagar;
     MainTable = &Q_TituloPagar;
     v_origem = QStringLiteral("O");
@@ -533,6 +536,11 @@ void TF_Titulo_Pagar::FormDestroy(QObject *Sender)
     if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->parent() == this) {
         auto *d = F_Titulo_Pagar_Detalhe;
         F_Titulo_Pagar_Detalhe = nullptr;
+        delete d;
+    }
+    if (F_Titulo_Pagar_DataPagamento && F_Titulo_Pagar_DataPagamento->parent() == this) {
+        auto *d = F_Titulo_Pagar_DataPagamento;
+        F_Titulo_Pagar_DataPagamento = nullptr;
         delete d;
     }
 }

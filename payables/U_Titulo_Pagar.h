@@ -9,8 +9,15 @@
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Grids.h"
+
+#include <QPixmap>
+#include <memory>
 
 class TF_Titulo_Pagar_Detalhe;
+namespace report {
+class Report;
+}
 
 class TF_Titulo_Pagar : public frame::TF_EntryGrid2 {
     Q_OBJECT
@@ -34,8 +41,6 @@ public:
     ui::TRadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
     ui::TCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
     ui::TSpeedButton *B_Pesquisa;
-    // Receipts of the chosen titles; shown where the configuration uses them.
-    ui::TSpeedButton *B_Recibo;
 
     QString sql_titulo_pagar;
     QString v_origem = QStringLiteral("O");
@@ -78,7 +83,30 @@ public:
     void Q_TituloPagarAfterEdit(db::TDataSet &DataSet);
     void Q_TituloPagarAfterPost(db::TDataSet &DataSet);
 
+    // ---- browse actions, listing, cheque request and receipts
+    // (TituloPagarAcoes.cpp)
+    ui::TSpeedButton *B_Recibo, *b_solicitacao;
+    // "PagFor" column: no pending return, awaiting the electronic-payment return.
+    QPixmap Image1, Image2;
+    void B_NovoClick(QObject *Sender) override;
+    void B_AlteraClick(QObject *Sender) override;
+    void B_ExcluiClick(QObject *Sender) override;
+    void B_PrintClick(QObject *Sender) override;
+    void B_ReciboClick(QObject *Sender);
+    void b_solicitacaoClick(QObject *Sender);
+    void DBGrid1DrawColumnCell(QObject *Sender, ui::TGridDrawInfo &Info);
+    void DBGrid1MouseUp(QObject *Sender);
+    // Writes the audit row inside the caller's work (never committing it) and
+    // clears `log`; a failure reaches the caller with `log` kept.
+    void Registra_Log_Tolva(QString &log, const QString &action, const QString &form);
+    void InserirTituloPagar(const QVariant &Id_Titulo_Pagar);
+    // The audit text of the current row, with or without the collection site.
+    QString TextoAuditoria(const QString &rotuloChave, const QVariant &chave, bool comLocal);
+    // The listing of the title query as it is open.
+    std::unique_ptr<report::Report> CriaListagem();
+
 private:
+    void CriaAcoes();
     db::TField &F(const QString &name) const { return Q_TituloPagar.FieldByName(name); }
     // Message dialog with OK, then the silent abort.
     [[noreturn]] void Recusa(const QString &mensagem, int tipo);

@@ -700,7 +700,11 @@ void TF_Titulo_Pagar_Detalhe::Q_CotacaoAfterOpen(db::TDataSet &d)
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_ConversaoOrigemAfterOpen(db::TDataSet &d) { Formata(d, {"Valor"}, QStringLiteral(",0.00;-,0.00")); }
-void TF_Titulo_Pagar_Detalhe::Q_ConversaoDestinoAfterOpen(db::TDataSet &d) { Formata(d, {"Valor"}, QStringLiteral(",0.00;-,0.00")); }
+void TF_Titulo_Pagar_Detalhe::Q_ConversaoDestinoAfterOpen(db::TDataSet &d)
+{
+    Formata(d, {"Valor"}, QStringLiteral(",0.00;-,0.00"));
+    ds_ConversaoDestino.Notify(db::TDataSource::Changed);
+}
 
 namespace {
 // The title on screen stands out in navy bold among the conversion's titles.
@@ -752,6 +756,7 @@ void TF_Titulo_Pagar_Detalhe::Q_TotalAfterOpen(db::TDataSet &)
 void TF_Titulo_Pagar_Detalhe::Q_TitulosAdiantamentoAfterOpen(db::TDataSet &d)
 {
     Formata(d, {"VALOR", "VALOR_PAGO", "TOTAL_PAGO"}, QStringLiteral(",0.00;-,0.00"));
+    DS_TitulosAdiantamento.Notify(db::TDataSource::Changed);
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_HistoricoCancelamentoAfterOpen(db::TDataSet &d)

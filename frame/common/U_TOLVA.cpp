@@ -363,13 +363,11 @@ bool IsCustomEdit(const QObject *o)
     return InheritsAny(o, {"TCustomEdit", "TMemo"}) && !IsDevExpress(o);
 }
 
+// The control tree as the screens see it: a page control's children are its
+// pages, wherever the widget layer parents them.
 QList<QWidget *> ChildControls(QWidget *container)
 {
-    QList<QWidget *> result;
-    for (QObject *child : container->children())
-        if (auto *w = qobject_cast<QWidget *>(child); w && ui::AsControl(w))
-            result << w;
-    return result;
+    return ui::ChildControls(container);
 }
 
 bool IsWindowed(QWidget *w)

@@ -184,7 +184,21 @@ void TextItem::Print(PrintContext &ctx) const
 QStringList DataField::TextLines(const PrintContext &ctx) const
 {
     const DataSource *src = SourceFor(ctx.source);
-    return {src ? src->FieldText(Field()) : QString()};
+    if (!src)
+        return {QString()};
+    if (m_format.isEmpty())
+        return {src->FieldText(Field())};
+    const QVariant v = src->FieldValue(Field());
+    double d = 0;
+    if (v.typeId() == QMetaType::QString) {
+        if (!rtl::TryStrToFloat(v.toString().trimmed(), d))
+            return {v.toString()};
+    } else if (v.isNull() || !v.canConvert<double>()) {
+        return {QString()};
+    } else {
+        d = v.toDouble();
+    }
+    return {rtl::FormatFloat(m_format, d)};
 }
 
 void DataSum::Accumulate(const DataSource *recordSource)

@@ -156,11 +156,17 @@ private:
     QString m_field;
 };
 
-// A field of the current record.
+// A field of the current record. With a display format a number prints
+// through that mask (an empty value prints nothing), whatever the field's own.
 class DataField : public FieldItem {
 public:
     using FieldItem::FieldItem;
+    const QString &DisplayFormat() const { return m_format; }
+    void SetDisplayFormat(const QString &mask) { m_format = mask; }
     QStringList TextLines(const PrintContext &ctx) const override;
+
+private:
+    QString m_format;
 };
 
 // Lines of text in a box of fixed height: wrapped, optionally justified,

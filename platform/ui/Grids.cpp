@@ -333,6 +333,10 @@ void TCustomGrid::ColumnsChanged()
 // Opened, closed or changed: automatic columns follow the fields.
 void TCustomGrid::DataReset()
 {
+    // A change notice that leaves the rows as they were (controls enabled
+    // again after a walk) keeps a multi-selection.
+    const QList<int> selecionadas = MultiSelect() ? SelectedRows() : QList<int>();
+    const int linhasAntes = m_model->rowCount();
     bool declared = false;
     for (QObject *o : children())
         if (qobject_cast<TGridColumn *>(o)) declared = true;
@@ -365,6 +369,10 @@ void TCustomGrid::DataReset()
     if (m_editor && (!m_data || !m_data->InEdit(m_editRow))) CloseEditor();
     if (sorted) ApplySort();
     else ColumnsChanged();
+    if (!selecionadas.isEmpty() && m_model->rowCount() == linhasAntes)
+        for (int row : selecionadas)
+            if (const int r = m_model->ModelRow(row); r >= 0)
+                selectionModel()->select(m_model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (m_data) FollowDataCurrent(m_data->CurrentRow());
 }
 
@@ -376,8 +384,14 @@ void TCustomGrid::FollowDataCurrent(int row)
     const int col = currentIndex().isValid() ? currentIndex().column()
                                              : std::clamp(m_column, 0, std::max(0, m_model->columnCount() - 1));
     if (r >= 0 && r < m_model->rowCount()) {
-        setCurrentIndex(m_model->index(r, col));
-        if (!MultiSelect()) selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        // The dataset moving keeps the rows a multi-selection holds, as the
+        // platform's bookmarks do.
+        if (MultiSelect()) {
+            selectionModel()->setCurrentIndex(m_model->index(r, col), QItemSelectionModel::NoUpdate);
+        } else {
+            setCurrentIndex(m_model->index(r, col));
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        }
     }
     m_syncing = false;
 }

@@ -115,6 +115,28 @@ TEST(HabilitaControles, WalksTheContainer)
     EXPECT_TRUE(button->Enabled());
 }
 
+TEST(HabilitaControles, ReachesThePagesOfAPageControl)
+{
+    ui::TForm form;
+    auto *pages = new ui::TPageControl(&form, "pages");
+    auto *first = new ui::TTabSheet(pages, "first", "Primeira");
+    auto *second = new ui::TTabSheet(pages, "second", "Segunda");
+    auto *edit = new ui::TDBEdit(first, "edit");
+    auto *button = new ui::TSpeedButton(second, "button");
+    auto *inner = new ui::TPageControl(second, "inner");
+    auto *deep = new ui::TTabSheet(inner, "deep", "Interna");
+    auto *check = new ui::TCheckBox(deep, "check");
+    HabilitaControles(&form, false);
+    EXPECT_TRUE(ReadOnly(edit));
+    EXPECT_FALSE(button->Enabled());
+    EXPECT_FALSE(check->Enabled());
+    HabilitaEdicaoControles(&form, true);
+    HabilitaControles(&form, true);
+    EXPECT_FALSE(ReadOnly(edit));
+    EXPECT_TRUE(button->Enabled());
+    EXPECT_TRUE(check->Enabled());
+}
+
 TEST(HabilitaEdicaoControles, APanelWithOneChildIsTreatedByItsOwnClass)
 {
     ui::TForm form;
