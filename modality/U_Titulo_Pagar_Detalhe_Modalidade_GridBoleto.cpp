@@ -158,10 +158,15 @@ void AtualizaGridCamposBoleto(TF_Titulo_Pagar_Detalhe_Modalidade &f)
     QList<QStringList> linhas;
     for (mapa->First(); !mapa->Eof(); mapa->Next()) {
         const QString nome = mapa->FieldByName(QStringLiteral("NOME_CAMPO")).AsString();
+        // A key column is never offered for editing; the split refuses it.
+        if (ColunaProtegida(nome))
+            continue;
         linhas << QStringList{mapa->FieldByName(QStringLiteral("DESCRICAO")).AsString(), TextoGrade(ColunaMapeada(f, nome)), nome};
         const int i = int(linhas.size());
         selects << QStringLiteral("SELECT /*PRG #6018 */ :D%1 DESCRICAO_CAMPO, :V%1 VALOR_CAMPO, :N%1 NOME_CAMPO FROM DUAL").arg(i);
     }
+    if (linhas.isEmpty())
+        return;
     f.Q_Grid.SQL().SetText(selects.join(QStringLiteral(" UNION ALL ")));
     for (int i = 0; i < linhas.size(); ++i) {
         f.Q_Grid.ParamByName(QStringLiteral("D%1").arg(i + 1)).SetAsString(linhas[i][0]);

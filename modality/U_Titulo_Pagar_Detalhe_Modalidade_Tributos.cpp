@@ -8,6 +8,7 @@
 #include "modality/CodigoBarras.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/PageControl.h"
 
@@ -76,9 +77,8 @@ QDate Emissao(const TF_Titulo_Pagar_Detalhe_Modalidade &f)
     const QVariant v = f.CampoTitulo(QStringLiteral("DATA_EMISSAO"));
     if (!v.isValid() || v.isNull())
         return {};
-    if (v.canConvert<QDateTime>() && v.toDateTime().isValid())
-        return v.toDateTime().date();
-    return v.toDate();
+    const double d = rtl::VarToDateTime(v);
+    return d == 0 ? QDate() : rtl::ToQDate(d);
 }
 
 QString Texto(const TF_Titulo_Pagar_Detalhe_Modalidade &f, const QString &nome)

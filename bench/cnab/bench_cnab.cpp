@@ -231,7 +231,10 @@ void BM_IdaEVolta400(benchmark::State &state)
 {
     const int titulos = int(state.range(0));
     TboCobranca cob;
+    const long antesTitulos = AtualKb();
     Preencher(cob, titulos);
+    // What the titles themselves take, to tell it from the work's memory.
+    const long titulosKb = AtualKb() - antesTitulos;
     TboCobranca retorno;
     retorno.NomeArquivo = Retorno(titulos);
     double remessaKb = 0, retornoKb = 0;
@@ -244,9 +247,7 @@ void BM_IdaEVolta400(benchmark::State &state)
         const long antesRetorno = AtualKb();
         ZerarPico();
         benchmark::DoNotOptimize(retorno.LerRetorno());
-        // What the read titles hold stays after the read: the rest was work.
-        retornoKb = std::max(retornoKb, double(PicoKb() - AtualKb()));
-        (void)antesRetorno;
+        retornoKb = std::max(retornoKb, double(PicoKb() - antesRetorno - titulosKb));
         if (retorno.Titulos().Count() != titulos) state.SkipWithError("wrong title count");
     }
     state.counters["remessa_bytes_por_titulo"] = remessaKb * 1024 / titulos;

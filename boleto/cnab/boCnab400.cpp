@@ -57,6 +57,15 @@ bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TE
 {
     Remessa.Clear();
     ExigirTitulos(ACobranca);
+    // The sequence field has six digits: a file that cannot be numbered is
+    // refused before any record is built.
+    constexpr int MaximoRegistros = 999999;
+    if (ACobranca.Titulos().Count() > MaximoRegistros - 2)
+        throw rtl::Exception(
+            QStringLiteral("A remessa teria %1 registros (%2 títulos, header e trailer); o máximo é %3")
+                .arg(qint64(ACobranca.Titulos().Count()) + 2)
+                .arg(ACobranca.Titulos().Count())
+                .arg(MaximoRegistros));
     const QString banco = QLatin1String(AEscritor.Banco);
     const TboTituloList &titulos = ACobranca.Titulos();
     Remessa.List().reserve(titulos.Count() + 2);

@@ -38,8 +38,8 @@ qsizetype ExtensionDot(const QString &path)
     return dot > LastSeparator(path) ? dot : -1;
 }
 
-// Writes all bytes to an open descriptor and closes it; false on failure.
-bool WriteAll(int fd, const QByteArray &bytes)
+// Writes all bytes to an open descriptor; false on failure.
+bool WriteBytes(int fd, const QByteArray &bytes)
 {
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
@@ -47,13 +47,22 @@ bool WriteAll(int fd, const QByteArray &bytes)
         const ssize_t w = ::write(fd, p, size_t(left));
         if (w < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            errno = e;
             return false;
         }
         p += w;
         left -= w;
+    }
+    return true;
+}
+
+// The same, closing the descriptor after.
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    if (!WriteBytes(fd, bytes)) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
     }
     return ::close(fd) == 0;
 }
@@ -106,6 +115,37 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || !WriteAll(fd, bytes)) CannotCreate(path);
+}
+
+void WriteFileBlocks(const QString &path, const std::function<bool(QByteArray &)> &next)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) CannotCreate(path);
+    QByteArray block;
+    for (;;) {
+        block.clear();
+        const bool more = next(block);
+        if (!WriteBytes(fd, block)) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            CannotCreate(path);
+        }
+        if (!more) break;
+    }
+    if (::close(fd) != 0) CannotCreate(path);
+}
+
+void ReadFileBlocks(const QString &path, qsizetype block, const std::function<void(const QByteArray &)> &each)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    while (!f.atEnd()) {
+        const QByteArray bytes = f.read(block);
+        if (bytes.isEmpty()) break;
+        each(bytes);
+    }
 }
 
 QByteArray ReadFileBytes(const QString &path)

@@ -2,6 +2,7 @@
 // Process environment, folders and file names.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace rtl {
 
@@ -23,6 +24,11 @@ QString ForcePrivateDirectory(const QString &path);
 // symbolic link at the target. EInOutError on failure.
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 QByteArray ReadFileBytes(const QString &path);  // EInOutError on failure
+// WriteFileBytes block by block: next fills each block and returns false
+// with the last, so a long file never exists whole in memory.
+void WriteFileBlocks(const QString &path, const std::function<bool(QByteArray &)> &next);
+// ReadFileBytes block by block, each handed to each in file order.
+void ReadFileBlocks(const QString &path, qsizetype block, const std::function<void(const QByteArray &)> &each);
 // Appends, creating the file when missing; false on failure.
 bool AppendFileBytes(const QString &path, const QByteArray &bytes);
 

@@ -200,12 +200,64 @@ QString TStringList::ValueFromIndex(int index) const
 
 void TStringList::SaveToFile(const QString &fileName) const
 {
-    WriteFileBytes(fileName, Win1252::EncodeLines(m_items));
+    // Encoded a block of lines at a time: a long list never exists a second
+    // time as one run of bytes.
+    constexpr qsizetype Bloco = 2048;
+    qsizetype proxima = 0;
+    WriteFileBlocks(fileName, [&](QByteArray &bytes) {
+        const qsizetype fim = std::min(proxima + Bloco, m_items.size());
+        Win1252::AppendEncodedLines(bytes, m_items, proxima, fim);
+        proxima = fim;
+        return proxima < m_items.size();
+    });
 }
 
 void TStringList::LoadFromFile(const QString &fileName)
 {
-    SetText(Win1252::DecodeAuto(ReadFileBytes(fileName)));
+    // Lines decoded straight from blocks of the file, split as SplitLines
+    // splits: the whole text never exists as one string.
+    QStringList linhas;
+    QByteArray resto;
+    bool primeiro = true, geral = m_sorted;
+    QByteArray todos;  // the bytes, for a text that takes the general way
+    ReadFileBlocks(fileName, 1 << 20, [&](const QByteArray &bloco) {
+        if (primeiro) {
+            primeiro = false;
+            // A byte-order mark (or a sorted list) takes the general way.
+            geral = geral || bloco.startsWith("\xEF\xBB\xBF") || bloco.startsWith("\xFF\xFE") ||
+                    bloco.startsWith("\xFE\xFF");
+        }
+        if (geral) {
+            todos += bloco;
+            return;
+        }
+        resto += bloco;
+        const char *p = resto.constData();
+        const qsizetype n = resto.size();
+        qsizetype inicio = 0;
+        // A CR at the block's end waits for the next block's LF.
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') continue;
+            if (c == '\r' && i + 1 == n) break;
+            linhas << Win1252::Decode(p + inicio, i - inicio);
+            if (c == '\r' && p[i + 1] == '\n') ++i;
+            inicio = i + 1;
+        }
+        resto.remove(0, inicio);
+    });
+    if (geral) {
+        SetText(Win1252::DecodeAuto(todos));
+        return;
+    }
+    // What is left is the last line, with or without its CR.
+    if (resto.endsWith('\r')) {
+        resto.chop(1);
+        linhas << Win1252::Decode(resto);
+    } else if (!resto.isEmpty()) {
+        linhas << Win1252::Decode(resto);
+    }
+    m_items = std::move(linhas);
 }
 
 void TStringList::SetSorted(bool sorted)

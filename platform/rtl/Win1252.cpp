@@ -41,10 +41,16 @@ bool ToByte(char32_t u, char &b)
 
 QString Decode(const QByteArray &bytes)
 {
-    QString s(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    return Decode(bytes.constData(), bytes.size());
+}
+
+QString Decode(const char *bytes, qsizetype n)
+{
+    QString s(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(s.data());
+    for (qsizetype i = 0; i < n; ++i) {
         const uchar b = uchar(bytes[i]);
-        s[i] = QChar(b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char16_t(b));
+        d[i] = b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char16_t(b);
     }
     return s;
 }
@@ -88,16 +94,21 @@ QByteArray Encode(const QString &text)
 
 QByteArray EncodeLines(const QStringList &lines, const char *lineBreak)
 {
-    const qsizetype breakLen = qsizetype(qstrlen(lineBreak));
-    qsizetype total = 0;
-    for (const QString &l : lines) total += l.size() + breakLen;
     QByteArray out;
+    AppendEncodedLines(out, lines, 0, lines.size(), lineBreak);
+    return out;
+}
+
+void AppendEncodedLines(QByteArray &out, const QStringList &lines, qsizetype from, qsizetype to, const char *lineBreak)
+{
+    const qsizetype breakLen = qsizetype(qstrlen(lineBreak));
+    qsizetype total = out.size();
+    for (qsizetype i = from; i < to; ++i) total += lines[i].size() + breakLen;
     out.reserve(total);
-    for (const QString &l : lines) {
-        AppendEncoded(out, l);
+    for (qsizetype i = from; i < to; ++i) {
+        AppendEncoded(out, lines[i]);
         out.append(lineBreak, breakLen);
     }
-    return out;
 }
 
 bool CanEncode(const QString &text)

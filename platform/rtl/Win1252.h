@@ -10,10 +10,14 @@ namespace rtl::Win1252 {
 // Every byte maps to one character; the five undefined bytes map to the C1
 // control of the same value, as Windows does.
 QString Decode(const QByteArray &bytes);
+QString Decode(const char *bytes, qsizetype n);
 // Characters with no byte become '?'.
 QByteArray Encode(const QString &text);
 // Every line followed by lineBreak, encoded in one pass.
 QByteArray EncodeLines(const QStringList &lines, const char *lineBreak = "\r\n");
+// The same for lines [from, to) appended to out.
+void AppendEncodedLines(QByteArray &out, const QStringList &lines, qsizetype from, qsizetype to,
+                        const char *lineBreak = "\r\n");
 // True when every character has a byte.
 bool CanEncode(const QString &text);
 // UTF-8 or UTF-16 (LE/BE) when the bytes start with its byte-order mark

@@ -255,6 +255,45 @@ TEST(StringList, FilesAreWindows1252WithCrLf)
     EXPECT_THROW(l.SaveToFile(dir.filePath("no/such/folder/x.txt")), EInOutError);
 }
 
+// Long files are read and written in blocks; a line break may fall across
+// a block's edge. The lines must be those of the whole text split at once.
+TEST(StringList, LongFilesReadAndWrittenInBlocks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("longo.txt");
+    constexpr qsizetype Bloco = 1 << 20;
+    struct Caso {
+        const char *nome;
+        qsizetype corte;        // where the break goes, from the first block's edge
+        QByteArray quebra;
+        QByteArray fim;         // how the file ends
+    };
+    const Caso casos[] = {{"CRLF across the edge", -1, "\r\n", "ultima\r\n"},
+                          {"CR the last byte of a block", -1, "\r", "ultima"},
+                          {"LF first of a block", 0, "\n", "ultima\r"},
+                          {"CR then LF at the edge, file ending in CR", -1, "\r\n", "\r"},
+                          {"accented bytes by the edge", -3, "\xC7\xC3\r\n", "\x80"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QByteArray bytes(Bloco + c.corte, 'x');
+        for (qsizetype i = 400; i < bytes.size() - 8; i += 402) bytes[i] = '\r', bytes[i + 1] = '\n';
+        bytes += c.quebra;
+        bytes += QByteArray(Bloco / 2, 'y') + "\n" + c.fim;
+        QFile w(path);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(bytes);
+        w.close();
+        TStringList lida;
+        lida.LoadFromFile(path);
+        EXPECT_EQ(lida.List(), SplitLines(Win1252::Decode(bytes)));
+
+        lida.SaveToFile(path);
+        QFile r(path);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        EXPECT_EQ(r.readAll(), Win1252::EncodeLines(lida.List()));
+    }
+}
+
 namespace {
 struct Item {
     explicit Item(int v, int *alive) : value(v), alive(alive) { ++*alive; }
