@@ -10,6 +10,7 @@
 #include "payables/U_Relatorio_Solicitacao_Cheque.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/TituloPagarRelatorio.h"
 #include "platform/report/DbDataSource.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Clock.h"
@@ -95,16 +96,7 @@ public:
         SetMargins(6.35, 6.35, 6.35, 6.35);
         SetSource(&m_fonte);
         const QFont normal(QStringLiteral("Liberation Sans"), 7), negrito(QStringLiteral("Liberation Sans"), 7, QFont::Bold);
-        auto rotulo = [&](Band *b, const QString &nome, const QString &texto, double x, double y, double w, const QFont &f,
-                          Align a = Align::Left) {
-            auto *l = b->Add<Label>(nome);
-            l->SetCaption(texto);
-            l->SetGeometry(x, y, w, 14);
-            l->SetFont(f);
-            l->SetAlignment(a);
-            l->SetTransparent(true);
-            return l;
-        };
+        const auto rotulo = [](auto &&...a) { return titulopagar::RotuloRelatorio(a...); };
         Band *cab = AddBand(BandKind::PageHeader, QStringLiteral("ppHeaderBand1"), 104);
         ppImage1 = cab->Add<Image>(QStringLiteral("ppImage1"));
         ppImage1->SetGeometry(0, 0, 130, 46);

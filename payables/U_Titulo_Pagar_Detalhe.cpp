@@ -312,6 +312,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     DBEdit16->OnExit = [this](QObject *s) { DBEdit16Exit(s); };
     dbEdtTaxaBoleto->OnExit = [this](QObject *s) { dbEdtTaxaBoletoExit(s); };
     CriaVisoes();
+    CriaHistoricoRelatorio();
     CriaCampos();
     FirstTabField = RG_Origem;
 }

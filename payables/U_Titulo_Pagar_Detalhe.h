@@ -11,7 +11,9 @@
 #include "platform/db/UpdateSQL.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
+#include "platform/report/Report.h"
 
 class TF_Titulo_Pagar;
 class TTituloPagarDistribuicao;
@@ -123,6 +125,15 @@ public:
     void AbreVisoes(const QVariant &chave);
     // The views a show opens last: cancellations, compensation.
     void AbreVisoesFinais(const QVariant &chave);
+
+    // ---- payment history report (TituloPagarHistorico.cpp)
+    std::unique_ptr<report::Report> RB_Relatorio;
+    ui::TPopupMenu *PopupMenuHistorico;
+    ui::TMenuItem *MenuItem6;
+    void b_imprimirClick(QObject *Sender);
+    void MenuItem6Click(QObject *Sender);
+    void RB_RelatorioBeforePrint(report::Report &Report);
+    void CriaHistoricoRelatorio();
 
     // ---- field entry and lookups of the header and "Documento"
     ui::TLabel *Label40, *Label9, *lblOrdemVenda;
