@@ -547,7 +547,9 @@ std::unique_ptr<TRecibo> CriaLayout(TF_Titulo_Pagar_DataPagamento &d, const TLay
         } else {
             d.AbrePagamento(fornecedor);
             valor = Numero(d.Q_Pagamento.FieldValues(QStringLiteral("VALOR_PAGO")));
-            extenso = Numero(campo("VALOR_TITULO"));
+            // The words spell the amount the receipt shows; the title's whole
+            // value in words beside a partial payment would contradict it.
+            extenso = valor;
             if (l.layoutF) {
                 d.AbreFormaPagamento(fornecedor);
                 QStringList linhas;

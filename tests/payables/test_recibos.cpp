@@ -111,14 +111,16 @@ TEST_F(Recibos, CadaLayoutComSeusValoresNomesDatasEExtenso)
     const QString firma = QStringLiteral("TOLVA ALIMENTOS S.A.");
     const QString quitacao = QStringLiteral("dando ampla, geral e irrevogável quitação, nada mais tendo a receber.");
     const Caso casos[] = {
+        // The words spell the amount paid, never the title's whole value.
         {"LAYOUT_B", false,
-         {"5.000,00", "(quinze mil reais)", "2.500,00", "(dois mil e quinhentos reais)", "AGROPECUARIA BOA VISTA LTDA",
+         {"5.000,00", "(cinco mil reais)", "2.500,00", "(dois mil e quinhentos reais)", "AGROPECUARIA BOA VISTA LTDA",
           "JOAO CARLOS PEREIRA", "123.456.789-09", "44.555.666/0001-81", "BV-2211-1", "NF-7781", Dia(hoje - 40), hojeTexto,
           "1ª Via", "2ª Via", quitacao, firma, "referente ao pagamento do(s):"},
-         {"Vencimento(s):"},
+         {"Vencimento(s):", "(quinze mil reais)"},
          4},
         {"LAYOUT_E", false,
-         {"Vencimento(s):", Dia(hoje - 10), Dia(hoje - 5), "(quinze mil reais)", "(dois mil e quinhentos reais)"}, {}, 4},
+         {"Vencimento(s):", Dia(hoje - 10), Dia(hoje - 5), "(cinco mil reais)", "(dois mil e quinhentos reais)"},
+         {"(quinze mil reais)"}, 4},
         {"LAYOUT_F", false,
          {"DECLARO, para os devidos fins de direito, ter recebido da empresa", "Data de Emissão:", "Observação:",
           "PARCELA EM ATRASO", "Através das formas de Pagamento:", "Tipo: PAGAMENTO BANCARIO", "Valor : 5.000,00",
