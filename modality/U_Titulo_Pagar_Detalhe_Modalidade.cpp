@@ -225,6 +225,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(QObject *Sender)
 
 // ---- the bank page
 
+QString TF_Titulo_Pagar_Detalhe_Modalidade::PaginaDoBanco(double banco, const QString &leiaute)
+{
+    return QString::number(banco, 'f', 0) + QLatin1Char('|') + (banco == 237 ? leiaute : QString());
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
 {
     const bool aberta = MainTable && MainTable->Active();
@@ -239,6 +244,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
             PageControl1->SetActivePage(folha);
     }
     V_ModalidadePagamento.clear();
+    m_paginaMostrada = aberta ? PaginaDoBanco(banco, leiautePagfor) : QString();
     const int b = int(banco);
     if (aberta && b == banco && (b == 41 || b == 422 || b == 637 || b == 748 || b == 756))
         CarregaListasPagamentoBanco();

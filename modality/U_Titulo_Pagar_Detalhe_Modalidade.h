@@ -128,6 +128,11 @@ private:
     TF_Titulo_Pagar_Detalhe *m_detalhe = nullptr;
     QHash<QString, QWidget *> m_componentes;
     QString V_ModalidadePagamento;
+    // Paying bank and layout of the page last laid out: leaving the bank's
+    // code unchanged (also the save's own exit step) must not lay the page out
+    // again, whose resets would wipe what was typed on it since (a PIX key).
+    QString m_paginaMostrada;
+    static QString PaginaDoBanco(double banco, const QString &leiaute);
     // Set while the form shows the instruction of a closed purchase invoice.
     bool m_travado = false;
     void Trava(bool trava);

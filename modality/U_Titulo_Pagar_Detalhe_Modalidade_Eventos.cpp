@@ -336,6 +336,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject *)
             rtl::Abort();
         }
     }
+    if (MainTable && MainTable->Active() && PaginaDoBanco(BancoModalidade(), leiautePagfor) == m_paginaMostrada)
+        return;
     MostraTabBanco();
 }
 

@@ -42,7 +42,7 @@ struct Aba {
 const Aba Abas[] = {
     {1, "CNAB 240", "01", "dbeCodBancoForn", nullptr, nullptr},
     {33, "CNAB 240", "03", "dbeCodBancoFornSantander", nullptr, nullptr},
-    {41, "CNAB 240", "01", "edtBanrisulBancoFornecedor", nullptr, nullptr},
+    {41, "CNAB 240", "01", "edtBanrisulBancoFornecedor", "ckb_Banrisul_tipo_chave_pix", "edt_Banrisul_chave_pix"},
     {237, "PAGFOR", "01", "DBEdit19", nullptr, nullptr},
     {237, "CNAB 240", "01", "dbeCodBancoFornBradesco", "cxDBRG_tipo_chave_pix", "DBM_chave_pix"},
     {341, "CNAB 240", "01", "dbeCodBancoFornItau", "cxTipoChave", "memoChave"},
@@ -50,7 +50,7 @@ const Aba Abas[] = {
     {399, "CNAB 240", "03", "DBEdit6", nullptr, nullptr},
     {409, "CNAB 240", "01", "dbeCodBancoFornUnb", nullptr, nullptr},
     {745, "CNAB 240", "071", "dbeCodBancoFornCtb", nullptr, nullptr},
-    {637, "CNAB 240", "01", "edtSofisaBancoFornecedor", nullptr, nullptr},
+    {637, "CNAB 240", "01", "edtSofisaBancoFornecedor", "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix"},
     {756, "CNAB 240", "01", "DBEdit156", nullptr, nullptr},
     {422, "CNAB 240", "CC", "edtSafraBancoFornecedor", nullptr, nullptr},
     {748, "CNAB 240", "01", "Edt_CredioBancoFornecedorSicredi", nullptr, nullptr},
@@ -111,9 +111,12 @@ TEST_F(ModalidadeTest, CadaAbaGravaOCreditoEOPixComoDigitados)
             continue;
         adiciona(a, QStringLiteral("45"), [&] {
             auto *grupo = F<ui::TCustomRadioGroup>(a.grupoPix);
-            auto *chave = F<ui::TMemo>(a.chavePix);
+            QWidget *chave = F(a.chavePix);
             grupo->SetEnabled(true);
-            chave->SetReadOnly(false);
+            if (auto *memo = qobject_cast<ui::TMemo *>(chave))
+                memo->SetReadOnly(false);
+            else
+                qobject_cast<ui::TCustomEdit *>(chave)->SetReadOnly(false);
             grupo->findChildren<QRadioButton *>().at(1)->click();
             Preenche(chave, QStringLiteral("fulano@exemplo.com"));
         });
