@@ -549,6 +549,24 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
                 Habilita({DBEdit13, B_Local}, local);
         }
     }
+    // Return mode: the refund's company, customer and value come from the browse.
+    if (Browse->utiliza_devolucao == 1 && EmEdicao()) {
+        auto poe = [this](const char *campo, const QVariant &v) {
+            if (db::TField *f = T().FindField(QString::fromLatin1(campo)))
+                f->SetValue(v);
+        };
+        poe("CODIGO_EMPRESA", Browse->v_EmpresaDevolucao);
+        poe("CODIGO_FORNECEDOR", Browse->v_ClienteDevolucao);
+        poe("RAZAO_SOCIAL_FORNECEDOR",
+            U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_MAT.Fornecedor"), QStringLiteral("Razao_Social"),
+                                QStringLiteral("Codigo_Fornecedor"), {}, Browse->v_ClienteDevolucao));
+        poe("VALOR", Browse->v_ValorDevolucao);
+        poe("DATA_EMISSAO", U_TOLVA::DataHoraServidor());
+        B_Novo->SetEnabled(false);
+        Novo1->Enabled = false;
+        if (DBEdit1->isEnabled() && DBEdit1->isVisible())
+            DBEdit1->SetFocus();
+    }
     // A title with payments keeps its currency.
     if (DBEdit4->Enabled()) {
         const bool pago = !Q_Baixa.IsEmpty();

@@ -103,6 +103,32 @@ TEST_F(TitulosTest, ChaveSemLinhaNaoAbreDetalheVazio)
     EXPECT_TRUE(Detalhe().MainTable->IsEmpty());
 }
 
+// Return mode fills the refund from the browse's fields when the title is shown.
+TEST_F(TitulosTest, ModoDevolucaoPreencheOReembolsoNaExibicao)
+{
+    db::TQuery &t = Abre(8);
+    browse->utiliza_devolucao = 1;
+    browse->v_EmpresaDevolucao = 1;
+    const double fornecedor = Valor(QStringLiteral("SELECT MIN(CODIGO_FORNECEDOR) FROM TOLVA_MAT.FORNECEDOR")).toDouble();
+    browse->v_ClienteDevolucao = fornecedor;
+    browse->v_ValorDevolucao = 321.45;
+    const QString razao = Valor(QStringLiteral("SELECT RAZAO_SOCIAL FROM TOLVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :C"),
+                                {{QStringLiteral("C"), fornecedor}})
+                              .toString();
+    t.Edit();
+    Mostra(Detalhe(), *script, [&](TF_Titulo_Pagar_Detalhe &d) {
+        EXPECT_EQ(t.FieldValues(QStringLiteral("CODIGO_EMPRESA")).toDouble(), 1);
+        EXPECT_EQ(t.FieldValues(QStringLiteral("CODIGO_FORNECEDOR")).toDouble(), fornecedor);
+        EXPECT_EQ(t.FieldValues(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR")).toString(), razao);
+        EXPECT_DOUBLE_EQ(t.FieldValues(QStringLiteral("VALOR")).toDouble(), 321.45);
+        EXPECT_FALSE(d.B_Novo->Enabled());
+        EXPECT_FALSE(d.Novo1->Enabled);
+    });
+    if (t.State() != db::dsBrowse)
+        t.Cancel();
+    browse->utiliza_devolucao = 0;
+}
+
 TEST_F(TitulosTest, EstadosDosControlesPorSituacaoEOrigem)
 {
     // Approved title with payment approval on: the number stays, the value and supplier lock.
