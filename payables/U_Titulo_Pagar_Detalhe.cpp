@@ -319,6 +319,16 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe()
 {
+    // The tabs' helpers and the modality form unhook themselves from this
+    // screen's queries: they must go while those still exist, not with the
+    // widget's children after the members are gone.
+    F_Titulo_Pagar_Detalhe_Modalidade.reset();
+    delete Distribuicao;
+    Distribuicao = nullptr;
+    delete Ocorrencias;
+    Ocorrencias = nullptr;
+    delete Anexos;
+    Anexos = nullptr;
     if (F_Titulo_Pagar_Detalhe == this)
         F_Titulo_Pagar_Detalhe = nullptr;
 }
