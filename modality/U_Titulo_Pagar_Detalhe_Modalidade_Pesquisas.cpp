@@ -3,6 +3,7 @@
 // INSS payment codes, CitiBank branches). Each family is one routine fed by
 // its members' table.
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Boleto.h"
 
 #include "frame/common/U_TOLVA.h"
 #include "frame/forms/U_PesquisaGlobal.h"
@@ -203,14 +204,6 @@ const SaidaTitulo SaidasTitulo[] = {
     {"DBEdt_CodBancoFornSicredi", "LblBancoFornSicredi", "DBEd_TipoCodBarSicredi", "LblTipoCodigoBarraSicredi", false, false},
 };
 
-// The bank's default barcode type; 0 when it has none.
-double TipoCodBarPadrao(const QVariant &banco)
-{
-    return U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIN.TIPO_CODBAR"), QStringLiteral("ID_TIPO_CODBAR"),
-                               QStringLiteral("CODIGO_BANCO"), QStringLiteral("CODIGO_BARRA_PADRAO = 1"), banco)
-        .toDouble();
-}
-
 void AtualizaBancoFornecedorTitulo(Form &f, const SaidaTitulo &s)
 {
     auto *edit = f.C<ui::TCustomEdit>(QLatin1String(s.edit));
@@ -235,7 +228,7 @@ void AtualizaBancoFornecedorTitulo(Form &f, const SaidaTitulo &s)
         SaiDe(tipo);
         return;
     }
-    const double padrao = TipoCodBarPadrao(codigo);
+    const double padrao = modalidade::BuscaTipoCodBarPadrao(codigo.toDouble());
     f.NovoCodBanco = codigo.toDouble();
     if (padrao > 0) {
         f.Poe(QStringLiteral("ID_TIPO_CODBAR"), padrao);
