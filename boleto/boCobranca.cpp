@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace bo {
 
@@ -45,31 +46,82 @@ constexpr double BaseFatorReinicio = 45710;
 // The largest amount the 10-digit value field holds, in cents.
 constexpr std::int64_t MaiorValorCentavos = 9999999999LL;
 
+} // namespace
+
+namespace {
+
+// The check digits read their text from the right and refuse its first
+// non-digit from there. The loops weigh every character without a test and
+// only note whether one was not a digit, so they run without branches.
+[[noreturn, gnu::cold]] void RecusarTexto(QStringView Texto)
+{
+    for (qsizetype i = Texto.size() - 1; i >= 0; --i) ValorDe(Texto[i]);
+    std::abort();  // only called for a text holding a non-digit
+}
+
+} // namespace
+
 int DigitoModulo10(QStringView Texto)
 {
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
-        const int produto = ValorDe(Texto[i]) * peso;
-        soma += produto / 10 + produto % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    const int digito = 10 - soma % 10;
+    const char16_t *p = Texto.utf16();
+    qsizetype k = Texto.size();
+    unsigned fora = 0;
+    unsigned soma = 0;
+    // From the right, weights 2 and 1; a doubled digit counts its digits'
+    // sum (2x, less 9 from 5 up).
+    auto dobro = [&fora](char16_t c) {
+        const unsigned x = unsigned(c - u'0');
+        fora |= x > 9;
+        return 2 * x - (x >= 5 ? 9 : 0);
+    };
+    auto simples = [&fora](char16_t c) {
+        const unsigned x = unsigned(c - u'0');
+        fora |= x > 9;
+        return x;
+    };
+    for (; k >= 2; k -= 2) soma += dobro(p[k - 1]) + simples(p[k - 2]);
+    if (k == 1) soma += dobro(p[0]);
+    if (fora) RecusarTexto(Texto);
+    const int digito = 10 - int(soma % 10);
     return digito == 10 ? 0 : digito;
 }
 
-// Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
 int SomaPesosModulo11(QStringView Texto, int Base)
 {
     if (Base < 2) Base = 2;
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
-        soma += ValorDe(Texto[i]) * peso;
-        peso = peso >= Base ? 2 : peso + 1;
+    const char16_t *fim = Texto.utf16() + Texto.size();
+    unsigned fora = 0;
+    unsigned soma = 0;
+    unsigned peso = 2;
+    for (qsizetype k = 0; k < Texto.size(); ++k) {
+        const unsigned x = unsigned(fim[-1 - k] - u'0');
+        fora |= x > 9;
+        soma += x * peso;
+        peso = peso >= unsigned(Base) ? 2 : peso + 1;
     }
+    if (fora) RecusarTexto(Texto);
+    return int(soma);
+}
+
+namespace {
+
+constexpr char16_t Pesos1973[] = u"019731973197319731973";
+constexpr qsizetype MaximoPesos1973 = std::size(Pesos1973) - 1;
+
+} // namespace
+
+int SomaPesos1973(QStringView Valor)
+{
+    if (Valor.size() > MaximoPesos1973)
+        throw rtl::Exception(
+            QStringLiteral("O texto %1 tem mais de %2 dígitos para o módulo 10 de pesos 1973")
+                .arg(Valor).arg(MaximoPesos1973));
+    int soma = 0;
+    for (qsizetype i = 0; i < Valor.size(); ++i) soma += ValorDe(Valor[i]) * (Pesos1973[i] - u'0');
     return soma;
 }
+
+namespace {
 
 QChar DobrarAcento(char16_t u)
 {
@@ -180,50 +232,54 @@ QString Modulo11Safra(const QString &Valor, int Base, bool Resto)
 
 QString Modulo10Pesos1973(const QString &Valor)
 {
-    static const QString pesos = QStringLiteral("019731973197319731973");
-    if (Valor.size() > pesos.size())
-        throw rtl::Exception(
-            QStringLiteral("O texto %1 tem mais de %2 dígitos para o módulo 10 de pesos 1973")
-                .arg(Valor).arg(pesos.size()));
-    int soma = 0;
-    for (qsizetype i = 0; i < Valor.size(); ++i)
-        soma += ValorDe(Valor[i]) * (pesos[i].unicode() - u'0');
-    return Digito(soma % 10);
+    return Digito(SomaPesos1973(Valor) % 10);
 }
 
-QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+void EscreverCampo(QStringView Texto, int Tamanho, char16_t *Saida, bool AlinharEsquerda, QChar Preenchimento)
 {
-    const char16_t p = Preenchimento.unicode();
+    char16_t p = Preenchimento.unicode();
     if (!((p >= u'0' && p <= u'9') || (p >= u'a' && p <= u'z') || (p >= u'A' && p <= u'Z')))
-        Preenchimento = QLatin1Char(' ');
+        p = u' ';
     else if (p >= u'a')
-        Preenchimento = QChar(char16_t(p - 32));
-    if (Tamanho <= 0) return QString();
+        p = char16_t(p - 32);
+    if (Tamanho <= 0) return;
 
     // Trim blanks and control characters, then shape what is left.
     qsizetype ini = 0, fim = Texto.size();
     while (ini < fim && Texto[ini].unicode() <= u' ') ++ini;
     while (fim > ini && Texto[fim - 1].unicode() <= u' ') --fim;
-    const qsizetype comprimento = fim - ini;
-    const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
+    const qsizetype usados = std::min<qsizetype>(fim - ini, Tamanho);
+    // Most fields are digits: copied as they are unless one is not.
+    auto moldar = [](const QChar *de, qsizetype n, char16_t *para) {
+        unsigned fora = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            para[i] = de[i].unicode();
+            fora |= unsigned(para[i] - u'0') > 9;
+        }
+        if (fora)
+            for (qsizetype i = 0; i < n; ++i) para[i] = CaractereCampo(de[i]).unicode();
+    };
+    if (AlinharEsquerda) {
+        moldar(Texto.data() + ini, usados, Saida);
+        std::fill(Saida + usados, Saida + Tamanho, p);
+    } else {
+        std::fill(Saida, Saida + (Tamanho - usados), p);
+        moldar(Texto.data() + fim - usados, usados, Saida + Tamanho - usados);
+    }
+}
 
-    // Most fields arrive already shaped (digits filling the width): they are
-    // handed back as they are, without a copy.
-    if (comprimento == Tamanho && Texto.size() == Tamanho) {
+QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+{
+    if (Tamanho <= 0) return QString();
+    // Most fields arrive already shaped (digits filling the width, nothing
+    // to trim): they are handed back as they are, without a copy.
+    if (Texto.size() == Tamanho && Texto.front().unicode() > u' ' && Texto.back().unicode() > u' ') {
         qsizetype i = 0;
         while (i < Tamanho && CaractereCampo(Texto[i]) == Texto[i]) ++i;
         if (i == Tamanho) return Texto;
     }
     QString resultado(Tamanho, Qt::Uninitialized);
-    QChar *saida = resultado.data();
-    if (AlinharEsquerda) {
-        for (qsizetype i = 0; i < usados; ++i) saida[i] = CaractereCampo(Texto[ini + i]);
-        std::fill(saida + usados, saida + Tamanho, Preenchimento);
-    } else {
-        std::fill(saida, saida + (Tamanho - usados), Preenchimento);
-        saida += Tamanho - usados;
-        for (qsizetype i = fim - usados; i < fim; ++i) *saida++ = CaractereCampo(Texto[i]);
-    }
+    EscreverCampo(Texto, Tamanho, reinterpret_cast<char16_t *>(resultado.data()), AlinharEsquerda, Preenchimento);
     return resultado;
 }
 
@@ -234,11 +290,16 @@ QString FormatarMascara(const QString &Mascara, const QString &Texto)
 
 QString RemoverZerosEsquerda(const QString &Texto)
 {
+    return SemZerosEsquerda(Texto).toString();
+}
+
+QStringView SemZerosEsquerda(QStringView Texto)
+{
     for (qsizetype i = 0; i < Texto.size(); ++i) {
         const char16_t u = Texto[i].unicode();
-        if (u == u'-' || (u >= u'1' && u <= u'9')) return Texto.mid(i);
+        if (u == u'-' || (u >= u'1' && u <= u'9')) return Texto.sliced(i);
     }
-    return QString();
+    return QStringView();
 }
 
 // ---------------------------------------------------------------- model
@@ -384,7 +445,7 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     static const QString SemOperacao =
         QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível");
     const QString &codigoBanco = Cedente.ContaBancaria.Banco.Codigo();
-    const QString banco = CodigoRegraBanco(codigoBanco);
+    const TRegrasBanco *regras = RegrasDoBanco(codigoBanco);
     // The field keeps the factor's last four digits.
     const qint64 fator = FatorVencimento(DataVencimento) % 10000;
 
@@ -396,16 +457,22 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
             QStringLiteral("O valor do documento %1 não cabe no código de barras (de 0,00 a 99.999.999,99)")
                 .arg(rtl::FormatCurr(QStringLiteral("#,##0.00"), ValorDocumento)));
 
-    const QString livre = ChamarOperacaoBanco(codigoBanco, &TRegrasBanco::GetCampoLivreCodigoBarra, SemClasse,
-                                              SemOperacao, *this);
+    if (!regras) detalhe::SemRegraBanco(SemClasse, CodigoRegraBanco(codigoBanco));
+    if (!regras->GetCampoLivreCodigoBarra) detalhe::SemRegraBanco(SemOperacao, regras->Codigo);
+    TTextoCampo livre;
+    if (regras->EscreverCampoLivre)
+        regras->EscreverCampoLivre(*this, livre);
+    else
+        livre << regras->GetCampoLivreCodigoBarra(*this);
     if (codigoBanco == QLatin1String("021"))
-        ChaveASBACE = livre;
+        ChaveASBACE = livre.Texto();
     else if (!ChaveASBACE.isEmpty())
         ChaveASBACE.clear();
+    const QString &banco = regras->Codigo;
 
     // Bank (always three characters), currency, general digit, factor,
     // value, free field.
-    const qsizetype n = 19 + livre.size();
+    const qsizetype n = 19 + livre.Tamanho();
     QString codigo(n, Qt::Uninitialized);
     char16_t *c = reinterpret_cast<char16_t *>(codigo.data());
     auto numero = [](char16_t *fim, std::int64_t v, int k) {
@@ -413,7 +480,7 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     };
     numero(c + 9, fator, 4);
     numero(c + 19, centavos, 10);
-    std::copy_n(reinterpret_cast<const char16_t *>(livre.constData()), livre.size(), c + 19);
+    std::copy_n(livre.Vista().utf16(), livre.Tamanho(), c + 19);
     // The digit weighs the code without its own place: the first four shift
     // into that place for the sum.
     std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c + 1);

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <memory>
 
@@ -99,10 +100,60 @@ QString Modulo10Pesos1973(const QString &Valor);
 // characters blanked; right-aligned keeps the LAST Tamanho characters.
 QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda = false,
                       QChar Preenchimento = QLatin1Char('0'));
+// FormatarCampo written into Saida's Tamanho characters.
+void EscreverCampo(QStringView Texto, int Tamanho, char16_t *Saida, bool AlinharEsquerda = false,
+                   QChar Preenchimento = QLatin1Char('0'));
+// The check digits as numbers over any digit text, raising as above.
+int DigitoModulo10(QStringView Valor);
+// Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
+int SomaPesosModulo11(QStringView Valor, int Base = 9);
+int SomaPesos1973(QStringView Valor);
 QString FormatarMascara(const QString &Mascara, const QString &Texto);
 QString RemoverZerosEsquerda(const QString &Texto);
+QStringView SemZerosEsquerda(QStringView Texto);
 // One digit's value; raises the conversion error above for anything else.
 int ValorDigito(QChar c);
+
+// A short text composed in place, field by field: the bank rules build their
+// free fields and check-digit texts in it without allocating.
+class TTextoCampo {
+public:
+    // FormatarCampo(Texto, Tamanho): right-aligned, zero-filled.
+    TTextoCampo &F(QStringView Texto, int Tamanho) { return Campo(Texto, Tamanho, false, QLatin1Char('0')); }
+    TTextoCampo &Campo(QStringView Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+    {
+        if (Tamanho <= 0) return *this;
+        const qsizetype n = FDados.size();
+        FDados.resize(n + Tamanho);
+        EscreverCampo(Texto, Tamanho, FDados.data() + n, AlinharEsquerda, Preenchimento);
+        return *this;
+    }
+    TTextoCampo &operator<<(QStringView Texto)
+    {
+        FDados.append(Texto.utf16(), Texto.size());
+        return *this;
+    }
+    TTextoCampo &operator<<(const TTextoCampo &Texto) { return *this << Texto.Vista(); }
+    TTextoCampo &operator<<(const char *Latin1)
+    {
+        while (*Latin1) FDados.append(char16_t(static_cast<unsigned char>(*Latin1++)));
+        return *this;
+    }
+    TTextoCampo &operator<<(char16_t c)
+    {
+        FDados.append(c);
+        return *this;
+    }
+    // One digit 0..9.
+    TTextoCampo &Digito(int d) { return *this << char16_t(u'0' + d); }
+
+    QStringView Vista() const { return QStringView(FDados.data(), FDados.size()); }
+    QString Texto() const { return Vista().toString(); }
+    qsizetype Tamanho() const { return FDados.size(); }
+
+private:
+    QVarLengthArray<char16_t, 48> FDados;
+};
 
 // ---------------------------------------------------------------- model
 

@@ -309,6 +309,9 @@ TEST(Rotinas, NonDigitsRaiseTheConversionError)
 {
     EXPECT_EQ(MensagemDe([] { Modulo10("12a"); }), "'a' is not a valid integer value");
     EXPECT_EQ(MensagemDe([] { Modulo11("1 2"); }), "' ' is not a valid integer value");
+    // Read from the right: the last non-digit is the one named.
+    EXPECT_EQ(MensagemDe([] { Modulo10("a1b2"); }), "'b' is not a valid integer value");
+    EXPECT_EQ(MensagemDe([] { Modulo11("x12y3", 7); }), "'y' is not a valid integer value");
     EXPECT_THROW(Modulo11Safra("x"), rtl::EConvertError);
     EXPECT_THROW(DigitoModulo11("-1"), rtl::EConvertError);
     EXPECT_THROW(Modulo10Pesos1973("1.2"), rtl::EConvertError);
