@@ -1,6 +1,7 @@
 #include "platform/report/PreparedReport.h"
 
 #include "platform/report/Barcode.h"
+#include "platform/report/PdfWriter.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -48,6 +49,8 @@ QRectF PreparedPage::RectOf(const QString &item) const
 
 void PreparedReport::Append(const PreparedReport &other)
 {
+    if (m_pages.empty())
+        m_directPdf = other.m_directPdf;
     std::vector<int> fonts, images, blobs;
     for (const QFont &f : other.m_fonts)
         fonts.push_back(FontIndex(f));
@@ -176,6 +179,8 @@ void PreparedReport::PaintAll(QPainter &painter, QPagedPaintDevice &device, doub
 
 void PreparedReport::ExportPdf(const QString &path) const
 {
+    if (m_directPdf && WriteDirectPdf(*this, path))
+        return;
     QPdfWriter writer(path);
     writer.setResolution(int(kDesignDpi));
     writer.setTitle(m_title);

@@ -291,6 +291,7 @@ PreparedReport Report::Prepare()
         BeforePrint(*this);
     PreparedReport out;
     out.SetTitle(ReportTitle);
+    out.SetDirectPdf(DirectPdf);
     // System data print the moment the preparation starts.
     Pager pager(*this, out, rtl::Now());
     pager.StartPage(true);

@@ -113,6 +113,8 @@ public:
     Report &operator=(const Report &) = delete;
 
     QString ReportTitle;
+    // PDF through the report layer's own emission (see PreparedReport).
+    bool DirectPdf = false;
 
     Orientation PageOrientation() const { return m_orientation; }
     void SetOrientation(Orientation o) { m_orientation = o; }
