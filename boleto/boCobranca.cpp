@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,26 +62,61 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// Weights read from the right, laid out so that a text of up to 64
+// characters finds its own at the end of the row: loops over them run from
+// the left without a counter of their own.
+constexpr qsizetype LarguraPesos = 64;
+using TPesos = std::array<std::uint8_t, LarguraPesos>;
+
+// 2, 3, ..., Base, 2, 3, ... from the right.
+constexpr TPesos PesosModulo11(int Base)
+{
+    TPesos p{};
+    for (qsizetype k = 0; k < LarguraPesos; ++k) p[LarguraPesos - 1 - k] = std::uint8_t(2 + k % (Base - 1));
+    return p;
+}
+
+// The bases the banks use, 2 to 10; others weigh by counting.
+constexpr auto PesosPorBase = [] {
+    std::array<TPesos, 11> t{};
+    for (int b = 2; b <= 10; ++b) t[b] = PesosModulo11(b);
+    return t;
+}();
+
+// 2, 1, 2, 1, ... from the right.
+constexpr TPesos PesosModulo10 = [] {
+    TPesos p{};
+    for (qsizetype k = 0; k < LarguraPesos; ++k) p[LarguraPesos - 1 - k] = std::uint8_t(k % 2 == 0 ? 2 : 1);
+    return p;
+}();
+
+} // namespace
+
 int DigitoModulo10(QStringView Texto)
 {
     const char16_t *p = Texto.utf16();
-    qsizetype k = Texto.size();
+    const qsizetype n = Texto.size();
     unsigned fora = 0;
     unsigned soma = 0;
-    // From the right, weights 2 and 1; a doubled digit counts its digits'
-    // sum (2x, less 9 from 5 up).
-    auto dobro = [&fora](char16_t c) {
-        const unsigned x = unsigned(c - u'0');
-        fora |= x > 9;
-        return 2 * x - (x >= 5 ? 9 : 0);
-    };
-    auto simples = [&fora](char16_t c) {
-        const unsigned x = unsigned(c - u'0');
-        fora |= x > 9;
-        return x;
-    };
-    for (; k >= 2; k -= 2) soma += dobro(p[k - 1]) + simples(p[k - 2]);
-    if (k == 1) soma += dobro(p[0]);
+    // A doubled digit counts the sum of its digits: 2x, less 9 from 10 up.
+    if (n <= LarguraPesos) {
+        const std::uint8_t *w = PesosModulo10.data() + LarguraPesos - n;
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned x = unsigned(p[i] - u'0');
+            fora |= x > 9;
+            const unsigned y = x * w[i];
+            soma += y - (y > 9 ? 9 : 0);
+        }
+    } else {
+        for (qsizetype k = 0; k < n; ++k) {
+            const unsigned x = unsigned(p[n - 1 - k] - u'0');
+            fora |= x > 9;
+            const unsigned y = k % 2 == 0 ? 2 * x : x;
+            soma += y - (y > 9 ? 9 : 0);
+        }
+    }
     if (fora) RecusarTexto(Texto);
     const int digito = 10 - int(soma % 10);
     return digito == 10 ? 0 : digito;
@@ -89,15 +125,25 @@ int DigitoModulo10(QStringView Texto)
 int SomaPesosModulo11(QStringView Texto, int Base)
 {
     if (Base < 2) Base = 2;
-    const char16_t *fim = Texto.utf16() + Texto.size();
+    const char16_t *p = Texto.utf16();
+    const qsizetype n = Texto.size();
     unsigned fora = 0;
     unsigned soma = 0;
-    unsigned peso = 2;
-    for (qsizetype k = 0; k < Texto.size(); ++k) {
-        const unsigned x = unsigned(fim[-1 - k] - u'0');
-        fora |= x > 9;
-        soma += x * peso;
-        peso = peso >= unsigned(Base) ? 2 : peso + 1;
+    if (n <= LarguraPesos && Base < int(PesosPorBase.size())) {
+        const std::uint8_t *w = PesosPorBase[size_t(Base)].data() + LarguraPesos - n;
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned x = unsigned(p[i] - u'0');
+            fora |= x > 9;
+            soma += x * w[i];
+        }
+    } else {
+        unsigned peso = 2;
+        for (qsizetype k = 0; k < n; ++k) {
+            const unsigned x = unsigned(p[n - 1 - k] - u'0');
+            fora |= x > 9;
+            soma += x * peso;
+            peso = peso >= unsigned(Base) ? 2 : peso + 1;
+        }
     }
     if (fora) RecusarTexto(Texto);
     return int(soma);

@@ -253,9 +253,22 @@ TEST(Rotinas, FormatarCampoShapesToTheWidth)
         {"1", 0, false, '0', ""},
         {"1", -2, true, '0', ""},
         {"", 2, false, '0', "00"},
+        {"9876543210", 4, false, '0', "3210"},
+        {"12a", 5, false, '0', "0012A"},
+        {"a123", 3, false, '0', "123"},
+        {" 123 ", 5, false, '0', "00123"},
     };
-    for (const Caso &c : casos)
+    for (const Caso &c : casos) {
         EXPECT_EQ(FormatarCampo(c.texto, c.largura, c.esquerda, c.fill), c.esperado) << c.texto.toStdString();
+        // The same field written in place after a text, as the bank rules write it.
+        TTextoCampo t;
+        t << "x";
+        if (!c.esquerda && c.fill == u'0')
+            t.F(c.texto, c.largura);
+        else
+            t.Campo(c.texto, c.largura, c.esquerda, c.fill);
+        EXPECT_EQ(t.Texto(), u'x' + c.esperado) << c.texto.toStdString();
+    }
 }
 
 TEST(Rotinas, RemoverZerosEsquerda)
