@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace bo {
 
@@ -92,6 +93,62 @@ constexpr TPesos PesosModulo10 = [] {
     return p;
 }();
 
+// The weighing loops over a text of at most 64 characters, inlined where
+// the length is known so that the code's and the line's fields are weighed
+// unrolled. Fora notes a character that is not a digit.
+[[gnu::always_inline]] inline unsigned SomaModulo10(const char16_t *p, qsizetype n, unsigned &Fora)
+{
+    const std::uint8_t *w = PesosModulo10.data() + LarguraPesos - n;
+    unsigned soma = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = unsigned(p[i] - u'0');
+        Fora |= x > 9;
+        // A doubled digit counts the sum of its digits: 2x, less 9 from 10 up.
+        const unsigned y = x * w[i];
+        soma += y - (y > 9 ? 9 : 0);
+    }
+    return soma;
+}
+
+[[gnu::always_inline]] inline unsigned SomaModulo11(const char16_t *p, qsizetype n, const TPesos &Pesos,
+                                                    unsigned &Fora)
+{
+    const std::uint8_t *w = Pesos.data() + LarguraPesos - n;
+    unsigned soma = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = unsigned(p[i] - u'0');
+        Fora |= x > 9;
+        soma += x * w[i];
+    }
+    return soma;
+}
+
+int DigitoDaSoma10(unsigned Soma)
+{
+    const int digito = 10 - int(Soma % 10);
+    return digito == 10 ? 0 : digito;
+}
+
+template <qsizetype N>
+int DigitoModulo10De(const char16_t *p)
+{
+    static_assert(N <= LarguraPesos);
+    unsigned fora = 0;
+    const unsigned soma = SomaModulo10(p, N, fora);
+    if (fora) RecusarTexto(QStringView(p, N));
+    return DigitoDaSoma10(soma);
+}
+
+template <qsizetype N>
+int SomaPesosModulo11De(const char16_t *p)
+{
+    static_assert(N <= LarguraPesos);
+    unsigned fora = 0;
+    const unsigned soma = SomaModulo11(p, N, PesosPorBase[9], fora);
+    if (fora) RecusarTexto(QStringView(p, N));
+    return int(soma);
+}
+
 } // namespace
 
 int DigitoModulo10(QStringView Texto)
@@ -100,15 +157,8 @@ int DigitoModulo10(QStringView Texto)
     const qsizetype n = Texto.size();
     unsigned fora = 0;
     unsigned soma = 0;
-    // A doubled digit counts the sum of its digits: 2x, less 9 from 10 up.
     if (n <= LarguraPesos) {
-        const std::uint8_t *w = PesosModulo10.data() + LarguraPesos - n;
-        for (qsizetype i = 0; i < n; ++i) {
-            const unsigned x = unsigned(p[i] - u'0');
-            fora |= x > 9;
-            const unsigned y = x * w[i];
-            soma += y - (y > 9 ? 9 : 0);
-        }
+        soma = SomaModulo10(p, n, fora);
     } else {
         for (qsizetype k = 0; k < n; ++k) {
             const unsigned x = unsigned(p[n - 1 - k] - u'0');
@@ -118,8 +168,7 @@ int DigitoModulo10(QStringView Texto)
         }
     }
     if (fora) RecusarTexto(Texto);
-    const int digito = 10 - int(soma % 10);
-    return digito == 10 ? 0 : digito;
+    return DigitoDaSoma10(soma);
 }
 
 int SomaPesosModulo11(QStringView Texto, int Base)
@@ -130,12 +179,7 @@ int SomaPesosModulo11(QStringView Texto, int Base)
     unsigned fora = 0;
     unsigned soma = 0;
     if (n <= LarguraPesos && Base < int(PesosPorBase.size())) {
-        const std::uint8_t *w = PesosPorBase[size_t(Base)].data() + LarguraPesos - n;
-        for (qsizetype i = 0; i < n; ++i) {
-            const unsigned x = unsigned(p[i] - u'0');
-            fora |= x > 9;
-            soma += x * w[i];
-        }
+        soma = SomaModulo11(p, n, PesosPorBase[size_t(Base)], fora);
     } else {
         unsigned peso = 2;
         for (qsizetype k = 0; k < n; ++k) {
@@ -531,7 +575,7 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     // into that place for the sum.
     std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c + 1);
     c[4] = u'9';
-    const int r = SomaPesosModulo11(QStringView(c + 1, n - 1), 9) % 11;
+    const int r = (n == 44 ? SomaPesosModulo11De<43>(c + 1) : SomaPesosModulo11(QStringView(c + 1, n - 1), 9)) % 11;
     std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c);
     c[3] = u'9';
     c[4] = char16_t(u'0' + (r <= 1 || r == 10 ? 1 : 11 - r));
@@ -550,8 +594,9 @@ QString TboCobCodBar::LinhaDigitavel() const
         const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
         QString linha(54, Qt::Uninitialized);
         char16_t *l = reinterpret_cast<char16_t *>(linha.data());
-        auto campo = [](char16_t *saida, const char16_t *dados, int n) {
-            const int dv = DigitoModulo10(QStringView(dados, n));
+        auto campo = [](char16_t *saida, const char16_t *dados, auto tamanho) {
+            constexpr int n = decltype(tamanho)::value;
+            const int dv = DigitoModulo10De<n>(dados);
             std::copy_n(dados, 5, saida);
             saida[5] = u'.';
             std::copy_n(dados + 5, n - 5, saida + 6);
@@ -560,11 +605,11 @@ QString TboCobCodBar::LinhaDigitavel() const
         char16_t primeiro[9];
         std::copy_n(c, 4, primeiro);
         std::copy_n(c + 19, 5, primeiro + 4);
-        campo(l, primeiro, 9);
+        campo(l, primeiro, std::integral_constant<int, 9>());
         l[11] = u' ';
-        campo(l + 12, c + 24, 10);
+        campo(l + 12, c + 24, std::integral_constant<int, 10>());
         l[24] = u' ';
-        campo(l + 25, c + 34, 10);
+        campo(l + 25, c + 34, std::integral_constant<int, 10>());
         l[37] = u' ';
         l[38] = c[4];
         l[39] = u' ';

@@ -424,6 +424,12 @@ TEST(CodigoBarra, TypeableLineOfCodesOfOtherLengths)
     EXPECT_EQ(cb.LinhaDigitavel(), "1230. 0. 0.  ");
     cb.Codigo = "34198101100000150001091234567800057123457000" "1";
     EXPECT_EQ(cb.LinhaDigitavel(), "34191.09123 34567.800056 71234.570001 8 10110000015000");
+    // A code set by hand: a non-digit in a field is refused, one outside the
+    // fields' digits is copied.
+    cb.Codigo = "3419810110000015000109123456780005712345700A";
+    EXPECT_EQ(MensagemDe([&] { cb.LinhaDigitavel(); }), "'A' is not a valid integer value");
+    cb.Codigo = "3419X101100000150001091234567800057123457000";
+    EXPECT_EQ(cb.LinhaDigitavel(), "34191.09123 34567.800056 71234.570001 X 10110000015000");
 }
 
 TEST(CodigoBarra, BarPatternReadsBackAsTheCode)
