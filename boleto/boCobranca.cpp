@@ -12,7 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
+#include <cstring>
 
 namespace bo {
 
@@ -21,6 +21,13 @@ namespace {
 [[noreturn, gnu::cold]] void RecusarDigito(QChar c)
 {
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+}
+
+// A copy of a length known when compiling: inlined, no library call.
+template <int N>
+void Copiar(const char16_t *De, char16_t *Para)
+{
+    std::memcpy(Para, De, N * sizeof(char16_t));
 }
 
 // The check-digit loops run this per digit: the refusal stays out of line.
@@ -554,11 +561,12 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
         regras->EscreverCampoLivre(*this, livre);
     else
         livre << regras->GetCampoLivreCodigoBarra(*this);
-    if (codigoBanco == QLatin1String("021"))
+    // The rules' code is the bank's, in three characters.
+    const char16_t *banco = QStringView(regras->Codigo).utf16();
+    if (std::equal(banco, banco + 3, u"021"))
         ChaveASBACE = livre.Texto();
     else if (!ChaveASBACE.isEmpty())
         ChaveASBACE.clear();
-    const QString &banco = regras->Codigo;
 
     // Bank (always three characters), currency, general digit, factor,
     // value, free field.
@@ -573,10 +581,10 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     std::copy_n(livre.Vista().utf16(), livre.Tamanho(), c + 19);
     // The digit weighs the code without its own place: the first four shift
     // into that place for the sum.
-    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c + 1);
+    Copiar<3>(banco, c + 1);
     c[4] = u'9';
     const int r = (n == 44 ? SomaPesosModulo11De<43>(c + 1) : SomaPesosModulo11(QStringView(c + 1, n - 1), 9)) % 11;
-    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c);
+    Copiar<3>(banco, c);
     c[3] = u'9';
     c[4] = char16_t(u'0' + (r <= 1 || r == 10 ? 1 : 11 - r));
 
@@ -587,6 +595,22 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 
 // ---------------------------------------------------------------- barcode
 
+namespace {
+
+// A field of the line from N digits of the code: a dot after the first
+// five, then the field's modulo-10 digit.
+template <int N>
+void CampoLinha(const char16_t *Dados, char16_t *Saida)
+{
+    const int dv = DigitoModulo10De<N>(Dados);
+    Copiar<5>(Dados, Saida);
+    Saida[5] = u'.';
+    Copiar<N - 5>(Dados + 5, Saida + 6);
+    Saida[N + 1] = char16_t(u'0' + dv);
+}
+
+} // namespace
+
 QString TboCobCodBar::LinhaDigitavel() const
 {
     if (Codigo.size() == 44) {
@@ -594,26 +618,18 @@ QString TboCobCodBar::LinhaDigitavel() const
         const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
         QString linha(54, Qt::Uninitialized);
         char16_t *l = reinterpret_cast<char16_t *>(linha.data());
-        auto campo = [](char16_t *saida, const char16_t *dados, auto tamanho) {
-            constexpr int n = decltype(tamanho)::value;
-            const int dv = DigitoModulo10De<n>(dados);
-            std::copy_n(dados, 5, saida);
-            saida[5] = u'.';
-            std::copy_n(dados + 5, n - 5, saida + 6);
-            saida[n + 1] = char16_t(u'0' + dv);
-        };
         char16_t primeiro[9];
-        std::copy_n(c, 4, primeiro);
-        std::copy_n(c + 19, 5, primeiro + 4);
-        campo(l, primeiro, std::integral_constant<int, 9>());
+        Copiar<4>(c, primeiro);
+        Copiar<5>(c + 19, primeiro + 4);
+        CampoLinha<9>(primeiro, l);
         l[11] = u' ';
-        campo(l + 12, c + 24, std::integral_constant<int, 10>());
+        CampoLinha<10>(c + 24, l + 12);
         l[24] = u' ';
-        campo(l + 25, c + 34, std::integral_constant<int, 10>());
+        CampoLinha<10>(c + 34, l + 25);
         l[37] = u' ';
         l[38] = c[4];
         l[39] = u' ';
-        std::copy_n(c + 5, 14, l + 40);
+        Copiar<14>(c + 5, l + 40);
         return linha;
     }
     // 1-based positions of the code; past its end they read empty.
