@@ -9,8 +9,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace bo {
 
@@ -19,6 +21,13 @@ namespace {
 [[noreturn, gnu::cold]] void RecusarDigito(QChar c)
 {
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+}
+
+// A copy of a length known when compiling: inlined, no library call.
+template <int N>
+void Copiar(const char16_t *De, char16_t *Para)
+{
+    std::memcpy(Para, De, N * sizeof(char16_t));
 }
 
 // The check-digit loops run this per digit: the refusal stays out of line.
@@ -61,43 +70,131 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// Weights read from the right, laid out so that a text of up to 64
+// characters finds its own at the end of the row: loops over them run from
+// the left without a counter of their own.
+constexpr qsizetype LarguraPesos = 64;
+using TPesos = std::array<std::uint8_t, LarguraPesos>;
+
+// 2, 3, ..., Base, 2, 3, ... from the right.
+constexpr TPesos PesosModulo11(int Base)
+{
+    TPesos p{};
+    for (qsizetype k = 0; k < LarguraPesos; ++k) p[LarguraPesos - 1 - k] = std::uint8_t(2 + k % (Base - 1));
+    return p;
+}
+
+// The bases the banks use, 2 to 10; others weigh by counting.
+constexpr auto PesosPorBase = [] {
+    std::array<TPesos, 11> t{};
+    for (int b = 2; b <= 10; ++b) t[b] = PesosModulo11(b);
+    return t;
+}();
+
+// 2, 1, 2, 1, ... from the right.
+constexpr TPesos PesosModulo10 = [] {
+    TPesos p{};
+    for (qsizetype k = 0; k < LarguraPesos; ++k) p[LarguraPesos - 1 - k] = std::uint8_t(k % 2 == 0 ? 2 : 1);
+    return p;
+}();
+
+// The weighing loops over a text of at most 64 characters, inlined where
+// the length is known so that the code's and the line's fields are weighed
+// unrolled. Fora notes a character that is not a digit.
+[[gnu::always_inline]] inline unsigned SomaModulo10(const char16_t *p, qsizetype n, unsigned &Fora)
+{
+    const std::uint8_t *w = PesosModulo10.data() + LarguraPesos - n;
+    unsigned soma = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = unsigned(p[i] - u'0');
+        Fora |= x > 9;
+        // A doubled digit counts the sum of its digits: 2x, less 9 from 10 up.
+        const unsigned y = x * w[i];
+        soma += y - (y > 9 ? 9 : 0);
+    }
+    return soma;
+}
+
+[[gnu::always_inline]] inline unsigned SomaModulo11(const char16_t *p, qsizetype n, const TPesos &Pesos,
+                                                    unsigned &Fora)
+{
+    const std::uint8_t *w = Pesos.data() + LarguraPesos - n;
+    unsigned soma = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = unsigned(p[i] - u'0');
+        Fora |= x > 9;
+        soma += x * w[i];
+    }
+    return soma;
+}
+
+int DigitoDaSoma10(unsigned Soma)
+{
+    const int digito = 10 - int(Soma % 10);
+    return digito == 10 ? 0 : digito;
+}
+
+template <qsizetype N>
+int DigitoModulo10De(const char16_t *p)
+{
+    static_assert(N <= LarguraPesos);
+    unsigned fora = 0;
+    const unsigned soma = SomaModulo10(p, N, fora);
+    if (fora) RecusarTexto(QStringView(p, N));
+    return DigitoDaSoma10(soma);
+}
+
+template <qsizetype N>
+int SomaPesosModulo11De(const char16_t *p)
+{
+    static_assert(N <= LarguraPesos);
+    unsigned fora = 0;
+    const unsigned soma = SomaModulo11(p, N, PesosPorBase[9], fora);
+    if (fora) RecusarTexto(QStringView(p, N));
+    return int(soma);
+}
+
+} // namespace
+
 int DigitoModulo10(QStringView Texto)
 {
     const char16_t *p = Texto.utf16();
-    qsizetype k = Texto.size();
+    const qsizetype n = Texto.size();
     unsigned fora = 0;
     unsigned soma = 0;
-    // From the right, weights 2 and 1; a doubled digit counts its digits'
-    // sum (2x, less 9 from 5 up).
-    auto dobro = [&fora](char16_t c) {
-        const unsigned x = unsigned(c - u'0');
-        fora |= x > 9;
-        return 2 * x - (x >= 5 ? 9 : 0);
-    };
-    auto simples = [&fora](char16_t c) {
-        const unsigned x = unsigned(c - u'0');
-        fora |= x > 9;
-        return x;
-    };
-    for (; k >= 2; k -= 2) soma += dobro(p[k - 1]) + simples(p[k - 2]);
-    if (k == 1) soma += dobro(p[0]);
+    if (n <= LarguraPesos) {
+        soma = SomaModulo10(p, n, fora);
+    } else {
+        for (qsizetype k = 0; k < n; ++k) {
+            const unsigned x = unsigned(p[n - 1 - k] - u'0');
+            fora |= x > 9;
+            const unsigned y = k % 2 == 0 ? 2 * x : x;
+            soma += y - (y > 9 ? 9 : 0);
+        }
+    }
     if (fora) RecusarTexto(Texto);
-    const int digito = 10 - int(soma % 10);
-    return digito == 10 ? 0 : digito;
+    return DigitoDaSoma10(soma);
 }
 
 int SomaPesosModulo11(QStringView Texto, int Base)
 {
     if (Base < 2) Base = 2;
-    const char16_t *fim = Texto.utf16() + Texto.size();
+    const char16_t *p = Texto.utf16();
+    const qsizetype n = Texto.size();
     unsigned fora = 0;
     unsigned soma = 0;
-    unsigned peso = 2;
-    for (qsizetype k = 0; k < Texto.size(); ++k) {
-        const unsigned x = unsigned(fim[-1 - k] - u'0');
-        fora |= x > 9;
-        soma += x * peso;
-        peso = peso >= unsigned(Base) ? 2 : peso + 1;
+    if (n <= LarguraPesos && Base < int(PesosPorBase.size())) {
+        soma = SomaModulo11(p, n, PesosPorBase[size_t(Base)], fora);
+    } else {
+        unsigned peso = 2;
+        for (qsizetype k = 0; k < n; ++k) {
+            const unsigned x = unsigned(p[n - 1 - k] - u'0');
+            fora |= x > 9;
+            soma += x * peso;
+            peso = peso >= unsigned(Base) ? 2 : peso + 1;
+        }
     }
     if (fora) RecusarTexto(Texto);
     return int(soma);
@@ -464,11 +561,12 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
         regras->EscreverCampoLivre(*this, livre);
     else
         livre << regras->GetCampoLivreCodigoBarra(*this);
-    if (codigoBanco == QLatin1String("021"))
+    // The rules' code is the bank's, in three characters.
+    const char16_t *banco = QStringView(regras->Codigo).utf16();
+    if (std::equal(banco, banco + 3, u"021"))
         ChaveASBACE = livre.Texto();
     else if (!ChaveASBACE.isEmpty())
         ChaveASBACE.clear();
-    const QString &banco = regras->Codigo;
 
     // Bank (always three characters), currency, general digit, factor,
     // value, free field.
@@ -483,10 +581,10 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     std::copy_n(livre.Vista().utf16(), livre.Tamanho(), c + 19);
     // The digit weighs the code without its own place: the first four shift
     // into that place for the sum.
-    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c + 1);
+    Copiar<3>(banco, c + 1);
     c[4] = u'9';
-    const int r = SomaPesosModulo11(QStringView(c + 1, n - 1), 9) % 11;
-    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c);
+    const int r = (n == 44 ? SomaPesosModulo11De<43>(c + 1) : SomaPesosModulo11(QStringView(c + 1, n - 1), 9)) % 11;
+    Copiar<3>(banco, c);
     c[3] = u'9';
     c[4] = char16_t(u'0' + (r <= 1 || r == 10 ? 1 : 11 - r));
 
@@ -497,6 +595,22 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 
 // ---------------------------------------------------------------- barcode
 
+namespace {
+
+// A field of the line from N digits of the code: a dot after the first
+// five, then the field's modulo-10 digit.
+template <int N>
+void CampoLinha(const char16_t *Dados, char16_t *Saida)
+{
+    const int dv = DigitoModulo10De<N>(Dados);
+    Copiar<5>(Dados, Saida);
+    Saida[5] = u'.';
+    Copiar<N - 5>(Dados + 5, Saida + 6);
+    Saida[N + 1] = char16_t(u'0' + dv);
+}
+
+} // namespace
+
 QString TboCobCodBar::LinhaDigitavel() const
 {
     if (Codigo.size() == 44) {
@@ -504,25 +618,18 @@ QString TboCobCodBar::LinhaDigitavel() const
         const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
         QString linha(54, Qt::Uninitialized);
         char16_t *l = reinterpret_cast<char16_t *>(linha.data());
-        auto campo = [](char16_t *saida, const char16_t *dados, int n) {
-            const int dv = DigitoModulo10(QStringView(dados, n));
-            std::copy_n(dados, 5, saida);
-            saida[5] = u'.';
-            std::copy_n(dados + 5, n - 5, saida + 6);
-            saida[n + 1] = char16_t(u'0' + dv);
-        };
         char16_t primeiro[9];
-        std::copy_n(c, 4, primeiro);
-        std::copy_n(c + 19, 5, primeiro + 4);
-        campo(l, primeiro, 9);
+        Copiar<4>(c, primeiro);
+        Copiar<5>(c + 19, primeiro + 4);
+        CampoLinha<9>(primeiro, l);
         l[11] = u' ';
-        campo(l + 12, c + 24, 10);
+        CampoLinha<10>(c + 24, l + 12);
         l[24] = u' ';
-        campo(l + 25, c + 34, 10);
+        CampoLinha<10>(c + 34, l + 25);
         l[37] = u' ';
         l[38] = c[4];
         l[39] = u' ';
-        std::copy_n(c + 5, 14, l + 40);
+        Copiar<14>(c + 5, l + 40);
         return linha;
     }
     // 1-based positions of the code; past its end they read empty.

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -119,7 +120,30 @@ int ValorDigito(QChar c);
 class TTextoCampo {
 public:
     // FormatarCampo(Texto, Tamanho): right-aligned, zero-filled.
-    TTextoCampo &F(QStringView Texto, int Tamanho) { return Campo(Texto, Tamanho, false, QLatin1Char('0')); }
+    TTextoCampo &F(QStringView Texto, int Tamanho)
+    {
+        if (Tamanho <= 0) return *this;
+        // Digits, the usual field, need no shaping: the last that fit are
+        // copied after the zeros, and the field is shaped again only if one
+        // was not a digit after all.
+        const qsizetype n = FDados.size(), usados = std::min<qsizetype>(Texto.size(), Tamanho);
+        FDados.resize(n + Tamanho);
+        char16_t *saida = FDados.data() + n;
+        std::fill(saida, saida + (Tamanho - usados), u'0');
+        saida += Tamanho - usados;
+        const char16_t *t = Texto.utf16() + Texto.size() - usados;
+        unsigned fora = 0;
+        for (qsizetype i = 0; i < usados; ++i) {
+            saida[i] = t[i];
+            fora |= unsigned(t[i] - u'0') > 9;
+        }
+        for (qsizetype i = 0; i < Texto.size() - usados; ++i) fora |= unsigned(Texto.utf16()[i] - u'0') > 9;
+        if (fora) {
+            FDados.resize(n);
+            return Campo(Texto, Tamanho, false, QLatin1Char('0'));
+        }
+        return *this;
+    }
     TTextoCampo &Campo(QStringView Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
     {
         if (Tamanho <= 0) return *this;
@@ -146,6 +170,15 @@ public:
     }
     // One digit 0..9.
     TTextoCampo &Digito(int d) { return *this << char16_t(u'0' + d); }
+    // A number of at most Largura digits, zero-filled.
+    TTextoCampo &Numero(int Valor, int Largura)
+    {
+        const qsizetype n = FDados.size();
+        FDados.resize(n + Largura);
+        for (char16_t *fim = FDados.data() + n + Largura; Largura > 0; --Largura, Valor /= 10)
+            *--fim = char16_t(u'0' + Valor % 10);
+        return *this;
+    }
 
     QStringView Vista() const { return QStringView(FDados.data(), FDados.size()); }
     QString Texto() const { return Vista().toString(); }

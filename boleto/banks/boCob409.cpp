@@ -23,8 +23,10 @@ void SuperDigito(const TDados &d, TTextoCampo &c)
 
 void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    static const QString FormatoData = QStringLiteral("yymmdd");
-    c << "04" << rtl::FormatDateTime(FormatoData, d.T.DataVencimento);
+    // The due date as yymmdd.
+    int ano, mes, dia;
+    rtl::DecodeDate(d.T.DataVencimento, ano, mes, dia);
+    (c << "04").Numero(ano % 100, 2).Numero(mes, 2).Numero(dia, 2);
     Digito(d, c.F(d.Ag, 4).F(d.DigAg, 1).F(d.NN, 10));
     SuperDigito(d, c);
 }
