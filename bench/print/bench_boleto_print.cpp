@@ -54,10 +54,13 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
     return titulos;
 }
 
+// A batch: each form built once and refilled per title.
 report::PreparedReport Lote(std::vector<std::unique_ptr<bo::TboTitulo>> &titulos)
 {
+    bo::TLoteBoletos formularios;
     report::PreparedReport lote;
-    for (int i = 0; i < kBoletos; ++i) lote.Append(bo::CriarBoleto(*titulos[size_t(i) % titulos.size()])->Prepare());
+    for (int i = 0; i < kBoletos; ++i)
+        lote.Append(formularios.Preencher(*titulos[size_t(i) % titulos.size()]).Prepare());
     return lote;
 }
 

@@ -204,7 +204,7 @@ QStringList DataSum::TextLines(const PrintContext &) const
     return {rtl::FormatFloat(m_mask, m_sum)};
 }
 
-Memo::Memo(QString name) : TextItem(std::move(name))
+Memo::Memo(QString name) : Copyable(std::move(name))
 {
     SetWordWrap(true);
 }

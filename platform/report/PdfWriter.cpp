@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <zlib.h>
 
 namespace report {
 
@@ -94,10 +95,24 @@ void Nums(QByteArray &b, std::initializer_list<double> values, const char *op)
     b += '\n';
 }
 
+// One deflate state for the process, reset between streams: setting one up
+// costs more than compressing a page.
 QByteArray Deflate(const QByteArray &data)
 {
-    // qCompress prefixes the zlib stream with its length.
-    return qCompress(data, 6).mid(4);
+    static z_stream z = [] {
+        z_stream s{};
+        deflateInit(&s, Z_DEFAULT_COMPRESSION);
+        return s;
+    }();
+    deflateReset(&z);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    return out;
 }
 
 // ------------------------------------------------------------ fonts

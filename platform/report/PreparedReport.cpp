@@ -49,6 +49,11 @@ QRectF PreparedPage::RectOf(const QString &item) const
 
 void PreparedReport::Append(const PreparedReport &other)
 {
+    Append(PreparedReport(other));
+}
+
+void PreparedReport::Append(PreparedReport &&other)
+{
     if (m_pages.empty())
         m_directPdf = other.m_directPdf;
     std::vector<int> fonts, images, blobs;
@@ -56,9 +61,9 @@ void PreparedReport::Append(const PreparedReport &other)
         fonts.push_back(FontIndex(f));
     for (const QImage &i : other.m_images)
         images.push_back(ImageIndex(i));
-    for (const auto &b : other.m_blobs)
-        blobs.push_back(BlobIndex(b));
-    for (PreparedPage page : other.m_pages) {
+    for (auto &b : other.m_blobs)
+        blobs.push_back(BlobIndex(std::move(b)));
+    for (PreparedPage &page : other.m_pages) {
         for (PageOp &op : page.Ops()) {
             if (op.font >= 0)
                 op.font = fonts[size_t(op.font)];

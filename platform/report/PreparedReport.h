@@ -84,6 +84,7 @@ public:
     // Adds the pages of another preparation after these (copies of a
     // report, several boletos in one document).
     void Append(const PreparedReport &other);
+    void Append(PreparedReport &&other);
 
     int FontIndex(const QFont &font);
     int ImageIndex(const QImage &image);
