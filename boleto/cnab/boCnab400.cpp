@@ -53,31 +53,29 @@ void RecusarBanco400(const QString &ABanco)
     throw rtl::Exception(QStringLiteral("Titulo não pertence ao banco %1 - %2").arg(ABanco, NomeBanco(ABanco)));
 }
 
-bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor)
+bool GerarRemessa400(TboCobranca &ACobranca, TSaidaRegistros &ASaida, const TEscritor400 &AEscritor)
 {
-    Remessa.Clear();
     ExigirTitulos(ACobranca);
-    // The sequence field has six digits: a file that cannot be numbered is
-    // refused before any record is built.
-    constexpr int MaximoRegistros = 999999;
-    if (ACobranca.Titulos().Count() > MaximoRegistros - 2)
-        throw rtl::Exception(
-            QStringLiteral("A remessa teria %1 registros (%2 títulos, header e trailer); o máximo é %3")
-                .arg(qint64(ACobranca.Titulos().Count()) + 2)
-                .arg(ACobranca.Titulos().Count())
-                .arg(MaximoRegistros));
-    const QString banco = QLatin1String(AEscritor.Banco);
     const TboTituloList &titulos = ACobranca.Titulos();
-    Remessa.List().reserve(titulos.Count() + 2);
-    Remessa.Add(MontarRegistro(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco}));
+    // The sequence field has six digits.
+    ExigirNumeracao(qint64(titulos.Count()) + 2, titulos.Count(), "header e trailer", 999999);
+    const QString banco = QLatin1String(AEscritor.Banco);
+    ASaida.Montar(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco});
     for (int k = 0; k < titulos.Count(); ++k) {
         const TboTitulo &t = titulos[k];
         if (t.Cedente.ContaBancaria.Banco.Codigo() != banco) RecusarBanco400(banco);  // stored codes are normalised
         if (AEscritor.Verificar) AEscritor.Verificar(t);
-        Remessa.Add(MontarRegistro(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco}));
+        ASaida.Montar(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco});
     }
-    Remessa.Add(MontarRegistro(Trailer400, "trailer", {ACobranca, titulos[0], titulos.Count(), banco}));
+    ASaida.Montar(Trailer400, "trailer", {ACobranca, titulos[0], titulos.Count(), banco});
     return true;
+}
+
+bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor)
+{
+    Remessa.Clear();
+    TSaidaLista saida(Remessa);
+    return GerarRemessa400(ACobranca, saida, AEscritor);
 }
 
 bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor)
@@ -288,6 +286,11 @@ bool GerarRemessa341(TboCobranca &ACobranca, rtl::TStringList &Remessa)
     return GerarRemessa400(ACobranca, Remessa, Escritor341);
 }
 
+bool Remessa341(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
+{
+    return GerarRemessa400(ACobranca, ASaida, Escritor341);
+}
+
 bool LerRetorno341(TboCobranca &ACobranca, rtl::TStringList &Retorno)
 {
     return LerRetorno400(ACobranca, Retorno, Leitor341);
@@ -296,6 +299,11 @@ bool LerRetorno341(TboCobranca &ACobranca, rtl::TStringList &Retorno)
 bool GerarRemessa653(TboCobranca &ACobranca, rtl::TStringList &Remessa)
 {
     return GerarRemessa400(ACobranca, Remessa, Escritor653);
+}
+
+bool Remessa653(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
+{
+    return GerarRemessa400(ACobranca, ASaida, Escritor653);
 }
 
 bool LerRetorno653(TboCobranca &ACobranca, rtl::TStringList &Retorno)

@@ -141,9 +141,21 @@ void EscreverTexto(QChar *p, const TCampo &c, const QString &texto, bool esquerd
 
 QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &ctx)
 {
-    if (leiaute.empty()) return QString();
-    QString registro(leiaute.back().Inicio + leiaute.back().Tamanho - 1, Branco);
+    QString registro;
+    MontarRegistro(leiaute, nome, ctx, registro);
+    return registro;
+}
+
+void MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &ctx, QString &registro)
+{
+    if (leiaute.empty()) {
+        registro = QString();
+        return;
+    }
+    const int tamanho = leiaute.back().Inicio + leiaute.back().Tamanho - 1;
+    registro.resize(tamanho);
     QChar *const base = registro.data();
+    std::fill(base, base + tamanho, Branco);
     int proximo = 1;
     for (const TCampo &c : leiaute) {
         if (c.Inicio != proximo) throw std::logic_error("CNAB layout table has a gap or overlap");
@@ -169,7 +181,16 @@ QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const 
         case TForma::V: EscreverValor(p, c, nome, ctx, c.Fonte(ctx).Moeda); break;
         }
     }
-    return registro;
+}
+
+void ExigirNumeracao(qint64 registros, int titulos, const char *composicao, qint64 maximo)
+{
+    if (registros > maximo)
+        throw rtl::Exception(QStringLiteral("A remessa teria %1 registros (%2 títulos, %3); o máximo é %4")
+                                 .arg(registros)
+                                 .arg(titulos)
+                                 .arg(QString::fromUtf8(composicao))
+                                 .arg(maximo));
 }
 
 QString Trecho(const QString &linha, int inicio, int tamanho)

@@ -6,6 +6,7 @@
 #include "boleto/boCobranca.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/StringList.h"
 
 #include <QString>
 #include <algorithm>
@@ -90,6 +91,39 @@ constexpr std::array<TCampo, (N + ...)> Juntar(const TCampo (&...partes)[N])
 // gaps; a field whose value does not fit raises an rtl::Exception that names
 // the record, the field, its positions and the title.
 QString MontarRegistro(std::span<const TCampo> leiaute, const char *registro, const TContexto &contexto);
+// The same into registro, whose buffer is reused.
+void MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &contexto, QString &registro);
+
+// Where the records of a remittance go, in file order.
+class TSaidaRegistros {
+public:
+    virtual ~TSaidaRegistros() = default;
+    virtual void Registro(QStringView registro) = 0;
+
+    // Builds the record and hands it on, in a buffer kept from record to record.
+    void Montar(std::span<const TCampo> leiaute, const char *nome, const TContexto &contexto)
+    {
+        MontarRegistro(leiaute, nome, contexto, FRegistro);
+        Registro(FRegistro);
+    }
+
+private:
+    QString FRegistro;
+};
+
+// Into a line list, one line per record.
+class TSaidaLista : public TSaidaRegistros {
+public:
+    explicit TSaidaLista(rtl::TStringList &ALinhas) : FLinhas(ALinhas) {}
+    void Registro(QStringView registro) override { FLinhas.Add(registro.toString()); }
+
+private:
+    rtl::TStringList &FLinhas;
+};
+
+// A remittance whose numbering field of maximo cannot count its registros
+// is refused before any record is built: "A remessa teria ..."
+void ExigirNumeracao(qint64 registros, int titulos, const char *composicao, qint64 maximo);
 
 // ------------------------------------------------------------------ reading
 
