@@ -108,6 +108,25 @@ private:
     QByteArray FBloco;
 };
 
+// The lines a return's first look read, then the rest of its file.
+class TLinhasDoArquivo final : public cnab::TLinhasRetorno {
+public:
+    TLinhasDoArquivo(QString (&ALidas)[3], rtl::TFileLines &AArquivo) : FLidas(ALidas), FArquivo(AArquivo) {}
+    bool Proxima(QString &linha) override
+    {
+        if (FProxima < 3) {
+            linha = std::move(FLidas[FProxima++]);
+            return true;
+        }
+        return FArquivo.Next(linha);
+    }
+
+private:
+    QString (&FLidas)[3];
+    rtl::TFileLines &FArquivo;
+    int FProxima = 0;
+};
+
 } // namespace
 
 // ------------------------------------------------------------------ TboTituloList
@@ -166,11 +185,15 @@ bool TboCobranca::LerRetorno()
     FTitulos->Clear();
     if (!QFileInfo(NomeArquivo).isFile())
         throw rtl::Exception(QStringLiteral("O arquivo %1 não foi localizado").arg(NomeArquivo));
-    rtl::TStringList retorno;
-    retorno.LoadFromFile(NomeArquivo);
-    if (retorno.Count() < 3) return false;
+    // The first lines tell the layout and the bank; a bank that reads a line
+    // at a time goes on from them through the rest of the file.
+    rtl::TFileLines arquivo(NomeArquivo);
+    QString lidas[3];
+    int quantas = 0;
+    while (quantas < 3 && arquivo.Next(lidas[quantas])) ++quantas;
+    if (quantas < 3) return false;
 
-    const QString &primeira = retorno[0];
+    const QString &primeira = lidas[0];
     QString banco;
     if (primeira.size() == 240) {
         LayoutArquivo = laCNAB240;
@@ -190,10 +213,16 @@ bool TboCobranca::LerRetorno()
     // The code is looked up as it stands in the file: normalising "04 " to
     // "004" would hand a damaged header to another bank's rules.
     if (CodigoRegraBanco(banco) != banco) throw rtl::Exception(QString(SemClasse).replace(QLatin1String("%s"), banco));
+    const TLerRetorno ler = OperacaoDoBanco(
+        banco, &TRegrasBanco::LerRetorno, QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"));
+    if (const cnab::TRetornoDireto direto = cnab::RetornoDireto(ler)) {
+        TLinhasDoArquivo linhas(lidas, arquivo);
+        return direto(*this, linhas);
+    }
+    rtl::TStringList retorno;
+    retorno.LoadFromFile(NomeArquivo);
     // A bank that reads nothing says so: its False is the answer.
-    return ChamarOperacaoBanco(
-        banco, &TRegrasBanco::LerRetorno, SemClasse,
-        QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"), *this, retorno);
+    return ler(*this, retorno);
 }
 
 // ------------------------------------------------------------------ banks without files
@@ -227,6 +256,13 @@ TRemessaDireta RemessaDireta(bool (*AOperacao)(TboCobranca &, rtl::TStringList &
     };
     for (const auto &[lista, direta] : Diretas)
         if (lista == AOperacao) return direta;
+    return nullptr;
+}
+
+TRetornoDireto RetornoDireto(bool (*AOperacao)(TboCobranca &, rtl::TStringList &))
+{
+    if (AOperacao == &LerRetorno341) return &Retorno341;
+    if (AOperacao == &LerRetorno653) return &Retorno653;
     return nullptr;
 }
 

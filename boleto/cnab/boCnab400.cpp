@@ -7,6 +7,8 @@
 #include "boleto/cnab/boArquivosBanco.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <exception>
+
 namespace bo::cnab {
 
 using enum TForma;
@@ -78,13 +80,17 @@ bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TE
     return GerarRemessa400(ACobranca, saida, AEscritor);
 }
 
-bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor)
+bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeitor400 &ALeitor)
 {
     ACobranca.Titulos().Clear();
-    const int n = LinhasUteis(Retorno);
-    if (n == 0) RecusarRetornoVazio();
+    QString cabecalho, linha;
+    if (!ALinhas.Proxima(cabecalho)) RecusarRetornoVazio();
+    if (LinhaVazia(cabecalho)) {
+        bool util = false;
+        while (!util && ALinhas.Proxima(linha)) util = !LinhaVazia(linha);
+        if (!util) RecusarRetornoVazio();
+    }
     const QString banco = QLatin1String(ALeitor.Banco);
-    const QString &cabecalho = Retorno[0];
     if (!cabecalho.startsWith(QLatin1String("02RETORNO01COBRANCA")))
         throw rtl::Exception(ACobranca.NomeArquivo + QString::fromUtf8(ALeitor.NaoRetorno));
     ExigirTamanho(cabecalho, 1, 400);
@@ -96,28 +102,49 @@ bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLei
     ACobranca.DataArquivo = lido.DataArquivo;
     ACobranca.NumeroArquivo = lido.NumeroArquivo;
 
+    // One pass over the lines: a line is a detail once a later line that is
+    // not blank shows it is not the trailer. The trailer is checked first,
+    // as the file's shape comes before its contents, so the first failing
+    // detail is held until the trailer has been seen.
+    TboTituloList titulos;
+    std::exception_ptr falha;
+    auto detalhe = [&](const QString &l, int numero) {
+        if (falha || !l.startsWith(QLatin1Char('1'))) return;
+        try {
+            ExigirTamanho(l, numero, 400);
+            auto t = std::make_unique<TboTitulo>();
+            t->Cedente.Nome = lido.NomeCedente;
+            t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
+            LerRegistro(ALeitor.Detalhe, l, numero, *t);
+            titulos.Insert(titulos.Count(), std::move(t));
+        } catch (const rtl::Exception &) {
+            falha = std::current_exception();
+        }
+    };
+    QString ultima;     // the last line so far that is not blank
+    int numeroUltima = 0;  // its 1-based number; 0 while only the header was seen
+    for (int numero = 2; ALinhas.Proxima(linha); ++numero) {
+        if (LinhaVazia(linha)) continue;
+        if (numeroUltima) detalhe(ultima, numeroUltima);
+        std::swap(ultima, linha);
+        numeroUltima = numero;
+    }
     // A file cut short loses its trailer; without this check its last detail
     // would silently go missing.
-    const QString &trailer = Retorno[n - 1];
-    if (n < 2 || !trailer.startsWith(QLatin1Char('9')))
+    if (!numeroUltima || !ultima.startsWith(QLatin1Char('9')))
         throw rtl::Exception(QStringLiteral("Linha %1: esperado o registro trailer (tipo 9), encontrado '%2'")
-                                 .arg(n < 2 ? 2 : n)
-                                 .arg(n < 2 ? QString() : Trecho(trailer, 1, 20)));
-    ExigirTamanho(trailer, n, 400);
-
-    TboTituloList titulos;
-    for (int i = 1; i < n - 1; ++i) {
-        const QString &linha = Retorno[i];
-        if (!linha.startsWith(QLatin1Char('1'))) continue;
-        ExigirTamanho(linha, i + 1, 400);
-        auto t = std::make_unique<TboTitulo>();
-        t->Cedente.Nome = lido.NomeCedente;
-        t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
-        LerRegistro(ALeitor.Detalhe, linha, i + 1, *t);
-        titulos.Insert(titulos.Count(), std::move(t));
-    }
+                                 .arg(numeroUltima ? numeroUltima : 2)
+                                 .arg(numeroUltima ? Trecho(ultima, 1, 20) : QString()));
+    ExigirTamanho(ultima, numeroUltima, 400);
+    if (falha) std::rethrow_exception(falha);
     ACobranca.Titulos() = std::move(titulos);
     return true;
+}
+
+bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor)
+{
+    TLinhasDaLista linhas(Retorno);
+    return LerRetorno400(ACobranca, linhas, ALeitor);
 }
 
 // ------------------------------------------------------------------ Itaú layout
@@ -296,6 +323,11 @@ bool LerRetorno341(TboCobranca &ACobranca, rtl::TStringList &Retorno)
     return LerRetorno400(ACobranca, Retorno, Leitor341);
 }
 
+bool Retorno341(TboCobranca &ACobranca, TLinhasRetorno &ALinhas)
+{
+    return LerRetorno400(ACobranca, ALinhas, Leitor341);
+}
+
 bool GerarRemessa653(TboCobranca &ACobranca, rtl::TStringList &Remessa)
 {
     return GerarRemessa400(ACobranca, Remessa, Escritor653);
@@ -309,6 +341,11 @@ bool Remessa653(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
 bool LerRetorno653(TboCobranca &ACobranca, rtl::TStringList &Retorno)
 {
     return LerRetorno400(ACobranca, Retorno, Leitor653);
+}
+
+bool Retorno653(TboCobranca &ACobranca, TLinhasRetorno &ALinhas)
+{
+    return LerRetorno400(ACobranca, ALinhas, Leitor653);
 }
 
 } // namespace bo::cnab

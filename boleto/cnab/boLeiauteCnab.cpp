@@ -247,17 +247,17 @@ TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, T
     return lido;
 }
 
+bool LinhaVazia(QStringView linha)
+{
+    for (const QChar ch : linha)
+        if (ch > Branco && ch != QChar(0x1A)) return false;
+    return true;
+}
+
 int LinhasUteis(const rtl::TStringList &linhas)
 {
     int n = linhas.Count();
-    while (n > 0) {
-        const QString &ultima = linhas[n - 1];
-        bool vazia = true;
-        for (const QChar ch : ultima)
-            if (ch > Branco && ch != QChar(0x1A)) { vazia = false; break; }
-        if (!vazia) break;
-        --n;
-    }
+    while (n > 0 && LinhaVazia(linhas[n - 1])) --n;
     return n;
 }
 

@@ -175,6 +175,31 @@ QString Trecho(const QString &linha, int inicio, int tamanho);
 // Lines of a return file without the blank lines and end-of-file marks
 // (Ctrl-Z) some systems leave after the trailer.
 int LinhasUteis(const rtl::TStringList &linhas);
+// A line of nothing but blanks, control characters and end-of-file marks.
+bool LinhaVazia(QStringView linha);
+
+// The lines of a return, in file order.
+class TLinhasRetorno {
+public:
+    virtual ~TLinhasRetorno() = default;
+    // The next line into linha; false after the last.
+    virtual bool Proxima(QString &linha) = 0;
+};
+
+class TLinhasDaLista : public TLinhasRetorno {
+public:
+    explicit TLinhasDaLista(const rtl::TStringList &ALinhas) : FLinhas(ALinhas) {}
+    bool Proxima(QString &linha) override
+    {
+        if (FProxima >= FLinhas.Count()) return false;
+        linha = FLinhas[FProxima++];
+        return true;
+    }
+
+private:
+    const rtl::TStringList &FLinhas;
+    int FProxima = 0;
+};
 
 // Integer codes read from a return mapped to values: codes De..Ate give Valor.
 template <class V>
