@@ -63,6 +63,7 @@ const TRegrasBanco *Resolver(TClasses &c, const QString &ACodigo)
     regras->FormatarBoleto = regras->Operacao<TFormatarBoleto>(QStringLiteral("FormatarBoleto"));
     regras->GerarRemessa = regras->Operacao<TGerarRemessa>(QStringLiteral("GerarRemessa"));
     regras->LerRetorno = regras->Operacao<TLerRetorno>(QStringLiteral("LerRetorno"));
+    regras->EscreverCampoLivre = classe->EscreverCampoLivre;
     c.Guardadas.push_back(std::move(regras));
     return c.Guardadas.back().get();
 }
@@ -129,26 +130,41 @@ QString CodigoRegraBanco(const QString &ACodigoBanco)
     return FormatarCampo(ACodigoBanco, 3);
 }
 
+namespace {
+
+const TRegrasBanco *RegrasDeTresDigitos(TClasses &c, const QString &ACodigo)
+{
+    std::atomic<const TRegrasBanco *> &celula =
+        c.PorCodigo[size_t((ACodigo[0].unicode() - u'0') * 100 + (ACodigo[1].unicode() - u'0') * 10 +
+                           (ACodigo[2].unicode() - u'0'))];
+    const TRegrasBanco *regras = celula.load(std::memory_order_acquire);
+    if (!regras) {
+        std::lock_guard trava(c.Trava);
+        regras = Resolver(c, ACodigo);
+        celula.store(regras, std::memory_order_release);
+    }
+    return regras;
+}
+
+} // namespace
+
 const TRegrasBanco *RegrasDoBanco(const QString &ACodigoBanco)
 {
     ClassesBanco();
     TClasses &c = Classes();
-    const QString codigo = CodigoRegraBanco(ACodigoBanco);
     const TRegrasBanco *regras;
-    if (TresDigitos(codigo)) {
-        std::atomic<const TRegrasBanco *> &celula =
-            c.PorCodigo[size_t((codigo[0].unicode() - u'0') * 100 + (codigo[1].unicode() - u'0') * 10 +
-                               (codigo[2].unicode() - u'0'))];
-        regras = celula.load(std::memory_order_acquire);
-        if (!regras) {
-            std::lock_guard trava(c.Trava);
-            regras = Resolver(c, codigo);
-            celula.store(regras, std::memory_order_release);
-        }
+    // A stored bank code is already three digits: no text is made for it.
+    if (TresDigitos(ACodigoBanco)) {
+        regras = RegrasDeTresDigitos(c, ACodigoBanco);
     } else {
-        std::lock_guard trava(c.Trava);
-        regras = c.OutrosCodigos.value(codigo);
-        if (!regras) regras = c.OutrosCodigos[codigo] = Resolver(c, codigo);
+        const QString codigo = FormatarCampo(ACodigoBanco, 3);
+        if (TresDigitos(codigo)) {
+            regras = RegrasDeTresDigitos(c, codigo);
+        } else {
+            std::lock_guard trava(c.Trava);
+            regras = c.OutrosCodigos.value(codigo);
+            if (!regras) regras = c.OutrosCodigos[codigo] = Resolver(c, codigo);
+        }
     }
     return regras == &SemRegras ? nullptr : regras;
 }

@@ -29,6 +29,9 @@ using TFormatarBoleto = void (*)(const TboTitulo &ATitulo, QString &AAgenciaCodi
 using TGerarRemessa = bool (*)(TboCobranca &ACobranca, rtl::TStringList &Remessa);
 using TLerRetorno = bool (*)(TboCobranca &ACobranca, rtl::TStringList &Retorno);
 using TDataJuliano = int (*)(rtl::TDateTime DT);
+// The free field written in place of its text: what the barcode asks of the
+// bank's own rules, which publish the same field as GetCampoLivreCodigoBarra.
+using TEscreverCampoLivre = void (*)(const TboTitulo &ATitulo, TTextoCampo &ACampo);
 
 // Operations of equal signature share one alternative; the name tells them apart.
 static_assert(std::is_same_v<TCalcularDigitoNossoNumero, TGetCampoLivreCodigoBarra>);
@@ -45,6 +48,9 @@ struct TMetodo {
 struct TboClasseBanco {
     QString ClassName;
     std::vector<TMetodo> Metodos;
+    // The published free field's in-place form; a class without it has its
+    // GetCampoLivreCodigoBarra asked.
+    TEscreverCampoLivre EscreverCampoLivre = nullptr;
 
     // nullptr when the class does not publish an operation of that exact
     // name and signature.
@@ -111,6 +117,7 @@ struct TRegrasBanco {
     TFormatarBoleto FormatarBoleto = nullptr;
     TGerarRemessa GerarRemessa = nullptr;
     TLerRetorno LerRetorno = nullptr;
+    TEscreverCampoLivre EscreverCampoLivre = nullptr;
 
     template <class Fn>
     Fn Operacao(const QString &ANome) const

@@ -9,7 +9,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace bo {
 
@@ -18,6 +21,13 @@ namespace {
 [[noreturn, gnu::cold]] void RecusarDigito(QChar c)
 {
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+}
+
+// A copy of a length known when compiling: inlined, no library call.
+template <int N>
+void Copiar(const char16_t *De, char16_t *Para)
+{
+    std::memcpy(Para, De, N * sizeof(char16_t));
 }
 
 // The check-digit loops run this per digit: the refusal stays out of line.
@@ -45,31 +55,170 @@ constexpr double BaseFatorReinicio = 45710;
 // The largest amount the 10-digit value field holds, in cents.
 constexpr std::int64_t MaiorValorCentavos = 9999999999LL;
 
-int DigitoModulo10(QStringView Texto)
+} // namespace
+
+namespace {
+
+// The check digits read their text from the right and refuse its first
+// non-digit from there. The loops weigh every character without a test and
+// only note whether one was not a digit, so they run without branches.
+[[noreturn, gnu::cold]] void RecusarTexto(QStringView Texto)
 {
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
-        const int produto = ValorDe(Texto[i]) * peso;
-        soma += produto / 10 + produto % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    const int digito = 10 - soma % 10;
-    return digito == 10 ? 0 : digito;
+    for (qsizetype i = Texto.size() - 1; i >= 0; --i) ValorDe(Texto[i]);
+    std::abort();  // only called for a text holding a non-digit
 }
 
-// Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
-int SomaPesosModulo11(QStringView Texto, int Base)
+} // namespace
+
+namespace {
+
+// Weights read from the right, laid out so that a text of up to 64
+// characters finds its own at the end of the row: loops over them run from
+// the left without a counter of their own.
+constexpr qsizetype LarguraPesos = 64;
+using TPesos = std::array<std::uint8_t, LarguraPesos>;
+
+// 2, 3, ..., Base, 2, 3, ... from the right.
+constexpr TPesos PesosModulo11(int Base)
 {
-    if (Base < 2) Base = 2;
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = Texto.size() - 1; i >= 0; --i) {
-        soma += ValorDe(Texto[i]) * peso;
-        peso = peso >= Base ? 2 : peso + 1;
+    TPesos p{};
+    for (qsizetype k = 0; k < LarguraPesos; ++k) p[LarguraPesos - 1 - k] = std::uint8_t(2 + k % (Base - 1));
+    return p;
+}
+
+// The bases the banks use, 2 to 10; others weigh by counting.
+constexpr auto PesosPorBase = [] {
+    std::array<TPesos, 11> t{};
+    for (int b = 2; b <= 10; ++b) t[b] = PesosModulo11(b);
+    return t;
+}();
+
+// 2, 1, 2, 1, ... from the right.
+constexpr TPesos PesosModulo10 = [] {
+    TPesos p{};
+    for (qsizetype k = 0; k < LarguraPesos; ++k) p[LarguraPesos - 1 - k] = std::uint8_t(k % 2 == 0 ? 2 : 1);
+    return p;
+}();
+
+// The weighing loops over a text of at most 64 characters, inlined where
+// the length is known so that the code's and the line's fields are weighed
+// unrolled. Fora notes a character that is not a digit.
+[[gnu::always_inline]] inline unsigned SomaModulo10(const char16_t *p, qsizetype n, unsigned &Fora)
+{
+    const std::uint8_t *w = PesosModulo10.data() + LarguraPesos - n;
+    unsigned soma = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = unsigned(p[i] - u'0');
+        Fora |= x > 9;
+        // A doubled digit counts the sum of its digits: 2x, less 9 from 10 up.
+        const unsigned y = x * w[i];
+        soma += y - (y > 9 ? 9 : 0);
     }
     return soma;
 }
+
+[[gnu::always_inline]] inline unsigned SomaModulo11(const char16_t *p, qsizetype n, const TPesos &Pesos,
+                                                    unsigned &Fora)
+{
+    const std::uint8_t *w = Pesos.data() + LarguraPesos - n;
+    unsigned soma = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = unsigned(p[i] - u'0');
+        Fora |= x > 9;
+        soma += x * w[i];
+    }
+    return soma;
+}
+
+int DigitoDaSoma10(unsigned Soma)
+{
+    const int digito = 10 - int(Soma % 10);
+    return digito == 10 ? 0 : digito;
+}
+
+template <qsizetype N>
+int DigitoModulo10De(const char16_t *p)
+{
+    static_assert(N <= LarguraPesos);
+    unsigned fora = 0;
+    const unsigned soma = SomaModulo10(p, N, fora);
+    if (fora) RecusarTexto(QStringView(p, N));
+    return DigitoDaSoma10(soma);
+}
+
+template <qsizetype N>
+int SomaPesosModulo11De(const char16_t *p)
+{
+    static_assert(N <= LarguraPesos);
+    unsigned fora = 0;
+    const unsigned soma = SomaModulo11(p, N, PesosPorBase[9], fora);
+    if (fora) RecusarTexto(QStringView(p, N));
+    return int(soma);
+}
+
+} // namespace
+
+int DigitoModulo10(QStringView Texto)
+{
+    const char16_t *p = Texto.utf16();
+    const qsizetype n = Texto.size();
+    unsigned fora = 0;
+    unsigned soma = 0;
+    if (n <= LarguraPesos) {
+        soma = SomaModulo10(p, n, fora);
+    } else {
+        for (qsizetype k = 0; k < n; ++k) {
+            const unsigned x = unsigned(p[n - 1 - k] - u'0');
+            fora |= x > 9;
+            const unsigned y = k % 2 == 0 ? 2 * x : x;
+            soma += y - (y > 9 ? 9 : 0);
+        }
+    }
+    if (fora) RecusarTexto(Texto);
+    return DigitoDaSoma10(soma);
+}
+
+int SomaPesosModulo11(QStringView Texto, int Base)
+{
+    if (Base < 2) Base = 2;
+    const char16_t *p = Texto.utf16();
+    const qsizetype n = Texto.size();
+    unsigned fora = 0;
+    unsigned soma = 0;
+    if (n <= LarguraPesos && Base < int(PesosPorBase.size())) {
+        soma = SomaModulo11(p, n, PesosPorBase[size_t(Base)], fora);
+    } else {
+        unsigned peso = 2;
+        for (qsizetype k = 0; k < n; ++k) {
+            const unsigned x = unsigned(p[n - 1 - k] - u'0');
+            fora |= x > 9;
+            soma += x * peso;
+            peso = peso >= unsigned(Base) ? 2 : peso + 1;
+        }
+    }
+    if (fora) RecusarTexto(Texto);
+    return int(soma);
+}
+
+namespace {
+
+constexpr char16_t Pesos1973[] = u"019731973197319731973";
+constexpr qsizetype MaximoPesos1973 = std::size(Pesos1973) - 1;
+
+} // namespace
+
+int SomaPesos1973(QStringView Valor)
+{
+    if (Valor.size() > MaximoPesos1973)
+        throw rtl::Exception(
+            QStringLiteral("O texto %1 tem mais de %2 dígitos para o módulo 10 de pesos 1973")
+                .arg(Valor).arg(MaximoPesos1973));
+    int soma = 0;
+    for (qsizetype i = 0; i < Valor.size(); ++i) soma += ValorDe(Valor[i]) * (Pesos1973[i] - u'0');
+    return soma;
+}
+
+namespace {
 
 QChar DobrarAcento(char16_t u)
 {
@@ -180,50 +329,54 @@ QString Modulo11Safra(const QString &Valor, int Base, bool Resto)
 
 QString Modulo10Pesos1973(const QString &Valor)
 {
-    static const QString pesos = QStringLiteral("019731973197319731973");
-    if (Valor.size() > pesos.size())
-        throw rtl::Exception(
-            QStringLiteral("O texto %1 tem mais de %2 dígitos para o módulo 10 de pesos 1973")
-                .arg(Valor).arg(pesos.size()));
-    int soma = 0;
-    for (qsizetype i = 0; i < Valor.size(); ++i)
-        soma += ValorDe(Valor[i]) * (pesos[i].unicode() - u'0');
-    return Digito(soma % 10);
+    return Digito(SomaPesos1973(Valor) % 10);
 }
 
-QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+void EscreverCampo(QStringView Texto, int Tamanho, char16_t *Saida, bool AlinharEsquerda, QChar Preenchimento)
 {
-    const char16_t p = Preenchimento.unicode();
+    char16_t p = Preenchimento.unicode();
     if (!((p >= u'0' && p <= u'9') || (p >= u'a' && p <= u'z') || (p >= u'A' && p <= u'Z')))
-        Preenchimento = QLatin1Char(' ');
+        p = u' ';
     else if (p >= u'a')
-        Preenchimento = QChar(char16_t(p - 32));
-    if (Tamanho <= 0) return QString();
+        p = char16_t(p - 32);
+    if (Tamanho <= 0) return;
 
     // Trim blanks and control characters, then shape what is left.
     qsizetype ini = 0, fim = Texto.size();
     while (ini < fim && Texto[ini].unicode() <= u' ') ++ini;
     while (fim > ini && Texto[fim - 1].unicode() <= u' ') --fim;
-    const qsizetype comprimento = fim - ini;
-    const qsizetype usados = std::min<qsizetype>(comprimento, Tamanho);
+    const qsizetype usados = std::min<qsizetype>(fim - ini, Tamanho);
+    // Most fields are digits: copied as they are unless one is not.
+    auto moldar = [](const QChar *de, qsizetype n, char16_t *para) {
+        unsigned fora = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            para[i] = de[i].unicode();
+            fora |= unsigned(para[i] - u'0') > 9;
+        }
+        if (fora)
+            for (qsizetype i = 0; i < n; ++i) para[i] = CaractereCampo(de[i]).unicode();
+    };
+    if (AlinharEsquerda) {
+        moldar(Texto.data() + ini, usados, Saida);
+        std::fill(Saida + usados, Saida + Tamanho, p);
+    } else {
+        std::fill(Saida, Saida + (Tamanho - usados), p);
+        moldar(Texto.data() + fim - usados, usados, Saida + Tamanho - usados);
+    }
+}
 
-    // Most fields arrive already shaped (digits filling the width): they are
-    // handed back as they are, without a copy.
-    if (comprimento == Tamanho && Texto.size() == Tamanho) {
+QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+{
+    if (Tamanho <= 0) return QString();
+    // Most fields arrive already shaped (digits filling the width, nothing
+    // to trim): they are handed back as they are, without a copy.
+    if (Texto.size() == Tamanho && Texto.front().unicode() > u' ' && Texto.back().unicode() > u' ') {
         qsizetype i = 0;
         while (i < Tamanho && CaractereCampo(Texto[i]) == Texto[i]) ++i;
         if (i == Tamanho) return Texto;
     }
     QString resultado(Tamanho, Qt::Uninitialized);
-    QChar *saida = resultado.data();
-    if (AlinharEsquerda) {
-        for (qsizetype i = 0; i < usados; ++i) saida[i] = CaractereCampo(Texto[ini + i]);
-        std::fill(saida + usados, saida + Tamanho, Preenchimento);
-    } else {
-        std::fill(saida, saida + (Tamanho - usados), Preenchimento);
-        saida += Tamanho - usados;
-        for (qsizetype i = fim - usados; i < fim; ++i) *saida++ = CaractereCampo(Texto[i]);
-    }
+    EscreverCampo(Texto, Tamanho, reinterpret_cast<char16_t *>(resultado.data()), AlinharEsquerda, Preenchimento);
     return resultado;
 }
 
@@ -234,11 +387,16 @@ QString FormatarMascara(const QString &Mascara, const QString &Texto)
 
 QString RemoverZerosEsquerda(const QString &Texto)
 {
+    return SemZerosEsquerda(Texto).toString();
+}
+
+QStringView SemZerosEsquerda(QStringView Texto)
+{
     for (qsizetype i = 0; i < Texto.size(); ++i) {
         const char16_t u = Texto[i].unicode();
-        if (u == u'-' || (u >= u'1' && u <= u'9')) return Texto.mid(i);
+        if (u == u'-' || (u >= u'1' && u <= u'9')) return Texto.sliced(i);
     }
-    return QString();
+    return QStringView();
 }
 
 // ---------------------------------------------------------------- model
@@ -384,7 +542,7 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     static const QString SemOperacao =
         QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível");
     const QString &codigoBanco = Cedente.ContaBancaria.Banco.Codigo();
-    const QString banco = CodigoRegraBanco(codigoBanco);
+    const TRegrasBanco *regras = RegrasDoBanco(codigoBanco);
     // The field keeps the factor's last four digits.
     const qint64 fator = FatorVencimento(DataVencimento) % 10000;
 
@@ -396,30 +554,39 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
             QStringLiteral("O valor do documento %1 não cabe no código de barras (de 0,00 a 99.999.999,99)")
                 .arg(rtl::FormatCurr(QStringLiteral("#,##0.00"), ValorDocumento)));
 
-    const QString livre = ChamarOperacaoBanco(codigoBanco, &TRegrasBanco::GetCampoLivreCodigoBarra, SemClasse,
-                                              SemOperacao, *this);
-    if (codigoBanco == QLatin1String("021"))
-        ChaveASBACE = livre;
+    if (!regras) detalhe::SemRegraBanco(SemClasse, CodigoRegraBanco(codigoBanco));
+    if (!regras->GetCampoLivreCodigoBarra) detalhe::SemRegraBanco(SemOperacao, regras->Codigo);
+    TTextoCampo livre;
+    if (regras->EscreverCampoLivre)
+        regras->EscreverCampoLivre(*this, livre);
+    else
+        livre << regras->GetCampoLivreCodigoBarra(*this);
+    // The rules' code is the bank's, in three characters.
+    const char16_t *banco = QStringView(regras->Codigo).utf16();
+    if (std::equal(banco, banco + 3, u"021"))
+        ChaveASBACE = livre.Texto();
     else if (!ChaveASBACE.isEmpty())
         ChaveASBACE.clear();
 
     // Bank (always three characters), currency, general digit, factor,
     // value, free field.
-    const qsizetype n = 19 + livre.size();
+    const qsizetype n = 19 + livre.Tamanho();
     QString codigo(n, Qt::Uninitialized);
     char16_t *c = reinterpret_cast<char16_t *>(codigo.data());
-    auto numero = [](char16_t *fim, std::int64_t v, int k) {
+    // In 32-bit parts of at most five digits, which divide faster.
+    auto numero = [](char16_t *fim, std::uint32_t v, int k) {
         for (; k > 0; --k, v /= 10) *--fim = char16_t(u'0' + v % 10);
     };
-    numero(c + 9, fator, 4);
-    numero(c + 19, centavos, 10);
-    std::copy_n(reinterpret_cast<const char16_t *>(livre.constData()), livre.size(), c + 19);
+    numero(c + 9, std::uint32_t(fator), 4);
+    numero(c + 14, std::uint32_t(centavos / 100000), 5);
+    numero(c + 19, std::uint32_t(centavos % 100000), 5);
+    std::copy_n(livre.Vista().utf16(), livre.Tamanho(), c + 19);
     // The digit weighs the code without its own place: the first four shift
     // into that place for the sum.
-    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c + 1);
+    Copiar<3>(banco, c + 1);
     c[4] = u'9';
-    const int r = SomaPesosModulo11(QStringView(c + 1, n - 1), 9) % 11;
-    std::copy_n(reinterpret_cast<const char16_t *>(banco.constData()), 3, c);
+    const int r = (n == 44 ? SomaPesosModulo11De<43>(c + 1) : SomaPesosModulo11(QStringView(c + 1, n - 1), 9)) % 11;
+    Copiar<3>(banco, c);
     c[3] = u'9';
     c[4] = char16_t(u'0' + (r <= 1 || r == 10 ? 1 : 11 - r));
 
@@ -430,6 +597,22 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
 
 // ---------------------------------------------------------------- barcode
 
+namespace {
+
+// A field of the line from N digits of the code: a dot after the first
+// five, then the field's modulo-10 digit.
+template <int N>
+void CampoLinha(const char16_t *Dados, char16_t *Saida)
+{
+    const int dv = DigitoModulo10De<N>(Dados);
+    Copiar<5>(Dados, Saida);
+    Saida[5] = u'.';
+    Copiar<N - 5>(Dados + 5, Saida + 6);
+    Saida[N + 1] = char16_t(u'0' + dv);
+}
+
+} // namespace
+
 QString TboCobCodBar::LinhaDigitavel() const
 {
     if (Codigo.size() == 44) {
@@ -437,25 +620,18 @@ QString TboCobCodBar::LinhaDigitavel() const
         const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
         QString linha(54, Qt::Uninitialized);
         char16_t *l = reinterpret_cast<char16_t *>(linha.data());
-        auto campo = [](char16_t *saida, const char16_t *dados, int n) {
-            const int dv = DigitoModulo10(QStringView(dados, n));
-            std::copy_n(dados, 5, saida);
-            saida[5] = u'.';
-            std::copy_n(dados + 5, n - 5, saida + 6);
-            saida[n + 1] = char16_t(u'0' + dv);
-        };
         char16_t primeiro[9];
-        std::copy_n(c, 4, primeiro);
-        std::copy_n(c + 19, 5, primeiro + 4);
-        campo(l, primeiro, 9);
+        Copiar<4>(c, primeiro);
+        Copiar<5>(c + 19, primeiro + 4);
+        CampoLinha<9>(primeiro, l);
         l[11] = u' ';
-        campo(l + 12, c + 24, 10);
+        CampoLinha<10>(c + 24, l + 12);
         l[24] = u' ';
-        campo(l + 25, c + 34, 10);
+        CampoLinha<10>(c + 34, l + 25);
         l[37] = u' ';
         l[38] = c[4];
         l[39] = u' ';
-        std::copy_n(c + 5, 14, l + 40);
+        Copiar<14>(c + 5, l + 40);
         return linha;
     }
     // 1-based positions of the code; past its end they read empty.

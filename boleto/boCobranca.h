@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -99,10 +101,92 @@ QString Modulo10Pesos1973(const QString &Valor);
 // characters blanked; right-aligned keeps the LAST Tamanho characters.
 QString FormatarCampo(const QString &Texto, int Tamanho, bool AlinharEsquerda = false,
                       QChar Preenchimento = QLatin1Char('0'));
+// FormatarCampo written into Saida's Tamanho characters.
+void EscreverCampo(QStringView Texto, int Tamanho, char16_t *Saida, bool AlinharEsquerda = false,
+                   QChar Preenchimento = QLatin1Char('0'));
+// The check digits as numbers over any digit text, raising as above.
+int DigitoModulo10(QStringView Valor);
+// Weighted sum from the right with weights 2, 3, ..., Base, 2, 3, ...
+int SomaPesosModulo11(QStringView Valor, int Base = 9);
+int SomaPesos1973(QStringView Valor);
 QString FormatarMascara(const QString &Mascara, const QString &Texto);
 QString RemoverZerosEsquerda(const QString &Texto);
+QStringView SemZerosEsquerda(QStringView Texto);
 // One digit's value; raises the conversion error above for anything else.
 int ValorDigito(QChar c);
+
+// A short text composed in place, field by field: the bank rules build their
+// free fields and check-digit texts in it without allocating.
+class TTextoCampo {
+public:
+    // FormatarCampo(Texto, Tamanho): right-aligned, zero-filled.
+    TTextoCampo &F(QStringView Texto, int Tamanho)
+    {
+        if (Tamanho <= 0) return *this;
+        // Digits, the usual field, need no shaping: the last that fit are
+        // copied after the zeros, and the field is shaped again only if one
+        // was not a digit after all.
+        const qsizetype n = FDados.size(), usados = std::min<qsizetype>(Texto.size(), Tamanho);
+        FDados.resize(n + Tamanho);
+        char16_t *saida = FDados.data() + n;
+        std::fill(saida, saida + (Tamanho - usados), u'0');
+        saida += Tamanho - usados;
+        const char16_t *t = Texto.utf16() + Texto.size() - usados;
+        unsigned fora = 0;
+        for (qsizetype i = 0; i < usados; ++i) {
+            saida[i] = t[i];
+            fora |= unsigned(t[i] - u'0') > 9;
+        }
+        for (qsizetype i = 0; i < Texto.size() - usados; ++i) fora |= unsigned(Texto.utf16()[i] - u'0') > 9;
+        if (fora) {
+            FDados.resize(n);
+            return Campo(Texto, Tamanho, false, QLatin1Char('0'));
+        }
+        return *this;
+    }
+    TTextoCampo &Campo(QStringView Texto, int Tamanho, bool AlinharEsquerda, QChar Preenchimento)
+    {
+        if (Tamanho <= 0) return *this;
+        const qsizetype n = FDados.size();
+        FDados.resize(n + Tamanho);
+        EscreverCampo(Texto, Tamanho, FDados.data() + n, AlinharEsquerda, Preenchimento);
+        return *this;
+    }
+    TTextoCampo &operator<<(QStringView Texto)
+    {
+        FDados.append(Texto.utf16(), Texto.size());
+        return *this;
+    }
+    TTextoCampo &operator<<(const TTextoCampo &Texto) { return *this << Texto.Vista(); }
+    TTextoCampo &operator<<(const char *Latin1)
+    {
+        while (*Latin1) FDados.append(char16_t(static_cast<unsigned char>(*Latin1++)));
+        return *this;
+    }
+    TTextoCampo &operator<<(char16_t c)
+    {
+        FDados.append(c);
+        return *this;
+    }
+    // One digit 0..9.
+    TTextoCampo &Digito(int d) { return *this << char16_t(u'0' + d); }
+    // A number of at most Largura digits, zero-filled.
+    TTextoCampo &Numero(int Valor, int Largura)
+    {
+        const qsizetype n = FDados.size();
+        FDados.resize(n + Largura);
+        for (char16_t *fim = FDados.data() + n + Largura; Largura > 0; --Largura, Valor /= 10)
+            *--fim = char16_t(u'0' + Valor % 10);
+        return *this;
+    }
+
+    QStringView Vista() const { return QStringView(FDados.data(), FDados.size()); }
+    QString Texto() const { return Vista().toString(); }
+    qsizetype Tamanho() const { return FDados.size(); }
+
+private:
+    QVarLengthArray<char16_t, 48> FDados;
+};
 
 // ---------------------------------------------------------------- model
 

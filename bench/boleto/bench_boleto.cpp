@@ -45,10 +45,11 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
 
 // Nosso números of the titles, made before the timing: turning numbers into
 // text is the caller's work, not the barcode's.
+constexpr int QuantosNN = 9973;
 std::vector<QString> NossosNumeros()
 {
     std::vector<QString> nn;
-    for (int k = 0; k < 9973; ++k) nn.push_back(QString::number(10000000 + 7919 * k));
+    for (int k = 0; k < QuantosNN; ++k) nn.push_back(QString::number(10000000 + 7919 * k));
     return nn;
 }
 
@@ -57,9 +58,11 @@ void CodigoELinha(benchmark::State &state)
     auto titulos = Titulos();
     const std::vector<QString> nn = NossosNumeros();
     std::int64_t i = 0;
+    // The titles and numbers are picked with the baseline's constant
+    // divisors, so the loop itself costs both the same.
     for (auto _ : state) {
-        bo::TboTitulo &t = *titulos[i % titulos.size()];
-        t.NossoNumero = nn[size_t(i) % nn.size()];
+        bo::TboTitulo &t = *titulos[size_t(i % std::ssize(Bancos))];
+        t.NossoNumero = nn[size_t(i % QuantosNN)];
         t.ValorDocumento = rtl::Currency::FromCents(100 + i % 100000);
         const auto cb = t.CodigoBarra();
         benchmark::DoNotOptimize(cb->LinhaDigitavel());
@@ -109,7 +112,7 @@ void BaseCodigoEDigitos(benchmark::State &state)
         std::memcpy(codigo + 5, "1011", 4);
         poeNumero(codigo + 19, 100 + i % 100000, 10);
         std::memcpy(codigo + 19, "109", 3);
-        poeNumero(codigo + 30, 10000000 + 7919 * (i % 9973), 8);
+        poeNumero(codigo + 30, 10000000 + 7919 * (i % QuantosNN), 8);
         std::memcpy(codigo + 30, "1234123456", 10);
         poeNumero(codigo + 44, i % 10000, 4);
         int soma = 0;

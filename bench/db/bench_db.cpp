@@ -39,12 +39,17 @@ double walkQuery(db::TDatabase &database, int rows)
     q.SQL().SetText(oracle(rows));
     q.Open();
     double sum = 0;
-    const int n = q.FieldCount();
-    for (q.First(); !q.Eof(); q.Next())
-        for (int i = 0; i < n; ++i) {
-            const QVariant v = q.Fields(i).Value();
-            sum += v.typeId() == QMetaType::QString ? v.toString().size() : v.toDouble();
-        }
+    // Every column of every row, read the way screens read them: by name,
+    // through the accessor of the column's kind.
+    for (q.First(); !q.Eof(); q.Next()) {
+        sum += double(q.FieldByName(QStringLiteral("SEQUENCIAL")).AsInteger());
+        sum += q.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString().size();
+        sum += q.FieldByName(QStringLiteral("VALOR")).AsFloat();
+        sum += q.FieldByName(QStringLiteral("DATA_VENCIMENTO")).AsDateTime();
+        const db::TField &observacao = q.FieldByName(QStringLiteral("OBSERVACAO"));
+        if (!observacao.IsNull())
+            sum += observacao.AsString().size();
+    }
     return sum;
 }
 

@@ -1,5 +1,6 @@
-// One thousand boletos of mixed banks and forms into one PDF, and the fill-in
-// with page preparation alone, to tell the layout's cost from the writer's.
+// One thousand boletos of mixed banks and forms into one PDF, one thousand
+// PDFs of one boleto each, and the fill-in with page preparation alone, to
+// tell the layout's cost from the writer's.
 #include "boleto/print/boImpressaoBoleto.h"
 
 #include "platform/report/PreparedReport.h"
@@ -53,10 +54,13 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
     return titulos;
 }
 
+// A batch: each form built once and refilled per title.
 report::PreparedReport Lote(std::vector<std::unique_ptr<bo::TboTitulo>> &titulos)
 {
+    bo::TLoteBoletos formularios;
     report::PreparedReport lote;
-    for (int i = 0; i < kBoletos; ++i) lote.Append(bo::CriarBoleto(*titulos[size_t(i) % titulos.size()])->Prepare());
+    for (int i = 0; i < kBoletos; ++i)
+        lote.Append(formularios.Preencher(*titulos[size_t(i) % titulos.size()]).Prepare());
     return lote;
 }
 
@@ -71,6 +75,21 @@ void BM_MilBoletosEmUmPdf(benchmark::State &state)
     state.counters["boletos/s"] = benchmark::Counter(double(kBoletos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// One file per boleto, as the title screens write them: each file carries
+// its own fonts.
+void BM_MilBoletosUmPdfCada(benchmark::State &state)
+{
+    auto titulos = Titulos();
+    QTemporaryDir pasta;
+    for (auto _ : state) {
+        for (int i = 0; i < kBoletos; ++i)
+            bo::CriarBoleto(*titulos[size_t(i) % titulos.size()])
+                ->Prepare()
+                .ExportPdf(pasta.filePath(QStringLiteral("boleto%1.pdf").arg(i % 20)));
+    }
+    state.counters["boletos/s"] = benchmark::Counter(double(kBoletos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_MilBoletosPreparados(benchmark::State &state)
 {
     auto titulos = Titulos();
@@ -79,6 +98,7 @@ void BM_MilBoletosPreparados(benchmark::State &state)
 }
 
 BENCHMARK(BM_MilBoletosEmUmPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MilBoletosUmPdfCada)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MilBoletosPreparados)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -84,22 +84,25 @@ void AplicarUsoBanco(TUsoBanco AUso, const TDados &d, QString &AUsoBanco)
     }
 }
 
-QString DigitoBradesco(const QString &ATexto)
+void DigitoBradesco(QStringView ATexto, TTextoCampo &ADigito)
 {
-    const int r = Modulo11(ATexto, 7, true).toInt();
-    if (r == 1) return QStringLiteral("P");
-    if (r == 0) return QStringLiteral("0");
-    return QString::number(11 - r);
+    const int r = SomaPesosModulo11(ATexto, 7) % 11;
+    if (r == 1)
+        ADigito << u'P';
+    else
+        ADigito.Digito(r == 0 ? 0 : 11 - r);
 }
 
 TboClasseBanco ClasseBoleto(const char *ACodigo, TGetNomeBanco ANome, TCalcularDigitoNossoNumero ADigito,
-                            TGetCampoLivreCodigoBarra ACampoLivre, TFormatarBoleto AFormatar)
+                            TGetCampoLivreCodigoBarra ACampoLivre, TEscreverCampoLivre AEscreverCampoLivre,
+                            TFormatarBoleto AFormatar)
 {
     return {QLatin1String("TboBanco") + QLatin1String(ACodigo),
             {{"GetNomeBanco", ANome},
              {"CalcularDigitoNossoNumero", ADigito},
              {"GetCampoLivreCodigoBarra", ACampoLivre},
-             {"FormatarBoleto", AFormatar}}};
+             {"FormatarBoleto", AFormatar}},
+            AEscreverCampoLivre};
 }
 
 } // namespace regra

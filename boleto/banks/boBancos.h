@@ -6,6 +6,7 @@
 #include "boleto/boCobranca.h"
 
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace bo {
@@ -69,16 +70,52 @@ QString Primeiros(const QString &s, int k);
 enum TUsoBanco { ubComoEsta, ubAparado, ub7SeDado };
 void AplicarUsoBanco(TUsoBanco AUso, const TDados &d, QString &AUsoBanco);
 
+// Digits and free fields are written in place (TTextoCampo) and handed out
+// as texts only where an operation publishes them.
+using TRegraTexto = void (*)(const TDados &, TTextoCampo &);
+
+template <void (*Fn)(const TDados &, TTextoCampo &)>
+QString Texto(const TDados &d)
+{
+    TTextoCampo t;
+    Fn(d, t);
+    return t.Texto();
+}
+
+// The common modulo-11 digit: remainders 0 and 1 give 0.
+inline int Mod11(QStringView ATexto, int ABase = 9)
+{
+    const int r = SomaPesosModulo11(ATexto, ABase) % 11;
+    return r <= 1 ? 0 : 11 - r;
+}
+// Safra's: remainder 0 gives 1, 1 gives 0.
+inline int Mod11Safra(QStringView ATexto)
+{
+    const int r = SomaPesosModulo11(ATexto, 9) % 11;
+    return r == 0 ? 1 : r == 1 ? 0 : 11 - r;
+}
+// The first k characters of a text, none for k <= 0.
+inline QStringView Inicio(QStringView ATexto, qsizetype k)
+{
+    return ATexto.first(std::clamp<qsizetype>(k, 0, ATexto.size()));
+}
+
 // The Bradesco digit: modulo 11 base 7, remainder 1 shown as "P".
-QString DigitoBradesco(const QString &ATexto);
+void DigitoBradesco(QStringView ATexto, TTextoCampo &ADigito);
 // The nosso-número digit shared by banks 275 and 356.
-QString DigitoBancoReal(const TDados &d);
+void DigitoBancoReal(const TDados &d, TTextoCampo &ADigito);
 
 // Adapters from the rules' short-name form to the published signatures.
-template <QString (*Fn)(const TDados &)>
+template <void (*Fn)(const TDados &, TTextoCampo &)>
 QString OperacaoTitulo(const TboTitulo &ATitulo)
 {
-    return Fn(TDados(ATitulo));
+    return Texto<Fn>(TDados(ATitulo));
+}
+
+template <void (*Fn)(const TDados &, TTextoCampo &)>
+void OperacaoEscrever(const TboTitulo &ATitulo, TTextoCampo &ACampo)
+{
+    Fn(TDados(ATitulo), ACampo);
 }
 
 template <void (*Fn)(const TDados &, TTextos &)>
@@ -91,14 +128,15 @@ void OperacaoFormatar(const TboTitulo &ATitulo, QString &AAgenciaCodigoCedente, 
 
 // A rule class with the four boleto operations.
 TboClasseBanco ClasseBoleto(const char *ACodigo, TGetNomeBanco ANome, TCalcularDigitoNossoNumero ADigito,
-                            TGetCampoLivreCodigoBarra ACampoLivre, TFormatarBoleto AFormatar);
+                            TGetCampoLivreCodigoBarra ACampoLivre, TEscreverCampoLivre AEscreverCampoLivre,
+                            TFormatarBoleto AFormatar);
 
-template <QString (*Digito)(const TDados &), QString (*CampoLivre)(const TDados &),
+template <void (*Digito)(const TDados &, TTextoCampo &), void (*CampoLivre)(const TDados &, TTextoCampo &),
           void (*Formatar)(const TDados &, TTextos &)>
 TboClasseBanco ClasseBoleto(const char *ACodigo, TGetNomeBanco ANome)
 {
     return ClasseBoleto(ACodigo, ANome, &OperacaoTitulo<Digito>, &OperacaoTitulo<CampoLivre>,
-                        &OperacaoFormatar<Formatar>);
+                        &OperacaoEscrever<CampoLivre>, &OperacaoFormatar<Formatar>);
 }
 
 } // namespace regra

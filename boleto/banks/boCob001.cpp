@@ -12,22 +12,24 @@ using namespace regra;
 bool Convenio7(const TDados &d) { return d.Conv.size() == 7; }
 int LarguraNossoNumero(const TDados &d) { return Convenio7(d) ? 17 : 11; }
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.NN, LarguraNossoNumero(d)), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.NN, LarguraNossoNumero(d)).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    if (Convenio7(d)) return QStringLiteral("000000") + F(d.NN, 17) + F(d.Cart, 2);
-    return F(d.NN, 11) + F(d.Ag, 4) + F(d.Ced, 8) + F(d.Cart, 2);
+    if (Convenio7(d))
+        (c << "000000").F(d.NN, 17).F(d.Cart, 2);
+    else
+        c.F(d.NN, 11).F(d.Ag, 4).F(d.Ced, 8).F(d.Cart, 2);
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'-' + d.DigAg + u'/' + F(d.Ced, 8) + u'-' + d.DigCed;
     x.NossoNumero = F(d.NN, LarguraNossoNumero(d));
-    if (d.ContaBancaria.ImprimirDigitoBoleto == 1) x.NossoNumero += u'-' + Digito(d);
+    if (d.ContaBancaria.ImprimirDigitoBoleto == 1) x.NossoNumero += u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 2);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

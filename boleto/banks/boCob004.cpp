@@ -6,21 +6,22 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.NN, 7), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.NN, 7).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ag, 4) + F(d.Conta, 7) + F(d.DigConta, 1) + F(d.NN, 7) + F(Digito(d), 1) + F(d.Cart, 2)
-        + QStringLiteral("000");
+    c.F(d.Ag, 4).F(d.Conta, 7).F(d.DigConta, 1).F(d.NN, 7);
+    Digito(d, c);
+    c.F(d.Cart, 2) << "000";
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'-' + d.DigAg + u'/' + F(d.Ced, 7) + u'-' + d.DigCed;
-    x.NossoNumero = F(d.NN, 7) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, 7) + u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 2);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

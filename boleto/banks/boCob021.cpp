@@ -8,15 +8,16 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    const QString nn = F(d.NN, 8);
-    const QString primeiro = Modulo11(nn, 9, false);
-    return primeiro + Modulo11(nn + primeiro, 10, false);
+    TTextoCampo nn;
+    nn.F(d.NN, 8);
+    const int primeiro = Mod11(nn.Vista());
+    c.Digito(primeiro).Digito(Mod11(nn.Digito(primeiro).Vista(), 10));
 }
 
 // Modulo 10 of the ASBACE key: products above 9 count less 9.
-int Modulo10ASBACE(const QString &texto)
+int Modulo10ASBACE(QStringView texto)
 {
     int soma = 0;
     int peso = 2;
@@ -31,28 +32,32 @@ int Modulo10ASBACE(const QString &texto)
 
 // The key's two digits; a first digit that would leave remainder 1 for the
 // second is raised by one.
-QString DuploDigitoASBACE(const QString &texto)
+void DuploDigitoASBACE(QStringView texto, TTextoCampo &c)
 {
+    auto resto = [texto](int p) { return SomaPesosModulo11((TTextoCampo() << texto).Digito(p).Vista(), 7) % 11; };
     int p = Modulo10ASBACE(texto);
-    int r = Modulo11(texto + QString::number(p), 7, true).toInt();
+    int r = resto(p);
     for (int tentativas = 0; r == 1 && tentativas < 10; ++tentativas) {
         p = (p + 1) % 10;
-        r = Modulo11(texto + QString::number(p), 7, true).toInt();
+        r = resto(p);
     }
-    const int q = r > 1 ? 11 - r : 0;
-    return QString::number(p) + QString::number(q);
+    c.Digito(p).Digito(r > 1 ? 11 - r : 0);
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    const QString chave = F(d.NN, 8) + F(Primeiros(d.Conta + d.DigConta, 11), 11) + QStringLiteral("4021");
-    return chave + DuploDigitoASBACE(chave);
+    TTextoCampo conta;
+    conta << d.Conta << d.DigConta;
+    TTextoCampo chave;
+    chave.F(d.NN, 8).F(Inicio(conta.Vista(), 11), 11) << "4021";
+    c << chave;
+    DuploDigitoASBACE(chave.Vista(), c);
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Ced, 11) + u'-' + d.DigCed;
-    x.NossoNumero = F(d.NN, 8) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, 8) + u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 2);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

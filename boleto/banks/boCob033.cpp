@@ -9,21 +9,26 @@ using namespace regra;
 // Numbers of more than 7 digits use the 12-digit slot.
 int LarguraNossoNumero(const TDados &d) { return d.NN.size() > 7 ? 12 : 7; }
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.NN, LarguraNossoNumero(d)), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.NN, LarguraNossoNumero(d)).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    const QString nn = LarguraNossoNumero(d) == 12 ? F(d.NN, 12) : QStringLiteral("00000") + F(d.NN, 7);
-    return u'9' + F(d.Ced, 7) + nn + Digito(d) + u'0' + F(d.Cart, 3);
+    (c << u'9').F(d.Ced, 7);
+    if (LarguraNossoNumero(d) == 12)
+        c.F(d.NN, 12);
+    else
+        (c << "00000").F(d.NN, 7);
+    Digito(d, c);
+    (c << u'0').F(d.Cart, 3);
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Ced, d.Ced.size() > 7 ? 9 : 7);
-    x.NossoNumero = F(d.NN, LarguraNossoNumero(d)) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, LarguraNossoNumero(d)) + u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 3);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

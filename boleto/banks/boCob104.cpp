@@ -9,18 +9,23 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.NN, 17), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.NN, 17).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    const QString n = F(d.NN, 17);
-    const QString cedente = d.T.Cedente.Cedente7posicoes ? F(d.Ced, 7) : F(d.Ced, 6) + F(d.DigCed, 1);
-    const QString campo = cedente + rtl::Copy(n, 3, 3) + rtl::Copy(n, 1, 1) + rtl::Copy(n, 6, 3)
-        + rtl::Copy(n, 2, 1) + rtl::Copy(n, 9, 9);
-    return campo + Modulo11(campo, 9, false);
+    TTextoCampo numero;
+    const QStringView n = numero.F(d.NN, 17).Vista();
+    TTextoCampo campo;
+    if (d.T.Cedente.Cedente7posicoes)
+        campo.F(d.Ced, 7);
+    else
+        campo.F(d.Ced, 6).F(d.DigCed, 1);
+    campo << n.sliced(2, 3) << n.sliced(0, 1) << n.sliced(5, 3) << n.sliced(1, 1) << n.sliced(8, 9);
+    c << campo;
+    c.Digito(Mod11(campo.Vista()));
 }
 
 QString Especie(TEspecieDocumento e)
@@ -56,7 +61,7 @@ void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente =
         F(d.Ag, 4) + u'/' + F(d.Ced, d.T.Cedente.Cedente7posicoes ? 7 : 6) + u'-' + d.DigCed;
-    x.NossoNumero = F(d.NN, 17) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, 17) + u'-' + Texto<Digito>(d);
     x.Carteira = FEsq(d.Cart, 2);
     x.EspecieDocumento = Especie(d.T.EspecieDocumento);
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

@@ -4,9 +4,9 @@ namespace bo {
 
 namespace regra {
 
-QString DigitoBancoReal(const TDados &d)
+void DigitoBancoReal(const TDados &d, TTextoCampo &c)
 {
-    return Modulo10(F(d.NN, 15) + F(d.Ag, 4) + F(d.Conta, 7));
+    c.Digito(DigitoModulo10(TTextoCampo().F(d.NN, 15).F(d.Ag, 4).F(d.Conta, 7).Vista()));
 }
 
 } // namespace regra
@@ -15,15 +15,15 @@ namespace {
 
 using namespace regra;
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ag, 4) + F(d.Conta, 7) + F(d.DigConta, 1) + F(d.NN, 13);
+    c.F(d.Ag, 4).F(d.Conta, 7).F(d.DigConta, 1).F(d.NN, 13);
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Conta, 7) + u'-' + d.DigConta;
-    x.NossoNumero = F(d.NN, 15) + u'-' + DigitoBancoReal(d);
+    x.NossoNumero = F(d.NN, 15) + u'-' + Texto<DigitoBancoReal>(d);
     x.Carteira = F(d.Cart, 1);
     x.EspecieDocumento.clear();
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

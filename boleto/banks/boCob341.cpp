@@ -7,21 +7,24 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo10(F(d.Ag, 4) + F(d.Conta, 5) + F(d.Cart, 3) + F(d.NN, 8));
+    c.Digito(DigitoModulo10(TTextoCampo().F(d.Ag, 4).F(d.Conta, 5).F(d.Cart, 3).F(d.NN, 8).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Cart, 3) + F(d.NN, 8) + Digito(d) + F(d.Ag, 4) + F(d.Conta, 5) + Modulo10(F(d.Ag, 4) + F(d.Conta, 5))
-        + QStringLiteral("000");
+    c.F(d.Cart, 3).F(d.NN, 8);
+    Digito(d, c);
+    TTextoCampo agenciaConta;
+    agenciaConta.F(d.Ag, 4).F(d.Conta, 5);
+    (c << agenciaConta).Digito(DigitoModulo10(agenciaConta.Vista())) << "000";
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Ced, 5) + u'-' + d.DigCed;
-    x.NossoNumero = F(d.Cart, 3) + u'/' + F(d.NN, 8) + u'-' + Digito(d);
+    x.NossoNumero = F(d.Cart, 3) + u'/' + F(d.NN, 8) + u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 3);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

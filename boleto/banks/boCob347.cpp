@@ -6,19 +6,21 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.Cart, 2) + F(d.NN, 6), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.Cart, 2).F(d.NN, 6).Vista()));
 }
 
-QString DigitoCampoLivre(const TDados &d)
+void DigitoCampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return Modulo10(F(d.NN, 13) + F(d.Ag, 4) + F(d.Ced, 7));
+    c.Digito(DigitoModulo10(TTextoCampo().F(d.NN, 13).F(d.Ag, 4).F(d.Ced, 7).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ag, 4) + F(d.Ced, 7) + DigitoCampoLivre(d) + F(d.NN, 13);
+    c.F(d.Ag, 4).F(d.Ced, 7);
+    DigitoCampoLivre(d, c);
+    c.F(d.NN, 13);
 }
 
 QString Especie(TEspecieDocumento e)
@@ -37,7 +39,7 @@ QString Especie(TEspecieDocumento e)
 void Formatar(const TDados &d, TTextos &x)
 {
     x.NossoNumero = F(d.NN, 13);
-    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'.' + F(d.Ced, 7) + u'.' + DigitoCampoLivre(d);
+    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'.' + F(d.Ced, 7) + u'.' + Texto<DigitoCampoLivre>(d);
     x.Carteira = FEsq(d.Cart, 2);
     x.EspecieDocumento = Especie(d.T.EspecieDocumento);
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

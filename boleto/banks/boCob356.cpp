@@ -7,19 +7,19 @@ namespace {
 using namespace regra;
 
 // The "digitão": number, branch and account under one modulo-10 digit.
-QString DigitaoCobranca(const TDados &d, int larguraNossoNumero)
+int DigitaoCobranca(const TDados &d, int larguraNossoNumero)
 {
-    return Modulo10(F(d.NN, larguraNossoNumero) + F(d.Ag, 4) + F(d.Conta, 7));
+    return DigitoModulo10(TTextoCampo().F(d.NN, larguraNossoNumero).F(d.Ag, 4).F(d.Conta, 7).Vista());
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ag, 4) + F(d.Conta, 7) + DigitaoCobranca(d, 13) + F(d.NN, 13);
+    c.F(d.Ag, 4).F(d.Conta, 7).Digito(DigitaoCobranca(d, 13)).F(d.NN, 13);
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
-    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Conta, 7) + u'-' + DigitaoCobranca(d, 7);
+    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(d.Conta, 7) + u'-' + QString::number(DigitaoCobranca(d, 7));
     x.NossoNumero = F(d.NN, 7);
     x.Carteira = F(d.Cart, 2);
     x.EspecieDocumento = QStringLiteral("DM");

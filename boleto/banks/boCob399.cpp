@@ -16,31 +16,40 @@ bool Conta637(const TDados &d)
     return d.Corresp == QLatin1String("637") && d.DigConta.size() == 1;
 }
 
-QString ContaCorrente(const TDados &d, const QString &separador)
+void ContaCorrente(const TDados &d, QStringView separador, TTextoCampo &c)
 {
-    if (Conta637(d)) return F(d.Conta, 6) + separador + d.DigConta;
-    return F(d.Conta, 5) + separador + F(d.DigConta, 2);
+    if (Conta637(d))
+        c.F(d.Conta, 6) << separador << d.DigConta;
+    else
+        (c.F(d.Conta, 5) << separador).F(d.DigConta, 2);
 }
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    if (Registrada(d)) return Modulo11(F(d.NN, 10), 7, false);
-    return Modulo11(d.NN, 9, false);
+    c.Digito(Registrada(d) ? Mod11(TTextoCampo().F(d.NN, 10).Vista(), 7) : Mod11(d.NN));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    if (Registrada(d)) return F(d.NN, 10) + Digito(d) + F(d.Ag, 4) + ContaCorrente(d, QString()) + QStringLiteral("001");
+    if (Registrada(d)) {
+        c.F(d.NN, 10);
+        Digito(d, c);
+        ContaCorrente(d, QStringView(), c.F(d.Ag, 4));
+        c << "001";
+        return;
+    }
     // The number without its last three characters; a short one leaves zeros.
-    return F(d.Ced, 7) + F(Primeiros(d.NN, int(d.NN.size()) - 3), 13) + F(d.T.DataJuliana, 4) + u'2';
+    c.F(d.Ced, 7).F(Inicio(d.NN, d.NN.size() - 3), 13).F(d.T.DataJuliana, 4) << u'2';
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.EspecieDocumento.clear();
     if (d.T.CobrancaRegistrada != 1) return;
-    x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + ContaCorrente(d, QStringLiteral("-"));
-    x.NossoNumero = F(d.NN, 10) + u'-' + Digito(d);
+    TTextoCampo agenciaConta;
+    ContaCorrente(d, u"-", agenciaConta.F(d.Ag, 4) << u'/');
+    x.AgenciaCodigoCedente = agenciaConta.Texto();
+    x.NossoNumero = F(d.NN, 10) + u'-' + Texto<Digito>(d);
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);
 }
 

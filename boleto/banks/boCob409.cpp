@@ -8,27 +8,33 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.NN, 10), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.NN, 10).Vista()));
 }
 
 // A second digit over "1", the number and its digit.
-QString SuperDigito(const TDados &d)
+void SuperDigito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(u'1' + F(d.NN, 10) + Digito(d), 9, false);
+    TTextoCampo texto;
+    Digito(d, (texto << u'1').F(d.NN, 10));
+    c.Digito(Mod11(texto.Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return QStringLiteral("04") + rtl::FormatDateTime(QStringLiteral("yymmdd"), d.T.DataVencimento) + F(d.Ag, 4)
-        + F(d.DigAg, 1) + F(d.NN, 10) + Digito(d) + SuperDigito(d);
+    // The due date as yymmdd.
+    int ano, mes, dia;
+    rtl::DecodeDate(d.T.DataVencimento, ano, mes, dia);
+    (c << "04").Numero(ano % 100, 2).Numero(mes, 2).Numero(dia, 2);
+    Digito(d, c.F(d.Ag, 4).F(d.DigAg, 1).F(d.NN, 10));
+    SuperDigito(d, c);
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = FDir(d.Ag, 4) + u'-' + F(d.DigAg, 1) + u'/' + F(d.Ced, 6) + u'-' + F(d.DigCed, 1);
-    x.NossoNumero = QStringLiteral("1/") + F(d.NN, 10) + Digito(d) + u'/' + SuperDigito(d);
+    x.NossoNumero = QStringLiteral("1/") + F(d.NN, 10) + Texto<Digito>(d) + u'/' + Texto<SuperDigito>(d);
     x.Carteira = FEsq(d.Cart, 3);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

@@ -6,20 +6,21 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11Safra(F(d.NN, 8), 9, false);
+    c.Digito(Mod11Safra(TTextoCampo().F(d.NN, 8).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return u'7' + F(d.Ag, 5) + F(d.Conta, 8) + F(d.DigCed, 1) + F(d.NN, 8) + F(Digito(d), 1) + u'2';
+    Digito(d, (c << u'7').F(d.Ag, 5).F(d.Conta, 8).F(d.DigCed, 1).F(d.NN, 8));
+    c << u'2';
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 5) + u'/' + F(d.Ced, 8) + u'-' + F(d.DigCed, 1);
-    x.NossoNumero = F(d.NN, 8) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, 8) + u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 2);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

@@ -6,28 +6,30 @@ namespace {
 
 using namespace regra;
 
-QString Contrato(const TDados &d)
+TTextoCampo &Contrato(const TDados &d, TTextoCampo &c)
 {
-    return F(d.ContaBancaria.TipoContrato, 2) + F(d.ContaBancaria.NumeroContrato, 7)
-        + F(d.ContaBancaria.DigitoContrato, 1);
+    return c.F(d.ContaBancaria.TipoContrato, 2).F(d.ContaBancaria.NumeroContrato, 7).F(d.ContaBancaria.DigitoContrato, 1);
 }
 
-QString Digito(const TDados &d)
+// 10 less the last digit of the weighted sum; 0 for a sum ending in 0.
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    const int s = Modulo10Pesos1973(F(d.Ag, 4) + Contrato(d) + F(d.NN, 7)).toInt();
-    return QString::number(s == 0 ? 0 : 10 - s);
+    TTextoCampo texto;
+    const int s = SomaPesos1973(Contrato(d, texto.F(d.Ag, 4)).F(d.NN, 7).Vista()) % 10;
+    c.Digito(s == 0 ? 0 : 10 - s);
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return u'0' + F(d.Ag, 3) + Contrato(d) + F(d.NN, 7) + F(Digito(d), 1) + QStringLiteral("000");
+    Digito(d, Contrato(d, (c << u'0').F(d.Ag, 3)).F(d.NN, 7));
+    c << "000";
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente =
         F(d.Ag, 4) + u' ' + F(d.ContaBancaria.TipoConta, 2) + u'.' + F(d.Conta, 7) + u'-' + d.DigConta;
-    x.NossoNumero = F(d.NN, 7) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, 7) + u'-' + Texto<Digito>(d);
     x.Carteira = QStringLiteral("CV");
     x.EspecieDocumento = QStringLiteral("DM");
     x.UsoBanco = F(d.ContaBancaria.UsoBanco, 10);

@@ -6,20 +6,21 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.NN, 8), 9, false);
+    c.Digito(Mod11(TTextoCampo().F(d.NN, 8).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ced, 9) + F(d.NN, 14) + Digito(d) + u'8';
+    Digito(d, c.F(d.Ced, 9).F(d.NN, 14));
+    c << u'8';
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = d.Ag + u'/' + d.Ced;
-    x.NossoNumero = FDir(d.NN, 14) + u'-' + Digito(d);
+    x.NossoNumero = FDir(d.NN, 14) + u'-' + Texto<Digito>(d);
     x.Carteira = FEsq(d.Cart, 3);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

@@ -7,14 +7,14 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo10(F(d.NN, 8));
+    c.Digito(DigitoModulo10(TTextoCampo().F(d.NN, 8).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return QStringLiteral("30000") + F(d.NN, 8) + F(d.T.Cedente.CodigoEmpresaBanco, 8) + QStringLiteral("0000");
+    (c << "30000").F(d.NN, 8).F(d.T.Cedente.CodigoEmpresaBanco, 8) << "0000";
 }
 
 void Formatar(const TDados &d, TTextos &x)

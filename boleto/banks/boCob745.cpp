@@ -8,20 +8,21 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return DigitoModulo11(F(d.NN, 11));
+    c.Digito(Mod11(TTextoCampo().F(d.NN, 11).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return u'3' + F(d.Cart, 3) + F(rtl::Trim(d.Conv), 9) + F(d.NN, 11) + Digito(d);
+    // The field trims the agreement's blanks as Trim does.
+    Digito(d, (c << u'3').F(d.Cart, 3).F(d.Conv, 9).F(d.NN, 11));
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'/' + F(rtl::Trim(d.Conv), 9);
-    x.NossoNumero = F(d.NN, 10) + u'-' + Digito(d);
+    x.NossoNumero = F(d.NN, 10) + u'-' + Texto<Digito>(d);
     if (d.T.EspecieDocumento == edDuplicataMercantil) x.EspecieDocumento = QStringLiteral("DM");
     else if (d.T.EspecieDocumento == edDuplicataMercantialIndicacao) x.EspecieDocumento = QStringLiteral("DMI");
     AplicarUsoBanco(ubAparado, d, x.UsoBanco);

@@ -9,28 +9,34 @@ namespace {
 using namespace regra;
 
 // The beneficiary code, or the account number when the code is all zeros.
-QString ParteConta(const TDados &d)
+TTextoCampo &ParteConta(const TDados &d, TTextoCampo &c)
 {
-    const QString cedente = F(d.Ced, 5);
-    return cedente != QLatin1String("00000") ? cedente : F(d.Conta, 5);
+    TTextoCampo cedente;
+    cedente.F(d.Ced, 5);
+    return cedente.Vista() != u"00000" ? c << cedente : c.F(d.Conta, 5);
 }
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo11(F(d.Ag, 4) + F(d.Posto, 2) + ParteConta(d) + F(d.NN, 8), 9, false);
+    TTextoCampo texto;
+    ParteConta(d, texto.F(d.Ag, 4).F(d.Posto, 2)).F(d.NN, 8);
+    c.Digito(Mod11(texto.Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    const QString campo = (d.T.CobrancaRegistrada == 1 ? u'1' : u'3') + F(d.Cart, 1) + F(d.NN + Digito(d), 9)
-        + F(d.Ag, 4) + F(d.Posto, 2) + ParteConta(d) + QStringLiteral("10");
-    return campo + Modulo11(campo, 9, false);
+    TTextoCampo numero;
+    Digito(d, numero << d.NN);
+    TTextoCampo campo;
+    (campo << (d.T.CobrancaRegistrada == 1 ? u'1' : u'3')).F(d.Cart, 1).F(numero.Vista(), 9);
+    ParteConta(d, campo.F(d.Ag, 4).F(d.Posto, 2)) << "10";
+    (c << campo).Digito(Mod11(campo.Vista()));
 }
 
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente = F(d.Ag, 4) + u'.' + d.Posto + u'.' + F(d.Ced, 5);
-    x.NossoNumero = F(Primeiros(d.NN, 2), 2) + u'/' + F(rtl::Copy(d.NN, 3, 6), 6) + u'-' + Digito(d);
+    x.NossoNumero = F(Primeiros(d.NN, 2), 2) + u'/' + F(rtl::Copy(d.NN, 3, 6), 6) + u'-' + Texto<Digito>(d);
     x.Carteira = F(d.Cart, 3);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(ub7SeDado, d, x.UsoBanco);

@@ -11,14 +11,14 @@ namespace {
 
 using namespace regra;
 
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Modulo10(F(d.Ag, 4) + F(d.Cart, 3) + F(d.NN, 10));
+    c.Digito(DigitoModulo10(TTextoCampo().F(d.Ag, 4).F(d.Cart, 3).F(d.NN, 10).Vista()));
 }
 
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ag, 4) + F(d.Cart, 3) + F(d.Conv, 7) + F(d.NN, 10) + Digito(d);
+    Digito(d, c.F(d.Ag, 4).F(d.Cart, 3).F(d.Conv, 7).F(d.NN, 10));
 }
 
 // Branch/portfolio/number/digit, the form most of these banks print.
@@ -84,7 +84,7 @@ template <int I>
 void Formatar(const TDados &d, TTextos &x)
 {
     const TLayout &l = Layouts[I];
-    const QString dv = Digito(d);
+    const QString dv = Texto<Digito>(d);
     x.AgenciaCodigoCedente = l.AgenciaCodigoCedente(d);
     x.NossoNumero = l.NossoNumero(d, dv);
     x.Carteira = F(d.Cart, 3);

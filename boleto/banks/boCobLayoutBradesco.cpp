@@ -16,14 +16,14 @@ namespace {
 
 using namespace regra;
 
-QString CampoLivrePadrao(const TDados &d)
+void CampoLivrePadrao(const TDados &d, TTextoCampo &c)
 {
-    return F(d.Ag, 4) + F(d.Cart, 2) + F(d.NN, 11) + F(d.Conta, 7) + u'0';
+    c.F(d.Ag, 4).F(d.Cart, 2).F(d.NN, 11).F(d.Conta, 7) << u'0';
 }
 
-QString CampoLivreCodigoCedente(const TDados &d, QChar ultimo)
+void CampoLivreCodigoCedente(const TDados &d, TTextoCampo &c, char16_t ultimo)
 {
-    return F(d.Ced, 12) + F(d.NN, 10) + F(d.Cart, 2) + ultimo;
+    c.F(d.Ced, 12).F(d.NN, 10).F(d.Cart, 2) << ultimo;
 }
 
 QString AgenciaComDigito(const TDados &d)
@@ -39,31 +39,39 @@ QString AnoCorrente()
     return QString::number(rtl::YearOf(rtl::Date()) % 100).rightJustified(2, u'0');
 }
 
-QString NossoNumeroSafra(const TDados &d)
+TTextoCampo &NossoNumeroSafra(const TDados &d, TTextoCampo &c)
 {
-    return AnoCorrente() + F(d.NN, 8) + Modulo11Safra(F(d.NN, 8), 9, false);
+    TTextoCampo numero;
+    numero.F(d.NN, 8);
+    return (c << AnoCorrente() << numero).Digito(Mod11Safra(numero.Vista()));
 }
 
-QString DigitoCorrespondente(const TDados &d)
+void DigitoCorrespondente(const TDados &d, TTextoCampo &c)
 {
+    TTextoCampo texto;
+    texto.F(d.Cart, 2);
     if (d.Corresp == QLatin1String("320"))
-        return DigitoBradesco(F(d.Cart, 2) + F(d.ContaBancaria.CodigoAgenciaCorrespondente, 2) + F(d.NN, 9));
-    if (d.Corresp == QLatin1String("422")) return DigitoBradesco(F(d.Cart, 2) + NossoNumeroSafra(d));
-    return DigitoBradesco(F(d.Cart, 2) + F(d.NN, 11));
+        texto.F(d.ContaBancaria.CodigoAgenciaCorrespondente, 2).F(d.NN, 9);
+    else if (d.Corresp == QLatin1String("422"))
+        NossoNumeroSafra(d, texto);
+    else
+        texto.F(d.NN, 11);
+    DigitoBradesco(texto.Vista(), c);
 }
 
-QString CampoLivreCorrespondente(const TDados &d)
+void CampoLivreCorrespondente(const TDados &d, TTextoCampo &c)
 {
     if (d.Corresp == QLatin1String("229") || d.Corresp == QLatin1String("707"))
-        return F(d.Ag, 4) + F(d.Cart, 2) + F(d.NN, 11) + F(d.Ced, 7) + u'0';
-    if (d.Corresp == QLatin1String("422"))
-        return F(d.Ag, 4) + F(d.Cart, 2) + NossoNumeroSafra(d) + F(d.Conta, 7) + u'0';
-    return CampoLivrePadrao(d);
+        c.F(d.Ag, 4).F(d.Cart, 2).F(d.NN, 11).F(d.Ced, 7) << u'0';
+    else if (d.Corresp == QLatin1String("422"))
+        NossoNumeroSafra(d, c.F(d.Ag, 4).F(d.Cart, 2)).F(d.Conta, 7) << u'0';
+    else
+        CampoLivrePadrao(d, c);
 }
 
 void Formatar237(const TDados &d, TTextos &x)
 {
-    const QString dv = DigitoCorrespondente(d);
+    const QString dv = Texto<DigitoCorrespondente>(d);
     x.AgenciaCodigoCedente = AgenciaComDigito(d);
     x.EspecieDocumento = QStringLiteral("DM");
     if (d.Corresp.isEmpty() && d.ContaBancaria.NossoNumeroRegraPadrao == 1) {
@@ -90,8 +98,8 @@ void Formatar237(const TDados &d, TTextos &x)
 struct TLayout {
     const char *Codigo;
     const char *Nome;
-    QString (*Digito)(const TDados &);
-    QString (*CampoLivre)(const TDados &);
+    TRegraTexto Digito;
+    TRegraTexto CampoLivre;
     // The printed texts; a bank with a layout of its own sets them itself.
     void (*FormatarProprio)(const TDados &, TTextos &);
     QString (*AgenciaCodigoCedente)(const TDados &);
@@ -100,7 +108,7 @@ struct TLayout {
     TUsoBanco Uso;
 };
 
-QString DigitoCart2NN11(const TDados &d) { return DigitoBradesco(F(d.Cart, 2) + F(d.NN, 11)); }
+void DigitoCart2NN11(const TDados &d, TTextoCampo &c) { DigitoBradesco(TTextoCampo().F(d.Cart, 2).F(d.NN, 11).Vista(), c); }
 QString NossoNumeroCart2NN11(const TDados &d, const QString &dv)
 {
     return F(d.Cart, 2) + u'/' + F(d.NN, 11) + u'-' + dv;
@@ -116,11 +124,13 @@ const TLayout Layouts[] = {
      ubComoEsta},
     {"274", "Banco BMP", DigitoCart2NN11, CampoLivrePadrao, nullptr, AgenciaComDigito, NossoNumeroCart2NN11, 2,
      ubComoEsta},
-    {"094", "Banco FINAXIS", [](const TDados &d) -> QString { return DigitoBradesco(F(d.Cart, 2) + F(d.NN, 10)); },
-     [](const TDados &d) -> QString { return CampoLivreCodigoCedente(d, u'3'); }, nullptr, AgenciaComDigito,
+    {"094", "Banco FINAXIS",
+     [](const TDados &d, TTextoCampo &c) { DigitoBradesco(TTextoCampo().F(d.Cart, 2).F(d.NN, 10).Vista(), c); },
+     [](const TDados &d, TTextoCampo &c) { CampoLivreCodigoCedente(d, c, u'3'); }, nullptr, AgenciaComDigito,
      [](const TDados &d, const QString &dv) -> QString { return F(Primeiros(d.NN, 10), 10) + u'-' + dv; }, 2, ub7SeDado},
-    {"336", "C6 BANK", [](const TDados &d) -> QString { return DigitoBradesco(F(d.Cart, 3) + F(d.NN, 10)); },
-     [](const TDados &d) -> QString { return CampoLivreCodigoCedente(d, d.T.TipoImpressaoBoleto != 0 ? u'4' : u'3'); },
+    {"336", "C6 BANK",
+     [](const TDados &d, TTextoCampo &c) { DigitoBradesco(TTextoCampo().F(d.Cart, 3).F(d.NN, 10).Vista(), c); },
+     [](const TDados &d, TTextoCampo &c) { CampoLivreCodigoCedente(d, c, d.T.TipoImpressaoBoleto != 0 ? u'4' : u'3'); },
      nullptr, AgenciaComDigito,
      [](const TDados &d, const QString &dv) -> QString { return F(d.Cart, 3) + F(d.NN, 10) + dv; }, 3, ubComoEsta},
     {"237", "BRADESCO S.A.", DigitoCorrespondente, CampoLivreCorrespondente, Formatar237, nullptr, nullptr, 0,
@@ -136,15 +146,15 @@ QString Nome()
 }
 
 template <int I>
-QString Digito(const TDados &d)
+void Digito(const TDados &d, TTextoCampo &c)
 {
-    return Layouts[I].Digito(d);
+    Layouts[I].Digito(d, c);
 }
 
 template <int I>
-QString CampoLivre(const TDados &d)
+void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    return Layouts[I].CampoLivre(d);
+    Layouts[I].CampoLivre(d, c);
 }
 
 template <int I>
@@ -153,7 +163,7 @@ void Formatar(const TDados &d, TTextos &x)
     const TLayout &l = Layouts[I];
     if (l.FormatarProprio) return l.FormatarProprio(d, x);
     x.AgenciaCodigoCedente = l.AgenciaCodigoCedente(d);
-    x.NossoNumero = l.NossoNumero(d, l.Digito(d));
+    x.NossoNumero = l.NossoNumero(d, Texto<Digito<I>>(d));
     x.Carteira = F(d.Cart, l.LarguraCarteira);
     x.EspecieDocumento = QStringLiteral("DM");
     AplicarUsoBanco(l.Uso, d, x.UsoBanco);

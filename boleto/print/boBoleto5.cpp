@@ -371,6 +371,8 @@ TFormBoleto::TFormBoleto(TModeloBoleto AModelo) : FModelo(AModelo)
 {
     const TLeiauteModelo &l = LeiauteModelo(AModelo);
     SetMargins(5, 10, 10, 0);
+    // Boletos go out by the thousand: written by the lean PDF emission.
+    DirectPdf = true;
     QRBandComprovanteEntrega = AddBand(BandKind::Title, QStringLiteral("QRBandComprovanteEntrega"), l.Alturas[0]);
     QRSubDetail1 = AddBand(BandKind::SubDetail, QStringLiteral("QRSubDetail1"), l.Alturas[1]);
     QRFichaRegistro = AddBand(BandKind::SubDetail, QStringLiteral("QRFichaRegistro"), l.Alturas[2]);

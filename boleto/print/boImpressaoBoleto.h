@@ -29,6 +29,23 @@ void PrepararBoleto021(TboTitulo &ATitulo, TBoleto021 &ABoleto);
 // standard one), filled.
 std::unique_ptr<TFormBoleto> CriarBoleto(TboTitulo &ATitulo);
 
+// Boletos of many titles, as a batch writes them: each form is built once
+// and refilled for every title that takes it.
+class TLoteBoletos {
+public:
+    TLoteBoletos();
+    ~TLoteBoletos();
+    TLoteBoletos(const TLoteBoletos &) = delete;
+    TLoteBoletos &operator=(const TLoteBoletos &) = delete;
+
+    // The form that suits the title, filled as CriarBoleto fills a new one;
+    // the next call refills it. Raises as the fill-ins do.
+    TFormBoleto &Preencher(TboTitulo &ATitulo);
+
+private:
+    std::unique_ptr<TFormBoleto> FFormularios[4];  // by TModeloBoleto
+};
+
 // Opens the preview and returns when it is closed.
 void Visualizar(TboTitulo &ATitulo);
 // Prints on the form's printer (one copy).

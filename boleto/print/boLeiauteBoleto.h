@@ -1,6 +1,7 @@
 #pragma once
 // What the four boleto forms share and where they differ: the table behind
 // the layout (boBoleto5.cpp) and the fill-in (boPreencheBoleto.cpp).
+#include "boleto/boCobranca.h"
 #include "boleto/print/boBoleto5.h"
 #include "boleto/print/boLogotipos.h"
 
@@ -75,6 +76,9 @@ double TopoCabecalho(TSecaoBoleto ASecao);
 
 inline constexpr double kLarguraInstrucoes = 502;
 inline constexpr double kLarguraInstrucoesComQr = 368;
+
+// The fill-in every form shares: the variant's rules follow its model.
+void PreencherFormulario(TboTitulo &ATitulo, TFormBoleto &AForm);
 
 // The marks of the variant forms.
 const TLogotipoBanco &LogotipoCaixa();

@@ -438,12 +438,14 @@ public:
 
 } // namespace
 
-void PrepararBoleto(TboTitulo &ATitulo, TBoleto &ABoleto) { TPreenchimento(ATitulo, ABoleto).Executar(); }
+void PreencherFormulario(TboTitulo &ATitulo, TFormBoleto &AForm) { TPreenchimento(ATitulo, AForm).Executar(); }
+
+void PrepararBoleto(TboTitulo &ATitulo, TBoleto &ABoleto) { PreencherFormulario(ATitulo, ABoleto); }
 void PrepararBoletoSemRegistro(TboTitulo &ATitulo, TBoletoSemRegistro &ABoleto)
 {
-    TPreenchimento(ATitulo, ABoleto).Executar();
+    PreencherFormulario(ATitulo, ABoleto);
 }
-void PrepararBoleto104(TboTitulo &ATitulo, TBoleto104 &ABoleto) { TPreenchimento(ATitulo, ABoleto).Executar(); }
-void PrepararBoleto021(TboTitulo &ATitulo, TBoleto021 &ABoleto) { TPreenchimento(ATitulo, ABoleto).Executar(); }
+void PrepararBoleto104(TboTitulo &ATitulo, TBoleto104 &ABoleto) { PreencherFormulario(ATitulo, ABoleto); }
+void PrepararBoleto021(TboTitulo &ATitulo, TBoleto021 &ABoleto) { PreencherFormulario(ATitulo, ABoleto); }
 
 } // namespace bo

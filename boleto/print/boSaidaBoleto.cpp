@@ -1,5 +1,6 @@
 // Output operations of a title's boleto: preview, print, PDF and images.
 #include "boleto/print/boImpressaoBoleto.h"
+#include "boleto/print/boLeiauteBoleto.h"
 #include "platform/report/Printing.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -16,12 +17,23 @@ namespace bo {
 
 namespace {
 
-template <class Form, void (*Preparar)(TboTitulo &, Form &)>
-std::unique_ptr<TFormBoleto> Criar(TboTitulo &ATitulo)
+TModeloBoleto ModeloDoTitulo(const TboTitulo &ATitulo)
 {
-    auto form = std::make_unique<Form>();
-    Preparar(ATitulo, *form);
-    return form;
+    const QString banco = ATitulo.Cedente.ContaBancaria.Banco.Codigo();
+    if (banco == QLatin1String("399") && ATitulo.CobrancaRegistrada == 0) return TModeloBoleto::SemRegistro;
+    if (banco == QLatin1String("104")) return TModeloBoleto::Caixa;
+    if (banco == QLatin1String("021")) return TModeloBoleto::Banestes;
+    return TModeloBoleto::Padrao;
+}
+
+std::unique_ptr<TFormBoleto> NovoFormulario(TModeloBoleto AModelo)
+{
+    switch (AModelo) {
+    case TModeloBoleto::SemRegistro: return std::make_unique<TBoletoSemRegistro>();
+    case TModeloBoleto::Caixa: return std::make_unique<TBoleto104>();
+    case TModeloBoleto::Banestes: return std::make_unique<TBoleto021>();
+    default: return std::make_unique<TBoleto>();
+    }
 }
 
 report::PreviewOptions OpcoesVisualizacao(const TFormBoleto &AForm)
@@ -34,12 +46,26 @@ report::PreviewOptions OpcoesVisualizacao(const TFormBoleto &AForm)
 
 std::unique_ptr<TFormBoleto> CriarBoleto(TboTitulo &ATitulo)
 {
-    const QString banco = ATitulo.Cedente.ContaBancaria.Banco.Codigo();
-    if (banco == QLatin1String("399") && ATitulo.CobrancaRegistrada == 0)
-        return Criar<TBoletoSemRegistro, PrepararBoletoSemRegistro>(ATitulo);
-    if (banco == QLatin1String("104")) return Criar<TBoleto104, PrepararBoleto104>(ATitulo);
-    if (banco == QLatin1String("021")) return Criar<TBoleto021, PrepararBoleto021>(ATitulo);
-    return Criar<TBoleto, PrepararBoleto>(ATitulo);
+    auto form = NovoFormulario(ModeloDoTitulo(ATitulo));
+    PreencherFormulario(ATitulo, *form);
+    return form;
+}
+
+TLoteBoletos::TLoteBoletos() = default;
+TLoteBoletos::~TLoteBoletos() = default;
+
+TFormBoleto &TLoteBoletos::Preencher(TboTitulo &ATitulo)
+{
+    const TModeloBoleto modelo = ModeloDoTitulo(ATitulo);
+    std::unique_ptr<TFormBoleto> &form = FFormularios[int(modelo)];
+    if (!form) {
+        form = NovoFormulario(modelo);
+        form->KeepLayout();
+    } else {
+        form->RestoreLayout();
+    }
+    PreencherFormulario(ATitulo, *form);
+    return *form;
 }
 
 void Visualizar(TboTitulo &ATitulo)

@@ -132,26 +132,55 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
 }
 
-QVariant ColumnValue(sqlite3_stmt *stmt, int index)
+RawValue ColumnRawValue(sqlite3_stmt *stmt, int index)
 {
+    RawValue v;
+    v.size = 0;
     switch (sqlite3_column_type(stmt, index)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, index)));
+        v.kind = RawValue::Integer;
+        v.integer = sqlite3_column_int64(stmt, index);
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, index));
-    case SQLITE_TEXT: {
-        const int n = sqlite3_column_bytes(stmt, index);
-        if (n == 0)
-            return QVariant();
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)), n));
+        v.kind = RawValue::Real;
+        v.real = sqlite3_column_double(stmt, index);
+        break;
+    case SQLITE_TEXT:
+        v.kind = RawValue::Text;
+        v.bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
+        v.size = quint32(sqlite3_column_bytes(stmt, index));
+        break;
+    case SQLITE_BLOB:
+        v.kind = RawValue::Blob;
+        v.bytes = static_cast<const char *>(sqlite3_column_blob(stmt, index));
+        v.size = quint32(sqlite3_column_bytes(stmt, index));
+        break;
+    default:
+        v.kind = RawValue::Null;
+        v.bytes = nullptr;
     }
-    case SQLITE_BLOB: {
-        const int n = sqlite3_column_bytes(stmt, index);
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, index)), n));
-    }
+    return v;
+}
+
+QVariant RawValue::ToVariant() const
+{
+    switch (kind) {
+    case Integer:
+        return QVariant(qlonglong(integer));
+    case Real:
+        return QVariant(real);
+    case Text:
+        return size == 0 ? QVariant() : QVariant(QString::fromUtf8(bytes, qsizetype(size)));
+    case Blob:
+        return QVariant(QByteArray(bytes, qsizetype(size)));
     default:
         return QVariant();
     }
+}
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int index)
+{
+    return ColumnRawValue(stmt, index).ToVariant();
 }
 
 QString Connection::MemoryLocation(const QString &name)

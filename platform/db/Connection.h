@@ -117,4 +117,22 @@ QString OracleErrorText(sqlite3 *db, int rc, const QString &statement = {});
 void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
 QVariant ColumnValue(sqlite3_stmt *stmt, int index);
 
+// A column value as SQLite holds it, before any conversion. Text and blob
+// bytes point into the statement (valid until its next step) or into a
+// store that copied them.
+struct RawValue {
+    enum Kind : quint8 { Null, Integer, Real, Text, Blob };
+    union {
+        qint64 integer;
+        double real;
+        const char *bytes;
+    };
+    quint32 size;
+    Kind kind;
+    // Null, and the empty text, which Oracle takes for Null.
+    bool IsNull() const { return kind == Null || (kind == Text && size == 0); }
+    QVariant ToVariant() const;
+};
+RawValue ColumnRawValue(sqlite3_stmt *stmt, int index);
+
 } // namespace db

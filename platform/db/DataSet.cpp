@@ -4,6 +4,7 @@
 #include "platform/db/UpdateSQL.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace db {
 namespace {
@@ -102,7 +103,10 @@ TField &TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toUpper());
+    // Callers mostly name fields as they are kept, in upper case.
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.constEnd())
+        it = m_fieldIndex.constFind(name.toUpper());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
 }
 
@@ -164,20 +168,74 @@ void TDataSet::BeginRows(int dataColumns)
 {
     m_dataColumns = dataColumns;
     m_width = dataColumns + int(m_extraFields.size());
+    m_read.assign(size_t(dataColumns), QVariant());
+    m_readRow.assign(size_t(dataColumns), -1);
 }
 
-qint64 TDataSet::NewRow()
+qint64 TDataSet::NewRow(bool held)
 {
     const qint64 row = qint64(m_rows.size());
-    if (row / kChunkRows >= qint64(m_chunks.size()))
-        m_chunks.emplace_back(new QVariant[size_t(kChunkRows * qMax(m_width, 1))]);
     m_rows.push_back(RowInfo{});
+    m_held.push_back(held);
+    if (held)
+        HeldValues(row);  // its chunk, with nothing to convert
     return row;
+}
+
+QVariant *TDataSet::HeldValues(qint64 row)
+{
+    const size_t chunk = size_t(row / kChunkRows);
+    if (chunk >= m_chunks.size())
+        m_chunks.resize(chunk + 1);
+    if (!m_chunks[chunk])
+        m_chunks[chunk].reset(new QVariant[size_t(kChunkRows * qMax(m_width, 1))]);
+    QVariant *values = m_chunks[chunk].get() + size_t(row % kChunkRows) * size_t(m_width);
+    if (!m_held[size_t(row)]) {
+        const RawValue *raw = RawRow(row);
+        for (int i = 0; i < m_dataColumns; ++i)
+            values[i] = raw[i].ToVariant();
+        m_held[size_t(row)] = true;
+    }
+    return values;
+}
+
+const QVariant &TDataSet::StoredValue(qint64 row, int index) const
+{
+    static const QVariant none;
+    if (m_held[size_t(row)])
+        return HeldRow(row)[index];
+    return index < m_dataColumns ? ReadRaw(row, index) : none;
+}
+
+const QVariant &TDataSet::ReadRaw(qint64 row, int index) const
+{
+    // Raw rows never change, so the row number alone tells the value apart.
+    if (m_readRow[size_t(index)] != row) {
+        m_read[size_t(index)] = RawRow(row)[index].ToVariant();
+        m_readRow[size_t(index)] = row;
+    }
+    return m_read[size_t(index)];
+}
+
+const RawValue *TDataSet::FieldRawValue(int index) const
+{
+    // The states in which FieldValue reads the current row.
+    if (m_state != dsBrowse || m_applyRow >= 0 || index < 0 || index >= m_dataColumns)
+        return nullptr;
+    const qint64 row = CurrentRow();
+    return row < 0 || m_held[size_t(row)] ? nullptr : RawRow(row) + index;
 }
 
 void TDataSet::ClearRows()
 {
     m_chunks.clear();
+    m_rawChunks.clear();
+    m_rawBytes.clear();
+    m_rawBytesNext = nullptr;
+    m_rawBytesFree = 0;
+    m_held.clear();
+    m_read.clear();
+    m_readRow.clear();
     m_rows.clear();
     m_order.clear();
     m_original.clear();
@@ -188,7 +246,50 @@ QVariant *TDataSet::AppendRow()
 {
     const qint64 row = NewRow();
     m_order.push_back(row);
-    return RowValues(row);
+    return HeldValues(row);
+}
+
+RawValue *TDataSet::AppendRawRow()
+{
+    const qint64 row = NewRow(false);
+    m_order.push_back(row);
+    const size_t chunk = size_t(row / kChunkRows);
+    if (chunk >= m_rawChunks.size())
+        m_rawChunks.resize(chunk + 1);
+    if (!m_rawChunks[chunk])
+        m_rawChunks[chunk] = std::make_unique_for_overwrite<RawValue[]>(size_t(kChunkRows * qMax(m_dataColumns, 1)));
+    return m_rawChunks[chunk].get() + size_t(row % kChunkRows) * size_t(m_dataColumns);
+}
+
+void TDataSet::StoreRaw(RawValue &slot, const RawValue &value)
+{
+    slot = value;
+    if (value.kind != RawValue::Text && value.kind != RawValue::Blob)
+        return;
+    if (value.size == 0) {
+        slot.bytes = nullptr;
+        return;
+    }
+    // Bytes go into large blocks, one allocation for many values; a value
+    // too large for a block gets one of its own.
+    constexpr size_t kBlock = 64 * 1024;
+    const size_t n = value.size;
+    char *target;
+    if (n > kBlock / 4) {
+        m_rawBytes.push_back(std::make_unique_for_overwrite<char[]>(n));
+        target = m_rawBytes.back().get();
+    } else {
+        if (n > m_rawBytesFree) {
+            m_rawBytes.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            m_rawBytesNext = m_rawBytes.back().get();
+            m_rawBytesFree = kBlock;
+        }
+        target = m_rawBytesNext;
+        m_rawBytesNext += n;
+        m_rawBytesFree -= n;
+    }
+    std::memcpy(target, value.bytes, n);
+    slot.bytes = target;
 }
 
 void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
@@ -218,18 +319,19 @@ void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
     m_fields.push_back(std::move(field));
 }
 
-QVariant TDataSet::FieldValue(int index) const
+const QVariant &TDataSet::FieldValueRef(int index) const
 {
+    static const QVariant none;
     if (index < 0 || m_state == dsInactive)
-        return QVariant();
+        return none;
     if (m_state == dsCalcFields)
         return m_calcValues[index];
     if (m_applyRow >= 0)
-        return RowValues(m_applyRow)[index];
+        return StoredValue(m_applyRow, index);
     if ((m_state == dsEdit || m_state == dsInsert) && !m_buffer.empty())
         return m_buffer[size_t(index)];
     const qint64 row = CurrentRow();
-    return row < 0 ? QVariant() : RowValues(row)[index];
+    return row < 0 ? none : StoredValue(row, index);
 }
 
 QVariant TDataSet::FieldOldValue(int index) const
@@ -242,7 +344,7 @@ QVariant TDataSet::FieldOldValue(int index) const
     const auto it = m_original.find(row);
     if (it != m_original.end())
         return it->second[size_t(index)];
-    return RowValues(row)[index];
+    return StoredValue(row, index);
 }
 
 void TDataSet::SetFieldValue(int index, const QVariant &value)
@@ -330,7 +432,7 @@ void TDataSet::Open()
     m_modified = false;
     if (!m_extraFields.empty())
         for (qint64 row : m_order)
-            ComputeCalcFields(RowValues(row));
+            ComputeCalcFields(HeldValues(row));
     RegisterWith(DatabaseObject());
     Notify(TDataSource::Active);
     Notify(TDataSource::State_);
@@ -476,10 +578,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
     if (columns.size() != size_t(keyValues.size()))
         throw EDatabaseError(QStringLiteral("%1: Locate needs one value per key field").arg(Name));
     for (size_t pos = 0; pos < m_order.size(); ++pos) {
-        const QVariant *values = RowValues(m_order[pos]);
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k)
-            match = sameKey(values[columns[k]], keyValues[int(k)], options);
+            match = sameKey(StoredValue(m_order[pos], columns[k]), keyValues[int(k)], options);
         if (!match)
             continue;
         Fire(BeforeScroll);
@@ -500,12 +601,11 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariantList &keyValue
         columns.push_back(FieldByName(name).Index());
     const int result = FieldByName(resultField).Index();
     for (qint64 row : m_order) {
-        const QVariant *values = RowValues(row);
         bool match = columns.size() == size_t(keyValues.size());
         for (size_t k = 0; k < columns.size() && match; ++k)
-            match = sameKey(values[columns[k]], keyValues[int(k)], {});
+            match = sameKey(StoredValue(row, columns[k]), keyValues[int(k)], {});
         if (match)
-            return values[result];
+            return StoredValue(row, result);
     }
     return QVariant();
 }
@@ -580,7 +680,8 @@ void TDataSet::Edit()
     CheckBrowse("edit");
     Fire(BeforeEdit);
     const qint64 row = CurrentRow();
-    m_buffer.assign(RowValues(row), RowValues(row) + m_width);
+    const QVariant *values = HeldValues(row);
+    m_buffer.assign(values, values + m_width);
     m_editRow = row;
     m_state = dsEdit;
     m_modified = false;
@@ -612,14 +713,16 @@ void TDataSet::Post()
     ComputeCalcFields(m_buffer.data());
     if (m_state == dsInsert) {
         const qint64 row = NewRow();
-        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
+        QVariant *values = HeldValues(row);
+        std::copy(m_buffer.begin(), m_buffer.end(), values);
         m_rows[size_t(row)].status = usInserted;
         try {
             WriteRow(row, usInserted);
         } catch (...) {
             m_rows[size_t(row)].status = usUnmodified;
-            std::fill(RowValues(row), RowValues(row) + m_width, QVariant());
+            std::fill(values, values + m_width, QVariant());
             m_rows.pop_back();
+            m_held.pop_back();
             throw;
         }
         if (!m_cachedUpdates)
@@ -629,7 +732,8 @@ void TDataSet::Post()
     } else {
         const qint64 row = m_editRow;
         RowInfo &info = m_rows[size_t(row)];
-        std::vector<QVariant> previous(RowValues(row), RowValues(row) + m_width);
+        QVariant *values = HeldValues(row);
+        std::vector<QVariant> previous(values, values + m_width);
         const RowInfo previousInfo = info;
         const bool hadOriginal = m_original.count(row) > 0;
         const std::vector<QVariant> savedOriginal = hadOriginal ? m_original[row] : std::vector<QVariant>();
@@ -641,14 +745,14 @@ void TDataSet::Post()
         } else if (!hadOriginal && info.status == usUnmodified) {
             m_original.emplace(row, previous);
         }
-        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
+        std::copy(m_buffer.begin(), m_buffer.end(), values);
         if (info.status != usInserted)
             info.status = usModified;
         info.applied = false;
         try {
             WriteRow(row, info.status == usInserted ? usInserted : usModified);
         } catch (...) {
-            std::copy(previous.begin(), previous.end(), RowValues(row));
+            std::copy(previous.begin(), previous.end(), values);
             m_rows[size_t(row)] = previousInfo;
             if (!hadOriginal)
                 m_original.erase(row);
@@ -728,16 +832,16 @@ void TDataSet::LoadStoredRecord(const QHash<QString, QVariant> &values)
     CheckActive();
     if (m_state == dsInsert) {
         const qint64 row = NewRow();
-        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(row));
+        std::copy(m_buffer.begin(), m_buffer.end(), HeldValues(row));
         m_order.insert(m_order.begin() + m_insertPos, row);
         m_cursor = m_insertPos;
     } else if (m_state == dsEdit) {
-        std::copy(m_buffer.begin(), m_buffer.end(), RowValues(m_editRow));
+        std::copy(m_buffer.begin(), m_buffer.end(), HeldValues(m_editRow));
     }
     const qint64 row = CurrentRow();
     if (row < 0)
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
-    QVariant *stored = RowValues(row);
+    QVariant *stored = HeldValues(row);
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         if (TField *f = FindField(it.key()))
             stored[f->Index()] = it.value();
@@ -879,7 +983,7 @@ void TDataSet::CancelUpdates()
     CheckActive();
     Cancel();
     for (const auto &[row, values] : m_original)
-        std::copy(values.begin(), values.end(), RowValues(row));
+        std::copy(values.begin(), values.end(), HeldValues(row));
     m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
                                  [this](qint64 row) { return m_rows[size_t(row)].status == usInserted; }),
                   m_order.end());

@@ -1,6 +1,7 @@
 #pragma once
 // TDataSet: rows held in memory, a current record, the edit states, the
 // platform's events and cached updates.
+#include "platform/db/Connection.h"
 #include "platform/db/Fields.h"
 
 #include <QHash>
@@ -125,7 +126,7 @@ public:
     TDataSetNotifyEvent OnNewRecord, OnCalcFields;
 
     // --- used by fields, update objects and data sources
-    QVariant FieldValue(int index) const;
+    QVariant FieldValue(int index) const { return FieldValueRef(index); }
     QVariant FieldOldValue(int index) const;
     void SetFieldValue(int index, const QVariant &value);
     void AddDataSource(TDataSource *source);
@@ -138,11 +139,16 @@ public:
     virtual void ConnectionLost() { Close(); }
 
 protected:
-    // Calls BeginRows, AppendRow per row, then AddColumn per column.
+    // Calls BeginRows, AppendRow or AppendRawRow per row, then AddColumn per
+    // column.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
     void BeginRows(int dataColumns);
     QVariant *AppendRow();  // storage for the row's values (data columns first)
+    // A row kept as fetched: its values become QVariants only when read.
+    // The caller fills the data columns, text and blobs through StoreRaw.
+    RawValue *AppendRawRow();
+    void StoreRaw(RawValue &slot, const RawValue &value);
     void AddColumn(const QString &name, TFieldType type, int size);
     // Follows the database's connection changes and transactions.
     void RegisterWith(TDatabase *db);
@@ -154,6 +160,12 @@ private:
         TUpdateStatus status = usUnmodified;
         bool applied = false;  // written in the open transaction, not yet committed
     };
+    friend class TField;
+    // What FieldValue returns, valid until the next read or write.
+    const QVariant &FieldValueRef(int index) const;
+    // The field's value while it is still as fetched, so that accessors can
+    // read numbers without a QVariant; null once the value is held or edited.
+    const RawValue *FieldRawValue(int index) const;
     void Notify(int event, TField *field = nullptr);
     void Fire(const TDataSetNotifyEvent &event);
     void CheckActive() const;
@@ -161,15 +173,26 @@ private:
     void Scrolled(int newCursor);
     void BeginInsert(bool append);
     void ComputeCalcFields(QVariant *values);
-    // Rows live in fixed chunks: growing never moves a stored value.
+    // Rows live in fixed chunks: growing never moves a stored value. A row
+    // is either raw (as fetched, converted when read) or held as QVariants,
+    // which it becomes once written to; the chunks of held values exist only
+    // where some row is held.
     static constexpr qint64 kChunkRows = 1024;
-    QVariant *RowValues(qint64 row) { return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width); }
-    const QVariant *RowValues(qint64 row) const
+    const QVariant *HeldRow(qint64 row) const
     {
         return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width);
     }
+    const RawValue *RawRow(qint64 row) const
+    {
+        return m_rawChunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_dataColumns);
+    }
+    // The row's values as QVariants, converting a raw row first: for writing.
+    QVariant *HeldValues(qint64 row);
+    const QVariant &StoredValue(qint64 row, int index) const;
+    // The value of a raw row, converted once however often it is read.
+    const QVariant &ReadRaw(qint64 row, int index) const;
     void ClearRows();
-    qint64 NewRow();
+    qint64 NewRow(bool held = true);
     qint64 CurrentRow() const { return m_cursor >= 0 && m_cursor < int(m_order.size()) ? m_order[size_t(m_cursor)] : -1; }
     void WriteRow(qint64 row, TUpdateStatus kind);
     void ApplyRow(qint64 row, TUpdateStatus kind);
@@ -188,7 +211,14 @@ private:
     TDatabase *m_registeredDb = nullptr;
     friend class TDatabase;
 
-    std::vector<std::unique_ptr<QVariant[]>> m_chunks;  // kChunkRows rows of m_width values each
+    std::vector<std::unique_ptr<QVariant[]>> m_chunks;     // kChunkRows rows of m_width values each
+    std::vector<std::unique_ptr<RawValue[]>> m_rawChunks;  // kChunkRows rows of m_dataColumns values each
+    std::vector<std::unique_ptr<char[]>> m_rawBytes;       // text and blob bytes of raw rows
+    char *m_rawBytesNext = nullptr;
+    size_t m_rawBytesFree = 0;
+    std::vector<bool> m_held;                // per row: its values are in m_chunks
+    mutable std::vector<QVariant> m_read;    // per data column: the last value read
+    mutable std::vector<qint64> m_readRow;   // and the row it was read from
     std::vector<RowInfo> m_rows;
     std::vector<qint64> m_order;     // visible rows
     std::unordered_map<qint64, std::vector<QVariant>> m_original;  // values as read, of changed rows

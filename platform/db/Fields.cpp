@@ -82,9 +82,28 @@ void TField::SetEditMask(const QString &mask) { m_editMask = mask; }
 QVariant TField::Value() const { return m_dataSet->FieldValue(m_index); }
 QVariant TField::OldValue() const { return m_dataSet->FieldOldValue(m_index); }
 
+// Numbers still as fetched are read straight, as their QVariant would give
+// them; anything else goes through the value.
+namespace {
+
+bool rawNumber(const RawValue *raw)
+{
+    return raw && (raw->kind == RawValue::Null || raw->kind == RawValue::Integer || raw->kind == RawValue::Real);
+}
+
+double rawDouble(const RawValue &raw)
+{
+    return raw.kind == RawValue::Integer ? double(raw.integer) : raw.kind == RawValue::Real ? raw.real : 0.0;
+}
+
+} // namespace
+
 bool TField::IsNull() const
 {
-    const QVariant v = Value();
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    if (rawNumber(raw) || (raw && raw->kind == RawValue::Text))
+        return raw->IsNull();
+    const QVariant &v = m_dataSet->FieldValueRef(m_index);
     return !v.isValid() || v.isNull();
 }
 
@@ -102,7 +121,12 @@ void TField::SetValue(const QVariant &value)
 
 QString TField::AsString() const
 {
-    const QVariant v = Value();
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    if (raw && raw->kind == RawValue::Null)
+        return QString();
+    if (rawNumber(raw) && (m_dataType == ftFloat || (m_dataType == ftString && raw->kind == RawValue::Real)))
+        return rtl::FloatToStr(rawDouble(*raw));
+    const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (!v.isValid() || v.isNull())
         return QString();
     switch (m_dataType) {
@@ -140,7 +164,10 @@ void TField::SetAsString(const QString &text)
 
 qint64 TField::AsInteger() const
 {
-    const QVariant v = Value();
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    if (rawNumber(raw))
+        return raw->kind == RawValue::Integer ? raw->integer : raw->kind == RawValue::Real ? std::llround(raw->real) : 0;
+    const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (!v.isValid() || v.isNull())
         return 0;
     if (v.typeId() == QMetaType::QString)
@@ -152,7 +179,10 @@ qint64 TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const QVariant v = Value();
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    if (rawNumber(raw))
+        return rawDouble(*raw);
+    const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (!v.isValid() || v.isNull())
         return 0.0;
     return floatOf(v);
@@ -160,7 +190,10 @@ double TField::AsFloat() const
 
 double TField::AsDateTime() const
 {
-    const QVariant v = Value();
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    if (rawNumber(raw))
+        return rawDouble(*raw);
+    const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (!v.isValid() || v.isNull())
         return 0.0;
     return daysOf(v);
@@ -168,7 +201,7 @@ double TField::AsDateTime() const
 
 bool TField::AsBoolean() const
 {
-    const QVariant v = Value();
+    const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toUpper();
         return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1") || s == QLatin1String("S");

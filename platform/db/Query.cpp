@@ -219,17 +219,18 @@ void TQuery::InternalOpen()
     BeginRows(n);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-        QVariant *row = AppendRow();
+        RawValue *row = AppendRawRow();
         for (int i = 0; i < n; ++i) {
-            row[i] = ColumnValue(m_stmt, i);
-            if (types[size_t(i)] == ftUnknown && row[i].isValid()) {
+            const RawValue value = ColumnRawValue(m_stmt, i);
+            StoreRaw(row[i], value);
+            if (types[size_t(i)] == ftUnknown && !value.IsNull()) {
                 // An expression column takes the kind of its first value.
-                switch (sqlite3_column_type(m_stmt, i)) {
-                case SQLITE_INTEGER: types[size_t(i)] = ftFloat; break;
-                case SQLITE_FLOAT:
+                switch (value.kind) {
+                case RawValue::Integer: types[size_t(i)] = ftFloat; break;
+                case RawValue::Real:
                     types[size_t(i)] = sqlite3_value_subtype(sqlite3_column_value(m_stmt, i)) == kDateSubtype ? ftDateTime : ftFloat;
                     break;
-                case SQLITE_BLOB: types[size_t(i)] = ftBlob; break;
+                case RawValue::Blob: types[size_t(i)] = ftBlob; break;
                 default: types[size_t(i)] = ftString;
                 }
             }
@@ -240,7 +241,8 @@ void TQuery::InternalOpen()
         sqlite3_reset(m_stmt);
         throw EDatabaseError(message);
     }
-    // Release the read snapshot at once: rows are held in memory.
+    // Release the read snapshot at once: rows are kept in memory, their
+    // values converted as fields read them.
     sqlite3_reset(m_stmt);
     const QHash<QString, int> padded = PaddedColumnSizes(m_sql.Text());
     for (int i = 0; i < n; ++i) {

@@ -59,25 +59,24 @@ private:
 
 } // namespace
 
-void DrawBars(QPainter &painter, const QRectF &rect, const BarPattern &pattern, const QColor &color)
+std::vector<ModuleRun> BarRuns(const BarPattern &pattern)
 {
-    const int total = PatternModules(pattern);
-    if (total == 0)
-        return;
-    ModuleGrid grid(painter, rect, total, 1);
+    std::vector<ModuleRun> runs;
+    runs.reserve(pattern.size() / 2 + 1);
     int at = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (i % 2 == 0)
-            grid.Fill(at, at + pattern[i], 0, 1, color);
+            runs.push_back({at, at + pattern[i], 0, 1});
         at += pattern[i];
     }
+    return runs;
 }
 
-void DrawMatrix(QPainter &painter, const QRectF &rect, const ModuleMatrix &m, const QColor &color)
+std::vector<ModuleRun> MatrixRuns(const ModuleMatrix &m)
 {
+    std::vector<ModuleRun> runs;
     if (m.size <= 0 || m.cells.size() < size_t(m.size) * size_t(m.size))
-        return;
-    ModuleGrid grid(painter, rect, m.size, m.size);
+        return runs;
     for (int r = 0; r < m.size; ++r) {
         // A run of dark cells becomes one rectangle.
         for (int c = 0; c < m.size;) {
@@ -88,10 +87,30 @@ void DrawMatrix(QPainter &painter, const QRectF &rect, const ModuleMatrix &m, co
             int end = c;
             while (end < m.size && m.Dark(r, end))
                 ++end;
-            grid.Fill(c, end, r, r + 1, color);
+            runs.push_back({c, end, r, r + 1});
             c = end;
         }
     }
+    return runs;
+}
+
+void DrawBars(QPainter &painter, const QRectF &rect, const BarPattern &pattern, const QColor &color)
+{
+    const int total = PatternModules(pattern);
+    if (total == 0)
+        return;
+    ModuleGrid grid(painter, rect, total, 1);
+    for (const ModuleRun &run : BarRuns(pattern))
+        grid.Fill(run.c0, run.c1, run.r0, run.r1, color);
+}
+
+void DrawMatrix(QPainter &painter, const QRectF &rect, const ModuleMatrix &m, const QColor &color)
+{
+    if (m.size <= 0 || m.cells.size() < size_t(m.size) * size_t(m.size))
+        return;
+    ModuleGrid grid(painter, rect, m.size, m.size);
+    for (const ModuleRun &run : MatrixRuns(m))
+        grid.Fill(run.c0, run.c1, run.r0, run.r1, color);
 }
 
 namespace {

@@ -23,6 +23,14 @@ struct ModuleMatrix {
 
 int PatternModules(const BarPattern &pattern);
 
+// A dark area of a symbol in modules: columns c0 to c1, rows r0 to r1. Bars
+// span the one row of their pattern; a matrix gives one run per row.
+struct ModuleRun {
+    int c0, c1, r0, r1;
+};
+std::vector<ModuleRun> BarRuns(const BarPattern &pattern);
+std::vector<ModuleRun> MatrixRuns(const ModuleMatrix &matrix);
+
 // The pattern stretched over rect; on raster devices every edge falls on a
 // device pixel.
 void DrawBars(QPainter &painter, const QRectF &rect, const BarPattern &pattern,

@@ -1,6 +1,7 @@
 #include "platform/report/Fonts.h"
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QStringList>
 
 namespace report {
@@ -26,6 +27,17 @@ QString ResolveFamily(const QString &family)
         if (family.compare(QLatin1String(s.layout), Qt::CaseInsensitive) == 0 && !installed.contains(family))
             return QString::fromLatin1(s.standIn);
     return family;
+}
+
+const QPaintDevice *DesignDevice()
+{
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780);
+        img.setDotsPerMeterY(3780);
+        return img;
+    }();
+    return &device;
 }
 
 QFont ReportFont(const QString &family, double pointSize, bool bold, bool italic)

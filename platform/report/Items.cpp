@@ -31,19 +31,6 @@ void Item::SendToBack()
 
 namespace {
 
-// Text is measured as on a 96-dpi page so the breaks do not depend on the
-// device the page is later drawn on.
-const QPaintDevice *DesignDevice()
-{
-    static const QImage device = [] {
-        QImage img(1, 1, QImage::Format_RGB32);
-        img.setDotsPerMeterX(3780);
-        img.setDotsPerMeterY(3780);
-        return img;
-    }();
-    return &device;
-}
-
 int HorizontalFlag(Align a)
 {
     switch (a) {
@@ -217,7 +204,7 @@ QStringList DataSum::TextLines(const PrintContext &) const
     return {rtl::FormatFloat(m_mask, m_sum)};
 }
 
-Memo::Memo(QString name) : TextItem(std::move(name))
+Memo::Memo(QString name) : Copyable(std::move(name))
 {
     SetWordWrap(true);
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QStringList>
+#include <memory>
 
 namespace report {
 
@@ -37,8 +38,6 @@ class Item {
 public:
     explicit Item(QString name) : m_name(std::move(name)) {}
     virtual ~Item() = default;
-    Item(const Item &) = delete;
-    Item &operator=(const Item &) = delete;
 
     const QString &Name() const { return m_name; }
     Band *Parent() const { return m_band; }
@@ -69,16 +68,39 @@ public:
 
     virtual void Print(PrintContext &ctx) const = 0;
 
+    // A copy of the item's properties, and putting such a copy back: how a
+    // band returns to its layout after a fill-in (Band::KeepLayout).
+    virtual std::unique_ptr<Item> Snapshot() const = 0;
+    virtual void Restore(const Item &snapshot) = 0;
+
 protected:
+    // Copies are snapshots of one item, taken and put back by its own class.
+    Item(const Item &) = default;
+    Item &operator=(const Item &) = default;
     QRectF PageRect(const PrintContext &ctx) const { return m_rect.translated(ctx.origin); }
 
 private:
     friend class Band;
     QString m_name;
     Band *m_band = nullptr;
+    int m_keptAt = -1;  // place in the band's kept layout
     QRectF m_rect{0, 0, 65, 17};
     bool m_visible = true;
     bool m_enabled = true;
+};
+
+// The snapshot of a concrete item is a plain copy of its class.
+template <class Self, class Base> class Copyable : public Base {
+public:
+    explicit Copyable(QString name) : Base(std::move(name)) {}
+    std::unique_ptr<Item> Snapshot() const override
+    {
+        return std::make_unique<Self>(static_cast<const Self &>(*this));
+    }
+    void Restore(const Item &snapshot) override
+    {
+        static_cast<Self &>(*this) = static_cast<const Self &>(snapshot);
+    }
 };
 
 enum class Align { Left, Right, Center, Justify };
@@ -124,9 +146,9 @@ private:
     bool m_wordWrap = false;
 };
 
-class Label : public TextItem {
+class Label : public Copyable<Label, TextItem> {
 public:
-    using TextItem::TextItem;
+    using Copyable::Copyable;
     const QString &Caption() const { return m_caption; }
     void SetCaption(const QString &c) { m_caption = c; }
     QStringList TextLines(const PrintContext &) const override { return {m_caption}; }
@@ -158,9 +180,9 @@ private:
 
 // A field of the current record. With a display format a number prints
 // through that mask (an empty value prints nothing), whatever the field's own.
-class DataField : public FieldItem {
+class DataField : public Copyable<DataField, FieldItem> {
 public:
-    using FieldItem::FieldItem;
+    using Copyable::Copyable;
     const QString &DisplayFormat() const { return m_format; }
     void SetDisplayFormat(const QString &mask) { m_format = mask; }
     QStringList TextLines(const PrintContext &ctx) const override;
@@ -171,7 +193,7 @@ private:
 
 // Lines of text in a box of fixed height: wrapped, optionally justified,
 // and whole lines that do not fit are not printed.
-class Memo : public TextItem {
+class Memo : public Copyable<Memo, TextItem> {
 public:
     explicit Memo(QString name);
     QStringList &Lines() { return m_lines; }
@@ -185,9 +207,9 @@ private:
 
 // The sum of a field over the records printed so far, as "#,##0.00" by
 // default. In a group footer it starts again after each group.
-class DataSum : public FieldItem {
+class DataSum : public Copyable<DataSum, FieldItem> {
 public:
-    using FieldItem::FieldItem;
+    using Copyable::Copyable;
     const QString &Mask() const { return m_mask; }
     void SetMask(const QString &m) { m_mask = m; }
     bool ResetAfterPrint() const { return m_reset; }
@@ -208,9 +230,9 @@ private:
 
 enum class SysDataKind { DateTime, Date, Time, PageNumber, PageCount, PageOfPages, ReportTitle };
 
-class SysData : public TextItem {
+class SysData : public Copyable<SysData, TextItem> {
 public:
-    using TextItem::TextItem;
+    using Copyable::Copyable;
     SysDataKind Data() const { return m_data; }
     void SetData(SysDataKind d) { m_data = d; }
     // Printed before the value, as in "Página: 3".
@@ -231,9 +253,9 @@ private:
 // Page-count placeholders are resolved when the last page is known.
 QString PageCountText(const QString &text, int total);
 
-class Image : public Item {
+class Image : public Copyable<Image, Item> {
 public:
-    using Item::Item;
+    using Copyable::Copyable;
     const QImage &Picture() const { return m_picture; }
     void SetPicture(const QImage &p) { m_picture = p; m_cropped = {}; }
     bool Stretch() const { return m_stretch; }
@@ -254,9 +276,9 @@ private:
 
 enum class ShapeKind { Rectangle, Circle, HorLine, VertLine, TopAndBottom, RightAndLeft };
 
-class Shape : public Item {
+class Shape : public Copyable<Shape, Item> {
 public:
-    using Item::Item;
+    using Copyable::Copyable;
     ShapeKind Kind() const { return m_kind; }
     void SetKind(ShapeKind k) { m_kind = k; }
     double PenWidth() const { return m_penWidth; }
@@ -276,9 +298,9 @@ private:
 };
 
 // A bar pattern. Not stretched, it is exactly modules x ModuleWidth wide.
-class Barcode : public Item {
+class Barcode : public Copyable<Barcode, Item> {
 public:
-    using Item::Item;
+    using Copyable::Copyable;
     const BarPattern &Pattern() const { return m_pattern; }
     void SetPattern(BarPattern p) { m_pattern = std::move(p); }
     double ModuleWidth() const { return m_module; }
@@ -295,9 +317,9 @@ private:
 
 // A 2-D matrix (QR code). Stretched it fills its frame; otherwise it is the
 // largest square of whole design pixels per module at the frame's top-left.
-class MatrixCode : public Item {
+class MatrixCode : public Copyable<MatrixCode, Item> {
 public:
-    using Item::Item;
+    using Copyable::Copyable;
     const ModuleMatrix &Matrix() const { return m_matrix; }
     void SetMatrix(ModuleMatrix m) { m_matrix = std::move(m); }
     bool Stretch() const { return m_stretch; }

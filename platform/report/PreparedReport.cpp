@@ -1,6 +1,7 @@
 #include "platform/report/PreparedReport.h"
 
 #include "platform/report/Barcode.h"
+#include "platform/report/PdfWriter.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -48,14 +49,21 @@ QRectF PreparedPage::RectOf(const QString &item) const
 
 void PreparedReport::Append(const PreparedReport &other)
 {
+    Append(PreparedReport(other));
+}
+
+void PreparedReport::Append(PreparedReport &&other)
+{
+    if (m_pages.empty())
+        m_directPdf = other.m_directPdf;
     std::vector<int> fonts, images, blobs;
     for (const QFont &f : other.m_fonts)
         fonts.push_back(FontIndex(f));
     for (const QImage &i : other.m_images)
         images.push_back(ImageIndex(i));
-    for (const auto &b : other.m_blobs)
-        blobs.push_back(BlobIndex(b));
-    for (PreparedPage page : other.m_pages) {
+    for (auto &b : other.m_blobs)
+        blobs.push_back(BlobIndex(std::move(b)));
+    for (PreparedPage &page : other.m_pages) {
         for (PageOp &op : page.Ops()) {
             if (op.font >= 0)
                 op.font = fonts[size_t(op.font)];
@@ -176,6 +184,8 @@ void PreparedReport::PaintAll(QPainter &painter, QPagedPaintDevice &device, doub
 
 void PreparedReport::ExportPdf(const QString &path) const
 {
+    if (m_directPdf && WriteDirectPdf(*this, path))
+        return;
     QPdfWriter writer(path);
     writer.setResolution(int(kDesignDpi));
     writer.setTitle(m_title);

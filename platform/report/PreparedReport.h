@@ -84,11 +84,21 @@ public:
     // Adds the pages of another preparation after these (copies of a
     // report, several boletos in one document).
     void Append(const PreparedReport &other);
+    void Append(PreparedReport &&other);
 
     int FontIndex(const QFont &font);
     int ImageIndex(const QImage &image);
     int BlobIndex(std::vector<std::uint8_t> blob);
     const QFont &Font(int i) const { return m_fonts.at(size_t(i)); }
+    int FontCount() const { return int(m_fonts.size()); }
+    const QImage &Image(int i) const { return m_images.at(size_t(i)); }
+    const std::vector<std::uint8_t> &Blob(int i) const { return m_blobs.at(size_t(i)); }
+
+    // Written by the report layer's own PDF emission instead of Qt's
+    // writer (documents of many pages or files, such as boletos). A
+    // document of several preparations writes as its first one asks.
+    bool DirectPdf() const { return m_directPdf; }
+    void SetDirectPdf(bool direct) { m_directPdf = direct; }
 
     // Draws one page with the painter's origin at the paper's top-left
     // corner; scale is device pixels per design pixel.
@@ -107,6 +117,7 @@ private:
     std::vector<QFont> m_fonts;
     std::vector<QImage> m_images;
     std::vector<std::vector<std::uint8_t>> m_blobs;
+    bool m_directPdf = false;
 };
 
 } // namespace report

@@ -61,6 +61,36 @@ void Band::Restack(Item *item, bool toFront)
         m_items.insert(m_items.begin(), std::move(moved));
 }
 
+void Band::KeepLayout()
+{
+    m_kept.clear();
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        m_items[i]->m_keptAt = int(i);
+        m_kept.push_back(m_items[i]->Snapshot());
+    }
+    m_keptHeight = m_height;
+    m_keptEnabled = m_enabled;
+}
+
+void Band::RestoreLayout()
+{
+    std::vector<std::unique_ptr<Item>> items(m_kept.size());
+    for (auto &item : m_items) {
+        const int at = item->m_keptAt;
+        if (at >= 0 && size_t(at) < items.size() && !items[size_t(at)])
+            items[size_t(at)] = std::move(item);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i])
+            items[i]->Restore(*m_kept[i]);
+        else
+            items[i] = m_kept[i]->Snapshot();
+    }
+    m_items = std::move(items);
+    m_height = m_keptHeight;
+    m_enabled = m_keptEnabled;
+}
+
 Report::Report() = default;
 Report::~Report() = default;
 
@@ -89,6 +119,20 @@ Band *Report::BandOf(BandKind kind) const
         if (b->Kind() == kind)
             return b.get();
     return nullptr;
+}
+
+void Report::KeepLayout()
+{
+    m_keptTitle = ReportTitle;
+    for (const auto &b : m_bands)
+        b->KeepLayout();
+}
+
+void Report::RestoreLayout()
+{
+    ReportTitle = m_keptTitle;
+    for (const auto &b : m_bands)
+        b->RestoreLayout();
 }
 
 Item *Report::Find(const QString &name) const
@@ -291,6 +335,7 @@ PreparedReport Report::Prepare()
         BeforePrint(*this);
     PreparedReport out;
     out.SetTitle(ReportTitle);
+    out.SetDirectPdf(DirectPdf);
     // System data print the moment the preparation starts.
     Pager pager(*this, out, rtl::Now());
     pager.StartPage(true);

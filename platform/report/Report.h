@@ -75,6 +75,12 @@ public:
     // The item furthest right, or null for an empty band.
     Item *LastItem() const;
 
+    // Records the band as it stands (its items' properties and stacking,
+    // its height, whether it prints), and puts it back so: items added
+    // since go, items removed since return.
+    void KeepLayout();
+    void RestoreLayout();
+
 private:
     friend class Item;
     void Adopt(std::unique_ptr<Item> item);
@@ -89,6 +95,9 @@ private:
     bool m_onLast = true;
     DataSource *m_source = nullptr;
     std::vector<std::unique_ptr<Item>> m_items;
+    std::vector<std::unique_ptr<Item>> m_kept;
+    double m_keptHeight = 0;
+    bool m_keptEnabled = true;
 };
 
 struct PrintSettings {
@@ -113,6 +122,8 @@ public:
     Report &operator=(const Report &) = delete;
 
     QString ReportTitle;
+    // PDF through the report layer's own emission (see PreparedReport).
+    bool DirectPdf = false;
 
     Orientation PageOrientation() const { return m_orientation; }
     void SetOrientation(Orientation o) { m_orientation = o; }
@@ -133,6 +144,11 @@ public:
 
     Item *Find(const QString &name) const;
     template <class T> T *Find(const QString &name) const { return dynamic_cast<T *>(Find(name)); }
+
+    // The layout as built, kept so that a report filled once per record
+    // (a boleto per title) is refilled from it instead of built again.
+    void KeepLayout();
+    void RestoreLayout();
 
     DataSource *Source() const { return m_source; }
     void SetSource(DataSource *s) { m_source = s; }
@@ -155,6 +171,7 @@ private:
     std::vector<std::unique_ptr<Band>> m_bands;
     DataSource *m_source = nullptr;
     PrintSettings m_printSettings;
+    QString m_keptTitle;
 };
 
 } // namespace report

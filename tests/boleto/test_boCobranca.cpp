@@ -253,9 +253,22 @@ TEST(Rotinas, FormatarCampoShapesToTheWidth)
         {"1", 0, false, '0', ""},
         {"1", -2, true, '0', ""},
         {"", 2, false, '0', "00"},
+        {"9876543210", 4, false, '0', "3210"},
+        {"12a", 5, false, '0', "0012A"},
+        {"a123", 3, false, '0', "123"},
+        {" 123 ", 5, false, '0', "00123"},
     };
-    for (const Caso &c : casos)
+    for (const Caso &c : casos) {
         EXPECT_EQ(FormatarCampo(c.texto, c.largura, c.esquerda, c.fill), c.esperado) << c.texto.toStdString();
+        // The same field written in place after a text, as the bank rules write it.
+        TTextoCampo t;
+        t << "x";
+        if (!c.esquerda && c.fill == u'0')
+            t.F(c.texto, c.largura);
+        else
+            t.Campo(c.texto, c.largura, c.esquerda, c.fill);
+        EXPECT_EQ(t.Texto(), u'x' + c.esperado) << c.texto.toStdString();
+    }
 }
 
 TEST(Rotinas, RemoverZerosEsquerda)
@@ -309,6 +322,9 @@ TEST(Rotinas, NonDigitsRaiseTheConversionError)
 {
     EXPECT_EQ(MensagemDe([] { Modulo10("12a"); }), "'a' is not a valid integer value");
     EXPECT_EQ(MensagemDe([] { Modulo11("1 2"); }), "' ' is not a valid integer value");
+    // Read from the right: the last non-digit is the one named.
+    EXPECT_EQ(MensagemDe([] { Modulo10("a1b2"); }), "'b' is not a valid integer value");
+    EXPECT_EQ(MensagemDe([] { Modulo11("x12y3", 7); }), "'y' is not a valid integer value");
     EXPECT_THROW(Modulo11Safra("x"), rtl::EConvertError);
     EXPECT_THROW(DigitoModulo11("-1"), rtl::EConvertError);
     EXPECT_THROW(Modulo10Pesos1973("1.2"), rtl::EConvertError);
@@ -408,6 +424,12 @@ TEST(CodigoBarra, TypeableLineOfCodesOfOtherLengths)
     EXPECT_EQ(cb.LinhaDigitavel(), "1230. 0. 0.  ");
     cb.Codigo = "34198101100000150001091234567800057123457000" "1";
     EXPECT_EQ(cb.LinhaDigitavel(), "34191.09123 34567.800056 71234.570001 8 10110000015000");
+    // A code set by hand: a non-digit in a field is refused, one outside the
+    // fields' digits is copied.
+    cb.Codigo = "3419810110000015000109123456780005712345700A";
+    EXPECT_EQ(MensagemDe([&] { cb.LinhaDigitavel(); }), "'A' is not a valid integer value");
+    cb.Codigo = "3419X101100000150001091234567800057123457000";
+    EXPECT_EQ(cb.LinhaDigitavel(), "34191.09123 34567.800056 71234.570001 X 10110000015000");
 }
 
 TEST(CodigoBarra, BarPatternReadsBackAsTheCode)

@@ -181,6 +181,10 @@ TEST_P(RegrasBanco, DigitFreeFieldBarcodeAndLine)
     EXPECT_EQ(t.DigitoNossoNumero(), QString(c.digito));
     const auto cb = t.CodigoBarra();
     EXPECT_EQ(cb->Codigo.mid(19), QString(c.campoLivre));
+    // The barcode writes the field in place; the published operation gives the same text.
+    EXPECT_EQ(ChamarOperacaoBanco<TGetCampoLivreCodigoBarra>(c.banco, QStringLiteral("GetCampoLivreCodigoBarra"),
+                                                             QString(), QString(), t),
+              QString(c.campoLivre));
     EXPECT_EQ(cb->Codigo.left(3), t.Cedente.ContaBancaria.Banco.Codigo());
     EXPECT_EQ(cb->Codigo.mid(5, 14), "10110000012345");
     teste::ConferirCodigoELinha(cb->Codigo, cb->LinhaDigitavel());

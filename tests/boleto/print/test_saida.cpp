@@ -290,3 +290,86 @@ TEST_F(Saida, CompensationFormImageStartsAtTheFormWhereverItPrints)
         EXPECT_NEAR(regua, 5 + 6 + 30, 2) << "the rule under the bank header";
     }
 }
+
+namespace {
+
+// Two preparations draw the same: operation by operation, with the same
+// fonts, pictures and bars.
+void EsperarIguais(const report::PreparedReport &a, const report::PreparedReport &b, const QString &caso)
+{
+    EXPECT_EQ(a.Title(), b.Title()) << caso.toStdString();
+    ASSERT_EQ(a.PageCount(), b.PageCount()) << caso.toStdString();
+    for (int p = 0; p < a.PageCount(); ++p) {
+        const auto &x = a.Page(p).Ops(), &y = b.Page(p).Ops();
+        ASSERT_EQ(x.size(), y.size()) << caso.toStdString() << " page " << p;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const report::PageOp &o = x[i], &q = y[i];
+            const std::string onde = caso.toStdString() + " " + o.item.toStdString();
+            ASSERT_EQ(o.kind, q.kind) << onde;
+            EXPECT_EQ(o.item, q.item) << onde;
+            EXPECT_EQ(o.text, q.text) << onde;
+            EXPECT_EQ(o.rect, q.rect) << onde;
+            EXPECT_EQ(o.flags, q.flags) << onde;
+            EXPECT_EQ(o.color, q.color) << onde;
+            EXPECT_EQ(o.fill, q.fill) << onde;
+            EXPECT_EQ(o.penWidth, q.penWidth) << onde;
+            if (o.font >= 0) EXPECT_EQ(a.Font(o.font), b.Font(q.font)) << onde;
+            if (o.kind == report::OpKind::Image) EXPECT_EQ(a.Image(o.resource), b.Image(q.resource)) << onde;
+            else if (o.resource >= 0) EXPECT_EQ(a.Blob(o.resource), b.Blob(q.resource)) << onde;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(Saida, ARefilledFormPrintsWhatANewFormPrints)
+{
+    // Each title undoes what the one before it changed in the same form:
+    // marks brought to the front, name fonts, optional sections, the QR
+    // code, the guarantor, the typeable line of the receipt.
+    const struct {
+        const char *banco;
+        bool registrada, secoes, pix, avalista, linhaRecibo;
+    } casos[] = {
+        {"594", true, true, true, true, true},   {"341", true, false, false, false, false},
+        {"001", true, true, false, true, true},  {"341", false, false, true, false, false},
+        {"399", false, true, false, true, true}, {"399", true, false, false, false, false},
+        {"104", true, true, true, true, true},   {"104", true, false, false, false, false},
+        {"021", true, true, false, true, true},  {"021", true, false, true, false, false},
+        {"004", true, false, false, false, true}, {"237", true, true, false, false, false},
+    };
+    TLoteBoletos lote;
+    int n = 0;
+    for (const auto &c : casos) {
+        ++n;
+        const auto titulo = [&] {
+            auto t = Titulo(QLatin1String(c.banco));
+            t->CobrancaRegistrada = c.registrada;
+            t->NossoNumero = QString::number(12345678 + n);
+            t->ImprimeComprovanteEntrega = c.secoes ? aSim : aNao;
+            t->ImprimeFichaRegistro = c.secoes ? tSim : tNao;
+            t->Cedente.LinhaDigitavelRecibPagador = c.linhaRecibo ? QStringLiteral("1") : QString();
+            if (c.pix) {
+                t->EmissaoQrCode.Gerar = 1;
+                t->QRCodePix.QrCode = QStringLiteral("00020101021226830014br.gov.bcb.pix2561qrpix.example.com/v2/"
+                                                     "cobv/9d36b84fc70b478fb95c12729b90ca25");
+            }
+            if (c.avalista) t->SacadoAvalista.Nome = QStringLiteral("Avalista Garantias SA");
+            if (!c.registrada) t->Cedente.EnderecoCedente.clear();
+            return t;
+        };
+        auto t = titulo(), copia = titulo();
+        const report::PreparedReport novo = CriarBoleto(*t)->Prepare();
+        const report::PreparedReport refeito = lote.Preencher(*copia).Prepare();
+        EsperarIguais(novo, refeito, QStringLiteral("%1 #%2").arg(QLatin1String(c.banco)).arg(n));
+    }
+
+    // A failed fill-in leaves its form half filled; the next title starts
+    // from the layout all the same.
+    auto vazio = Titulo(QStringLiteral("341"));
+    vazio->NossoNumero.clear();
+    EXPECT_THROW(lote.Preencher(*vazio), rtl::Exception);
+    auto t = Titulo(QStringLiteral("341"));
+    auto copia = Titulo(QStringLiteral("341"));
+    EsperarIguais(CriarBoleto(*t)->Prepare(), lote.Preencher(*copia).Prepare(), QStringLiteral("after a failure"));
+}

@@ -394,3 +394,110 @@ TEST_F(DataSetTest, TextIntoDateAndNumberColumnsConvertsUnderTheSessionFormats)
     }
     EXPECT_EQ(Select(QStringLiteral("select count(*) from tolva.clausula_in")), QStringLiteral("1"));
 }
+
+// Every accessor's answer for every field of the current record; a raised
+// conversion error counts as an answer.
+QString Readings(TDataSet &d)
+{
+    QStringList out;
+    const auto read = [&out](const std::function<QString()> &f) {
+        try {
+            out << f();
+        } catch (const rtl::Exception &) {
+            out << QStringLiteral("ERR");
+        }
+    };
+    for (int i = 0; i < d.FieldCount(); ++i) {
+        const db::TField &f = d.Fields(i);
+        read([&] { return QString::number(f.Value().typeId()) + QLatin1Char(':') + ValueText(f.Value()); });
+        read([&] { return f.AsString(); });
+        read([&] { return QString::number(f.AsFloat(), 'g', 17); });
+        read([&] { return QString::number(f.AsInteger()); });
+        read([&] { return QString::number(f.AsDateTime(), 'g', 17); });
+        read([&] { return QString::number(f.AsBoolean()); });
+        read([&] { return QString::number(f.IsNull()); });
+        read([&] { return f.DisplayText(); });
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+class FetchedRowsTest : public DataSetTest {
+protected:
+    void SetUp() override
+    {
+        DataSetTest::SetUp();
+        // More rows than one storage chunk, every kind of value SQLite can
+        // hand over in each column: numbers as integer, real and text, empty
+        // texts, empty blobs and Nulls.
+        host->ExecuteScript(QStringLiteral(
+            "WITH RECURSIVE N(I) AS (SELECT 100 UNION ALL SELECT I + 1 FROM N WHERE I < 2599) "
+            "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\"(SEQUENCIAL, NUMERO_TITULO, VALOR, DATA_VENCIMENTO, OBSERVACAO, ARQUIVO) "
+            "SELECT I, 'NF-' || I, CASE I % 6 WHEN 0 THEN I WHEN 1 THEN I * 0.25 WHEN 2 THEN NULL WHEN 3 THEN '1,5' "
+            "WHEN 4 THEN 'x' ELSE -I - 0.5 END, CASE I % 3 WHEN 0 THEN 45000 + I WHEN 1 THEN 45000.75 ELSE NULL END, "
+            "CASE I % 4 WHEN 0 THEN 'observação ' || I WHEN 1 THEN '' WHEN 2 THEN NULL ELSE ' 12 ' END, "
+            "CASE I % 3 WHEN 0 THEN X'00FF' WHEN 1 THEN X'' ELSE NULL END FROM N"));
+        t = Query(QStringLiteral("select sequencial, numero_titulo, valor, data_vencimento, observacao, arquivo, "
+                                 "nvl(observacao, valor) livre from tolva_fin.titulo_pagar where sequencial >= 100 "
+                                 "order by sequencial"));
+        t->UpdateObject = &upd;
+        t->SetCachedUpdates(true);
+        t->Open();
+    }
+    std::unique_ptr<db::TQuery> t;
+};
+
+TEST_F(FetchedRowsTest, RecordsReadAlikeAsFetchedWhileEditedAndOnceWritten)
+{
+    ASSERT_EQ(t->RecordCount(), 2500);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("LIVRE")).DataType(), db::ftString);
+    std::vector<QString> fetched;
+    for (t->First(); !t->Eof(); t->Next())
+        fetched.push_back(Readings(*t));
+    // A few records read independently of the code above.
+    EXPECT_EQ(fetched[0].section(QLatin1Char('|'), 0, 1), QStringLiteral("4:100|100"));
+    EXPECT_TRUE(fetched[3].contains(QStringLiteral("|6:25.75|25,75|25.75|26|")));  // 103 * 0.25
+    EXPECT_TRUE(fetched[3].contains(QStringLiteral("|12:blob:0|")));               // an empty blob is no Null
+    EXPECT_TRUE(fetched[4].contains(QStringLiteral("|10:observação 104|")));
+    EXPECT_TRUE(fetched[5].contains(QStringLiteral("|10:1,5|1,5|1.5|")));          // text kept in a number column
+    EXPECT_TRUE(fetched[5].contains(QStringLiteral("|0:~||0|0|0|0|1||")));         // the empty text is Null
+
+    // Editing copies the record, cancelling keeps what was read, and so does
+    // a record that became written; the neighbours stay as fetched.
+    for (int recNo : {1, 2, 4, 5, 6, 1024, 1025, 2500}) {
+        t->SetRecNo(recNo);
+        t->Edit();
+        EXPECT_EQ(Readings(*t), fetched[size_t(recNo - 1)]) << recNo;
+        t->Cancel();
+        EXPECT_EQ(Readings(*t), fetched[size_t(recNo - 1)]) << recNo;
+    }
+    t->SetRecNo(1025);
+    t->Edit();
+    t->FieldByName(QStringLiteral("OBSERVACAO")).SetAsString(QStringLiteral("mudou"));
+    t->Post();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("OBSERVACAO")).OldValue().toString(), QStringLiteral("observação 1124"));
+    t->CancelUpdates();
+    for (int recNo : {1024, 1025, 1026}) {
+        t->SetRecNo(recNo);
+        EXPECT_EQ(Readings(*t), fetched[size_t(recNo - 1)]) << recNo;
+    }
+}
+
+TEST_F(FetchedRowsTest, LocateLookupBookmarksAndRefreshOverFetchedRecords)
+{
+    EXPECT_TRUE(t->Locate(QStringLiteral("NUMERO_TITULO"), QStringLiteral("nf-2200"), {true, false}));
+    EXPECT_EQ(t->RecNo(), 2101);
+    const db::TBookmark mark = t->GetBookmark();
+    EXPECT_TRUE(t->Locate(QStringLiteral("VALOR;OBSERVACAO"), QVariantList{1500, QStringLiteral("observação 1500")}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("SEQUENCIAL")).AsInteger(), 1500);
+    EXPECT_FALSE(t->Locate(QStringLiteral("OBSERVACAO"), QStringLiteral("observação 1501")));
+    EXPECT_EQ(t->RecNo(), 1401);
+    EXPECT_EQ(t->Lookup(QStringLiteral("SEQUENCIAL"), {2401}, QStringLiteral("VALOR")).toDouble(), 600.25);
+    t->GotoBookmark(mark);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("NF-2200"));
+
+    host->ExecuteScript(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET NUMERO_TITULO = 'NOVO' WHERE SEQUENCIAL = 2200"));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("NF-2200"));
+    t->Refresh();
+    EXPECT_EQ(t->RecNo(), 2101);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("NOVO"));
+}

@@ -2,6 +2,7 @@
 #include "Fixtures.h"
 
 #include "platform/report/Barcode.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/Printing.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -193,6 +194,123 @@ TEST(ReportOutput, BarcodesScanFromPageImagesAndFromThePdf)
     EXPECT_EQ(Scan(png), QStringList{expected[0]});
     ASSERT_TRUE(MatrixImage(QrOf(payload), 3).save(png));
     EXPECT_EQ(Scan(png), QStringList{expected[1]});
+}
+
+// Gray page images of a PDF, one per page, at 100 dpi.
+std::vector<QImage> PdfImages(const QString &pdf, const QString &stem)
+{
+    std::vector<QImage> pages;
+    if (RunTool("pdftoppm", {"-r", "100", "-gray", pdf, stem}).exitCode != 0)
+        return pages;
+    for (int i = 1;; ++i) {
+        const QImage page(stem + QStringLiteral("-%1.pgm").arg(i));
+        if (page.isNull())
+            return pages;
+        pages.push_back(page.convertToFormat(QImage::Format_Grayscale8));
+    }
+}
+
+// Pixels far apart, beyond anti-aliasing noise.
+int FarPixels(const QImage &a, const QImage &b)
+{
+    int far = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            far += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96;
+    return far;
+}
+
+TEST(ReportOutput, DirectPdfReadsAndLooksAsQtsWriterDoes)
+{
+    Report report;
+    report.ReportTitle = QStringLiteral("Emissão direta");
+    report.SetMargins(5, 10, 10, 0);
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("banda"), 1000);
+    auto label = [&](const QString &name, const QString &text, double x, double y, double w, double pt, bool bold,
+                     Align a) {
+        auto *l = band->Add<Label>(name);
+        l->SetFont(ReportFont(QStringLiteral("Arial"), pt, bold));
+        l->SetCaption(text);
+        l->SetGeometry(x, y, w, 16);
+        l->SetAlignment(a);
+        l->SetTransparent(true);
+        return l;
+    };
+    // A composite glyph (É) before its base letter, both sizes of one face,
+    // the three alignments, a filled box and a run too long for its box.
+    label("esquerda", QStringLiteral("ÉPOCA DE EMISSÃO: ação, pão e café"), 10, 10, 400, 8, false, Align::Left);
+    label("direita", QStringLiteral("Valor Cobrado R$ 1.234,56"), 300, 40, 400, 11, true, Align::Right);
+    label("centro", QStringLiteral("Ficha de Compensação"), 0, 70, 718, 10, true, Align::Center);
+    label("cortado", QStringLiteral("TEXTO MUITO LONGO QUE NÃO CABE NA CAIXA"), 10, 100, 90, 8, false, Align::Left)
+        ->SetTransparent(false);
+    auto *memo = band->Add<Memo>(QStringLiteral("memo"));
+    memo->SetFont(ReportFont(QStringLiteral("Times New Roman"), 7, false, true));
+    memo->SetGeometry(10, 130, 300, 60);
+    memo->SetAlignment(Align::Justify);
+    memo->SetLines({QStringLiteral("Não receber após o vencimento; cobrar juros de mora de um por cento ao mês "
+                                   "e multa de dois por cento sobre o valor do documento.")});
+    for (auto [kind, y] : {std::pair(ShapeKind::Rectangle, 200.0), std::pair(ShapeKind::Circle, 260.0),
+                           std::pair(ShapeKind::HorLine, 320.0)}) {
+        auto *s = band->Add<Shape>(QStringLiteral("forma%1").arg(y));
+        s->SetKind(kind);
+        s->SetPenWidth(2);
+        if (kind == ShapeKind::Rectangle)
+            s->SetBrushColor(QColor(200, 200, 200));
+        s->SetGeometry(10, y, 200, 50);
+    }
+    QImage mark(40, 20, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            mark.setPixel(x, y, qRgb(0, 0, 160));
+    auto *img = band->Add<Image>(QStringLiteral("marca"));
+    img->SetPicture(mark);
+    img->SetStretch(true);
+    img->SetGeometry(400, 200, 160, 80);
+    const QString even = QStringLiteral("23793381286000782713695000063305975520000370");
+    auto *bars = band->Add<Barcode>(QStringLiteral("barras"));
+    bars->SetGeometry(20, 400, 0, 49);
+    bars->SetPattern(Itf(even));
+    const QByteArray payload = "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR";
+    auto *qr = band->Add<MatrixCode>(QStringLiteral("qr"));
+    qr->SetGeometry(500, 380, 123, 123);
+    qr->SetMatrix(QrOf(payload));
+
+    QTemporaryDir dir;
+    const QString qt = dir.filePath("qt.pdf"), direct = dir.filePath("direta.pdf");
+    report.ExportPdf(qt);
+    report.DirectPdf = true;
+    report.ExportPdf(direct);
+
+    EXPECT_EQ(PdfText(direct, 1), PdfText(qt, 1));
+    EXPECT_TRUE(PdfText(direct, 1).contains(QStringLiteral("ÉPOCA DE EMISSÃO: ação, pão e café")));
+    EXPECT_TRUE(RunTool("pdfinfo", {direct}).out.contains(QStringLiteral("Emissão direta")));
+    const QString fonts = RunTool("pdffonts", {direct}).out;
+    // Embedded subsets, one font per face and size.
+    EXPECT_EQ(fonts.count(QStringLiteral(" yes yes yes ")), 4) << fonts.toStdString();
+    const auto a = PdfImages(qt, dir.filePath("qt")), b = PdfImages(direct, dir.filePath("direta"));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(a[0].size(), b[0].size());
+    EXPECT_LT(FarPixels(a[0], b[0]), a[0].width() * a[0].height() / 500);
+    ASSERT_EQ(RunTool("pdftoppm", {"-r", "150", "-png", "-singlefile", direct, dir.filePath("scan")}).exitCode, 0);
+    EXPECT_EQ(Scan(dir.filePath("scan.png")), (QStringList{"I2/5:" + even, "QR-Code:" + QString::fromLatin1(payload)}));
+}
+
+TEST(ReportOutput, DirectPdfLeavesWhatItCannotDrawToQtsWriter)
+{
+    Report report;
+    report.DirectPdf = true;
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("banda"), 100);
+    band->Add<Label>(QStringLiteral("texto"))->SetCaption(QStringLiteral("Recibo \u2603 do Pagador"));
+    const PreparedReport p = report.Prepare();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("x.pdf");
+    EXPECT_FALSE(WriteDirectPdf(p, pdf));
+    EXPECT_FALSE(QFile::exists(pdf));
+    p.ExportPdf(pdf);
+    EXPECT_TRUE(PdfText(pdf, 1).contains("Recibo")) << PdfText(pdf, 1).toStdString();
+    EXPECT_THROW(report.ExportPdf("/nonexistent-dir/x.pdf"), rtl::Exception);
 }
 
 } // namespace

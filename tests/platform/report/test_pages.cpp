@@ -321,6 +321,46 @@ TEST(ReportPages, PreparationsJoinIntoOneDocument)
     EXPECT_EQ(joined.Font(joined.Page(2).OpsOf("QRLabel1").back()->font).pointSizeF(), 14);
 }
 
+TEST(ReportPages, AKeptLayoutComesBackWithItsItemsOrderAndBands)
+{
+    Report report;
+    report.ReportTitle = QStringLiteral("Layout");
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("banda"), 100);
+    auto *a = band->Add<Label>(QStringLiteral("a"));
+    a->SetCaption(QStringLiteral("original"));
+    a->SetGeometry(10, 10, 100, 16);
+    Item *b = band->Add<Shape>(QStringLiteral("b"));
+    band->Add<Memo>(QStringLiteral("m"))->SetLines({QStringLiteral("uma"), QStringLiteral("duas")});
+    report.KeepLayout();
+
+    a->SetCaption(QStringLiteral("preenchido"));
+    a->SetFontSize(19);
+    a->SetLeft(300);
+    a->BringToFront();
+    band->Remove(b);
+    band->Add<Label>(QStringLiteral("novo"));
+    report.Find<Memo>(QStringLiteral("m"))->Lines().clear();
+    band->SetEnabled(false);
+    band->SetHeight(40);
+    report.ReportTitle = QStringLiteral("Título do preenchimento");
+
+    report.RestoreLayout();
+    QStringList names;
+    for (const auto &item : band->Items()) names << item->Name();
+    EXPECT_EQ(names, (QStringList{"a", "b", "m"}));
+    EXPECT_EQ(a, report.Find<Label>(QStringLiteral("a"))) << "kept items stay the same objects";
+    EXPECT_EQ(a->Caption(), "original");
+    EXPECT_EQ(a->FontSize(), 8);
+    EXPECT_EQ(a->Left(), 10);
+    EXPECT_EQ(report.Find<Memo>(QStringLiteral("m"))->Lines(), (QStringList{"uma", "duas"}));
+    EXPECT_TRUE(band->Enabled());
+    EXPECT_EQ(band->Height(), 100);
+    EXPECT_EQ(report.ReportTitle, "Layout");
+    // What comes back prints as it did.
+    EXPECT_EQ(report.Prepare().Page(0).TextOf("a"), "original");
+    EXPECT_TRUE(report.Prepare().Page(0).Has("b"));
+}
+
 TEST(ReportPages, ArialIsDrawnWithLiberationSans)
 {
     EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Arial"), 8)).family(), "Liberation Sans");

@@ -1,0 +1,1026 @@
+#include "platform/report/PdfWriter.h"
+
+#include "platform/report/Barcode.h"
+#include "platform/report/Fonts.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPageSize>
+#include <QRawFont>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <zlib.h>
+
+namespace report {
+
+namespace {
+
+// ------------------------------------------------------------ bytes
+
+quint16 U16(const QByteArray &b, int at) { return quint16((uchar(b[at]) << 8) | uchar(b[at + 1])); }
+qint16 I16(const QByteArray &b, int at) { return qint16(U16(b, at)); }
+quint32 U32(const QByteArray &b, int at) { return (quint32(U16(b, at)) << 16) | U16(b, at + 2); }
+void Put16(QByteArray &b, int at, quint32 v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+void Add16(QByteArray &b, quint32 v)
+{
+    b += char(v >> 8);
+    b += char(v);
+}
+void Add32(QByteArray &b, quint32 v)
+{
+    Add16(b, v >> 16);
+    Add16(b, v & 0xFFFF);
+}
+
+void Int(QByteArray &b, qint64 v)
+{
+    char tmp[24];
+    int n = 0;
+    const bool negative = v < 0;
+    quint64 u = negative ? quint64(-v) : quint64(v);
+    do {
+        tmp[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        b += '-';
+    while (n)
+        b += tmp[--n];
+}
+
+// A number rounded to the given decimals, without trailing zeros; text
+// positions need six, as Qt places glyphs on a grid of 1/64 pixel.
+void Num(QByteArray &b, double v, int decimals = 4)
+{
+    static constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const qint64 scale = kScale[decimals];
+    qint64 n = std::llround(v * double(scale));
+    if (n < 0) {
+        b += '-';
+        n = -n;
+    }
+    Int(b, n / scale);
+    qint64 frac = n % scale;
+    if (frac == 0)
+        return;
+    char digits[8];
+    int len = decimals;
+    for (int i = decimals - 1; i >= 0; --i) {
+        digits[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    while (digits[len - 1] == '0')
+        --len;
+    b += '.';
+    b.append(digits, len);
+}
+
+void Nums(QByteArray &b, std::initializer_list<double> values, const char *op)
+{
+    for (double v : values) {
+        Num(b, v);
+        b += ' ';
+    }
+    b += op;
+    b += '\n';
+}
+
+// One deflate state for the process, reset between streams: setting one up
+// costs more than compressing a page.
+QByteArray Deflate(const QByteArray &data)
+{
+    static z_stream z = [] {
+        z_stream s{};
+        deflateInit(&s, Z_DEFAULT_COMPRESSION);
+        return s;
+    }();
+    deflateReset(&z);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    return out;
+}
+
+// ------------------------------------------------------------ fonts
+
+// A TrueType face as read once per process: the tables a subset is cut
+// from and the figures of its descriptor.
+struct Face {
+    bool ok = false;
+    QByteArray head, hhea, maxp, hmtx, glyf;
+    std::vector<quint32> offsets;  // numGlyphs + 1 glyph offsets into glyf
+    int glyphs = 0, hMetrics = 0, unitsPerEm = 1000;
+    double ascent = 0, descent = 0, bbox[4] = {0, 0, 0, 0};
+    QByteArray name;  // PostScript-style name, without spaces
+
+    explicit Face(const QRawFont &raw)
+    {
+        head = raw.fontTable("head");
+        hhea = raw.fontTable("hhea");
+        maxp = raw.fontTable("maxp");
+        hmtx = raw.fontTable("hmtx");
+        glyf = raw.fontTable("glyf");
+        const QByteArray loca = raw.fontTable("loca");
+        if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty() || loca.isEmpty())
+            return;
+        unitsPerEm = U16(head, 18);
+        glyphs = U16(maxp, 4);
+        hMetrics = U16(hhea, 34);
+        const bool longOffsets = I16(head, 50) == 1;
+        if (unitsPerEm == 0 || hMetrics == 0 || hmtx.size() < hMetrics * 4 + (glyphs - hMetrics) * 2
+            || loca.size() < (glyphs + 1) * (longOffsets ? 4 : 2))
+            return;
+        offsets.resize(size_t(glyphs) + 1);
+        for (int g = 0; g <= glyphs; ++g)
+            offsets[size_t(g)] = longOffsets ? U32(loca, g * 4) : quint32(U16(loca, g * 2)) * 2;
+        if (offsets.back() > quint32(glyf.size()))
+            return;
+        const double unit = 1000.0 / unitsPerEm;
+        for (int i = 0; i < 4; ++i)
+            bbox[i] = I16(head, 36 + 2 * i) * unit;
+        ascent = I16(hhea, 4) * unit;
+        descent = I16(hhea, 6) * unit;
+        QString n = raw.familyName().remove(QLatin1Char(' '));
+        const QString style = raw.styleName().remove(QLatin1Char(' '));
+        if (!style.isEmpty() && style.compare(QLatin1String("Regular"), Qt::CaseInsensitive) != 0)
+            n += QLatin1Char('-') + style;
+        for (QChar c : n)
+            if (c.unicode() > 32 && c.unicode() < 127 && !QByteArrayLiteral("()<>[]{}/%#").contains(char(c.unicode())))
+                name += char(c.unicode());
+        ok = true;
+    }
+
+    QByteArray Glyph(quint32 g) const
+    {
+        return glyf.mid(int(offsets[g]), int(offsets[g + 1] - offsets[g]));
+    }
+
+    // Glyphs a composite glyph is built from.
+    template <class F> void ForEachComponent(QByteArray &data, F &&fn) const
+    {
+        if (data.size() < 10 || I16(data, 0) >= 0)
+            return;
+        int at = 10;
+        for (;;) {
+            if (at + 4 > data.size())
+                return;
+            const quint16 flags = U16(data, at);
+            fn(data, at + 2);
+            at += 4 + ((flags & 0x0001) ? 4 : 2);
+            if (flags & 0x0008) at += 2;
+            else if (flags & 0x0040) at += 4;
+            else if (flags & 0x0080) at += 8;
+            if (!(flags & 0x0020))
+                return;
+        }
+    }
+
+    std::pair<quint16, qint16> Metric(quint32 g) const
+    {
+        if (int(g) < hMetrics)
+            return {U16(hmtx, int(g) * 4), I16(hmtx, int(g) * 4 + 2)};
+        return {U16(hmtx, (hMetrics - 1) * 4), I16(hmtx, hMetrics * 4 + (int(g) - hMetrics) * 2)};
+    }
+};
+
+// A glyph as Qt lays it out: cmap look-up, no shaping (kerning is off in
+// report fonts), advance on the 1/64-pixel grid of the font's pixel size.
+struct GlyphInfo {
+    quint32 glyph = 0;
+    double advance = 0;
+    bool known = false;
+};
+
+// A report font at the pixel size Qt draws it with on a 96-dpi page.
+struct SizedFont {
+    const Face *face = nullptr;
+    QRawFont raw;
+    double pixelSize = 0;
+    double ascent = 0;
+    std::array<GlyphInfo, 256> latin{};
+    QHash<char16_t, GlyphInfo> others;
+
+    // False for what Qt would not draw as this face's glyph of the
+    // character: control and combining characters, surrogates, missing glyphs.
+    bool Lookup(QChar c, GlyphInfo &out)
+    {
+        GlyphInfo *slot = nullptr;
+        if (c.unicode() < 256) {
+            slot = &latin[c.unicode()];
+        } else {
+            auto it = others.find(c.unicode());
+            if (it == others.end())
+                it = others.insert(c.unicode(), GlyphInfo{});
+            slot = &*it;
+        }
+        if (!slot->known) {
+            const QChar::Category cat = c.category();
+            const bool drawable = c.unicode() >= 32 && !c.isSurrogate() && cat != QChar::Other_Control
+                                  && cat != QChar::Other_Format && cat != QChar::Other_NotAssigned
+                                  && cat != QChar::Mark_NonSpacing && cat != QChar::Mark_Enclosing
+                                  && cat != QChar::Mark_SpacingCombining && cat != QChar::Separator_Line
+                                  && cat != QChar::Separator_Paragraph;
+            quint32 g = 0;
+            int n = 1;
+            if (drawable && raw.glyphIndexesForChars(&c, 1, &g, &n) && n == 1 && g != 0 && int(g) < face->glyphs) {
+                QPointF adv;
+                raw.advancesForGlyphIndexes(&g, &adv, 1);
+                slot->glyph = g;
+                slot->advance = adv.x();
+            }
+            slot->known = true;
+        }
+        out = *slot;
+        return slot->glyph != 0;
+    }
+};
+
+// Faces and sized fonts live for the process: reading a face's tables and
+// resolving a font cost more than writing a boleto.
+class FontCache {
+public:
+    std::mutex lock;
+
+    SizedFont *Sized(const QFont &font)
+    {
+        const QString key = font.key();
+        auto it = m_sized.find(key);
+        if (it != m_sized.end())
+            return it->second.get();
+        auto sized = std::make_unique<SizedFont>();
+        const QFont onPage(font, DesignDevice());
+        sized->raw = QRawFont::fromFont(onPage);
+        if (sized->raw.isValid()) {
+            const QString faceKey = sized->raw.familyName() + QLatin1Char('/') + sized->raw.styleName();
+            auto f = m_faces.find(faceKey);
+            if (f == m_faces.end())
+                f = m_faces.emplace(faceKey, std::make_unique<Face>(sized->raw)).first;
+            if (f->second->ok) {
+                sized->face = f->second.get();
+                sized->pixelSize = sized->raw.pixelSize();
+                sized->ascent = sized->raw.ascent();
+            }
+        }
+        return m_sized.emplace(key, std::move(sized)).first->second.get();
+    }
+
+private:
+    std::map<QString, std::unique_ptr<SizedFont>> m_sized;
+    std::map<QString, std::unique_ptr<Face>> m_faces;
+};
+
+FontCache &Fonts()
+{
+    static FontCache cache;
+    return cache;
+}
+
+// ------------------------------------------------------------ images
+
+struct EncodedImage {
+    qint64 key = 0;
+    int width = 0, height = 0;
+    bool gray = false;
+    QByteArray pixels, alpha;  // deflated
+};
+
+// The marks and rules of a form repeat in every file: encoded once.
+const EncodedImage &Encode(const QImage &image)
+{
+    static std::deque<EncodedImage> cache;
+    for (const EncodedImage &e : cache)
+        if (e.key == image.cacheKey())
+            return e;
+    EncodedImage e;
+    e.key = image.cacheKey();
+    e.width = image.width();
+    e.height = image.height();
+    e.gray = image.allGray();
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rgb = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QByteArray pixels, mask;
+    pixels.reserve(e.width * e.height * (e.gray ? 1 : 3));
+    for (int y = 0; y < e.height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < e.width; ++x) {
+            const QRgb p = line[x];
+            if (e.gray) {
+                pixels += char(qRed(p));
+            } else {
+                pixels += char(qRed(p));
+                pixels += char(qGreen(p));
+                pixels += char(qBlue(p));
+            }
+            if (alpha)
+                mask += char(qAlpha(p));
+        }
+    }
+    e.pixels = Deflate(pixels);
+    if (alpha)
+        e.alpha = Deflate(mask);
+    if (cache.size() >= 64)
+        cache.pop_front();
+    cache.push_back(std::move(e));
+    return cache.back();
+}
+
+// ------------------------------------------------------------ document
+
+// A face as one file uses it: the glyphs taken, renumbered in order of use.
+struct FileFace {
+    const Face *face = nullptr;
+    std::vector<quint32> oldGlyph{0};
+    std::vector<char16_t> unicode{0};
+    QHash<quint32, quint16> newGlyph;
+    int fileObj = 0, descriptorObj = 0, toUnicodeObj = 0;
+
+    quint16 Use(quint32 g, char16_t c)
+    {
+        auto it = newGlyph.constFind(g);
+        if (it != newGlyph.constEnd()) {
+            // Taken first as part of a composite, the glyph now has its character.
+            if (!unicode[*it])
+                unicode[*it] = c;
+            return *it;
+        }
+        const quint16 n = quint16(oldGlyph.size());
+        newGlyph.insert(g, n);
+        oldGlyph.push_back(g);
+        unicode.push_back(c);
+        // Composite glyphs draw their parts: those go into the subset too.
+        QByteArray data = face->Glyph(g);
+        face->ForEachComponent(data, [&](QByteArray &d, int at) {
+            const quint32 part = U16(d, at);
+            if (int(part) < face->glyphs)
+                Use(part, 0);
+        });
+        return n;
+    }
+
+    QByteArray Subset() const;
+};
+
+QByteArray FileFace::Subset() const
+{
+    QByteArray glyf, loca, hmtx;
+    for (quint32 old : oldGlyph) {
+        Add32(loca, quint32(glyf.size()));
+        QByteArray data = face->Glyph(old);
+        face->ForEachComponent(data, [&](QByteArray &d, int at) {
+            Put16(d, at, newGlyph.value(U16(d, at), 0));
+        });
+        glyf += data;
+        while (glyf.size() % 4)
+            glyf += '\0';
+        const auto [advance, lsb] = face->Metric(old);
+        Add16(hmtx, advance);
+        Add16(hmtx, quint16(lsb));
+    }
+    Add32(loca, quint32(glyf.size()));
+    QByteArray head = face->head, hhea = face->hhea, maxp = face->maxp;
+    Put16(head, 8, 0);
+    Put16(head, 10, 0);
+    Put16(head, 50, 1);  // long loca offsets
+    Put16(hhea, 34, quint32(oldGlyph.size()));
+    Put16(maxp, 4, quint32(oldGlyph.size()));
+
+    const std::pair<const char *, const QByteArray *> tables[] = {
+        {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
+    const int count = int(std::size(tables));
+    QByteArray out;
+    Add32(out, 0x00010000);
+    Add16(out, quint32(count));
+    int power = 1, log = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log;
+    }
+    Add16(out, quint32(power * 16));
+    Add16(out, quint32(log));
+    Add16(out, quint32(count * 16 - power * 16));
+    auto checksum = [](const QByteArray &t) {
+        quint32 sum = 0;
+        for (int i = 0; i < t.size(); i += 4) {
+            quint32 word = 0;
+            for (int k = 0; k < 4; ++k)
+                word = (word << 8) | (i + k < t.size() ? uchar(t[i + k]) : 0);
+            sum += word;
+        }
+        return sum;
+    };
+    quint32 offset = quint32(12 + 16 * count);
+    int headAt = 0;
+    for (const auto &[tag, data] : tables) {
+        out.append(tag, 4);
+        Add32(out, checksum(*data));
+        Add32(out, offset);
+        Add32(out, quint32(data->size()));
+        offset += quint32((data->size() + 3) / 4 * 4);
+    }
+    for (const auto &[tag, data] : tables) {
+        if (qstrcmp(tag, "head") == 0)
+            headAt = int(out.size());
+        out += *data;
+        while (out.size() % 4)
+            out += '\0';
+    }
+    const quint32 adjustment = 0xB1B0AFBAu - checksum(out);
+    Put16(out, headAt + 8, adjustment >> 16);
+    Put16(out, headAt + 10, adjustment & 0xFFFF);
+    return out;
+}
+
+// One font resource: a face at one pixel size, so that its widths are the
+// advances Qt uses at that size and every glyph lands where Qt puts it.
+struct FileFont {
+    SizedFont *sized = nullptr;
+    FileFace *face = nullptr;
+    int number = 0, obj = 0;
+};
+
+class Document {
+public:
+    explicit Document(const PreparedReport &report) : m_report(report) {}
+
+    bool Build();
+    const QByteArray &Bytes() const { return m_out; }
+
+private:
+    int NewObject()
+    {
+        m_offsets.push_back(0);
+        return int(m_offsets.size()) - 1;
+    }
+    void Begin(int obj)
+    {
+        m_offsets[size_t(obj)] = m_out.size();
+        Int(m_out, obj);
+        m_out += " 0 obj\n";
+    }
+    void Stream(int obj, const QByteArray &dict, const QByteArray &data)
+    {
+        Begin(obj);
+        m_out += "<<";
+        m_out += dict;
+        m_out += "/Length ";
+        Int(m_out, data.size());
+        m_out += ">>\nstream\n";
+        m_out += data;
+        m_out += "\nendstream\nendobj\n";
+    }
+    void Dict(int obj, const QByteArray &body)
+    {
+        Begin(obj);
+        m_out += body;
+        m_out += "\nendobj\n";
+    }
+    static QByteArray Ref(int obj)
+    {
+        QByteArray r;
+        Int(r, obj);
+        r += " 0 R";
+        return r;
+    }
+
+    FileFont *Font(int index);
+    int ImageObject(int resource);
+    bool Page(const PreparedPage &page, int pageObj, int contentObj);
+    void WriteFonts();
+
+    const PreparedReport &m_report;
+    QByteArray m_out;
+    std::vector<qint64> m_offsets{0};
+    std::vector<FileFont *> m_byIndex;
+    std::deque<FileFont> m_fonts;
+    std::deque<FileFace> m_faces;
+    std::map<int, int> m_images;  // resource -> XObject
+    std::vector<QByteArray> m_subsetNames;  // per face
+    int m_resourcesObj = 0;
+};
+
+FileFont *Document::Font(int index)
+{
+    if (index < 0 || index >= int(m_byIndex.size()))
+        return nullptr;
+    if (m_byIndex[size_t(index)])
+        return m_byIndex[size_t(index)];
+    SizedFont *sized = Fonts().Sized(m_report.Font(index));
+    if (!sized->face)
+        return nullptr;
+    for (FileFont &f : m_fonts)
+        if (f.sized == sized)
+            return m_byIndex[size_t(index)] = &f;
+    FileFace *face = nullptr;
+    for (FileFace &f : m_faces)
+        if (f.face == sized->face)
+            face = &f;
+    if (!face) {
+        m_faces.emplace_back();
+        face = &m_faces.back();
+        face->face = sized->face;
+    }
+    m_fonts.push_back(FileFont{sized, face, int(m_fonts.size()) + 1, NewObject()});
+    return m_byIndex[size_t(index)] = &m_fonts.back();
+}
+
+int Document::ImageObject(int resource)
+{
+    auto it = m_images.find(resource);
+    if (it != m_images.end())
+        return it->second;
+    const EncodedImage &e = Encode(m_report.Image(resource));
+    auto dict = [&](bool gray) {
+        QByteArray d = "/Type/XObject/Subtype/Image/Width ";
+        Int(d, e.width);
+        d += "/Height ";
+        Int(d, e.height);
+        d += gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB";
+        d += "/BitsPerComponent 8/Filter/FlateDecode";
+        return d;
+    };
+    int mask = 0;
+    if (!e.alpha.isEmpty()) {
+        mask = NewObject();
+        Stream(mask, dict(true), e.alpha);
+    }
+    const int obj = NewObject();
+    QByteArray d = dict(e.gray);
+    if (mask) {
+        d += "/SMask ";
+        d += Ref(mask);
+    }
+    Stream(obj, d, e.pixels);
+    m_images.emplace(resource, obj);
+    return obj;
+}
+
+// Graphics state as the content stream has set it, so that nothing is said
+// twice. Every rule, box and bar is painted on its own, as Qt paints them:
+// one path of many would be anti-aliased as a whole and look different.
+class Content {
+public:
+    explicit Content(QByteArray &out) : c(out) {}
+
+    void Flush()
+    {
+        if (m_path == Path::Stroke)
+            c += "S\n";
+        else if (m_path == Path::Fill)
+            c += "f\n";
+        m_path = Path::None;
+    }
+    void EndText()
+    {
+        if (m_inText) {
+            c += "ET\n";
+            m_inText = false;
+        }
+    }
+    void Graphics() { EndText(); }
+    void FillColor(QRgb rgb)
+    {
+        if (rgb == m_fill)
+            return;
+        if (m_path != Path::None)
+            Flush();
+        Color(rgb, "rg");
+        m_fill = rgb;
+    }
+    void StrokeColor(QRgb rgb, double width)
+    {
+        if (rgb == m_stroke && width == m_width)
+            return;
+        if (m_path != Path::None)
+            Flush();
+        if (rgb != m_stroke)
+            Color(rgb, "RG");
+        if (width != m_width)
+            Nums(c, {width}, "w");
+        m_stroke = rgb;
+        m_width = width;
+    }
+    void InPath(bool stroke)
+    {
+        const Path want = stroke ? Path::Stroke : Path::Fill;
+        if (m_path != want)
+            Flush();
+        Graphics();
+        m_path = want;
+    }
+    // Before a "q": the state the matching "Q" brings back.
+    struct Saved {
+        QRgb fill, stroke;
+        double width;
+        FileFont *font;
+    };
+    Saved Save() const { return {m_fill, m_stroke, m_width, m_font}; }
+    void Restore(const Saved &s)
+    {
+        m_fill = s.fill;
+        m_stroke = s.stroke;
+        m_width = s.width;
+        m_font = s.font;
+    }
+    void Text(FileFont *font)
+    {
+        if (!m_inText) {
+            Flush();
+            c += "BT\n";
+            m_inText = true;
+        }
+        if (font != m_font) {
+            c += "/F";
+            Int(c, font->number);
+            c += ' ';
+            Num(c, font->sized->pixelSize);
+            c += " Tf\n";
+            m_font = font;
+        }
+    }
+
+    QByteArray &c;
+
+private:
+    void Color(QRgb rgb, const char *op)
+    {
+        Nums(c, {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0}, op);
+    }
+    enum class Path { None, Stroke, Fill };
+    Path m_path = Path::None;
+    bool m_inText = false;
+    QRgb m_fill = qRgb(0, 0, 0), m_stroke = qRgb(0, 0, 0);
+    double m_width = 1;
+    FileFont *m_font = nullptr;
+};
+
+bool Opaque(const QColor &c) { return c.isValid() && c.alpha() == 255; }
+
+// Qt keeps glyph positions in 26.6 fixed point, cut towards zero.
+double OnGlyphGrid(double v) { return std::trunc(v * 64.0) / 64.0; }
+
+void AppendGlyph(QByteArray &s, quint16 g)
+{
+    for (const char byte : {char(g >> 8), char(g & 0xFF)}) {
+        if (byte == '(' || byte == ')' || byte == '\\')
+            s += '\\';
+        if (byte == '\r')
+            s += "\\r";
+        else if (byte == '\n')
+            s += "\\n";
+        else
+            s += byte;
+    }
+}
+
+void Ellipse(QByteArray &c, const QRectF &r)
+{
+    constexpr double k = 0.5522847498;
+    const double cx = r.center().x(), cy = r.center().y(), rx = r.width() / 2, ry = r.height() / 2;
+    Nums(c, {cx + rx, cy}, "m");
+    Nums(c, {cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry}, "c");
+    Nums(c, {cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy}, "c");
+    Nums(c, {cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry}, "c");
+    Nums(c, {cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy}, "c");
+    c += "h\n";
+}
+
+bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
+{
+    const QSizeF points = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    const bool landscape = page.PageOrientation() == Orientation::Landscape;
+    const double width = std::round(landscape ? points.height() : points.width());
+    const double height = std::round(landscape ? points.width() : points.height());
+
+    QByteArray stream;
+    stream.reserve(16 * 1024);
+    Content out(stream);
+    // Design pixels, y downwards, as the pages were prepared.
+    Nums(stream, {72.0 / kDesignDpi, 0, 0, -72.0 / kDesignDpi, 0, height}, "cm");
+    std::vector<quint16> glyphs;
+    for (const PageOp &op : page.Ops()) {
+        switch (op.kind) {
+        case OpKind::Text: {
+            if (op.text.isEmpty())
+                break;
+            FileFont *font = Font(op.font);
+            if (!font || !Opaque(op.color))
+                return false;
+            glyphs.clear();
+            double advance = 0;
+            for (QChar ch : op.text) {
+                GlyphInfo g;
+                if (!font->sized->Lookup(ch, g))
+                    return false;
+                glyphs.push_back(font->face->Use(g.glyph, ch.unicode()));
+                advance += g.advance;
+            }
+            const QRectF &r = op.rect;
+            double x = r.left();
+            if (op.flags & Qt::AlignRight)
+                x = r.right() - advance;
+            else if (op.flags & Qt::AlignHCenter)
+                x = r.left() + (r.width() - advance) / 2;
+            // Qt clips a run to its box only when it does not fit.
+            const bool clip = !(op.flags & Qt::TextDontClip) && (x < r.left() - 1e-9 || x + advance > r.right() + 1e-9);
+            Content::Saved saved{};
+            if (clip) {
+                out.Flush();
+                out.EndText();
+                saved = out.Save();
+                stream += "q\n";
+                Nums(stream, {r.left(), r.top(), r.width(), r.height()}, "re W n");
+            }
+            out.Text(font);
+            out.FillColor(op.color.rgb());
+            stream += "1 0 0 -1 ";
+            Num(stream, OnGlyphGrid(x), 6);
+            stream += ' ';
+            Num(stream, OnGlyphGrid(r.top() + font->sized->ascent), 6);
+            stream += " Tm(";
+            for (quint16 g : glyphs)
+                AppendGlyph(stream, g);
+            stream += ")Tj\n";
+            if (clip) {
+                out.EndText();
+                stream += "Q\n";
+                out.Restore(saved);
+            }
+            break;
+        }
+        case OpKind::Fill:
+            if (!Opaque(op.fill))
+                return false;
+            out.Graphics();
+            out.FillColor(op.fill.rgb());
+            out.InPath(false);
+            Nums(stream, {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()}, "re");
+            out.Flush();
+            break;
+        case OpKind::Rect:
+        case OpKind::Ellipse:
+        case OpKind::Line: {
+            const bool stroke = op.penWidth > 0;
+            const bool fill = op.kind != OpKind::Line && op.fill.isValid();
+            if ((stroke && !Opaque(op.color)) || (fill && !Opaque(op.fill)))
+                return false;
+            if (!stroke && !fill)
+                break;
+            out.Graphics();
+            if (stroke)
+                out.StrokeColor(op.color.rgb(), op.penWidth);
+            if (fill)
+                out.FillColor(op.fill.rgb());
+            if (stroke && fill)
+                out.Flush();
+            else
+                out.InPath(stroke);
+            const QRectF &r = op.rect;
+            if (op.kind == OpKind::Line) {
+                Nums(stream, {r.left(), r.top()}, "m");
+                Nums(stream, {r.right(), r.bottom()}, "l");
+            } else if (op.kind == OpKind::Rect) {
+                Nums(stream, {r.x(), r.y(), r.width(), r.height()}, "re");
+            } else {
+                Ellipse(stream, r);
+            }
+            if (stroke && fill)
+                stream += "B\n";
+            else
+                out.Flush();
+            break;
+        }
+        case OpKind::Image: {
+            out.Flush();
+            out.Graphics();
+            const int obj = ImageObject(op.resource);
+            const QRectF &r = op.rect;
+            stream += "q ";
+            Nums(stream, {r.width(), 0, 0, -r.height(), r.left(), r.bottom()}, "cm");
+            stream += "/Im";
+            Int(stream, obj);
+            stream += " Do Q\n";
+            break;
+        }
+        case OpKind::Bars:
+        case OpKind::Matrix: {
+            if (!Opaque(op.color))
+                return false;
+            const auto &blob = m_report.Blob(op.resource);
+            const std::vector<ModuleRun> runs = op.kind == OpKind::Bars
+                                                    ? BarRuns(blob)
+                                                    : MatrixRuns(ModuleMatrix{op.flags, blob});
+            const double cols = op.kind == OpKind::Bars ? PatternModules(blob) : op.flags;
+            const double rows = op.kind == OpKind::Bars ? 1 : op.flags;
+            if (runs.empty() || cols <= 0)
+                break;
+            out.Graphics();
+            out.FillColor(op.color.rgb());
+            out.InPath(false);
+            // The exact geometry of the modules, as on every vector device.
+            const double dx = op.rect.width() / cols, dy = op.rect.height() / rows;
+            for (const ModuleRun &run : runs) {
+                const double x0 = op.rect.left() + run.c0 * dx, x1 = op.rect.left() + run.c1 * dx;
+                const double y0 = op.rect.top() + run.r0 * dy, y1 = op.rect.top() + run.r1 * dy;
+                Nums(stream, {x0, y0, x1 - x0, y1 - y0}, "re");
+                out.Flush();
+                out.InPath(false);
+            }
+            break;
+        }
+        }
+    }
+    out.Flush();
+    out.EndText();
+
+    Stream(contentObj, "/Filter/FlateDecode", Deflate(stream));
+    QByteArray d = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
+    Num(d, width);
+    d += ' ';
+    Num(d, height);
+    d += "]/Resources ";
+    d += Ref(m_resourcesObj);
+    d += "/Contents ";
+    d += Ref(contentObj);
+    d += ">>";
+    Dict(pageObj, d);
+    return true;
+}
+
+void Document::WriteFonts()
+{
+    int tag = 0;
+    for (FileFace &face : m_faces) {
+        face.fileObj = NewObject();
+        const QByteArray subset = face.Subset();
+        QByteArray dict = "/Length1 ";
+        Int(dict, subset.size());
+        dict += "/Filter/FlateDecode";
+        Stream(face.fileObj, dict, Deflate(subset));
+
+        // Subset names carry a tag of six capitals.
+        QByteArray name;
+        for (int i = 0, t = tag++; i < 6; ++i, t /= 26)
+            name += char('A' + t % 26);
+        name += '+';
+        name += face.face->name;
+        face.descriptorObj = NewObject();
+        QByteArray d = "<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[";
+        for (int i = 0; i < 4; ++i) {
+            Num(d, face.face->bbox[i]);
+            d += i < 3 ? " " : "]";
+        }
+        d += "/ItalicAngle 0/Ascent ";
+        Num(d, face.face->ascent);
+        d += "/Descent ";
+        Num(d, face.face->descent);
+        d += "/CapHeight ";
+        Num(d, face.face->ascent);
+        d += "/StemV 80/FontFile2 ";
+        d += Ref(face.fileObj);
+        d += ">>";
+        Dict(face.descriptorObj, d);
+
+        QByteArray cmap = "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n"
+                          "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                          "/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
+                          "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+        std::vector<size_t> mapped;
+        for (size_t g = 1; g < face.unicode.size(); ++g)
+            if (face.unicode[g])
+                mapped.push_back(g);
+        static const char hex[] = "0123456789ABCDEF";
+        auto hex4 = [&](QByteArray &b, unsigned v) {
+            b += '<';
+            for (int s = 12; s >= 0; s -= 4)
+                b += hex[(v >> s) & 0xF];
+            b += '>';
+        };
+        for (size_t i = 0; i < mapped.size(); i += 100) {
+            const size_t n = std::min<size_t>(100, mapped.size() - i);
+            Int(cmap, qint64(n));
+            cmap += " beginbfchar\n";
+            for (size_t k = i; k < i + n; ++k) {
+                hex4(cmap, unsigned(mapped[k]));
+                hex4(cmap, face.unicode[mapped[k]]);
+                cmap += '\n';
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+        face.toUnicodeObj = NewObject();
+        Stream(face.toUnicodeObj, "/Filter/FlateDecode", Deflate(cmap));
+        m_subsetNames.push_back(name);
+    }
+    for (FileFont &font : m_fonts) {
+        const FileFace &face = *font.face;
+        const size_t faceIndex = size_t(&face - &m_faces.front());
+        std::vector<QPointF> advances(face.oldGlyph.size());
+        font.sized->raw.advancesForGlyphIndexes(face.oldGlyph.data(), advances.data(), int(advances.size()));
+        const int cid = NewObject();
+        QByteArray d = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + m_subsetNames[faceIndex]
+                       + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor "
+                       + Ref(face.descriptorObj) + "/CIDToGIDMap/Identity/W[0[";
+        for (const QPointF &a : advances) {
+            Num(d, a.x() / font.sized->pixelSize * 1000.0);
+            d += ' ';
+        }
+        d += "]]>>";
+        Dict(cid, d);
+        Dict(font.obj, "<</Type/Font/Subtype/Type0/BaseFont/" + m_subsetNames[faceIndex]
+                           + "/Encoding/Identity-H/DescendantFonts[" + Ref(cid) + "]/ToUnicode "
+                           + Ref(face.toUnicodeObj) + ">>");
+    }
+}
+
+QByteArray TextString(const QString &s)
+{
+    QByteArray b = "<FEFF";
+    static const char hex[] = "0123456789ABCDEF";
+    for (QChar c : s)
+        for (int shift = 12; shift >= 0; shift -= 4)
+            b += hex[(c.unicode() >> shift) & 0xF];
+    b += '>';
+    return b;
+}
+
+bool Document::Build()
+{
+    m_byIndex.assign(size_t(m_report.FontCount()), nullptr);
+    m_out.reserve(64 * 1024 + 8 * 1024 * qsizetype(m_report.PageCount()));
+    m_out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    const int catalog = NewObject(), pages = NewObject(), info = NewObject();
+    m_resourcesObj = NewObject();
+    std::vector<int> kids;
+    for (const PreparedPage &page : m_report.Pages()) {
+        const int pageObj = NewObject(), contentObj = NewObject();
+        if (!Page(page, pageObj, contentObj))
+            return false;
+        kids.push_back(pageObj);
+    }
+    WriteFonts();
+
+    QByteArray resources = "<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<";
+    for (const FileFont &f : m_fonts)
+        resources += "/F" + QByteArray::number(f.number) + ' ' + Ref(f.obj);
+    resources += ">>/XObject<<";
+    for (const auto &[resource, obj] : m_images)
+        resources += "/Im" + QByteArray::number(obj) + ' ' + Ref(obj);
+    resources += ">>>>";
+    Dict(m_resourcesObj, resources);
+
+    QByteArray tree = "<</Type/Pages/Count " + QByteArray::number(qlonglong(kids.size())) + "/Kids[";
+    for (int k : kids)
+        tree += Ref(k) + ' ';
+    tree += "]>>";
+    Dict(pages, tree);
+    Dict(catalog, "<</Type/Catalog/Pages 2 0 R>>");
+    Dict(info, "<</Title" + TextString(m_report.Title()) + "/Creator" + TextString(QStringLiteral("TOLVA")) + ">>");
+
+    const qint64 xref = m_out.size();
+    m_out += "xref\n0 " + QByteArray::number(qlonglong(m_offsets.size())) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < m_offsets.size(); ++i) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(m_offsets[i]));
+        m_out.append(line, 20);
+    }
+    m_out += "trailer\n<</Size " + QByteArray::number(qlonglong(m_offsets.size())) + "/Root " + Ref(catalog)
+             + "/Info " + Ref(info) + ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return true;
+}
+
+} // namespace
+
+bool WriteDirectPdf(const PreparedReport &report, const QString &path)
+{
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> guard(Fonts().lock);
+        Document doc(report);
+        if (!doc.Build())
+            return false;
+        bytes = doc.Bytes();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw rtl::Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(path));
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw rtl::Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
+    file.close();
+    return true;
+}
+
+} // namespace report
