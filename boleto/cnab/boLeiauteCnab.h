@@ -53,13 +53,14 @@ struct TData {
 
 struct TValor {
     TValor(QString texto) : Texto(std::move(texto)) {}
-    TValor(const char *texto) : Texto(QString::fromLatin1(texto)) {}
+    TValor(const char *texto) : Literal(texto) {}
     TValor(qint64 numero) : Numero(numero), Numerico(true) {}
     TValor(int numero) : Numero(numero), Numerico(true) {}
     TValor(TData data) : Data(data.Valor) {}
     TValor(rtl::Currency moeda) : Moeda(moeda) {}
 
     QString Texto;
+    const char *Literal = nullptr;  // a static Latin-1 text, used in place of Texto without a copy
     qint64 Numero = 0;  // counts and days, written without passing through text
     bool Numerico = false;
     rtl::TDateTime Data = 0;
