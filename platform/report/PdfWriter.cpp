@@ -575,37 +575,22 @@ class Content {
 public:
     explicit Content(QByteArray &out) : c(out) {}
 
-    void Flush()
-    {
-        if (m_path == Path::Stroke)
-            c += "S\n";
-        else if (m_path == Path::Fill)
-            c += "f\n";
-        m_path = Path::None;
-    }
-    void EndText()
+    // Paths are drawn outside text objects.
+    void Graphics()
     {
         if (m_inText) {
             c += "ET\n";
             m_inText = false;
         }
     }
-    void Graphics() { EndText(); }
     void FillColor(QRgb rgb)
     {
-        if (rgb == m_fill)
-            return;
-        if (m_path != Path::None)
-            Flush();
-        Color(rgb, "rg");
+        if (rgb != m_fill)
+            Color(rgb, "rg");
         m_fill = rgb;
     }
     void StrokeColor(QRgb rgb, double width)
     {
-        if (rgb == m_stroke && width == m_width)
-            return;
-        if (m_path != Path::None)
-            Flush();
         if (rgb != m_stroke)
             Color(rgb, "RG");
         if (width != m_width)
@@ -613,15 +598,7 @@ public:
         m_stroke = rgb;
         m_width = width;
     }
-    void InPath(bool stroke)
-    {
-        const Path want = stroke ? Path::Stroke : Path::Fill;
-        if (m_path != want)
-            Flush();
-        Graphics();
-        m_path = want;
-    }
-    // Before a "q": the state the matching "Q" brings back.
+    // Around a "q ... Q": the state the "Q" brings back.
     struct Saved {
         QRgb fill, stroke;
         double width;
@@ -638,7 +615,6 @@ public:
     void Text(FileFont *font)
     {
         if (!m_inText) {
-            Flush();
             c += "BT\n";
             m_inText = true;
         }
@@ -659,8 +635,6 @@ private:
     {
         Nums(c, {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0}, op);
     }
-    enum class Path { None, Stroke, Fill };
-    Path m_path = Path::None;
     bool m_inText = false;
     QRgb m_fill = qRgb(0, 0, 0), m_stroke = qRgb(0, 0, 0);
     double m_width = 1;
@@ -738,8 +712,7 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
             const bool clip = !(op.flags & Qt::TextDontClip) && (x < r.left() - 1e-9 || x + advance > r.right() + 1e-9);
             Content::Saved saved{};
             if (clip) {
-                out.Flush();
-                out.EndText();
+                out.Graphics();
                 saved = out.Save();
                 stream += "q\n";
                 Nums(stream, {r.left(), r.top(), r.width(), r.height()}, "re W n");
@@ -755,7 +728,7 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 AppendGlyph(stream, g);
             stream += ")Tj\n";
             if (clip) {
-                out.EndText();
+                out.Graphics();
                 stream += "Q\n";
                 out.Restore(saved);
             }
@@ -766,9 +739,7 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 return false;
             out.Graphics();
             out.FillColor(op.fill.rgb());
-            out.InPath(false);
-            Nums(stream, {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()}, "re");
-            out.Flush();
+            Nums(stream, {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()}, "re f");
             break;
         case OpKind::Rect:
         case OpKind::Ellipse:
@@ -784,10 +755,6 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 out.StrokeColor(op.color.rgb(), op.penWidth);
             if (fill)
                 out.FillColor(op.fill.rgb());
-            if (stroke && fill)
-                out.Flush();
-            else
-                out.InPath(stroke);
             const QRectF &r = op.rect;
             if (op.kind == OpKind::Line) {
                 Nums(stream, {r.left(), r.top()}, "m");
@@ -797,14 +764,10 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
             } else {
                 Ellipse(stream, r);
             }
-            if (stroke && fill)
-                stream += "B\n";
-            else
-                out.Flush();
+            stream += stroke && fill ? "B\n" : stroke ? "S\n" : "f\n";
             break;
         }
         case OpKind::Image: {
-            out.Flush();
             out.Graphics();
             const int obj = ImageObject(op.resource);
             const QRectF &r = op.rect;
@@ -829,22 +792,18 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 break;
             out.Graphics();
             out.FillColor(op.color.rgb());
-            out.InPath(false);
             // The exact geometry of the modules, as on every vector device.
             const double dx = op.rect.width() / cols, dy = op.rect.height() / rows;
             for (const ModuleRun &run : runs) {
                 const double x0 = op.rect.left() + run.c0 * dx, x1 = op.rect.left() + run.c1 * dx;
                 const double y0 = op.rect.top() + run.r0 * dy, y1 = op.rect.top() + run.r1 * dy;
-                Nums(stream, {x0, y0, x1 - x0, y1 - y0}, "re");
-                out.Flush();
-                out.InPath(false);
+                Nums(stream, {x0, y0, x1 - x0, y1 - y0}, "re f");
             }
             break;
         }
         }
     }
-    out.Flush();
-    out.EndText();
+    out.Graphics();
 
     Stream(contentObj, "/Filter/FlateDecode", Deflate(stream));
     QByteArray d = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
