@@ -101,7 +101,7 @@ QByteArray Deflate(const QByteArray &data)
 {
     static z_stream z = [] {
         z_stream s{};
-        deflateInit(&s, Z_DEFAULT_COMPRESSION);
+        deflateInit(&s, Z_BEST_SPEED);
         return s;
     }();
     deflateReset(&z);
@@ -264,7 +264,10 @@ public:
         auto sized = std::make_unique<SizedFont>();
         const QFont onPage(font, DesignDevice());
         sized->raw = QRawFont::fromFont(onPage);
-        if (sized->raw.isValid()) {
+        // A style the family lacks is synthesised by Qt, not drawn by a face.
+        const bool asked = sized->raw.isValid() && font.bold() == (sized->raw.weight() >= QFont::DemiBold)
+                           && font.italic() == (sized->raw.style() != QFont::StyleNormal);
+        if (asked) {
             const QString faceKey = sized->raw.familyName() + QLatin1Char('/') + sized->raw.styleName();
             auto f = m_faces.find(faceKey);
             if (f == m_faces.end())
@@ -442,6 +445,39 @@ QByteArray FileFace::Subset() const
     Put16(out, headAt + 8, adjustment >> 16);
     Put16(out, headAt + 10, adjustment & 0xFFFF);
     return out;
+}
+
+// Files of one form take the same glyphs in the same order, one boleto
+// after another: their subsets are cut and compressed once.
+struct CompressedSubset {
+    const Face *face = nullptr;
+    std::vector<quint32> glyphs;
+    qsizetype length = 0;
+    QByteArray data;
+};
+
+class SubsetCache {
+public:
+    const CompressedSubset &Of(const FileFace &face)
+    {
+        for (const CompressedSubset &s : m_subsets)
+            if (s.face == face.face && s.glyphs == face.oldGlyph)
+                return s;
+        const QByteArray subset = face.Subset();
+        if (m_subsets.size() >= 64)
+            m_subsets.pop_front();
+        m_subsets.push_back({face.face, face.oldGlyph, subset.size(), Deflate(subset)});
+        return m_subsets.back();
+    }
+
+private:
+    std::deque<CompressedSubset> m_subsets;
+};
+
+SubsetCache &Subsets()
+{
+    static SubsetCache cache;
+    return cache;
 }
 
 // One font resource: a face at one pixel size, so that its widths are the
@@ -824,11 +860,11 @@ void Document::WriteFonts()
     int tag = 0;
     for (FileFace &face : m_faces) {
         face.fileObj = NewObject();
-        const QByteArray subset = face.Subset();
+        const CompressedSubset &subset = Subsets().Of(face);
         QByteArray dict = "/Length1 ";
-        Int(dict, subset.size());
+        Int(dict, subset.length);
         dict += "/Filter/FlateDecode";
-        Stream(face.fileObj, dict, Deflate(subset));
+        Stream(face.fileObj, dict, subset.data);
 
         // Subset names carry a tag of six capitals.
         QByteArray name;
