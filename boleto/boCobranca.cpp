@@ -573,11 +573,13 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     const qsizetype n = 19 + livre.Tamanho();
     QString codigo(n, Qt::Uninitialized);
     char16_t *c = reinterpret_cast<char16_t *>(codigo.data());
-    auto numero = [](char16_t *fim, std::int64_t v, int k) {
+    // In 32-bit parts of at most five digits, which divide faster.
+    auto numero = [](char16_t *fim, std::uint32_t v, int k) {
         for (; k > 0; --k, v /= 10) *--fim = char16_t(u'0' + v % 10);
     };
-    numero(c + 9, fator, 4);
-    numero(c + 19, centavos, 10);
+    numero(c + 9, std::uint32_t(fator), 4);
+    numero(c + 14, std::uint32_t(centavos / 100000), 5);
+    numero(c + 19, std::uint32_t(centavos % 100000), 5);
     std::copy_n(livre.Vista().utf16(), livre.Tamanho(), c + 19);
     // The digit weighs the code without its own place: the first four shift
     // into that place for the sum.
