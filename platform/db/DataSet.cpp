@@ -230,9 +230,7 @@ void TDataSet::ClearRows()
 {
     m_chunks.clear();
     m_rawChunks.clear();
-    m_rawBytes.clear();
-    m_rawBytesNext = nullptr;
-    m_rawBytesFree = 0;
+    m_rawMemory.Clear();
     m_held.clear();
     m_read.clear();
     m_readRow.clear();
@@ -257,8 +255,9 @@ RawValue *TDataSet::AppendRawRow()
     if (chunk >= m_rawChunks.size())
         m_rawChunks.resize(chunk + 1);
     if (!m_rawChunks[chunk])
-        m_rawChunks[chunk] = std::make_unique_for_overwrite<RawValue[]>(size_t(kChunkRows * qMax(m_dataColumns, 1)));
-    return m_rawChunks[chunk].get() + size_t(row % kChunkRows) * size_t(m_dataColumns);
+        m_rawChunks[chunk] = static_cast<RawValue *>(
+            m_rawMemory.Take(sizeof(RawValue) * size_t(kChunkRows * qMax(m_dataColumns, 1)), alignof(RawValue)));
+    return m_rawChunks[chunk] + size_t(row % kChunkRows) * size_t(m_dataColumns);
 }
 
 void TDataSet::StoreRaw(RawValue &slot, const RawValue &value)
@@ -270,25 +269,8 @@ void TDataSet::StoreRaw(RawValue &slot, const RawValue &value)
         slot.bytes = nullptr;
         return;
     }
-    // Bytes go into large blocks, one allocation for many values; a value
-    // too large for a block gets one of its own.
-    constexpr size_t kBlock = 64 * 1024;
-    const size_t n = value.size;
-    char *target;
-    if (n > kBlock / 4) {
-        m_rawBytes.push_back(std::make_unique_for_overwrite<char[]>(n));
-        target = m_rawBytes.back().get();
-    } else {
-        if (n > m_rawBytesFree) {
-            m_rawBytes.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-            m_rawBytesNext = m_rawBytes.back().get();
-            m_rawBytesFree = kBlock;
-        }
-        target = m_rawBytesNext;
-        m_rawBytesNext += n;
-        m_rawBytesFree -= n;
-    }
-    std::memcpy(target, value.bytes, n);
+    char *target = static_cast<char *>(m_rawMemory.Take(value.size, 1));
+    std::memcpy(target, value.bytes, value.size);
     slot.bytes = target;
 }
 

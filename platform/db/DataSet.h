@@ -3,6 +3,7 @@
 // platform's events and cached updates.
 #include "platform/db/Connection.h"
 #include "platform/db/Fields.h"
+#include "platform/db/RowMemory.h"
 
 #include <QHash>
 #include <functional>
@@ -184,7 +185,7 @@ private:
     }
     const RawValue *RawRow(qint64 row) const
     {
-        return m_rawChunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_dataColumns);
+        return m_rawChunks[size_t(row / kChunkRows)] + size_t(row % kChunkRows) * size_t(m_dataColumns);
     }
     // The row's values as QVariants, converting a raw row first: for writing.
     QVariant *HeldValues(qint64 row);
@@ -212,15 +213,13 @@ private:
     friend class TDatabase;
 
     std::vector<std::unique_ptr<QVariant[]>> m_chunks;     // kChunkRows rows of m_width values each
-    std::vector<std::unique_ptr<RawValue[]>> m_rawChunks;  // kChunkRows rows of m_dataColumns values each
-    std::vector<std::unique_ptr<char[]>> m_rawBytes;       // text and blob bytes of raw rows
-    char *m_rawBytesNext = nullptr;
-    size_t m_rawBytesFree = 0;
-    std::vector<bool> m_held;                // per row: its values are in m_chunks
+    std::vector<RawValue *> m_rawChunks;  // kChunkRows rows of m_dataColumns values each
+    RowArena m_rawMemory;                 // the raw chunks and their texts and blobs
+    RowVector<bool> m_held;               // per row: its values are in m_chunks
     mutable std::vector<QVariant> m_read;    // per data column: the last value read
     mutable std::vector<qint64> m_readRow;   // and the row it was read from
-    std::vector<RowInfo> m_rows;
-    std::vector<qint64> m_order;     // visible rows
+    RowVector<RowInfo> m_rows;
+    RowVector<qint64> m_order;  // visible rows
     std::unordered_map<qint64, std::vector<QVariant>> m_original;  // values as read, of changed rows
     std::vector<std::pair<qint64, int>> m_deleted;                 // deleted rows and their positions
     std::vector<QVariant> m_buffer;  // the record being edited or inserted
