@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -146,7 +147,13 @@ long MemoriaKb(const char *campo)
     return 0;
 }
 long PicoKb() { return MemoriaKb("VmHWM"); }
-long AtualKb() { return MemoriaKb("VmRSS"); }
+// Freed memory the allocator still holds is handed back first: pages kept
+// from an earlier step would hide what the next one takes.
+long AtualKb()
+{
+    malloc_trim(0);
+    return MemoriaKb("VmRSS");
+}
 void ZerarPico()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -225,33 +232,37 @@ void BM_BaseIdaEVolta400(benchmark::State &state)
 }
 BENCHMARK(BM_BaseIdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The remittance of N titles written, then a return of N titles read, with
-// the resident memory each step takes beyond the titles it holds.
+// The remittance of N titles written, then a return of N titles read. The
+// resident memory each step takes beyond the titles it holds is measured in
+// one more round after the timed ones, so the measuring costs no time: the
+// remittance's peak over what was resident before it; the return's peak
+// over what stays resident after it, which is the titles it read.
 void BM_IdaEVolta400(benchmark::State &state)
 {
     const int titulos = int(state.range(0));
     TboCobranca cob;
-    const long antesTitulos = AtualKb();
     Preencher(cob, titulos);
-    // What the titles themselves take, to tell it from the work's memory.
-    const long titulosKb = AtualKb() - antesTitulos;
     TboCobranca retorno;
     retorno.NomeArquivo = Retorno(titulos);
-    double remessaKb = 0, retornoKb = 0;
     for (auto _ : state) {
-        const long antes = AtualKb();
-        ZerarPico();
         benchmark::DoNotOptimize(cob.GerarRemessa());
-        remessaKb = std::max(remessaKb, double(PicoKb() - antes));
         retorno.Titulos().Clear();
-        const long antesRetorno = AtualKb();
-        ZerarPico();
         benchmark::DoNotOptimize(retorno.LerRetorno());
-        retornoKb = std::max(retornoKb, double(PicoKb() - antesRetorno - titulosKb));
         if (retorno.Titulos().Count() != titulos) state.SkipWithError("wrong title count");
     }
-    state.counters["remessa_bytes_por_titulo"] = remessaKb * 1024 / titulos;
-    state.counters["retorno_bytes_por_titulo"] = retornoKb * 1024 / titulos;
+    retorno.Titulos().Clear();
+    const long antes = AtualKb();
+    ZerarPico();
+    cob.GerarRemessa();
+    const long remessaKb = PicoKb() - antes;
+    const long antesRetorno = AtualKb();
+    ZerarPico();
+    retorno.LerRetorno();
+    const long pico = PicoKb();
+    const long depois = AtualKb();
+    state.counters["remessa_bytes_por_titulo"] = double(remessaKb) * 1024 / titulos;
+    state.counters["retorno_bytes_por_titulo"] = double(pico - depois) * 1024 / titulos;
+    state.counters["titulo_lido_bytes"] = double(depois - antesRetorno) * 1024 / titulos;
 }
 BENCHMARK(BM_IdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,13 +5,127 @@
 #include "boleto/cnab/boLeiauteCnab.h"
 #include "platform/rtl/Exceptions.h"
 
+#include "platform/rtl/Win1252.h"
+
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bo {
 
 namespace {
 
 const QString SemClasse = QStringLiteral("Processamento de arquivos remessa / retorno para o banco %s não está disponível");
+
+// The operation of the bank's rules, with the dispatch's messages when the
+// bank has no rules or the rules lack it.
+template <class Fn>
+Fn OperacaoDoBanco(const QString &ABanco, Fn TRegrasBanco::*AOperacao, const QString &ASemOperacao)
+{
+    const TRegrasBanco *regras = RegrasDoBanco(ABanco);
+    if (!regras) detalhe::SemRegraBanco(SemClasse, CodigoRegraBanco(ABanco));
+    Fn fn = regras->*AOperacao;
+    if (!fn) detalhe::SemRegraBanco(ASemOperacao, regras->Codigo);
+    return fn;
+}
+
+// A remittance written a block of records at a time under a private name
+// beside the file (0600, created exclusively) and renamed over the file once
+// whole: a failed remittance leaves no file behind and an earlier file of
+// that name as it was. A file error is raised by Concluir, after the records,
+// as when the file was written only once every record was built.
+class TArquivoRemessa final : public cnab::TSaidaRegistros {
+public:
+    explicit TArquivoRemessa(const QString &ANome) : FNome(ANome)
+    {
+        const QFileInfo info(ANome);
+        FParcial = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+        FDescritor = ::mkstemp(FParcial.data());
+        if (FDescritor < 0) {
+            FErro = errno;
+            FParcial.clear();
+        }
+        FBloco.reserve(Bloco + 1024);
+    }
+    ~TArquivoRemessa() override
+    {
+        if (FDescritor >= 0) ::close(FDescritor);
+        if (!FParcial.isEmpty()) ::unlink(FParcial.constData());
+    }
+    TArquivoRemessa(const TArquivoRemessa &) = delete;
+    TArquivoRemessa &operator=(const TArquivoRemessa &) = delete;
+
+    void Registro(QStringView registro) override
+    {
+        rtl::Win1252::AppendEncoded(FBloco, registro);
+        FBloco.append("\r\n", 2);
+        if (FBloco.size() >= Bloco) Descarregar();
+    }
+
+    void Concluir()
+    {
+        Descarregar();
+        if (FDescritor >= 0 && ::close(FDescritor) != 0 && !FErro) FErro = errno;
+        FDescritor = -1;
+        const QByteArray destino = QFile::encodeName(FNome);
+        struct stat st;
+        // A link planted at the name is refused, as writing through it would be.
+        if (!FErro && ::lstat(destino.constData(), &st) == 0 && S_ISLNK(st.st_mode)) FErro = ELOOP;
+        if (!FErro && std::rename(FParcial.constData(), destino.constData()) != 0) FErro = errno;
+        if (FErro)
+            throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FNome, QString::fromLocal8Bit(std::strerror(FErro))));
+        FParcial.clear();
+    }
+
+private:
+    static constexpr qsizetype Bloco = 1 << 20;
+
+    void Descarregar()
+    {
+        const char *p = FBloco.constData();
+        qsizetype resta = FBloco.size();
+        while (resta > 0 && FDescritor >= 0 && !FErro) {
+            const ssize_t escritos = ::write(FDescritor, p, size_t(resta));
+            if (escritos < 0) {
+                if (errno != EINTR) FErro = errno;
+                continue;
+            }
+            p += escritos;
+            resta -= escritos;
+        }
+        FBloco.resize(0);
+    }
+
+    QString FNome;
+    QByteArray FParcial;  // the private name while the file is written
+    int FDescritor = -1;
+    int FErro = 0;  // the first failure, raised by Concluir
+    QByteArray FBloco;
+};
+
+// The lines a return's first look read, then the rest of its file.
+class TLinhasDoArquivo final : public cnab::TLinhasRetorno {
+public:
+    TLinhasDoArquivo(QString (&ALidas)[3], rtl::TFileLines &AArquivo) : FLidas(ALidas), FArquivo(AArquivo) {}
+    bool Proxima(QString &linha) override
+    {
+        if (FProxima < 3) {
+            linha = std::move(FLidas[FProxima++]);
+            return true;
+        }
+        return FArquivo.Next(linha);
+    }
+
+private:
+    QString (&FLidas)[3];
+    rtl::TFileLines &FArquivo;
+    int FProxima = 0;
+};
 
 } // namespace
 
@@ -50,12 +164,18 @@ bool TboCobranca::GerarRemessa()
 {
     if (FTitulos->IsEmpty())
         throw rtl::Exception(QStringLiteral("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"));
-    rtl::TStringList remessa;
     if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
     const QString banco = FTitulos->GetItem(0).Cedente.ContaBancaria.Banco.Codigo();
-    const bool gerou = ChamarOperacaoBanco(
-        banco, &TRegrasBanco::GerarRemessa, SemClasse,
-        QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"), *this, remessa);
+    const TGerarRemessa gerar = OperacaoDoBanco(
+        banco, &TRegrasBanco::GerarRemessa, QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"));
+    if (const cnab::TRemessaDireta direta = cnab::RemessaDireta(gerar)) {
+        TArquivoRemessa arquivo(NomeArquivo);
+        const bool gerou = direta(*this, arquivo);
+        if (gerou) arquivo.Concluir();
+        return gerou;
+    }
+    rtl::TStringList remessa;
+    const bool gerou = gerar(*this, remessa);
     if (gerou) remessa.SaveToFile(NomeArquivo);
     return gerou;
 }
@@ -65,11 +185,15 @@ bool TboCobranca::LerRetorno()
     FTitulos->Clear();
     if (!QFileInfo(NomeArquivo).isFile())
         throw rtl::Exception(QStringLiteral("O arquivo %1 não foi localizado").arg(NomeArquivo));
-    rtl::TStringList retorno;
-    retorno.LoadFromFile(NomeArquivo);
-    if (retorno.Count() < 3) return false;
+    // The first lines tell the layout and the bank; a bank that reads a line
+    // at a time goes on from them through the rest of the file.
+    rtl::TFileLines arquivo(NomeArquivo);
+    QString lidas[3];
+    int quantas = 0;
+    while (quantas < 3 && arquivo.Next(lidas[quantas])) ++quantas;
+    if (quantas < 3) return false;
 
-    const QString &primeira = retorno[0];
+    const QString &primeira = lidas[0];
     QString banco;
     if (primeira.size() == 240) {
         LayoutArquivo = laCNAB240;
@@ -89,10 +213,16 @@ bool TboCobranca::LerRetorno()
     // The code is looked up as it stands in the file: normalising "04 " to
     // "004" would hand a damaged header to another bank's rules.
     if (CodigoRegraBanco(banco) != banco) throw rtl::Exception(QString(SemClasse).replace(QLatin1String("%s"), banco));
+    const TLerRetorno ler = OperacaoDoBanco(
+        banco, &TRegrasBanco::LerRetorno, QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"));
+    if (const cnab::TRetornoDireto direto = cnab::RetornoDireto(ler)) {
+        TLinhasDoArquivo linhas(lidas, arquivo);
+        return direto(*this, linhas);
+    }
+    rtl::TStringList retorno;
+    retorno.LoadFromFile(NomeArquivo);
     // A bank that reads nothing says so: its False is the answer.
-    return ChamarOperacaoBanco(
-        banco, &TRegrasBanco::LerRetorno, SemClasse,
-        QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"), *this, retorno);
+    return ler(*this, retorno);
 }
 
 // ------------------------------------------------------------------ banks without files
@@ -115,6 +245,25 @@ bool RetornoIndisponivel(TboCobranca &, rtl::TStringList &Retorno)
     const QString banco = CodigoRegraBanco(primeira.size() == 400 ? primeira.mid(76, 3) : primeira.left(3));
     throw rtl::Exception(QStringLiteral("Processamento de arquivo retorno não está disponível para o banco %1 - %2")
                              .arg(banco, NomeBanco(banco)));
+}
+
+TRemessaDireta RemessaDireta(bool (*AOperacao)(TboCobranca &, rtl::TStringList &))
+{
+    static const std::pair<TGerarRemessa, TRemessaDireta> Diretas[] = {
+        {&GerarRemessa341, &Remessa341},         {&GerarRemessa653, &Remessa653},
+        {&GerarRemessa104, &Remessa104},         {&GerarRemessaCNAB240, &RemessaCNAB240},
+        {&GerarRemessaCNAB400, &RemessaCNAB400},
+    };
+    for (const auto &[lista, direta] : Diretas)
+        if (lista == AOperacao) return direta;
+    return nullptr;
+}
+
+TRetornoDireto RetornoDireto(bool (*AOperacao)(TboCobranca &, rtl::TStringList &))
+{
+    if (AOperacao == &LerRetorno341) return &Retorno341;
+    if (AOperacao == &LerRetorno653) return &Retorno653;
+    return nullptr;
 }
 
 bool SemArquivos(TboCobranca &, rtl::TStringList &)

@@ -7,6 +7,8 @@
 #include "boleto/cnab/boArquivosBanco.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <exception>
+
 namespace bo::cnab {
 
 using enum TForma;
@@ -53,40 +55,42 @@ void RecusarBanco400(const QString &ABanco)
     throw rtl::Exception(QStringLiteral("Titulo não pertence ao banco %1 - %2").arg(ABanco, NomeBanco(ABanco)));
 }
 
-bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor)
+bool GerarRemessa400(TboCobranca &ACobranca, TSaidaRegistros &ASaida, const TEscritor400 &AEscritor)
 {
-    Remessa.Clear();
     ExigirTitulos(ACobranca);
-    // The sequence field has six digits: a file that cannot be numbered is
-    // refused before any record is built.
-    constexpr int MaximoRegistros = 999999;
-    if (ACobranca.Titulos().Count() > MaximoRegistros - 2)
-        throw rtl::Exception(
-            QStringLiteral("A remessa teria %1 registros (%2 títulos, header e trailer); o máximo é %3")
-                .arg(qint64(ACobranca.Titulos().Count()) + 2)
-                .arg(ACobranca.Titulos().Count())
-                .arg(MaximoRegistros));
-    const QString banco = QLatin1String(AEscritor.Banco);
     const TboTituloList &titulos = ACobranca.Titulos();
-    Remessa.List().reserve(titulos.Count() + 2);
-    Remessa.Add(MontarRegistro(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco}));
+    // The sequence field has six digits.
+    ExigirNumeracao(qint64(titulos.Count()) + 2, titulos.Count(), "header e trailer", 999999);
+    const QString banco = QLatin1String(AEscritor.Banco);
+    ASaida.Montar(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco});
     for (int k = 0; k < titulos.Count(); ++k) {
         const TboTitulo &t = titulos[k];
         if (t.Cedente.ContaBancaria.Banco.Codigo() != banco) RecusarBanco400(banco);  // stored codes are normalised
         if (AEscritor.Verificar) AEscritor.Verificar(t);
-        Remessa.Add(MontarRegistro(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco}));
+        ASaida.Montar(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco});
     }
-    Remessa.Add(MontarRegistro(Trailer400, "trailer", {ACobranca, titulos[0], titulos.Count(), banco}));
+    ASaida.Montar(Trailer400, "trailer", {ACobranca, titulos[0], titulos.Count(), banco});
     return true;
 }
 
-bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor)
+bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor)
+{
+    Remessa.Clear();
+    TSaidaLista saida(Remessa);
+    return GerarRemessa400(ACobranca, saida, AEscritor);
+}
+
+bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeitor400 &ALeitor)
 {
     ACobranca.Titulos().Clear();
-    const int n = LinhasUteis(Retorno);
-    if (n == 0) RecusarRetornoVazio();
+    QString cabecalho, linha;
+    if (!ALinhas.Proxima(cabecalho)) RecusarRetornoVazio();
+    if (LinhaVazia(cabecalho)) {
+        bool util = false;
+        while (!util && ALinhas.Proxima(linha)) util = !LinhaVazia(linha);
+        if (!util) RecusarRetornoVazio();
+    }
     const QString banco = QLatin1String(ALeitor.Banco);
-    const QString &cabecalho = Retorno[0];
     if (!cabecalho.startsWith(QLatin1String("02RETORNO01COBRANCA")))
         throw rtl::Exception(ACobranca.NomeArquivo + QString::fromUtf8(ALeitor.NaoRetorno));
     ExigirTamanho(cabecalho, 1, 400);
@@ -98,28 +102,49 @@ bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLei
     ACobranca.DataArquivo = lido.DataArquivo;
     ACobranca.NumeroArquivo = lido.NumeroArquivo;
 
+    // One pass over the lines: a line is a detail once a later line that is
+    // not blank shows it is not the trailer. The trailer is checked first,
+    // as the file's shape comes before its contents, so the first failing
+    // detail is held until the trailer has been seen.
+    TboTituloList titulos;
+    std::exception_ptr falha;
+    auto detalhe = [&](const QString &l, int numero) {
+        if (falha || !l.startsWith(QLatin1Char('1'))) return;
+        try {
+            ExigirTamanho(l, numero, 400);
+            auto t = std::make_unique<TboTitulo>();
+            t->Cedente.Nome = lido.NomeCedente;
+            t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
+            LerRegistro(ALeitor.Detalhe, l, numero, *t);
+            titulos.Insert(titulos.Count(), std::move(t));
+        } catch (const rtl::Exception &) {
+            falha = std::current_exception();
+        }
+    };
+    QString ultima;     // the last line so far that is not blank
+    int numeroUltima = 0;  // its 1-based number; 0 while only the header was seen
+    for (int numero = 2; ALinhas.Proxima(linha); ++numero) {
+        if (LinhaVazia(linha)) continue;
+        if (numeroUltima) detalhe(ultima, numeroUltima);
+        std::swap(ultima, linha);
+        numeroUltima = numero;
+    }
     // A file cut short loses its trailer; without this check its last detail
     // would silently go missing.
-    const QString &trailer = Retorno[n - 1];
-    if (n < 2 || !trailer.startsWith(QLatin1Char('9')))
+    if (!numeroUltima || !ultima.startsWith(QLatin1Char('9')))
         throw rtl::Exception(QStringLiteral("Linha %1: esperado o registro trailer (tipo 9), encontrado '%2'")
-                                 .arg(n < 2 ? 2 : n)
-                                 .arg(n < 2 ? QString() : Trecho(trailer, 1, 20)));
-    ExigirTamanho(trailer, n, 400);
-
-    TboTituloList titulos;
-    for (int i = 1; i < n - 1; ++i) {
-        const QString &linha = Retorno[i];
-        if (!linha.startsWith(QLatin1Char('1'))) continue;
-        ExigirTamanho(linha, i + 1, 400);
-        auto t = std::make_unique<TboTitulo>();
-        t->Cedente.Nome = lido.NomeCedente;
-        t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
-        LerRegistro(ALeitor.Detalhe, linha, i + 1, *t);
-        titulos.Insert(titulos.Count(), std::move(t));
-    }
+                                 .arg(numeroUltima ? numeroUltima : 2)
+                                 .arg(numeroUltima ? Trecho(ultima, 1, 20) : QString()));
+    ExigirTamanho(ultima, numeroUltima, 400);
+    if (falha) std::rethrow_exception(falha);
     ACobranca.Titulos() = std::move(titulos);
     return true;
+}
+
+bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor)
+{
+    TLinhasDaLista linhas(Retorno);
+    return LerRetorno400(ACobranca, linhas, ALeitor);
 }
 
 // ------------------------------------------------------------------ Itaú layout
@@ -288,9 +313,19 @@ bool GerarRemessa341(TboCobranca &ACobranca, rtl::TStringList &Remessa)
     return GerarRemessa400(ACobranca, Remessa, Escritor341);
 }
 
+bool Remessa341(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
+{
+    return GerarRemessa400(ACobranca, ASaida, Escritor341);
+}
+
 bool LerRetorno341(TboCobranca &ACobranca, rtl::TStringList &Retorno)
 {
     return LerRetorno400(ACobranca, Retorno, Leitor341);
+}
+
+bool Retorno341(TboCobranca &ACobranca, TLinhasRetorno &ALinhas)
+{
+    return LerRetorno400(ACobranca, ALinhas, Leitor341);
 }
 
 bool GerarRemessa653(TboCobranca &ACobranca, rtl::TStringList &Remessa)
@@ -298,9 +333,19 @@ bool GerarRemessa653(TboCobranca &ACobranca, rtl::TStringList &Remessa)
     return GerarRemessa400(ACobranca, Remessa, Escritor653);
 }
 
+bool Remessa653(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
+{
+    return GerarRemessa400(ACobranca, ASaida, Escritor653);
+}
+
 bool LerRetorno653(TboCobranca &ACobranca, rtl::TStringList &Retorno)
 {
     return LerRetorno400(ACobranca, Retorno, Leitor653);
+}
+
+bool Retorno653(TboCobranca &ACobranca, TLinhasRetorno &ALinhas)
+{
+    return LerRetorno400(ACobranca, ALinhas, Leitor653);
 }
 
 } // namespace bo::cnab

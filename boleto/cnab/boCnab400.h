@@ -45,7 +45,9 @@ inline constexpr TCampo Encargos400[] = {
 };
 
 bool GerarRemessa400(TboCobranca &ACobranca, rtl::TStringList &Remessa, const TEscritor400 &AEscritor);
+bool GerarRemessa400(TboCobranca &ACobranca, TSaidaRegistros &ASaida, const TEscritor400 &AEscritor);
 bool LerRetorno400(TboCobranca &ACobranca, rtl::TStringList &Retorno, const TLeitor400 &ALeitor);
+bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeitor400 &ALeitor);
 
 // Inscription codes "01" person, "02" company, "03" other, as both 400
 // layouts write and read them.

@@ -486,6 +486,11 @@ bool GerarRemessaCNAB400(TboCobranca &ACobranca, rtl::TStringList &Remessa)
     return GerarRemessa400(ACobranca, Remessa, Escritor400);
 }
 
+bool RemessaCNAB400(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
+{
+    return GerarRemessa400(ACobranca, ASaida, Escritor400);
+}
+
 bool LerRetornoCNAB400(TboCobranca &ACobranca, rtl::TStringList &Retorno)
 {
     ACobranca.Titulos().Clear();
@@ -499,25 +504,32 @@ bool LerRetornoCNAB400(TboCobranca &ACobranca, rtl::TStringList &Retorno)
     return LerRetorno400(ACobranca, Retorno, Leitor400);
 }
 
-bool GerarRemessaCNAB240(TboCobranca &ACobranca, rtl::TStringList &Remessa)
+bool RemessaCNAB240(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
 {
-    Remessa.Clear();
     ExigirTitulos(ACobranca);
     const TboTituloList &titulos = ACobranca.Titulos();
     const TboTitulo &primeiro = titulos[0];
     if (!DaCaixa(primeiro)) RecusarBanco240(primeiro);
-    Remessa.List().reserve(2 * titulos.Count() + 4);
-    Remessa.Add(MontarRegistro(CabecalhoArquivo240, "header de arquivo", {ACobranca, primeiro, 0, Caixa}));
-    Remessa.Add(MontarRegistro(CabecalhoLote240, "header de lote", {ACobranca, primeiro, 0, Caixa}));
+    // Segments are numbered in the batch with five digits, two per title.
+    ExigirNumeracao(2 * qint64(titulos.Count()), titulos.Count(), "segmentos P e Q no lote", 99999);
+    ASaida.Montar(CabecalhoArquivo240, "header de arquivo", {ACobranca, primeiro, 0, Caixa});
+    ASaida.Montar(CabecalhoLote240, "header de lote", {ACobranca, primeiro, 0, Caixa});
     for (int k = 0; k < titulos.Count(); ++k) {
         const TboTitulo &t = titulos[k];
         if (!DaCaixa(t)) RecusarBanco240(t);
-        Remessa.Add(MontarRegistro(SegmentoP, "segmento P", {ACobranca, t, k, Caixa}));
-        Remessa.Add(MontarRegistro(SegmentoQ, "segmento Q", {ACobranca, t, k, Caixa}));
+        ASaida.Montar(SegmentoP, "segmento P", {ACobranca, t, k, Caixa});
+        ASaida.Montar(SegmentoQ, "segmento Q", {ACobranca, t, k, Caixa});
     }
-    Remessa.Add(MontarRegistro(TrailerLote240, "trailer de lote", {ACobranca, primeiro, titulos.Count(), Caixa}));
-    Remessa.Add(MontarRegistro(TrailerArquivo240, "trailer de arquivo", {ACobranca, primeiro, titulos.Count(), Caixa}));
+    ASaida.Montar(TrailerLote240, "trailer de lote", {ACobranca, primeiro, titulos.Count(), Caixa});
+    ASaida.Montar(TrailerArquivo240, "trailer de arquivo", {ACobranca, primeiro, titulos.Count(), Caixa});
     return true;
+}
+
+bool GerarRemessaCNAB240(TboCobranca &ACobranca, rtl::TStringList &Remessa)
+{
+    Remessa.Clear();
+    TSaidaLista saida(Remessa);
+    return RemessaCNAB240(ACobranca, saida);
 }
 
 bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno)
@@ -588,6 +600,16 @@ bool GerarRemessa104(TboCobranca &ACobranca, rtl::TStringList &Remessa)
     switch (ACobranca.LayoutArquivo) {
     case laCNAB240: return GerarRemessaCNAB240(ACobranca, Remessa);
     case laCNAB400: return GerarRemessaCNAB400(ACobranca, Remessa);
+    case laOutro: break;
+    }
+    return false;
+}
+
+bool Remessa104(TboCobranca &ACobranca, TSaidaRegistros &ASaida)
+{
+    switch (ACobranca.LayoutArquivo) {
+    case laCNAB240: return RemessaCNAB240(ACobranca, ASaida);
+    case laCNAB400: return RemessaCNAB400(ACobranca, ASaida);
     case laOutro: break;
     }
     return false;

@@ -50,6 +50,35 @@ int QuantosDigitos(qint64 v)
     return n;
 }
 
+// The text of a value; a literal is widened into a buffer of its own, so
+// the common short codes cost no allocation.
+class TTextoDoValor {
+public:
+    explicit TTextoDoValor(const TValor &v)
+    {
+        if (!v.Literal) {
+            FVista = v.Texto;
+            return;
+        }
+        const qsizetype n = qsizetype(qstrlen(v.Literal));
+        if (n > qsizetype(std::size(FCurto))) {
+            FLongo = QString::fromLatin1(v.Literal, n);
+            FVista = FLongo;
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i) FCurto[i] = char16_t(uchar(v.Literal[i]));
+        FVista = QStringView(FCurto, n);
+    }
+    TTextoDoValor(const TTextoDoValor &) = delete;
+    TTextoDoValor &operator=(const TTextoDoValor &) = delete;
+    QStringView Vista() const { return FVista; }
+
+private:
+    char16_t FCurto[64];
+    QString FLongo;
+    QStringView FVista;
+};
+
 // Digits right-aligned; leading zeros beyond the width are harmless, any
 // other digit that would be cut off is an error.
 void EscreverNumerico(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, const TValor &valor)
@@ -60,27 +89,30 @@ void EscreverNumerico(QChar *p, const TCampo &c, const char *nome, const TContex
         Digitos(p, valor.Numero, c.Tamanho);
         return;
     }
-    const QStringView texto = QStringView(valor.Texto).trimmed();
+    const TTextoDoValor original(valor);
+    const QStringView texto = original.Vista().trimmed();
     if (!SoDigitos(texto))
-        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(valor.Texto));
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter apenas dígitos").arg(original.Vista()));
     qsizetype inicio = 0;
     while (inicio < texto.size() && texto[inicio] == Zero) ++inicio;
     const qsizetype digitos = texto.size() - inicio;
     if (digitos > c.Tamanho)
-        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(valor.Texto).arg(c.Tamanho));
+        RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(original.Vista()).arg(c.Tamanho));
     const qsizetype preencher = c.Tamanho - digitos;
     std::fill(p, p + preencher, Zero);
     std::copy(texto.begin() + inicio, texto.end(), p + preencher);
 }
 
-void EscreverCodigo(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, const QString &valor)
+void EscreverCodigo(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, QStringView valor)
 {
-    QString digitos;
+    int digitos = 0;
     for (const QChar ch : valor)
-        if (ch >= Zero && ch <= QLatin1Char('9')) digitos += ch;
-    if (digitos.size() != c.Tamanho)
+        if (ch >= Zero && ch <= QLatin1Char('9')) {
+            if (digitos < c.Tamanho) p[digitos] = ch;
+            ++digitos;
+        }
+    if (digitos != c.Tamanho)
         RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' deve ter %2 dígitos").arg(valor).arg(c.Tamanho));
-    std::copy(digitos.begin(), digitos.end(), p);
 }
 
 void EscreverData(QChar *p, const TCampo &c, const char *nome, const TContexto &ctx, rtl::TDateTime data)
@@ -121,10 +153,17 @@ void EscreverValor(QChar *p, const TCampo &c, const char *nome, const TContexto 
     Digitos(p, centavos, c.Tamanho);
 }
 
-void EscreverTexto(QChar *p, const TCampo &c, const QString &texto, bool esquerda, QChar preenchimento)
+void EscreverTexto(QChar *p, const TCampo &c, const TValor &valor, bool esquerda, QChar preenchimento)
 {
-    const QString campo = FormatarCampo(texto, c.Tamanho, esquerda, preenchimento);
-    std::copy(campo.begin(), campo.begin() + std::min<qsizetype>(campo.size(), c.Tamanho), p);
+    EscreverCampo(TTextoDoValor(valor).Vista(), c.Tamanho, reinterpret_cast<char16_t *>(p), esquerda, preenchimento);
+}
+
+// The value of a run of digits known to fit.
+qint64 Numero(QStringView digitos)
+{
+    qint64 v = 0;
+    for (const QChar ch : digitos) v = v * 10 + (ch.unicode() - u'0');
+    return v;
 }
 
 [[noreturn]] void RecusarLinha(int numeroLinha, int inicio, int tamanho, const char *nome, const QString &esperado,
@@ -141,9 +180,21 @@ void EscreverTexto(QChar *p, const TCampo &c, const QString &texto, bool esquerd
 
 QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &ctx)
 {
-    if (leiaute.empty()) return QString();
-    QString registro(leiaute.back().Inicio + leiaute.back().Tamanho - 1, Branco);
+    QString registro;
+    MontarRegistro(leiaute, nome, ctx, registro);
+    return registro;
+}
+
+void MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &ctx, QString &registro)
+{
+    if (leiaute.empty()) {
+        registro = QString();
+        return;
+    }
+    const int tamanho = leiaute.back().Inicio + leiaute.back().Tamanho - 1;
+    registro.resize(tamanho);
     QChar *const base = registro.data();
+    std::fill(base, base + tamanho, Branco);
     int proximo = 1;
     for (const TCampo &c : leiaute) {
         if (c.Inicio != proximo) throw std::logic_error("CNAB layout table has a gap or overlap");
@@ -159,17 +210,26 @@ QString MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const 
             break;
         }
         case TForma::N: EscreverNumerico(p, c, nome, ctx, c.Fonte(ctx)); break;
-        case TForma::NE: EscreverCodigo(p, c, nome, ctx, c.Fonte(ctx).Texto); break;
-        case TForma::X: EscreverTexto(p, c, c.Fonte(ctx).Texto, true, Branco); break;
-        case TForma::X0: EscreverTexto(p, c, c.Fonte(ctx).Texto, true, Zero); break;
-        case TForma::XR: EscreverTexto(p, c, c.Fonte(ctx).Texto, false, Branco); break;
+        case TForma::NE: EscreverCodigo(p, c, nome, ctx, TTextoDoValor(c.Fonte(ctx)).Vista()); break;
+        case TForma::X: EscreverTexto(p, c, c.Fonte(ctx), true, Branco); break;
+        case TForma::X0: EscreverTexto(p, c, c.Fonte(ctx), true, Zero); break;
+        case TForma::XR: EscreverTexto(p, c, c.Fonte(ctx), false, Branco); break;
         case TForma::D:
         case TForma::Dz: EscreverData(p, c, nome, ctx, c.Fonte(ctx).Data); break;
         case TForma::T: EscreverHora(p, c.Fonte(ctx).Data); break;
         case TForma::V: EscreverValor(p, c, nome, ctx, c.Fonte(ctx).Moeda); break;
         }
     }
-    return registro;
+}
+
+void ExigirNumeracao(qint64 registros, int titulos, const char *composicao, qint64 maximo)
+{
+    if (registros > maximo)
+        throw rtl::Exception(QStringLiteral("A remessa teria %1 registros (%2 títulos, %3); o máximo é %4")
+                                 .arg(registros)
+                                 .arg(titulos)
+                                 .arg(QString::fromUtf8(composicao))
+                                 .arg(maximo));
 }
 
 QString Trecho(const QString &linha, int inicio, int tamanho)
@@ -204,7 +264,7 @@ TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, T
     case TLeitura::Inteiro:
     case TLeitura::Moeda:
         if (!SoDigitos(texto)) RecusarLinha(numeroLinha, inicio, tamanho, nome, QStringLiteral("um número"), bruto.toString());
-        lido.Inteiro = texto.isEmpty() ? 0 : texto.toLongLong();
+        lido.Inteiro = texto.size() <= 18 ? Numero(texto) : texto.toLongLong();
         if (leitura == TLeitura::Moeda) lido.Moeda = rtl::Currency::FromCents(lido.Inteiro);
         break;
     case TLeitura::D6:
@@ -214,9 +274,9 @@ TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, T
         if (texto.isEmpty() || SoZeros(texto)) break;
         if (texto.size() != largura || !SoDigitos(texto))
             RecusarLinha(numeroLinha, inicio, tamanho, nome, formato, bruto.toString());
-        const int dia = texto.mid(0, 2).toInt();
-        const int mes = texto.mid(2, 2).toInt();
-        int ano = texto.mid(4).toInt();
+        const int dia = int(Numero(texto.mid(0, 2)));
+        const int mes = int(Numero(texto.mid(2, 2)));
+        int ano = int(Numero(texto.mid(4)));
         if (largura == 6) ano += ano > 69 ? 1900 : 2000;
         if (!rtl::TryEncodeDate(ano, mes, dia, lido.Data))
             RecusarLinha(numeroLinha, inicio, tamanho, nome, formato, bruto.toString());
@@ -226,17 +286,17 @@ TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, T
     return lido;
 }
 
+bool LinhaVazia(QStringView linha)
+{
+    for (const QChar ch : linha)
+        if (ch > Branco && ch != QChar(0x1A)) return false;
+    return true;
+}
+
 int LinhasUteis(const rtl::TStringList &linhas)
 {
     int n = linhas.Count();
-    while (n > 0) {
-        const QString &ultima = linhas[n - 1];
-        bool vazia = true;
-        for (const QChar ch : ultima)
-            if (ch > Branco && ch != QChar(0x1A)) { vazia = false; break; }
-        if (!vazia) break;
-        --n;
-    }
+    while (n > 0 && LinhaVazia(linhas[n - 1])) --n;
     return n;
 }
 

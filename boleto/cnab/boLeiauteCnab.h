@@ -6,6 +6,7 @@
 #include "boleto/boCobranca.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/StringList.h"
 
 #include <QString>
 #include <algorithm>
@@ -52,13 +53,14 @@ struct TData {
 
 struct TValor {
     TValor(QString texto) : Texto(std::move(texto)) {}
-    TValor(const char *texto) : Texto(QString::fromLatin1(texto)) {}
+    TValor(const char *texto) : Literal(texto) {}
     TValor(qint64 numero) : Numero(numero), Numerico(true) {}
     TValor(int numero) : Numero(numero), Numerico(true) {}
     TValor(TData data) : Data(data.Valor) {}
     TValor(rtl::Currency moeda) : Moeda(moeda) {}
 
     QString Texto;
+    const char *Literal = nullptr;  // a static Latin-1 text, used in place of Texto without a copy
     qint64 Numero = 0;  // counts and days, written without passing through text
     bool Numerico = false;
     rtl::TDateTime Data = 0;
@@ -90,6 +92,39 @@ constexpr std::array<TCampo, (N + ...)> Juntar(const TCampo (&...partes)[N])
 // gaps; a field whose value does not fit raises an rtl::Exception that names
 // the record, the field, its positions and the title.
 QString MontarRegistro(std::span<const TCampo> leiaute, const char *registro, const TContexto &contexto);
+// The same into registro, whose buffer is reused.
+void MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TContexto &contexto, QString &registro);
+
+// Where the records of a remittance go, in file order.
+class TSaidaRegistros {
+public:
+    virtual ~TSaidaRegistros() = default;
+    virtual void Registro(QStringView registro) = 0;
+
+    // Builds the record and hands it on, in a buffer kept from record to record.
+    void Montar(std::span<const TCampo> leiaute, const char *nome, const TContexto &contexto)
+    {
+        MontarRegistro(leiaute, nome, contexto, FRegistro);
+        Registro(FRegistro);
+    }
+
+private:
+    QString FRegistro;
+};
+
+// Into a line list, one line per record.
+class TSaidaLista : public TSaidaRegistros {
+public:
+    explicit TSaidaLista(rtl::TStringList &ALinhas) : FLinhas(ALinhas) {}
+    void Registro(QStringView registro) override { FLinhas.Add(registro.toString()); }
+
+private:
+    rtl::TStringList &FLinhas;
+};
+
+// A remittance whose numbering field of maximo cannot count its registros
+// is refused before any record is built: "A remessa teria ..."
+void ExigirNumeracao(qint64 registros, int titulos, const char *composicao, qint64 maximo);
 
 // ------------------------------------------------------------------ reading
 
@@ -141,6 +176,31 @@ QString Trecho(const QString &linha, int inicio, int tamanho);
 // Lines of a return file without the blank lines and end-of-file marks
 // (Ctrl-Z) some systems leave after the trailer.
 int LinhasUteis(const rtl::TStringList &linhas);
+// A line of nothing but blanks, control characters and end-of-file marks.
+bool LinhaVazia(QStringView linha);
+
+// The lines of a return, in file order.
+class TLinhasRetorno {
+public:
+    virtual ~TLinhasRetorno() = default;
+    // The next line into linha; false after the last.
+    virtual bool Proxima(QString &linha) = 0;
+};
+
+class TLinhasDaLista : public TLinhasRetorno {
+public:
+    explicit TLinhasDaLista(const rtl::TStringList &ALinhas) : FLinhas(ALinhas) {}
+    bool Proxima(QString &linha) override
+    {
+        if (FProxima >= FLinhas.Count()) return false;
+        linha = FLinhas[FProxima++];
+        return true;
+    }
+
+private:
+    const rtl::TStringList &FLinhas;
+    int FProxima = 0;
+};
 
 // Integer codes read from a return mapped to values: codes De..Ate give Valor.
 template <class V>

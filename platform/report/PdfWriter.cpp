@@ -101,7 +101,7 @@ QByteArray Deflate(const QByteArray &data)
 {
     static z_stream z = [] {
         z_stream s{};
-        deflateInit(&s, Z_DEFAULT_COMPRESSION);
+        deflateInit(&s, Z_BEST_SPEED);
         return s;
     }();
     deflateReset(&z);
@@ -264,7 +264,10 @@ public:
         auto sized = std::make_unique<SizedFont>();
         const QFont onPage(font, DesignDevice());
         sized->raw = QRawFont::fromFont(onPage);
-        if (sized->raw.isValid()) {
+        // A style the family lacks is synthesised by Qt, not drawn by a face.
+        const bool asked = sized->raw.isValid() && font.bold() == (sized->raw.weight() >= QFont::DemiBold)
+                           && font.italic() == (sized->raw.style() != QFont::StyleNormal);
+        if (asked) {
             const QString faceKey = sized->raw.familyName() + QLatin1Char('/') + sized->raw.styleName();
             auto f = m_faces.find(faceKey);
             if (f == m_faces.end())
@@ -444,6 +447,39 @@ QByteArray FileFace::Subset() const
     return out;
 }
 
+// Files of one form take the same glyphs in the same order, one boleto
+// after another: their subsets are cut and compressed once.
+struct CompressedSubset {
+    const Face *face = nullptr;
+    std::vector<quint32> glyphs;
+    qsizetype length = 0;
+    QByteArray data;
+};
+
+class SubsetCache {
+public:
+    const CompressedSubset &Of(const FileFace &face)
+    {
+        for (const CompressedSubset &s : m_subsets)
+            if (s.face == face.face && s.glyphs == face.oldGlyph)
+                return s;
+        const QByteArray subset = face.Subset();
+        if (m_subsets.size() >= 64)
+            m_subsets.pop_front();
+        m_subsets.push_back({face.face, face.oldGlyph, subset.size(), Deflate(subset)});
+        return m_subsets.back();
+    }
+
+private:
+    std::deque<CompressedSubset> m_subsets;
+};
+
+SubsetCache &Subsets()
+{
+    static SubsetCache cache;
+    return cache;
+}
+
 // One font resource: a face at one pixel size, so that its widths are the
 // advances Qt uses at that size and every glyph lands where Qt puts it.
 struct FileFont {
@@ -575,37 +611,22 @@ class Content {
 public:
     explicit Content(QByteArray &out) : c(out) {}
 
-    void Flush()
-    {
-        if (m_path == Path::Stroke)
-            c += "S\n";
-        else if (m_path == Path::Fill)
-            c += "f\n";
-        m_path = Path::None;
-    }
-    void EndText()
+    // Paths are drawn outside text objects.
+    void Graphics()
     {
         if (m_inText) {
             c += "ET\n";
             m_inText = false;
         }
     }
-    void Graphics() { EndText(); }
     void FillColor(QRgb rgb)
     {
-        if (rgb == m_fill)
-            return;
-        if (m_path != Path::None)
-            Flush();
-        Color(rgb, "rg");
+        if (rgb != m_fill)
+            Color(rgb, "rg");
         m_fill = rgb;
     }
     void StrokeColor(QRgb rgb, double width)
     {
-        if (rgb == m_stroke && width == m_width)
-            return;
-        if (m_path != Path::None)
-            Flush();
         if (rgb != m_stroke)
             Color(rgb, "RG");
         if (width != m_width)
@@ -613,15 +634,7 @@ public:
         m_stroke = rgb;
         m_width = width;
     }
-    void InPath(bool stroke)
-    {
-        const Path want = stroke ? Path::Stroke : Path::Fill;
-        if (m_path != want)
-            Flush();
-        Graphics();
-        m_path = want;
-    }
-    // Before a "q": the state the matching "Q" brings back.
+    // Around a "q ... Q": the state the "Q" brings back.
     struct Saved {
         QRgb fill, stroke;
         double width;
@@ -638,7 +651,6 @@ public:
     void Text(FileFont *font)
     {
         if (!m_inText) {
-            Flush();
             c += "BT\n";
             m_inText = true;
         }
@@ -659,8 +671,6 @@ private:
     {
         Nums(c, {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0}, op);
     }
-    enum class Path { None, Stroke, Fill };
-    Path m_path = Path::None;
     bool m_inText = false;
     QRgb m_fill = qRgb(0, 0, 0), m_stroke = qRgb(0, 0, 0);
     double m_width = 1;
@@ -738,8 +748,7 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
             const bool clip = !(op.flags & Qt::TextDontClip) && (x < r.left() - 1e-9 || x + advance > r.right() + 1e-9);
             Content::Saved saved{};
             if (clip) {
-                out.Flush();
-                out.EndText();
+                out.Graphics();
                 saved = out.Save();
                 stream += "q\n";
                 Nums(stream, {r.left(), r.top(), r.width(), r.height()}, "re W n");
@@ -755,7 +764,7 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 AppendGlyph(stream, g);
             stream += ")Tj\n";
             if (clip) {
-                out.EndText();
+                out.Graphics();
                 stream += "Q\n";
                 out.Restore(saved);
             }
@@ -766,9 +775,7 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 return false;
             out.Graphics();
             out.FillColor(op.fill.rgb());
-            out.InPath(false);
-            Nums(stream, {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()}, "re");
-            out.Flush();
+            Nums(stream, {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()}, "re f");
             break;
         case OpKind::Rect:
         case OpKind::Ellipse:
@@ -784,10 +791,6 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 out.StrokeColor(op.color.rgb(), op.penWidth);
             if (fill)
                 out.FillColor(op.fill.rgb());
-            if (stroke && fill)
-                out.Flush();
-            else
-                out.InPath(stroke);
             const QRectF &r = op.rect;
             if (op.kind == OpKind::Line) {
                 Nums(stream, {r.left(), r.top()}, "m");
@@ -797,14 +800,10 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
             } else {
                 Ellipse(stream, r);
             }
-            if (stroke && fill)
-                stream += "B\n";
-            else
-                out.Flush();
+            stream += stroke && fill ? "B\n" : stroke ? "S\n" : "f\n";
             break;
         }
         case OpKind::Image: {
-            out.Flush();
             out.Graphics();
             const int obj = ImageObject(op.resource);
             const QRectF &r = op.rect;
@@ -829,22 +828,18 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 break;
             out.Graphics();
             out.FillColor(op.color.rgb());
-            out.InPath(false);
             // The exact geometry of the modules, as on every vector device.
             const double dx = op.rect.width() / cols, dy = op.rect.height() / rows;
             for (const ModuleRun &run : runs) {
                 const double x0 = op.rect.left() + run.c0 * dx, x1 = op.rect.left() + run.c1 * dx;
                 const double y0 = op.rect.top() + run.r0 * dy, y1 = op.rect.top() + run.r1 * dy;
-                Nums(stream, {x0, y0, x1 - x0, y1 - y0}, "re");
-                out.Flush();
-                out.InPath(false);
+                Nums(stream, {x0, y0, x1 - x0, y1 - y0}, "re f");
             }
             break;
         }
         }
     }
-    out.Flush();
-    out.EndText();
+    out.Graphics();
 
     Stream(contentObj, "/Filter/FlateDecode", Deflate(stream));
     QByteArray d = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
@@ -865,11 +860,11 @@ void Document::WriteFonts()
     int tag = 0;
     for (FileFace &face : m_faces) {
         face.fileObj = NewObject();
-        const QByteArray subset = face.Subset();
+        const CompressedSubset &subset = Subsets().Of(face);
         QByteArray dict = "/Length1 ";
-        Int(dict, subset.size());
+        Int(dict, subset.length);
         dict += "/Filter/FlateDecode";
-        Stream(face.fileObj, dict, Deflate(subset));
+        Stream(face.fileObj, dict, subset.data);
 
         // Subset names carry a tag of six capitals.
         QByteArray name;

@@ -4,6 +4,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Win1252.h"
 #include <algorithm>
+#include <cstring>
 
 namespace rtl {
 
@@ -214,50 +215,75 @@ void TStringList::SaveToFile(const QString &fileName) const
 
 void TStringList::LoadFromFile(const QString &fileName)
 {
-    // Lines decoded straight from blocks of the file, split as SplitLines
-    // splits: the whole text never exists as one string.
-    QStringList linhas;
-    QByteArray resto;
-    bool primeiro = true, geral = m_sorted;
-    QByteArray todos;  // the bytes, for a text that takes the general way
-    ReadFileBlocks(fileName, 1 << 20, [&](const QByteArray &bloco) {
-        if (primeiro) {
-            primeiro = false;
-            // A byte-order mark (or a sorted list) takes the general way.
-            geral = geral || bloco.startsWith("\xEF\xBB\xBF") || bloco.startsWith("\xFF\xFE") ||
-                    bloco.startsWith("\xFE\xFF");
-        }
-        if (geral) {
-            todos += bloco;
-            return;
-        }
-        resto += bloco;
-        const char *p = resto.constData();
-        const qsizetype n = resto.size();
-        qsizetype inicio = 0;
-        // A CR at the block's end waits for the next block's LF.
-        for (qsizetype i = 0; i < n; ++i) {
-            const char c = p[i];
-            if (c != '\r' && c != '\n') continue;
-            if (c == '\r' && i + 1 == n) break;
-            linhas << Win1252::Decode(p + inicio, i - inicio);
-            if (c == '\r' && p[i + 1] == '\n') ++i;
-            inicio = i + 1;
-        }
-        resto.remove(0, inicio);
-    });
-    if (geral) {
-        SetText(Win1252::DecodeAuto(todos));
+    if (m_sorted) {
+        SetText(Win1252::DecodeAuto(ReadFileBytes(fileName)));
         return;
     }
-    // What is left is the last line, with or without its CR.
-    if (resto.endsWith('\r')) {
-        resto.chop(1);
-        linhas << Win1252::Decode(resto);
-    } else if (!resto.isEmpty()) {
-        linhas << Win1252::Decode(resto);
+    TFileLines lines(fileName);
+    QStringList read;
+    QString line;
+    while (lines.Next(line)) read << std::exchange(line, QString());
+    m_items = std::move(read);
+}
+
+TFileLines::TFileLines(const QString &fileName, qsizetype block) : m_file(fileName), m_block(block)
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, m_file.errorString()));
+    Fill();
+    if (m_bytes.startsWith("\xEF\xBB\xBF") || m_bytes.startsWith("\xFF\xFE") || m_bytes.startsWith("\xFE\xFF")) {
+        while (Fill()) {}
+        m_decoded = SplitLines(Win1252::DecodeAuto(m_bytes));
+        m_bytes.clear();
+        m_next = 0;
     }
-    m_items = std::move(linhas);
+}
+
+bool TFileLines::Fill()
+{
+    if (m_end) return false;
+    // Read behind what is left unread, in the buffer already held.
+    const qsizetype left = m_bytes.size() - m_pos;
+    if (m_pos > 0) {
+        std::memmove(m_bytes.data(), m_bytes.constData() + m_pos, size_t(left));
+        m_pos = 0;
+    }
+    m_bytes.resize(left + m_block);
+    const qint64 got = m_file.read(m_bytes.data() + left, m_block);
+    m_bytes.resize(left + std::max<qint64>(got, 0));
+    m_end = got <= 0;
+    return !m_end;
+}
+
+bool TFileLines::Next(QString &line)
+{
+    if (m_next >= 0) {
+        if (m_next >= m_decoded.size()) return false;
+        line = m_decoded[m_next++];
+        return true;
+    }
+    qsizetype scanned = 0;  // bytes after m_pos known to hold no break
+    for (;;) {
+        const char *p = m_bytes.constData() + m_pos;
+        const qsizetype n = m_bytes.size() - m_pos;
+        qsizetype i = scanned;
+        while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+        // A CR at the block's end waits for the next block's LF.
+        if (i < n && !(p[i] == '\r' && i + 1 == n && !m_end)) {
+            Win1252::Decode(line, p, i);
+            m_pos += i + (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1);
+            return true;
+        }
+        scanned = i;
+        if (!m_end) {
+            Fill();
+            continue;
+        }
+        if (n == 0) return false;
+        Win1252::Decode(line, p, n);  // the last line, without a break
+        m_pos += n;
+        return true;
+    }
 }
 
 void TStringList::SetSorted(bool sorted)

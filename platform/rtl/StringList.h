@@ -1,5 +1,6 @@
 #pragma once
 // TStringList: a list of lines with the platform's text forms.
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -75,6 +76,30 @@ private:
     QString JoinDelimited(QChar delimiter) const;
     QStringList m_items;
     bool m_sorted = false;
+};
+
+// The lines of a file one at a time, decoded and split as
+// TStringList::LoadFromFile does, read a block at a time: a long file never
+// exists whole in memory. A file with a byte-order mark is read whole.
+class TFileLines {
+public:
+    // EInOutError when the file cannot be opened.
+    explicit TFileLines(const QString &fileName, qsizetype block = 1 << 20);
+    TFileLines(const TFileLines &) = delete;
+    TFileLines &operator=(const TFileLines &) = delete;
+
+    // The next line into line, whose buffer is reused; false after the last.
+    bool Next(QString &line);
+
+private:
+    bool Fill();
+    QFile m_file;
+    qsizetype m_block;
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+    bool m_end = false;
+    QStringList m_decoded;  // the lines of a file with a byte-order mark
+    qsizetype m_next = -1;  // index into m_decoded; -1 when reading blocks
 };
 
 } // namespace rtl

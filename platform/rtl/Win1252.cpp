@@ -46,20 +46,24 @@ QString Decode(const QByteArray &bytes)
 
 QString Decode(const char *bytes, qsizetype n)
 {
-    QString s(n, Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(s.data());
+    QString s;
+    Decode(s, bytes, n);
+    return s;
+}
+
+void Decode(QString &out, const char *bytes, qsizetype n)
+{
+    // A shared buffer is left to its other holders, not copied and overwritten.
+    if (out.isDetached()) out.resize(n);
+    else out = QString(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < n; ++i) {
         const uchar b = uchar(bytes[i]);
         d[i] = b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char16_t(b);
     }
-    return s;
 }
 
-namespace {
-
-// Appends the bytes of text; one '?' per character without a byte, so a
-// character outside the BMP (a surrogate pair) is one byte too.
-void AppendEncoded(QByteArray &out, const QString &text)
+void AppendEncoded(QByteArray &out, QStringView text)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size());
@@ -82,8 +86,6 @@ void AppendEncoded(QByteArray &out, const QString &text)
     }
     out.resize(d - out.constData());
 }
-
-} // namespace
 
 QByteArray Encode(const QString &text)
 {

@@ -11,8 +11,13 @@ namespace rtl::Win1252 {
 // control of the same value, as Windows does.
 QString Decode(const QByteArray &bytes);
 QString Decode(const char *bytes, qsizetype n);
+// The same into out, whose buffer is reused when it is not shared.
+void Decode(QString &out, const char *bytes, qsizetype n);
 // Characters with no byte become '?'.
 QByteArray Encode(const QString &text);
+// The bytes of text appended to out; one '?' per character without a byte,
+// so a character outside the BMP (a surrogate pair) is one byte too.
+void AppendEncoded(QByteArray &out, QStringView text);
 // Every line followed by lineBreak, encoded in one pass.
 QByteArray EncodeLines(const QStringList &lines, const char *lineBreak = "\r\n");
 // The same for lines [from, to) appended to out.

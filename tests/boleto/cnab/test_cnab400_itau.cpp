@@ -3,6 +3,8 @@
 
 #include "boleto/cnab/boArquivosBanco.h"
 
+#include <QTemporaryDir>
+
 using namespace bo;
 using namespace cnabteste;
 
@@ -411,7 +413,19 @@ TEST(Cnab400Itau, MalformedReturnsFailNamingTheLineAndReturnNothing)
          "Linha 3, posições 296 a 301 (DataCredito): esperado uma data ddmmaa, encontrado '310225'"},
         {"letters in an amount", {HeaderRetorno(), lixo, TrailerRetorno()},
          "Linha 2, posições 153 a 165 (ValorDocumento): esperado um número, encontrado '00000001A3450'"},
+        // The file's shape is told before a bad detail in it.
+        {"bad detail in a file cut short", {HeaderRetorno(), lixo, bom},
+         "Linha 3: esperado o registro trailer (tipo 9), encontrado '" + bom.left(20) + "'"},
+        {"two bad details, blank lines, then the trailer",
+         {HeaderRetorno(), bom, bom.left(250), "", lixo, TrailerRetorno(), " ", QString(QChar(0x1A))},
+         "Linha 3: registro de 250 caracteres; esperado 400"},
+        {"trailer cut short after blank lines", {HeaderRetorno(), bom, "", TrailerRetorno().left(399), ""},
+         "Linha 4: registro de 399 caracteres; esperado 400"},
+        {"blank lines only", {"", "  ", QString(QChar(0x1A))}, "O retorno está vazio. Não há dados para processar", 7},
+        {"blank line before the header", {"", HeaderRetorno(), bom, TrailerRetorno()},
+         "ret.txt não é um arquivo de retorno de cobrança", 7},
     };
+    QTemporaryDir dir;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TboCobranca cob;
@@ -422,6 +436,15 @@ TEST(Cnab400Itau, MalformedReturnsFailNamingTheLineAndReturnNothing)
         EXPECT_EQ(cob.Titulos().Count(), 0);
         EXPECT_EQ(cob.NumeroArquivo, c.numeroArquivo);
         EXPECT_EQ(cob.DataArquivo, c.numeroArquivo == 42 ? Dia(2025, 2, 10) : 0);
+        // Read from a file a line at a time, a return tells the same.
+        if (c.linhas.size() < 3 || !c.linhas[0].startsWith("02RETORNO01COBRANCA") || c.linhas[0].mid(76, 3) != "341")
+            continue;
+        TboCobranca arquivo;
+        arquivo.NomeArquivo = dir.filePath("ret.txt");
+        rtl::TStringList(c.linhas).SaveToFile(arquivo.NomeArquivo);
+        arquivo.Titulos().Add(t);
+        EXPECT_EQ(Mensagem([&] { arquivo.LerRetorno(); }), QString(c.mensagem).replace("ret.txt", arquivo.NomeArquivo));
+        EXPECT_EQ(arquivo.Titulos().Count(), 0);
     }
 }
 

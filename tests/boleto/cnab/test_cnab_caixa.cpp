@@ -3,6 +3,9 @@
 
 #include "boleto/cnab/boArquivosBanco.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 using namespace bo;
 using namespace cnabteste;
 
@@ -207,6 +210,33 @@ TEST(Cnab240Caixa, RejectedTitles)
     TboCobranca vazia;
     EXPECT_EQ(Mensagem([&] { cnab::GerarRemessaCNAB240(vazia, l); }), "Não há títulos para gerar remessa");
     EXPECT_EQ(Mensagem([&] { cnab::GerarRemessaCNAB400(vazia, l); }), "Não há títulos para gerar remessa");
+}
+
+// Segments are numbered in the batch with five digits: 49,999 titles fill
+// it (P and Q of the last are 99997 and 99998), one more is refused before
+// any record is built and no file is written.
+TEST(Cnab240Caixa, RemittanceBeyondTheBatchNumberingIsRefusedUpFront)
+{
+    QTemporaryDir dir;
+    TboCobranca cob;
+    cob.LayoutArquivo = laCNAB240;
+    cob.NomeArquivo = dir.filePath("remessa.txt");
+    ColecaoCaixa(cob);
+    for (int i = 1; i < 49999; ++i) cob.Titulos().Add(cob.Titulos()[0]);
+    rtl::TStringList l;
+    ASSERT_TRUE(cnab::GerarRemessaCNAB240(cob, l));
+    ASSERT_EQ(l.Count(), 2 * 49999 + 4);
+    EXPECT_EQ(l[l.Count() - 3].mid(8, 5), "99998");
+    EXPECT_EQ(l[l.Count() - 1].mid(23, 6), "100002");
+
+    cob.Titulos().Add(cob.Titulos()[0]);
+    cob.Titulos()[49999].TipoOcorrencia = toRemessaOutrasOcorrencias;  // would fail only when built
+    EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+              "A remessa teria 100000 registros (50000 títulos, segmentos P e Q no lote); o máximo é 99999");
+    EXPECT_EQ(Mensagem([&] { cnab::GerarRemessaCNAB240(cob, l); }),
+              "A remessa teria 100000 registros (50000 títulos, segmentos P e Q no lote); o máximo é 99999");
+    EXPECT_EQ(l.Count(), 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
 // ------------------------------------------------------------------ CNAB 240 return

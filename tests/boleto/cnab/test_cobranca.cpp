@@ -6,6 +6,7 @@
 #include "boleto/cnab/boArquivosBanco.h"
 #include "platform/rtl/Win1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -229,6 +230,43 @@ TEST_F(CobrancaTeste, FailedRemittanceLeavesTheFileAlone)
     EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
               "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN0001");
     EXPECT_EQ(LerBytes(arquivo), QByteArray("anterior"));
+}
+
+// The file is written as its records are built: a title refused late, a
+// missing folder or a link at the name must still leave nothing half
+// written, the earlier file as it was and no stray file in the folder.
+TEST_F(CobrancaTeste, RemittanceWrittenAsBuiltIsAllOrNothing)
+{
+    for (int i = 0; i < 3; ++i) Titulo("341");
+    cob.Titulos()[2].TipoOcorrencia = toRemessaConcederDesconto;
+    GravarBytes(arquivo, "anterior");
+    EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+              "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN0001");
+    EXPECT_EQ(LerBytes(arquivo), QByteArray("anterior"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"arquivo.txt"});
+
+    // A refused title is reported before a file that cannot be written.
+    cob.NomeArquivo = dir.filePath("falta/remessa.txt");
+    EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+              "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN0001");
+    cob.Titulos()[2].TipoOcorrencia = toRemessaRegistrar;
+    EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+              "Cannot create file \"" + cob.NomeArquivo + "\". No such file or directory");
+
+    const QString alvo = dir.filePath("alvo.txt");
+    GravarBytes(alvo, "alvo");
+    cob.NomeArquivo = dir.filePath("link.txt");
+    ASSERT_TRUE(QFile::link(alvo, cob.NomeArquivo));
+    EXPECT_EQ(Mensagem([&] { cob.GerarRemessa(); }),
+              "Cannot create file \"" + cob.NomeArquivo + "\". Too many levels of symbolic links");
+    EXPECT_EQ(LerBytes(alvo), QByteArray("alvo"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"alvo.txt", "arquivo.txt", "link.txt"}));
+
+    cob.NomeArquivo = arquivo;
+    ASSERT_TRUE(cob.GerarRemessa());
+    EXPECT_EQ(LerBytes(arquivo).size(), 5 * 402);
+    EXPECT_EQ(QFile(arquivo).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 TEST_F(CobrancaTeste, ReturnLayoutRecognitionAndDispatch)

@@ -294,6 +294,30 @@ TEST(StringList, LongFilesReadAndWrittenInBlocks)
     }
 }
 
+// Read a few bytes at a time, every break falls on every side of a block's
+// edge; the lines must still be those of the whole text split at once.
+TEST(StringList, FileLinesMatchTheTextSplitAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("linhas.txt");
+    const QByteArray textos[] = {"a\r\nbc\rd\n\ne\r\r\nf", "\r\n\r\n", "\r", "\n", "x\r", "x\r\n\r", "\xC7\x80\r\n\x9D", ""};
+    for (const QByteArray &bytes : textos) {
+        QFile w(path);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(bytes);
+        w.close();
+        for (const qsizetype bloco : {1, 2, 3, 5, 1 << 20}) {
+            SCOPED_TRACE(bytes.toPercentEncoding().toStdString() + " in blocks of " + std::to_string(bloco));
+            TFileLines linhas(path, bloco);
+            QStringList lidas;
+            QString linha;
+            while (linhas.Next(linha)) lidas << linha;
+            EXPECT_EQ(lidas, SplitLines(Win1252::Decode(bytes)));
+        }
+    }
+    EXPECT_THROW(TFileLines(dir.filePath("missing.txt")), EInOutError);
+}
+
 namespace {
 struct Item {
     explicit Item(int v, int *alive) : value(v), alive(alive) { ++*alive; }
