@@ -162,20 +162,34 @@ RawValue ColumnRawValue(sqlite3_stmt *stmt, int index)
     return v;
 }
 
-QVariant RawValue::ToVariant() const
+void RawValue::AssignTo(QVariant &target) const
 {
     switch (kind) {
     case Integer:
-        return QVariant(qlonglong(integer));
+        target.setValue(qlonglong(integer));
+        break;
     case Real:
-        return QVariant(real);
+        target.setValue(real);
+        break;
     case Text:
-        return size == 0 ? QVariant() : QVariant(QString::fromUtf8(bytes, qsizetype(size)));
+        if (size == 0)
+            target = QVariant();
+        else
+            target.setValue(QString::fromUtf8(bytes, qsizetype(size)));
+        break;
     case Blob:
-        return QVariant(QByteArray(bytes, qsizetype(size)));
+        target.setValue(QByteArray(bytes, qsizetype(size)));
+        break;
     default:
-        return QVariant();
+        target = QVariant();
     }
+}
+
+QVariant RawValue::ToVariant() const
+{
+    QVariant v;
+    AssignTo(v);
+    return v;
 }
 
 QVariant ColumnValue(sqlite3_stmt *stmt, int index)

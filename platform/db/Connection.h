@@ -132,6 +132,9 @@ struct RawValue {
     // Null, and the empty text, which Oracle takes for Null.
     bool IsNull() const { return kind == Null || (kind == Text && size == 0); }
     QVariant ToVariant() const;
+    // The same into an existing variant, reusing its storage when it holds
+    // a value of the same type.
+    void AssignTo(QVariant &target) const;
 };
 RawValue ColumnRawValue(sqlite3_stmt *stmt, int index);
 

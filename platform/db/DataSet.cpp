@@ -103,11 +103,37 @@ TField &TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // Screens read the same fields in the same order on every record, so
+    // the search starts after the name found last.
+    const qsizetype size = name.size();
+    for (unsigned k = 0; k < kNamesSeen; ++k) {
+        const unsigned at = (m_nameExpected + k) % kNamesSeen;
+        const NameSeen &seen = m_namesSeen[at];
+        if (seen.index >= 0 && seen.name.size() == size
+            && std::memcmp(seen.name.constData(), name.constData(), size_t(size) * sizeof(QChar)) == 0) {
+            m_nameExpected = at + 1;
+            return m_fields[size_t(seen.index)].get();
+        }
+    }
     // Callers mostly name fields as they are kept, in upper case.
     auto it = m_fieldIndex.constFind(name);
     if (it == m_fieldIndex.constEnd())
         it = m_fieldIndex.constFind(name.toUpper());
-    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+    if (it == m_fieldIndex.constEnd())
+        return nullptr;
+    // A copy of its own: a text over borrowed characters could change.
+    NameSeen &seen = m_namesSeen[m_nameFree];
+    seen.name = QString(name.constData(), size);
+    seen.index = *it;
+    m_nameExpected = m_nameFree + 1;
+    m_nameFree = (m_nameFree + 1) % kNamesSeen;
+    return m_fields[size_t(*it)].get();
+}
+
+void TDataSet::ForgetNamesSeen()
+{
+    for (NameSeen &seen : m_namesSeen)
+        seen.index = -1;
 }
 
 TField &TDataSet::FieldByName(const QString &name) const
@@ -193,7 +219,7 @@ QVariant *TDataSet::HeldValues(qint64 row)
     if (!m_held[size_t(row)]) {
         const RawValue *raw = RawRow(row);
         for (int i = 0; i < m_dataColumns; ++i)
-            values[i] = raw[i].ToVariant();
+            raw[i].AssignTo(values[i]);
         m_held[size_t(row)] = true;
     }
     return values;
@@ -211,7 +237,7 @@ const QVariant &TDataSet::ReadRaw(qint64 row, int index) const
 {
     // Raw rows never change, so the row number alone tells the value apart.
     if (m_readRow[size_t(index)] != row) {
-        m_read[size_t(index)] = RawRow(row)[index].ToVariant();
+        RawRow(row)[index].AssignTo(m_read[size_t(index)]);
         m_readRow[size_t(index)] = row;
     }
     return m_read[size_t(index)];
@@ -247,31 +273,20 @@ QVariant *TDataSet::AppendRow()
     return HeldValues(row);
 }
 
-RawValue *TDataSet::AppendRawRow()
+void TDataSet::ReserveRows()
 {
-    const qint64 row = NewRow(false);
-    m_order.push_back(row);
-    const size_t chunk = size_t(row / kChunkRows);
-    if (chunk >= m_rawChunks.size())
-        m_rawChunks.resize(chunk + 1);
-    if (!m_rawChunks[chunk])
-        m_rawChunks[chunk] = static_cast<RawValue *>(
-            m_rawMemory.Take(sizeof(RawValue) * size_t(kChunkRows * qMax(m_dataColumns, 1)), alignof(RawValue)));
-    return m_rawChunks[chunk] + size_t(row % kChunkRows) * size_t(m_dataColumns);
+    const size_t capacity = std::max<size_t>(m_rows.capacity() * 4, 1024);
+    m_rows.reserve(capacity);
+    m_held.reserve(capacity);
+    m_order.reserve(capacity);
 }
 
-void TDataSet::StoreRaw(RawValue &slot, const RawValue &value)
+void TDataSet::NewRawChunk(size_t chunk)
 {
-    slot = value;
-    if (value.kind != RawValue::Text && value.kind != RawValue::Blob)
-        return;
-    if (value.size == 0) {
-        slot.bytes = nullptr;
-        return;
-    }
-    char *target = static_cast<char *>(m_rawMemory.Take(value.size, 1));
-    std::memcpy(target, value.bytes, value.size);
-    slot.bytes = target;
+    if (chunk >= m_rawChunks.size())
+        m_rawChunks.resize(chunk + 1);
+    m_rawChunks[chunk] = static_cast<RawValue *>(
+        m_rawMemory.Take(sizeof(RawValue) * size_t(kChunkRows * qMax(m_dataColumns, 1)), alignof(RawValue)));
 }
 
 void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
@@ -298,6 +313,7 @@ void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
         field = MakeField(this, name, type, size);
     field->m_index = int(m_fields.size());
     m_fieldIndex.insert(name.toUpper(), field->m_index);
+    ForgetNamesSeen();
     m_fields.push_back(std::move(field));
 }
 
@@ -384,6 +400,7 @@ void TDataSet::Open()
             m_oldFields.push_back(std::move(f));
     m_fields.clear();
     m_fieldIndex.clear();
+    ForgetNamesSeen();
     ClearRows();
     m_dataColumns = m_width = 0;
     try {
@@ -397,6 +414,7 @@ void TDataSet::Open()
     for (auto &f : m_extraFields) {
         f->m_index = int(m_fields.size());
         m_fieldIndex.insert(f->FieldName().toUpper(), f->m_index);
+        ForgetNamesSeen();
         m_fields.push_back(MakeField(this, f->FieldName(), f->DataType(), f->Size()));
         TField &copy = *m_fields.back();
         copy.m_index = f->m_index;

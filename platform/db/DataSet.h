@@ -148,8 +148,25 @@ protected:
     QVariant *AppendRow();  // storage for the row's values (data columns first)
     // A row kept as fetched: its values become QVariants only when read.
     // The caller fills the data columns, text and blobs through StoreRaw.
-    RawValue *AppendRawRow();
-    void StoreRaw(RawValue &slot, const RawValue &value);
+    RawValue *AppendRawRow()
+    {
+        const qint64 row = qint64(m_rows.size());
+        const size_t chunk = size_t(row / kChunkRows);
+        if (chunk >= m_rawChunks.size() || !m_rawChunks[chunk])
+            NewRawChunk(chunk);
+        if (m_rows.size() == m_rows.capacity())
+            ReserveRows();
+        m_rows.emplace_back();
+        m_held.push_back(false);
+        m_order.push_back(row);
+        return m_rawChunks[chunk] + size_t(row % kChunkRows) * size_t(m_dataColumns);
+    }
+    void StoreRaw(RawValue &slot, const RawValue &value)
+    {
+        slot = value;
+        if ((value.kind == RawValue::Text || value.kind == RawValue::Blob))
+            slot.bytes = value.size == 0 ? nullptr : static_cast<const char *>(m_rawMemory.Copy(value.bytes, value.size));
+    }
     void AddColumn(const QString &name, TFieldType type, int size);
     // Follows the database's connection changes and transactions.
     void RegisterWith(TDatabase *db);
@@ -178,7 +195,7 @@ private:
     // is either raw (as fetched, converted when read) or held as QVariants,
     // which it becomes once written to; the chunks of held values exist only
     // where some row is held.
-    static constexpr qint64 kChunkRows = 1024;
+    static constexpr qint64 kChunkRows = 256;
     const QVariant *HeldRow(qint64 row) const
     {
         return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width);
@@ -194,6 +211,10 @@ private:
     const QVariant &ReadRaw(qint64 row, int index) const;
     void ClearRows();
     qint64 NewRow(bool held = true);
+    void NewRawChunk(size_t chunk);
+    // Grows the per-row lists four times at once: each growth is memory
+    // touched afresh.
+    void ReserveRows();
     qint64 CurrentRow() const { return m_cursor >= 0 && m_cursor < int(m_order.size()) ? m_order[size_t(m_cursor)] : -1; }
     void WriteRow(qint64 row, TUpdateStatus kind);
     void ApplyRow(qint64 row, TUpdateStatus kind);
@@ -202,6 +223,17 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<std::unique_ptr<TField>> m_extraFields;  // calculated and lookup, kept across Close
     QHash<QString, int> m_fieldIndex;                    // upper-case name -> index
+    // Names lately asked for as the caller wrote them: screens read the same
+    // few fields on every record.
+    struct NameSeen {
+        QString name;
+        int index = -1;
+    };
+    static constexpr unsigned kNamesSeen = 16;
+    mutable NameSeen m_namesSeen[kNamesSeen];
+    mutable unsigned m_nameExpected = 0;  // where the next name asked for usually is
+    mutable unsigned m_nameFree = 0;      // the entry to note the next name in
+    void ForgetNamesSeen();
     QHash<QString, std::pair<TFieldType, int>> m_declared;
     std::vector<std::unique_ptr<TField>> m_oldFields;     // reused on reopen to keep their settings
     int m_dataColumns = 0;

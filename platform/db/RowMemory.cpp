@@ -66,9 +66,13 @@ void *RowArena::Take(size_t bytes, size_t alignment)
         m_free -= bytes + pad;
         return out;
     }
-    // Blocks grow with the rows up to the huge page; a value larger than a
-    // quarter of a block gets one of its own.
-    const size_t next = m_blockSize == 0 ? kFirstBlock : m_blockSize * 2 < kHugeFrom ? m_blockSize * 2 : kHugePage;
+    // Blocks grow with the rows, and with what is asked of them, up to the
+    // huge page; a value larger than a quarter of that gets one of its own.
+    size_t next = m_blockSize == 0 ? kFirstBlock : m_blockSize * 2;
+    while (next < bytes * 4 && next < kHugePage)
+        next *= 2;
+    if (next >= kHugeFrom)
+        next = kHugePage;
     if (bytes > next / 4) {
         void *own = AllocateRowMemory(bytes);
         m_blocks.push_back({own, bytes});

@@ -4,6 +4,7 @@
 // database; large blocks are therefore taken in huge pages where the system
 // gives them, small ones from the heap as usual.
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace db {
@@ -35,6 +36,18 @@ public:
     RowArena &operator=(const RowArena &) = delete;
 
     void *Take(size_t bytes, size_t alignment = alignof(std::max_align_t));
+    void *Copy(const void *bytes, size_t size)
+    {
+        void *out;
+        if (size <= m_free) {
+            out = m_next;
+            m_next += size;
+            m_free -= size;
+        } else {
+            out = Take(size, 1);
+        }
+        return std::memcpy(out, bytes, size);
+    }
     void Clear();
 
 private:
