@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <exception>
+#include <vector>
 
 namespace bo::cnab {
 
@@ -107,6 +108,7 @@ bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeito
     // as the file's shape comes before its contents, so the first failing
     // detail is held until the trailer has been seen.
     TboTituloList titulos;
+    std::vector<QString> anteriores(ALeitor.Detalhe.size());
     std::exception_ptr falha;
     auto detalhe = [&](const QString &l, int numero) {
         if (falha || !l.startsWith(QLatin1Char('1'))) return;
@@ -115,7 +117,7 @@ bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeito
             auto t = std::make_unique<TboTitulo>();
             t->Cedente.Nome = lido.NomeCedente;
             t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
-            LerRegistro(ALeitor.Detalhe, l, numero, *t);
+            LerRegistro(ALeitor.Detalhe, l, numero, *t, std::span<QString>(anteriores));
             titulos.Insert(titulos.Count(), std::move(t));
         } catch (const rtl::Exception &) {
             falha = std::current_exception();

@@ -246,37 +246,43 @@ void ExigirTamanho(const QString &linha, int numeroLinha, int tamanho)
                                  .arg(tamanho));
 }
 
-TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, TLeitura leitura, const char *nome)
+TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, TLeitura leitura, const char *nome,
+               QString *anterior)
 {
+    auto texto = [anterior](QStringView lido) {
+        if (!anterior || lido.isEmpty()) return lido.toString();
+        if (*anterior != lido) *anterior = lido.toString();
+        return *anterior;
+    };
     if (inicio + tamanho - 1 > linha.size())
         RecusarLinha(numeroLinha, inicio, tamanho, nome, QStringLiteral("%1 caracteres").arg(tamanho),
                      linha.mid(inicio - 1));
     const QStringView bruto = QStringView(linha).mid(inicio - 1, tamanho);
     TLido lido;
     if (leitura == TLeitura::Texto) {
-        lido.Texto = bruto.toString();
+        lido.Texto = texto(bruto);
         return lido;
     }
-    const QStringView texto = bruto.trimmed();
+    const QStringView aparado = bruto.trimmed();
     switch (leitura) {
     case TLeitura::Texto: break;
-    case TLeitura::Aparado: lido.Texto = texto.toString(); break;
+    case TLeitura::Aparado: lido.Texto = texto(aparado); break;
     case TLeitura::Inteiro:
     case TLeitura::Moeda:
-        if (!SoDigitos(texto)) RecusarLinha(numeroLinha, inicio, tamanho, nome, QStringLiteral("um número"), bruto.toString());
-        lido.Inteiro = texto.size() <= 18 ? Numero(texto) : texto.toLongLong();
+        if (!SoDigitos(aparado)) RecusarLinha(numeroLinha, inicio, tamanho, nome, QStringLiteral("um número"), bruto.toString());
+        lido.Inteiro = aparado.size() <= 18 ? Numero(aparado) : aparado.toLongLong();
         if (leitura == TLeitura::Moeda) lido.Moeda = rtl::Currency::FromCents(lido.Inteiro);
         break;
     case TLeitura::D6:
     case TLeitura::D8: {
         const int largura = leitura == TLeitura::D6 ? 6 : 8;
         const QString formato = leitura == TLeitura::D6 ? QStringLiteral("uma data ddmmaa") : QStringLiteral("uma data ddmmaaaa");
-        if (texto.isEmpty() || SoZeros(texto)) break;
-        if (texto.size() != largura || !SoDigitos(texto))
+        if (aparado.isEmpty() || SoZeros(aparado)) break;
+        if (aparado.size() != largura || !SoDigitos(aparado))
             RecusarLinha(numeroLinha, inicio, tamanho, nome, formato, bruto.toString());
-        const int dia = int(Numero(texto.mid(0, 2)));
-        const int mes = int(Numero(texto.mid(2, 2)));
-        int ano = int(Numero(texto.mid(4)));
+        const int dia = int(Numero(aparado.mid(0, 2)));
+        const int mes = int(Numero(aparado.mid(2, 2)));
+        int ano = int(Numero(aparado.mid(4)));
         if (largura == 6) ano += ano > 69 ? 1900 : 2000;
         if (!rtl::TryEncodeDate(ano, mes, dia, lido.Data))
             RecusarLinha(numeroLinha, inicio, tamanho, nome, formato, bruto.toString());

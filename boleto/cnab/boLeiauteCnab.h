@@ -156,14 +156,29 @@ struct TCampoLido {
 // Reads one field of a line (1-based positions inside the line). Raises an
 // rtl::Exception naming the line, positions and field when it does not hold
 // what the form expects.
+// A text equal to *anterior is handed out as *anterior, sharing its
+// characters, and a new one is kept there: the fields a file repeats on
+// every line (account, agency, wallet) are then held once for all titles.
 TLido LerCampo(const QString &linha, int numeroLinha, int inicio, int tamanho, TLeitura leitura,
-               const char *nome);
+               const char *nome, QString *anterior = nullptr);
 
 template <class Alvo>
 void LerRegistro(std::span<const TCampoLido<Alvo>> leiaute, const QString &linha, int numeroLinha, Alvo &alvo)
 {
     for (const TCampoLido<Alvo> &c : leiaute)
         c.Destino(alvo, LerCampo(linha, numeroLinha, c.Inicio, c.Tamanho, c.Leitura, c.Nome));
+}
+
+// The same for the many records of one layout, each text field compared
+// with the one of the record before (anteriores, one per field of the layout).
+template <class Alvo>
+void LerRegistro(std::span<const TCampoLido<Alvo>> leiaute, const QString &linha, int numeroLinha, Alvo &alvo,
+                 std::span<QString> anteriores)
+{
+    for (std::size_t i = 0; i < leiaute.size(); ++i) {
+        const TCampoLido<Alvo> &c = leiaute[i];
+        c.Destino(alvo, LerCampo(linha, numeroLinha, c.Inicio, c.Tamanho, c.Leitura, c.Nome, &anteriores[i]));
+    }
 }
 
 // Raises when line numeroLinha (1-based) does not have exactly tamanho characters.

@@ -57,6 +57,13 @@ void Decode(QString &out, const char *bytes, qsizetype n)
     if (out.isDetached()) out.resize(n);
     else out = QString(n, Qt::Uninitialized);
     char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    // Plain ASCII, the usual line, is widened in a loop the compiler vectorises.
+    uchar alto = 0;
+    for (qsizetype i = 0; i < n; ++i) alto |= uchar(bytes[i]);
+    if (alto < 0x80) {
+        for (qsizetype i = 0; i < n; ++i) d[i] = char16_t(uchar(bytes[i]));
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const uchar b = uchar(bytes[i]);
         d[i] = b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char16_t(b);
@@ -70,6 +77,13 @@ void AppendEncoded(QByteArray &out, QStringView text)
     char *d = out.data() + start;
     const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
     const char16_t *end = p + text.size();
+    // Plain ASCII, the usual record, is narrowed in a loop the compiler vectorises.
+    char16_t alto = 0;
+    for (const char16_t *q = p; q < end; ++q) alto |= *q;
+    if (alto < 0x80) {
+        for (; p < end; ++p) *d++ = char(*p);
+        return;
+    }
     while (p < end) {
         const char16_t u = *p++;
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {

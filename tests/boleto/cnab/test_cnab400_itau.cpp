@@ -322,6 +322,27 @@ TEST(Cnab400Itau, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(cob.Titulos()[1].TipoOcorrencia, toRetornoRegistroConfirmado);
 }
 
+// Fields a file repeats line after line are shared between titles; a field
+// that changes and changes back must still read as each line has it.
+TEST(Cnab400Itau, ReturnFieldsRepeatedOrNotReadAsEachLineHasThem)
+{
+    TboTitulo t;
+    PreencherTitulo(t, "341");
+    const QStringList agencias = {"1234", "4321", "1234", "1234"};
+    QStringList linhas{HeaderRetorno()};
+    for (const QString &a : agencias) linhas << QString(DetalheRetorno(t)).replace(17, 4, a);
+    linhas << TrailerRetorno();
+    TboCobranca cob;
+    ASSERT_TRUE(Ler341(cob, linhas));
+    ASSERT_EQ(cob.Titulos().Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(cob.Titulos()[i].Cedente.ContaBancaria.CodigoAgencia, agencias[i]) << i;
+        EXPECT_EQ(cob.Titulos()[i].Cedente.ContaBancaria.NumeroConta, "56789") << i;
+    }
+    cob.Titulos()[2].Cedente.ContaBancaria.CodigoAgencia[0] = u'9';  // changing one title changes no other
+    EXPECT_EQ(cob.Titulos()[3].Cedente.ContaBancaria.CodigoAgencia, "1234");
+}
+
 TEST(Cnab400Itau, ReturnOccurrenceAndKindTables)
 {
     const std::pair<const char *, TTipoOcorrencia> ocorrencias[] = {
