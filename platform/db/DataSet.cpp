@@ -217,9 +217,8 @@ QVariant *TDataSet::HeldValues(qint64 row)
         m_chunks[chunk].reset(new QVariant[size_t(kChunkRows * qMax(m_width, 1))]);
     QVariant *values = m_chunks[chunk].get() + size_t(row % kChunkRows) * size_t(m_width);
     if (!m_held[size_t(row)]) {
-        const RawValue *raw = RawRow(row);
         for (int i = 0; i < m_dataColumns; ++i)
-            raw[i].AssignTo(values[i]);
+            RawAt(row, i).AssignTo(values[i]);
         m_held[size_t(row)] = true;
     }
     return values;
@@ -237,19 +236,21 @@ const QVariant &TDataSet::ReadRaw(qint64 row, int index) const
 {
     // Raw rows never change, so the row number alone tells the value apart.
     if (m_readRow[size_t(index)] != row) {
-        RawRow(row)[index].AssignTo(m_read[size_t(index)]);
+        RawAt(row, index).AssignTo(m_read[size_t(index)]);
         m_readRow[size_t(index)] = row;
     }
     return m_read[size_t(index)];
 }
 
-const RawValue *TDataSet::FieldRawValue(int index) const
+std::optional<RawValue> TDataSet::FieldRawValue(int index) const
 {
     // The states in which FieldValue reads the current row.
     if (m_state != dsBrowse || m_applyRow >= 0 || index < 0 || index >= m_dataColumns)
-        return nullptr;
+        return std::nullopt;
     const qint64 row = CurrentRow();
-    return row < 0 || m_held[size_t(row)] ? nullptr : RawRow(row) + index;
+    if (row < 0 || m_held[size_t(row)])
+        return std::nullopt;
+    return RawAt(row, index);
 }
 
 void TDataSet::ClearRows()
@@ -285,8 +286,9 @@ void TDataSet::NewRawChunk(size_t chunk)
 {
     if (chunk >= m_rawChunks.size())
         m_rawChunks.resize(chunk + 1);
-    m_rawChunks[chunk] = static_cast<RawValue *>(
-        m_rawMemory.Take(sizeof(RawValue) * size_t(kChunkRows * qMax(m_dataColumns, 1)), alignof(RawValue)));
+    const size_t values = size_t(kChunkRows * qMax(m_dataColumns, 1));
+    m_rawChunks[chunk].payloads = static_cast<quint64 *>(m_rawMemory.Take(values * sizeof(quint64), alignof(quint64)));
+    m_rawChunks[chunk].kinds = static_cast<quint8 *>(m_rawMemory.Take(values, 1));
 }
 
 void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)

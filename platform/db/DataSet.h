@@ -6,6 +6,8 @@
 #include "platform/db/RowMemory.h"
 
 #include <QHash>
+#include <cstring>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -147,25 +149,41 @@ protected:
     void BeginRows(int dataColumns);
     QVariant *AppendRow();  // storage for the row's values (data columns first)
     // A row kept as fetched: its values become QVariants only when read.
-    // The caller fills the data columns, text and blobs through StoreRaw.
-    RawValue *AppendRawRow()
+    // Per value it keeps a kind byte and eight bytes: the number, or where
+    // the text or blob lies (its length first).
+    struct RawSlots {
+        quint8 *kinds;
+        quint64 *payloads;
+    };
+    RawSlots AppendRawRow()
     {
         const qint64 row = qint64(m_rows.size());
         const size_t chunk = size_t(row / kChunkRows);
-        if (chunk >= m_rawChunks.size() || !m_rawChunks[chunk])
+        if (chunk >= m_rawChunks.size() || !m_rawChunks[chunk].kinds)
             NewRawChunk(chunk);
         if (m_rows.size() == m_rows.capacity())
             ReserveRows();
         m_rows.emplace_back();
         m_held.push_back(false);
         m_order.push_back(row);
-        return m_rawChunks[chunk] + size_t(row % kChunkRows) * size_t(m_dataColumns);
+        const size_t at = size_t(row % kChunkRows) * size_t(m_dataColumns);
+        return {m_rawChunks[chunk].kinds + at, m_rawChunks[chunk].payloads + at};
     }
-    void StoreRaw(RawValue &slot, const RawValue &value)
+    void StoreRaw(RawSlots row, int index, const RawValue &value)
     {
-        slot = value;
-        if ((value.kind == RawValue::Text || value.kind == RawValue::Blob))
-            slot.bytes = value.size == 0 ? nullptr : static_cast<const char *>(m_rawMemory.Copy(value.bytes, value.size));
+        row.kinds[index] = value.kind;
+        if (value.kind == RawValue::Text || value.kind == RawValue::Blob) {
+            quint64 where = 0;
+            if (value.size > 0) {
+                char *bytes = static_cast<char *>(m_rawMemory.Take(sizeof(quint32) + value.size, 1));
+                std::memcpy(bytes, &value.size, sizeof(quint32));
+                std::memcpy(bytes + sizeof(quint32), value.bytes, value.size);
+                where = quint64(reinterpret_cast<quintptr>(bytes));
+            }
+            row.payloads[index] = where;
+        } else {
+            std::memcpy(&row.payloads[index], &value.integer, sizeof(quint64));
+        }
     }
     void AddColumn(const QString &name, TFieldType type, int size);
     // Follows the database's connection changes and transactions.
@@ -183,7 +201,12 @@ private:
     const QVariant &FieldValueRef(int index) const;
     // The field's value while it is still as fetched, so that accessors can
     // read numbers without a QVariant; null once the value is held or edited.
-    const RawValue *FieldRawValue(int index) const;
+    std::optional<RawValue> FieldRawValue(int index) const;
+    // The text of a raw value that FieldRawValue gave as a non-empty text.
+    QString FieldRawText(int index) const
+    {
+        return *static_cast<const QString *>(ReadRaw(CurrentRow(), index).constData());
+    }
     void Notify(int event, TField *field = nullptr);
     void Fire(const TDataSetNotifyEvent &event);
     void CheckActive() const;
@@ -200,9 +223,23 @@ private:
     {
         return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width);
     }
-    const RawValue *RawRow(qint64 row) const
+    RawValue RawAt(qint64 row, int index) const
     {
-        return m_rawChunks[size_t(row / kChunkRows)] + size_t(row % kChunkRows) * size_t(m_dataColumns);
+        const RawChunk &chunk = m_rawChunks[size_t(row / kChunkRows)];
+        const size_t at = size_t(row % kChunkRows) * size_t(m_dataColumns) + size_t(index);
+        RawValue v;
+        v.kind = RawValue::Kind(chunk.kinds[at]);
+        v.size = 0;
+        const quint64 payload = chunk.payloads[at];
+        if (v.kind == RawValue::Text || v.kind == RawValue::Blob) {
+            const char *where = reinterpret_cast<const char *>(quintptr(payload));
+            v.bytes = where ? where + sizeof(quint32) : nullptr;
+            if (where)
+                std::memcpy(&v.size, where, sizeof(quint32));
+        } else {
+            std::memcpy(&v.integer, &payload, sizeof(quint64));
+        }
+        return v;
     }
     // The row's values as QVariants, converting a raw row first: for writing.
     QVariant *HeldValues(qint64 row);
@@ -245,7 +282,11 @@ private:
     friend class TDatabase;
 
     std::vector<std::unique_ptr<QVariant[]>> m_chunks;     // kChunkRows rows of m_width values each
-    std::vector<RawValue *> m_rawChunks;  // kChunkRows rows of m_dataColumns values each
+    struct RawChunk {
+        quint8 *kinds = nullptr;      // kChunkRows rows of m_dataColumns each
+        quint64 *payloads = nullptr;  // the same
+    };
+    std::vector<RawChunk> m_rawChunks;
     RowArena m_rawMemory;                 // the raw chunks and their texts and blobs
     RowVector<bool> m_held;               // per row: its values are in m_chunks
     mutable std::vector<QVariant> m_read;    // per data column: the last value read

@@ -100,7 +100,8 @@ double rawDouble(const RawValue &raw)
 
 bool TField::IsNull() const
 {
-    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
+    const RawValue *raw = read ? &*read : nullptr;
     if (rawNumber(raw) || (raw && raw->kind == RawValue::Text))
         return raw->IsNull();
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
@@ -121,11 +122,14 @@ void TField::SetValue(const QVariant &value)
 
 QString TField::AsString() const
 {
-    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
+    const RawValue *raw = read ? &*read : nullptr;
     if (raw && raw->kind == RawValue::Null)
         return QString();
     if (rawNumber(raw) && (m_dataType == ftFloat || (m_dataType == ftString && raw->kind == RawValue::Real)))
         return rtl::FloatToStr(rawDouble(*raw));
+    if (raw && raw->kind == RawValue::Text && raw->size > 0 && (m_dataType == ftString || m_dataType == ftMemo))
+        return m_dataSet->FieldRawText(m_index);
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (!v.isValid() || v.isNull())
         return QString();
@@ -166,7 +170,8 @@ void TField::SetAsString(const QString &text)
 
 qint64 TField::AsInteger() const
 {
-    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
+    const RawValue *raw = read ? &*read : nullptr;
     if (rawNumber(raw))
         return raw->kind == RawValue::Integer ? raw->integer : raw->kind == RawValue::Real ? std::llround(raw->real) : 0;
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
@@ -181,7 +186,8 @@ qint64 TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
+    const RawValue *raw = read ? &*read : nullptr;
     if (rawNumber(raw))
         return rawDouble(*raw);
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
@@ -192,7 +198,8 @@ double TField::AsFloat() const
 
 double TField::AsDateTime() const
 {
-    const RawValue *raw = m_dataSet->FieldRawValue(m_index);
+    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
+    const RawValue *raw = read ? &*read : nullptr;
     if (rawNumber(raw))
         return rawDouble(*raw);
     const QVariant &v = m_dataSet->FieldValueRef(m_index);

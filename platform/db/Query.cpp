@@ -219,10 +219,10 @@ void TQuery::InternalOpen()
     BeginRows(n);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-        RawValue *row = AppendRawRow();
+        const RawSlots row = AppendRawRow();
         for (int i = 0; i < n; ++i) {
             const RawValue value = ColumnRawValue(m_stmt, i);
-            StoreRaw(row[i], value);
+            StoreRaw(row, i, value);
             if (types[size_t(i)] == ftUnknown && !value.IsNull()) {
                 // An expression column takes the kind of its first value.
                 switch (value.kind) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -19,14 +21,60 @@ constexpr size_t kFirstBlock = size_t(16) << 10;
 
 size_t hugeSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
+#if defined(__linux__)
+// Large blocks given back are kept, up to a bound, for the next large result:
+// a block the kernel hands out afresh is zeroed page by page first, which
+// costs about as much as reading rows into it (a reopened grid, a detail
+// following its master).
+class FreeBlocks {
+public:
+    void *Take(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < m_blocks.size(); ++i)
+            if (m_blocks[i].second == size) {
+                void *block = m_blocks[i].first;
+                m_blocks[i] = m_blocks.back();
+                m_blocks.pop_back();
+                m_kept -= size;
+                return block;
+            }
+        return nullptr;
+    }
+    bool Keep(void *block, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_kept + size > kBound)
+            return false;
+        m_blocks.emplace_back(block, size);
+        m_kept += size;
+        return true;
+    }
+
+private:
+    static constexpr size_t kBound = size_t(64) << 20;
+    std::mutex m_mutex;
+    std::vector<std::pair<void *, size_t>> m_blocks;
+    size_t m_kept = 0;
+};
+
+FreeBlocks &freeBlocks()
+{
+    static FreeBlocks *blocks = new FreeBlocks;  // outlives the datasets of static objects
+    return *blocks;
+}
+#endif
+
 } // namespace
 
 void *AllocateRowMemory(size_t bytes)
 {
 #if defined(__linux__)
     if (bytes >= kHugeFrom) {
-        // Aligned to the huge page, so that the kernel can map it whole.
         const size_t size = hugeSize(bytes);
+        if (void *kept = freeBlocks().Take(size))
+            return kept;
+        // Aligned to the huge page, so that the kernel can map it whole.
         void *mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
             throw std::bad_alloc();
@@ -49,23 +97,16 @@ void FreeRowMemory(void *memory, size_t bytes)
         return;
 #if defined(__linux__)
     if (bytes >= kHugeFrom) {
-        munmap(memory, hugeSize(bytes));
+        if (!freeBlocks().Keep(memory, hugeSize(bytes)))
+            munmap(memory, hugeSize(bytes));
         return;
     }
 #endif
     ::operator delete(memory);
 }
 
-void *RowArena::Take(size_t bytes, size_t alignment)
+void *RowArena::TakeNewBlock(size_t bytes)
 {
-    const auto at = reinterpret_cast<uintptr_t>(m_next);
-    const size_t pad = (alignment - at % alignment) % alignment;
-    if (m_next && bytes + pad <= m_free) {
-        char *out = m_next + pad;
-        m_next = out + bytes;
-        m_free -= bytes + pad;
-        return out;
-    }
     // Blocks grow with the rows, and with what is asked of them, up to the
     // huge page; a value larger than a quarter of that gets one of its own.
     size_t next = m_blockSize == 0 ? kFirstBlock : m_blockSize * 2;

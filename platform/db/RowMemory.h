@@ -4,7 +4,6 @@
 // database; large blocks are therefore taken in huge pages where the system
 // gives them, small ones from the heap as usual.
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 namespace db {
@@ -35,22 +34,20 @@ public:
     RowArena(const RowArena &) = delete;
     RowArena &operator=(const RowArena &) = delete;
 
-    void *Take(size_t bytes, size_t alignment = alignof(std::max_align_t));
-    void *Copy(const void *bytes, size_t size)
+    void *Take(size_t bytes, size_t alignment = alignof(std::max_align_t))
     {
-        void *out;
-        if (size <= m_free) {
-            out = m_next;
-            m_next += size;
-            m_free -= size;
-        } else {
-            out = Take(size, 1);
-        }
-        return std::memcpy(out, bytes, size);
+        const size_t pad = (alignment - reinterpret_cast<size_t>(m_next) % alignment) % alignment;
+        if (!m_next || bytes + pad > m_free)
+            return TakeNewBlock(bytes);
+        char *out = m_next + pad;
+        m_next = out + bytes;
+        m_free -= bytes + pad;
+        return out;
     }
     void Clear();
 
 private:
+    void *TakeNewBlock(size_t bytes);
     struct Block {
         void *memory;
         size_t size;
