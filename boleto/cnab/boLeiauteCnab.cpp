@@ -332,7 +332,10 @@ void RecusarRetornoVazio()
 QString EnderecoSacado(const TboTitulo &titulo)
 {
     const TboEndereco &e = titulo.Sacado.Endereco;
-    return e.Rua + Branco + e.Numero + Branco + e.Complemento;
+    QString endereco;
+    endereco.reserve(e.Rua.size() + e.Numero.size() + e.Complemento.size() + 2);
+    endereco.append(e.Rua).append(Branco).append(e.Numero).append(Branco).append(e.Complemento);
+    return endereco;
 }
 
 QString NomeBanco(const QString &codigo)
