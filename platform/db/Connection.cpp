@@ -134,26 +134,29 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
 
 RawValue ColumnRawValue(sqlite3_stmt *stmt, int index)
 {
+    // One look-up of the column; connections are opened without mutexes,
+    // so reading the value object itself is as safe as the column calls.
+    sqlite3_value *value = sqlite3_column_value(stmt, index);
     RawValue v;
     v.size = 0;
-    switch (sqlite3_column_type(stmt, index)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         v.kind = RawValue::Integer;
-        v.integer = sqlite3_column_int64(stmt, index);
+        v.integer = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT:
         v.kind = RawValue::Real;
-        v.real = sqlite3_column_double(stmt, index);
+        v.real = sqlite3_value_double(value);
         break;
     case SQLITE_TEXT:
         v.kind = RawValue::Text;
-        v.bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-        v.size = quint32(sqlite3_column_bytes(stmt, index));
+        v.bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        v.size = quint32(sqlite3_value_bytes(value));
         break;
     case SQLITE_BLOB:
         v.kind = RawValue::Blob;
-        v.bytes = static_cast<const char *>(sqlite3_column_blob(stmt, index));
-        v.size = quint32(sqlite3_column_bytes(stmt, index));
+        v.bytes = static_cast<const char *>(sqlite3_value_blob(value));
+        v.size = quint32(sqlite3_value_bytes(value));
         break;
     default:
         v.kind = RawValue::Null;

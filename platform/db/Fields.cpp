@@ -145,6 +145,8 @@ QString TField::AsString() const
     default:
         if (v.typeId() == QMetaType::Double)
             return rtl::FloatToStr(v.toDouble());
+        if (v.typeId() == QMetaType::QString)
+            return *static_cast<const QString *>(v.constData());
         return v.toString();
     }
 }
