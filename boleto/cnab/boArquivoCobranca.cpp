@@ -4,7 +4,6 @@
 #include "boleto/cnab/boArquivosBanco.h"
 #include "boleto/cnab/boLeiauteCnab.h"
 #include "platform/rtl/Exceptions.h"
-
 #include "platform/rtl/Win1252.h"
 
 #include <QFile>
@@ -35,10 +34,11 @@ Fn OperacaoDoBanco(const QString &ABanco, Fn TRegrasBanco::*AOperacao, const QSt
 }
 
 // A remittance written a block of records at a time under a private name
-// beside the file (0600, created exclusively, or the permissions of the file
-// it replaces) and renamed over the file once whole: a failed remittance leaves no file behind and an earlier file of
-// that name as it was. A file error is raised by Concluir, after the records,
-// as when the file was written only once every record was built.
+// beside the file (0600, created exclusively; the permissions of a file it
+// replaces) and renamed over the file once whole: a failed remittance leaves
+// no file behind and an earlier file of that name as it was. A file error is
+// raised by Concluir, after the records, as when the file was written only
+// once every record was built.
 class TArquivoRemessa final : public cnab::TSaidaRegistros {
 public:
     explicit TArquivoRemessa(const QString &ANome) : FNome(ANome)
