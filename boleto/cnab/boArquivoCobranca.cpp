@@ -4,7 +4,6 @@
 #include "boleto/cnab/boArquivosBanco.h"
 #include "boleto/cnab/boLeiauteCnab.h"
 #include "platform/rtl/Exceptions.h"
-
 #include "platform/rtl/Win1252.h"
 
 #include <QFile>
@@ -35,10 +34,11 @@ Fn OperacaoDoBanco(const QString &ABanco, Fn TRegrasBanco::*AOperacao, const QSt
 }
 
 // A remittance written a block of records at a time under a private name
-// beside the file (0600, created exclusively) and renamed over the file once
-// whole: a failed remittance leaves no file behind and an earlier file of
-// that name as it was. A file error is raised by Concluir, after the records,
-// as when the file was written only once every record was built.
+// beside the file (0600, created exclusively; the permissions of a file it
+// replaces) and renamed over the file once whole: a failed remittance leaves
+// no file behind and an earlier file of that name as it was. A file error is
+// raised by Concluir, after the records, as when the file was written only
+// once every record was built.
 class TArquivoRemessa final : public cnab::TSaidaRegistros {
 public:
     explicit TArquivoRemessa(const QString &ANome) : FNome(ANome)
@@ -70,12 +70,16 @@ public:
     void Concluir()
     {
         Descarregar();
-        if (FDescritor >= 0 && ::close(FDescritor) != 0 && !FErro) FErro = errno;
-        FDescritor = -1;
         const QByteArray destino = QFile::encodeName(FNome);
         struct stat st;
-        // A link planted at the name is refused, as writing through it would be.
-        if (!FErro && ::lstat(destino.constData(), &st) == 0 && S_ISLNK(st.st_mode)) FErro = ELOOP;
+        if (!FErro && ::lstat(destino.constData(), &st) == 0) {
+            // A link planted at the name is refused, as writing through it
+            // would be; a file replaced keeps its permissions.
+            if (S_ISLNK(st.st_mode)) FErro = ELOOP;
+            else if (S_ISREG(st.st_mode) && ::fchmod(FDescritor, st.st_mode & 07777) != 0) FErro = errno;
+        }
+        if (FDescritor >= 0 && ::close(FDescritor) != 0 && !FErro) FErro = errno;
+        FDescritor = -1;
         if (!FErro && std::rename(FParcial.constData(), destino.constData()) != 0) FErro = errno;
         if (FErro)
             throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FNome, QString::fromLocal8Bit(std::strerror(FErro))));

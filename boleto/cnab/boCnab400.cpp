@@ -29,14 +29,14 @@ const TCampo Trailer400[] = {
 
 } // namespace
 
-QString Inscricao400(TTipoInscricao ATipo)
+const char *Inscricao400(TTipoInscricao ATipo)
 {
     switch (ATipo) {
-    case tiPessoaFisica: return QStringLiteral("01");
-    case tiPessoaJuridica: return QStringLiteral("02");
+    case tiPessoaFisica: return "01";
+    case tiPessoaJuridica: return "02";
     case tiOutro: break;
     }
-    return QStringLiteral("03");
+    return "03";
 }
 
 TTipoInscricao InscricaoLida400(const QString &ACodigo)

@@ -51,7 +51,7 @@ bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeito
 
 // Inscription codes "01" person, "02" company, "03" other, as both 400
 // layouts write and read them.
-QString Inscricao400(TTipoInscricao ATipo);
+const char *Inscricao400(TTipoInscricao ATipo);
 TTipoInscricao InscricaoLida400(const QString &ACodigo);
 TValor Servico400(const TContexto &c);
 TValor CedenteInscricao400(const TContexto &c);

@@ -37,10 +37,21 @@ bool SoZeros(QStringView texto)
     return true;
 }
 
-// Writes v as n digits, zero-filled on the left; v is known to fit.
+// Fills n characters as plain 16-bit units, which the compiler turns into a
+// block store (a fill of QChar goes one character at a time).
+void Preencher(QChar *p, qsizetype n, QChar c)
+{
+    std::fill_n(reinterpret_cast<char16_t *>(p), n, c.unicode());
+}
+
+// Writes v as n digits, zero-filled on the left; v is known to fit. The
+// zeros most amounts start with are filled, not divided out.
 void Digitos(QChar *p, qint64 v, int n)
 {
-    for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = QChar(char16_t(u'0' + v % 10));
+    std::uint64_t resto = std::uint64_t(v);
+    int i = n - 1;
+    for (; i >= 0 && resto != 0; --i, resto /= 10) p[i] = QChar(char16_t(u'0' + resto % 10));
+    Preencher(p, i + 1, Zero);
 }
 
 int QuantosDigitos(qint64 v)
@@ -57,7 +68,7 @@ public:
     explicit TTextoDoValor(const TValor &v)
     {
         if (!v.Literal) {
-            FVista = v.Texto;
+            FVista = v.Referido ? *v.Referido : v.Texto;
             return;
         }
         const qsizetype n = qsizetype(qstrlen(v.Literal));
@@ -99,7 +110,7 @@ void EscreverNumerico(QChar *p, const TCampo &c, const char *nome, const TContex
     if (digitos > c.Tamanho)
         RecusarCampo(c, nome, ctx, QStringLiteral("o valor '%1' não cabe em %2 posições").arg(original.Vista()).arg(c.Tamanho));
     const qsizetype preencher = c.Tamanho - digitos;
-    std::fill(p, p + preencher, Zero);
+    Preencher(p, preencher, Zero);
     std::copy(texto.begin() + inicio, texto.end(), p + preencher);
 }
 
@@ -119,7 +130,7 @@ void EscreverData(QChar *p, const TCampo &c, const char *nome, const TContexto &
 {
     if (data == 0) {
         if (c.Forma == TForma::D) RecusarCampo(c, nome, ctx, QStringLiteral("data não informada"));
-        std::fill(p, p + c.Tamanho, Zero);
+        Preencher(p, c.Tamanho, Zero);
         return;
     }
     // Straight from the day count: going through a local date-time costs a
@@ -194,7 +205,7 @@ void MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TCo
     const int tamanho = leiaute.back().Inicio + leiaute.back().Tamanho - 1;
     registro.resize(tamanho);
     QChar *const base = registro.data();
-    std::fill(base, base + tamanho, Branco);
+    Preencher(base, tamanho, Branco);
     int proximo = 1;
     for (const TCampo &c : leiaute) {
         if (c.Inicio != proximo) throw std::logic_error("CNAB layout table has a gap or overlap");
@@ -202,7 +213,7 @@ void MontarRegistro(std::span<const TCampo> leiaute, const char *nome, const TCo
         QChar *const p = base + c.Inicio - 1;
         switch (c.Forma) {
         case TForma::B: break;
-        case TForma::Z: std::fill(p, p + c.Tamanho, Zero); break;
+        case TForma::Z: Preencher(p, c.Tamanho, Zero); break;
         case TForma::L: {
             const QLatin1String literal(c.Nome);
             if (literal.size() != c.Tamanho) throw std::logic_error("CNAB literal of the wrong width");
@@ -332,7 +343,10 @@ void RecusarRetornoVazio()
 QString EnderecoSacado(const TboTitulo &titulo)
 {
     const TboEndereco &e = titulo.Sacado.Endereco;
-    return e.Rua + Branco + e.Numero + Branco + e.Complemento;
+    QString endereco;
+    endereco.reserve(e.Rua.size() + e.Numero.size() + e.Complemento.size() + 2);
+    endereco.append(e.Rua).append(Branco).append(e.Numero).append(Branco).append(e.Complemento);
+    return endereco;
 }
 
 QString NomeBanco(const QString &codigo)

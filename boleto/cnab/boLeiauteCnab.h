@@ -52,7 +52,10 @@ struct TData {
 };
 
 struct TValor {
-    TValor(QString texto) : Texto(std::move(texto)) {}
+    // A text that lives on (a title's field) is referred to, not copied; one
+    // made for the field is kept.
+    TValor(const QString &texto) : Referido(&texto) {}
+    TValor(QString &&texto) : Texto(std::move(texto)) {}
     TValor(const char *texto) : Literal(texto) {}
     TValor(qint64 numero) : Numero(numero), Numerico(true) {}
     TValor(int numero) : Numero(numero), Numerico(true) {}
@@ -60,6 +63,7 @@ struct TValor {
     TValor(rtl::Currency moeda) : Moeda(moeda) {}
 
     QString Texto;
+    const QString *Referido = nullptr;  // used in place of Texto
     const char *Literal = nullptr;  // a static Latin-1 text, used in place of Texto without a copy
     qint64 Numero = 0;  // counts and days, written without passing through text
     bool Numerico = false;

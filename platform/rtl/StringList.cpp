@@ -266,8 +266,11 @@ bool TFileLines::Next(QString &line)
     for (;;) {
         const char *p = m_bytes.constData() + m_pos;
         const qsizetype n = m_bytes.size() - m_pos;
-        qsizetype i = scanned;
-        while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+        // The first CR or LF, found by two searches the library vectorises.
+        const char *cr = static_cast<const char *>(std::memchr(p + scanned, '\r', size_t(n - scanned)));
+        const qsizetype limite = cr ? cr - p : n;
+        const char *lf = static_cast<const char *>(std::memchr(p + scanned, '\n', size_t(limite - scanned)));
+        const qsizetype i = lf ? lf - p : limite;
         // A CR at the block's end waits for the next block's LF.
         if (i < n && !(p[i] == '\r' && i + 1 == n && !m_end)) {
             Win1252::Decode(line, p, i);

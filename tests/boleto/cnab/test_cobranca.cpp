@@ -263,10 +263,17 @@ TEST_F(CobrancaTeste, RemittanceWrittenAsBuiltIsAllOrNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList({"alvo.txt", "arquivo.txt", "link.txt"}));
 
+    // A new file is the owner's alone; a file replaced keeps its permissions.
+    cob.NomeArquivo = dir.filePath("nova.txt");
+    ASSERT_TRUE(cob.GerarRemessa());
+    EXPECT_EQ(LerBytes(cob.NomeArquivo).size(), 5 * 402);
+    EXPECT_EQ(QFile(cob.NomeArquivo).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const auto permissoes = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(arquivo, permissoes));
     cob.NomeArquivo = arquivo;
     ASSERT_TRUE(cob.GerarRemessa());
     EXPECT_EQ(LerBytes(arquivo).size(), 5 * 402);
-    EXPECT_EQ(QFile(arquivo).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QFile(arquivo).permissions(), permissoes);
 }
 
 TEST_F(CobrancaTeste, ReturnLayoutRecognitionAndDispatch)
