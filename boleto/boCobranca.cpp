@@ -1,6 +1,7 @@
 #include "boleto/boCobranca.h"
 
 #include "boleto/boBancoRegra.h"
+#include "platform/rtl/BlockMemory.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumberFormat.h"
@@ -480,6 +481,30 @@ TboTitulo::TboTitulo()
 }
 
 TboTitulo::~TboTitulo() = default;
+
+namespace {
+
+rtl::TObjectPool &poolTitulos()
+{
+    static auto *pool = new rtl::TObjectPool(sizeof(TboTitulo));  // outlives the titles of static objects
+    return *pool;
+}
+
+} // namespace
+
+// A derived title has a size of its own and goes to the heap.
+void *TboTitulo::operator new(size_t size)
+{
+    return size == sizeof(TboTitulo) ? poolTitulos().Take() : ::operator new(size);
+}
+
+void TboTitulo::operator delete(void *memory, size_t size)
+{
+    if (size == sizeof(TboTitulo))
+        poolTitulos().Give(memory);
+    else
+        ::operator delete(memory);
+}
 
 void TboTitulo::Assign(const TboTitulo &ATitulo)
 {

@@ -363,6 +363,11 @@ public:
     TboTitulo(const TboTitulo &) = delete;
     TboTitulo &operator=(const TboTitulo &) = delete;
 
+    // A return file brings titles by the hundred thousand: they come from a
+    // pool of large blocks, which spares a page fault per title on fresh heap.
+    static void *operator new(size_t size);
+    static void operator delete(void *memory, size_t size);
+
     // Copies the title's data; the ASBACE key, Julian date, PIX data, print
     // type, Name and Tag stay the target's own.
     void Assign(const TboTitulo &ATitulo);

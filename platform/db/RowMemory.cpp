@@ -1,109 +1,19 @@
 #include "platform/db/RowMemory.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <mutex>
-#include <new>
-#include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform/rtl/BlockMemory.h"
 
 namespace db {
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
-// From this size on a block is a result's worth of rows, where the rest of
-// the huge page is little next to the pages it spares.
-constexpr size_t kHugeFrom = size_t(256) << 10;
+using rtl::kHugeFrom;
+using rtl::kHugePage;
 constexpr size_t kFirstBlock = size_t(16) << 10;
-
-size_t hugeSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
-#if defined(__linux__)
-// Large blocks given back are kept, up to a bound, for the next large result:
-// a block the kernel hands out afresh is zeroed page by page first, which
-// costs about as much as reading rows into it (a reopened grid, a detail
-// following its master).
-class FreeBlocks {
-public:
-    void *Take(size_t size)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (size_t i = 0; i < m_blocks.size(); ++i)
-            if (m_blocks[i].second == size) {
-                void *block = m_blocks[i].first;
-                m_blocks[i] = m_blocks.back();
-                m_blocks.pop_back();
-                m_kept -= size;
-                return block;
-            }
-        return nullptr;
-    }
-    bool Keep(void *block, size_t size)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_kept + size > kBound)
-            return false;
-        m_blocks.emplace_back(block, size);
-        m_kept += size;
-        return true;
-    }
-
-private:
-    static constexpr size_t kBound = size_t(64) << 20;
-    std::mutex m_mutex;
-    std::vector<std::pair<void *, size_t>> m_blocks;
-    size_t m_kept = 0;
-};
-
-FreeBlocks &freeBlocks()
-{
-    static FreeBlocks *blocks = new FreeBlocks;  // outlives the datasets of static objects
-    return *blocks;
-}
-#endif
 
 } // namespace
 
-void *AllocateRowMemory(size_t bytes)
-{
-#if defined(__linux__)
-    if (bytes >= kHugeFrom) {
-        const size_t size = hugeSize(bytes);
-        if (void *kept = freeBlocks().Take(size))
-            return kept;
-        // Aligned to the huge page, so that the kernel can map it whole.
-        void *mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-        if (aligned > start)
-            munmap(mapped, aligned - start);
-        if (const size_t tail = kHugePage - (aligned - start))
-            munmap(reinterpret_cast<void *>(aligned + size), tail);
-        madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
-        return reinterpret_cast<void *>(aligned);
-    }
-#endif
-    return ::operator new(bytes);
-}
+void *AllocateRowMemory(size_t bytes) { return rtl::AllocateBlockMemory(bytes); }
 
-void FreeRowMemory(void *memory, size_t bytes)
-{
-    if (!memory)
-        return;
-#if defined(__linux__)
-    if (bytes >= kHugeFrom) {
-        if (!freeBlocks().Keep(memory, hugeSize(bytes)))
-            munmap(memory, hugeSize(bytes));
-        return;
-    }
-#endif
-    ::operator delete(memory);
-}
+void FreeRowMemory(void *memory, size_t bytes) { rtl::FreeBlockMemory(memory, bytes); }
 
 void *RowArena::TakeNewBlock(size_t bytes)
 {

@@ -1,0 +1,227 @@
+#include "platform/rtl/BlockMemory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace rtl {
+namespace {
+
+size_t hugeSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+#if defined(__linux__)
+// Large blocks given back are kept, up to a bound, for the next large
+// collection: a block the kernel hands out afresh is zeroed page by page
+// first, which costs about as much as filling it (a reopened grid, a detail
+// following its master, a return read again).
+class FreeBlocks {
+public:
+    void *Take(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < m_blocks.size(); ++i)
+            if (m_blocks[i].second == size) {
+                void *block = m_blocks[i].first;
+                m_blocks[i] = m_blocks.back();
+                m_blocks.pop_back();
+                m_kept -= size;
+                return block;
+            }
+        return nullptr;
+    }
+    bool Keep(void *block, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_kept + size > kBound)
+            return false;
+        m_blocks.emplace_back(block, size);
+        m_kept += size;
+        return true;
+    }
+
+private:
+    static constexpr size_t kBound = size_t(64) << 20;
+    std::mutex m_mutex;
+    std::vector<std::pair<void *, size_t>> m_blocks;
+    size_t m_kept = 0;
+};
+
+FreeBlocks &freeBlocks()
+{
+    static FreeBlocks *blocks = new FreeBlocks;  // outlives the collections of static objects
+    return *blocks;
+}
+#endif
+
+} // namespace
+
+void *AllocateBlockMemory(size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= kHugeFrom) {
+        const size_t size = hugeSize(bytes);
+        if (void *kept = freeBlocks().Take(size))
+            return kept;
+        // Aligned to the huge page, so that the kernel can map it whole.
+        void *mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        if (aligned > start)
+            munmap(mapped, aligned - start);
+        if (const size_t tail = kHugePage - (aligned - start))
+            munmap(reinterpret_cast<void *>(aligned + size), tail);
+        madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+        return reinterpret_cast<void *>(aligned);
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void FreeBlockMemory(void *memory, size_t bytes)
+{
+    if (!memory)
+        return;
+#if defined(__linux__)
+    if (bytes >= kHugeFrom) {
+        if (!freeBlocks().Keep(memory, hugeSize(bytes)))
+            munmap(memory, hugeSize(bytes));
+        return;
+    }
+#endif
+    ::operator delete(memory);
+}
+
+// ------------------------------------------------------------------ TObjectPool
+
+// Each object is preceded by its block, so that giving it back finds the
+// block without a search; the block heads the memory it manages.
+struct TObjectPool::Block {
+    Block *prev = nullptr;
+    Block *next = nullptr;
+    bool open = false;
+    bool wasEmpty = false;
+    size_t size = 0;
+    size_t used = 0;
+    void *free = nullptr;  // objects given back, each holding the next
+    char *fresh = nullptr; // never handed out yet, up to end
+    char *end = nullptr;
+};
+
+namespace {
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kOwner = (sizeof(void *) + kAlign - 1) & ~(kAlign - 1);
+constexpr size_t kHead = 64;
+static_assert(kHead % kAlign == 0);
+// A handful of objects takes a small block from the heap; blocks double with
+// the collection up to the huge page.
+constexpr size_t kFirstBlock = size_t(64) << 10;
+
+} // namespace
+
+TObjectPool::TObjectPool(size_t objectSize)
+    : m_stride((kOwner + std::max(objectSize, sizeof(void *)) + kAlign - 1) & ~(kAlign - 1))
+{
+    static_assert(sizeof(Block) <= kHead);
+}
+
+TObjectPool::~TObjectPool()
+{
+    // Blocks still holding objects stay theirs: such a pool is meant to
+    // outlive its objects.
+    for (Block *b = m_open; b;) {
+        Block *next = b->next;
+        if (b->used == 0)
+            FreeBlockMemory(b, b->size);
+        b = next;
+    }
+}
+
+void *TObjectPool::Take()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_open) {
+        size_t size = std::min(std::max(kFirstBlock, m_nextBlock), kHugePage);
+        while (size < kHead + 4 * m_stride)
+            size *= 2;
+        m_nextBlock = size * 2;
+        void *memory = AllocateBlockMemory(size);
+        auto *b = new (memory) Block;
+        b->size = size;
+        b->fresh = static_cast<char *>(memory) + kHead;
+        b->end = static_cast<char *>(memory) + size;
+        Link(b);
+    }
+    Block *b = m_open;
+    char *slot;
+    if (b->free) {
+        slot = static_cast<char *>(b->free);
+        b->free = *reinterpret_cast<void **>(slot + kOwner);
+    } else {
+        slot = b->fresh;
+        b->fresh += m_stride;
+    }
+    if (b->used++ == 0 && b->wasEmpty) {
+        b->wasEmpty = false;
+        --m_empty;
+    }
+    if (!b->free && size_t(b->end - b->fresh) < m_stride)
+        Unlink(b);
+    *reinterpret_cast<Block **>(slot) = b;
+    return slot + kOwner;
+}
+
+void TObjectPool::Give(void *object)
+{
+    if (!object)
+        return;
+    char *slot = static_cast<char *>(object) - kOwner;
+    Block *b = *reinterpret_cast<Block **>(slot);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *reinterpret_cast<void **>(slot + kOwner) = b->free;
+    b->free = slot;
+    if (!b->open)
+        Link(b);
+    if (--b->used > 0)
+        return;
+    // One empty block is kept, so that a single object taken and given back
+    // over and over does not map and release a block each time.
+    if (m_empty == 0) {
+        b->wasEmpty = true;
+        ++m_empty;
+        return;
+    }
+    Unlink(b);
+    FreeBlockMemory(b, b->size);
+}
+
+void TObjectPool::Link(Block *b)
+{
+    b->prev = nullptr;
+    b->next = m_open;
+    if (m_open)
+        m_open->prev = b;
+    m_open = b;
+    b->open = true;
+}
+
+void TObjectPool::Unlink(Block *b)
+{
+    if (b->prev)
+        b->prev->next = b->next;
+    else
+        m_open = b->next;
+    if (b->next)
+        b->next->prev = b->prev;
+    b->prev = b->next = nullptr;
+    b->open = false;
+}
+
+} // namespace rtl
