@@ -19,7 +19,17 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeFrom = size_t(256) << 10;
 constexpr size_t kFirstBlock = size_t(16) << 10;
 
-size_t hugeSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+// From this size on blocks are mapped by themselves and kept when freed, so
+// that a result's first rows do not fault in fresh heap pages either.
+constexpr size_t kKeptFrom = size_t(64) << 10;
+
+// Huge blocks in whole huge pages, the others in steps of kKeptFrom, so that
+// kept blocks fit the next requests.
+size_t mappedSize(size_t bytes)
+{
+    const size_t step = bytes >= kHugeFrom ? kHugePage : kKeptFrom;
+    return (bytes + step - 1) & ~(step - 1);
+}
 
 #if defined(__linux__)
 // Large blocks given back are kept, up to a bound, for the next large result:
@@ -70,10 +80,16 @@ FreeBlocks &freeBlocks()
 void *AllocateRowMemory(size_t bytes)
 {
 #if defined(__linux__)
-    if (bytes >= kHugeFrom) {
-        const size_t size = hugeSize(bytes);
+    if (bytes >= kKeptFrom) {
+        const size_t size = mappedSize(bytes);
         if (void *kept = freeBlocks().Take(size))
             return kept;
+        if (bytes < kHugeFrom) {
+            void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::bad_alloc();
+            return mapped;
+        }
         // Aligned to the huge page, so that the kernel can map it whole.
         void *mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
@@ -96,9 +112,10 @@ void FreeRowMemory(void *memory, size_t bytes)
     if (!memory)
         return;
 #if defined(__linux__)
-    if (bytes >= kHugeFrom) {
-        if (!freeBlocks().Keep(memory, hugeSize(bytes)))
-            munmap(memory, hugeSize(bytes));
+    if (bytes >= kKeptFrom) {
+        const size_t size = mappedSize(bytes);
+        if (!freeBlocks().Keep(memory, size))
+            munmap(memory, size);
         return;
     }
 #endif
