@@ -2,7 +2,8 @@
 // Memory for the rows of a dataset. Fresh memory costs a fault per page on
 // first touch, which for a large result costs more than reading it from the
 // database; large blocks are therefore taken in huge pages where the system
-// gives them, small ones from the heap as usual.
+// gives them and kept, within a bound, for the next result once freed. Small
+// ones come from the heap as usual.
 #include <cstddef>
 #include <vector>
 

@@ -12,7 +12,17 @@
 namespace rtl {
 namespace {
 
-size_t hugeSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+// From this size on blocks are mapped by themselves and kept when freed, so
+// that a collection's first objects do not fault in fresh heap pages either.
+constexpr size_t kKeptFrom = size_t(64) << 10;
+
+// Huge blocks in whole huge pages, the others in steps of kKeptFrom, so that
+// kept blocks fit the next requests.
+size_t mappedSize(size_t bytes)
+{
+    const size_t step = bytes >= kHugeFrom ? kHugePage : kKeptFrom;
+    return (bytes + step - 1) & ~(step - 1);
+}
 
 #if defined(__linux__)
 // Large blocks given back are kept, up to a bound, for the next large
@@ -63,10 +73,16 @@ FreeBlocks &freeBlocks()
 void *AllocateBlockMemory(size_t bytes)
 {
 #if defined(__linux__)
-    if (bytes >= kHugeFrom) {
-        const size_t size = hugeSize(bytes);
+    if (bytes >= kKeptFrom) {
+        const size_t size = mappedSize(bytes);
         if (void *kept = freeBlocks().Take(size))
             return kept;
+        if (bytes < kHugeFrom) {
+            void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::bad_alloc();
+            return mapped;
+        }
         // Aligned to the huge page, so that the kernel can map it whole.
         void *mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
@@ -89,9 +105,10 @@ void FreeBlockMemory(void *memory, size_t bytes)
     if (!memory)
         return;
 #if defined(__linux__)
-    if (bytes >= kHugeFrom) {
-        if (!freeBlocks().Keep(memory, hugeSize(bytes)))
-            munmap(memory, hugeSize(bytes));
+    if (bytes >= kKeptFrom) {
+        const size_t size = mappedSize(bytes);
+        if (!freeBlocks().Keep(memory, size))
+            munmap(memory, size);
         return;
     }
 #endif

@@ -2,7 +2,8 @@
 // Memory for many objects at once. Fresh memory costs a fault per page on
 // first touch, which for tens of thousands of objects costs more than the
 // work done with them; large blocks are therefore taken in huge pages where
-// the system gives them, small ones from the heap as usual.
+// the system gives them and kept, within a bound, for the next collection
+// once freed. Small ones come from the heap as usual.
 #include <cstddef>
 #include <mutex>
 
