@@ -6,22 +6,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include "support/TestDir.h"
 
 namespace bancostest {
-
-void Digita(QWidget *w, const QString &texto)
-{
-    for (const QChar c : texto) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
 
 void BancosTest::SetUp()
 {

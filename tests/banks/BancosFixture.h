@@ -8,13 +8,15 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 
+#include "support/Teclado.h"
+
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
 namespace bancostest {
 
-void Digita(QWidget *w, const QString &texto);
+using testsupport::Digita;
 
 class BancosTest : public ::testing::Test {
 protected:

@@ -1,24 +1,15 @@
 // From the title detail's Add, a credit and a PIX transfer entered on each
 // bank tab as a clerk enters them, saved, and read back from the database.
 #include "ModalidadeFixture.h"
+#include "support/Teclado.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QRadioButton>
 
 using namespace modalidadetest;
 
-namespace {
+using testsupport::Digita;
 
-void Digita(QWidget *w, const QString &texto)
-{
-    for (const QChar c : texto) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
+namespace {
 
 // Typed into the field, then left: what the clerk typed reaches the row and the exit runs.
 void Preenche(QWidget *w, const QString &texto)

@@ -1,14 +1,15 @@
 // The PIX key on the four pages that take it: typing, the checks on leaving
 // the key, the length per kind and the Banrisul bank-data switch.
 #include "ModalidadeFixture.h"
+#include "support/Teclado.h"
 
 #include "platform/rtl/Exceptions.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QRadioButton>
 
 using namespace modalidadetest;
+
+using testsupport::Digita;
 
 namespace {
 
@@ -24,16 +25,6 @@ const PaginaPix Paginas[] = {
     {637, "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix", false},
     {41, "ckb_Banrisul_tipo_chave_pix", "edt_Banrisul_chave_pix", false},
 };
-
-void Digita(QWidget *w, const QString &texto)
-{
-    for (const QChar c : texto) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
 
 // A kind picked as the user picks it.
 void Escolhe(ui::TCustomRadioGroup *g, int item) { g->findChildren<QRadioButton *>().at(item)->click(); }

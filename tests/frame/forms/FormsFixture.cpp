@@ -3,24 +3,8 @@
 #include "hostdb/HostDb.h"
 #include "platform/ui/Application.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 
 namespace formstest {
-
-void Tecla(QWidget *w, Qt::Key key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &release);
-}
-
-void Digita(QWidget *w, const QString &texto)
-{
-    for (const QChar c : texto)
-        Tecla(w, Qt::Key(c.toUpper().unicode()), QString(c));
-}
 
 void FormsTest::SetUp()
 {

@@ -14,14 +14,15 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/Interaction.h"
 
+#include "support/Teclado.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace formstest {
 
-// Key presses as the window system delivers them.
-void Tecla(QWidget *w, Qt::Key key, const QString &text = QString());
-void Digita(QWidget *w, const QString &texto);
+using testsupport::Digita;
+using testsupport::Tecla;
 
 class FormsTest : public ::testing::Test {
 protected:
