@@ -3,6 +3,7 @@
 #include "boleto/boBancoRegra.h"
 #include "boleto/cnab/boArquivosBanco.h"
 #include "boleto/cnab/boLeiauteCnab.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Win1252.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,8 +81,7 @@ public:
         if (FDescritor >= 0 && ::close(FDescritor) != 0 && !FErro) FErro = errno;
         FDescritor = -1;
         if (!FErro && std::rename(FParcial.constData(), destino.constData()) != 0) FErro = errno;
-        if (FErro)
-            throw rtl::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(FNome, QString::fromLocal8Bit(std::strerror(FErro))));
+        if (FErro) rtl::RaiseCannotCreate(FNome, FErro);
         FParcial.clear();
     }
 
@@ -91,17 +90,7 @@ private:
 
     void Descarregar()
     {
-        const char *p = FBloco.constData();
-        qsizetype resta = FBloco.size();
-        while (resta > 0 && FDescritor >= 0 && !FErro) {
-            const ssize_t escritos = ::write(FDescritor, p, size_t(resta));
-            if (escritos < 0) {
-                if (errno != EINTR) FErro = errno;
-                continue;
-            }
-            p += escritos;
-            resta -= escritos;
-        }
+        if (FDescritor >= 0 && !FErro && !rtl::WriteBytes(FDescritor, FBloco)) FErro = errno;
         FBloco.resize(0);
     }
 

@@ -15,12 +15,7 @@ namespace rtl {
 
 namespace {
 
-QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-[[noreturn]] void CannotCreate(const QString &path)
-{
-    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemError()));
-}
+[[noreturn]] void CannotCreate(const QString &path) { RaiseCannotCreate(path, errno); }
 
 bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
@@ -38,7 +33,25 @@ qsizetype ExtensionDot(const QString &path)
     return dot > LastSeparator(path) ? dot : -1;
 }
 
-// Writes all bytes to an open descriptor; false on failure.
+// The same, closing the descriptor after.
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    if (!WriteBytes(fd, bytes)) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
+} // namespace
+
+void RaiseCannotCreate(const QString &path, int error)
+{
+    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
 bool WriteBytes(int fd, const QByteArray &bytes)
 {
     const char *p = bytes.constData();
@@ -54,20 +67,6 @@ bool WriteBytes(int fd, const QByteArray &bytes)
     }
     return true;
 }
-
-// The same, closing the descriptor after.
-bool WriteAll(int fd, const QByteArray &bytes)
-{
-    if (!WriteBytes(fd, bytes)) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return false;
-    }
-    return ::close(fd) == 0;
-}
-
-} // namespace
 
 QString GetEnvironmentVariable(const QString &name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
 

@@ -27,6 +27,12 @@ QByteArray ReadFileBytes(const QString &path);  // EInOutError on failure
 // WriteFileBytes block by block: next fills each block and returns false
 // with the last, so a long file never exists whole in memory.
 void WriteFileBlocks(const QString &path, const std::function<bool(QByteArray &)> &next);
+// Every byte to an open descriptor, again after an interruption; false with
+// errno on failure.
+bool WriteBytes(int fd, const QByteArray &bytes);
+// The platform's EInOutError for a file that could not be written, with the
+// system's text for error.
+[[noreturn]] void RaiseCannotCreate(const QString &path, int error);
 // ReadFileBytes block by block, each handed to each in file order.
 void ReadFileBlocks(const QString &path, qsizetype block, const std::function<void(const QByteArray &)> &each);
 // Appends, creating the file when missing; false on failure.
