@@ -78,6 +78,9 @@ public:
             if (S_ISLNK(st.st_mode)) FErro = ELOOP;
             else if (S_ISREG(st.st_mode) && ::fchmod(FDescritor, st.st_mode & 07777) != 0) FErro = errno;
         }
+        // On disk before it replaces the earlier file: a crash must not leave
+        // an empty remittance under the name.
+        if (!FErro && FDescritor >= 0 && ::fsync(FDescritor) != 0) FErro = errno;
         if (FDescritor >= 0 && ::close(FDescritor) != 0 && !FErro) FErro = errno;
         FDescritor = -1;
         if (!FErro && std::rename(FParcial.constData(), destino.constData()) != 0) FErro = errno;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QPageSize>
 #include <QRawFont>
 #include <array>
@@ -99,18 +100,17 @@ void Nums(QByteArray &b, std::initializer_list<double> values, const char *op)
 // costs more than compressing a page.
 QByteArray Deflate(const QByteArray &data)
 {
-    static z_stream z = [] {
-        z_stream s{};
-        deflateInit(&s, Z_BEST_SPEED);
-        return s;
-    }();
-    deflateReset(&z);
+    static z_stream z{};
+    static const bool ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
+    if (!ready || deflateReset(&z) != Z_OK)
+        throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF."));
     QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef *>(out.data());
     z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF."));
     out.truncate(qsizetype(z.total_out));
     return out;
 }
@@ -122,6 +122,9 @@ QByteArray Deflate(const QByteArray &data)
 struct Face {
     bool ok = false;
     QByteArray head, hhea, maxp, hmtx, glyf;
+    // The glyphs' hinting programs call into these; a renderer that runs
+    // them needs them in the subset too.
+    QByteArray cvt, fpgm, prep;
     std::vector<quint32> offsets;  // numGlyphs + 1 glyph offsets into glyf
     int glyphs = 0, hMetrics = 0, unitsPerEm = 1000;
     double ascent = 0, descent = 0, bbox[4] = {0, 0, 0, 0};
@@ -134,6 +137,9 @@ struct Face {
         maxp = raw.fontTable("maxp");
         hmtx = raw.fontTable("hmtx");
         glyf = raw.fontTable("glyf");
+        cvt = raw.fontTable("cvt ");
+        fpgm = raw.fontTable("fpgm");
+        prep = raw.fontTable("prep");
         const QByteArray loca = raw.fontTable("loca");
         if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty() || loca.isEmpty())
             return;
@@ -264,8 +270,14 @@ public:
         auto sized = std::make_unique<SizedFont>();
         const QFont onPage(font, DesignDevice());
         sized->raw = QRawFont::fromFont(onPage);
-        // A style the family lacks is synthesised by Qt, not drawn by a face.
-        const bool asked = sized->raw.isValid() && font.bold() == (sized->raw.weight() >= QFont::DemiBold)
+        // A style the family lacks is synthesised by Qt, not drawn by a face;
+        // glyphs are placed unkerned and undecorated, so any other font is
+        // left to Qt's writer.
+        const bool plain = !font.kerning() && !font.underline() && !font.strikeOut() && !font.overline()
+                           && font.letterSpacing() == 0 && font.wordSpacing() == 0
+                           && font.capitalization() == QFont::MixedCase
+                           && (font.stretch() == QFont::AnyStretch || font.stretch() == QFont::Unstretched);
+        const bool asked = plain && sized->raw.isValid() && font.bold() == (sized->raw.weight() >= QFont::DemiBold)
                            && font.italic() == (sized->raw.style() != QFont::StyleNormal);
         if (asked) {
             const QString faceKey = sized->raw.familyName() + QLatin1Char('/') + sized->raw.styleName();
@@ -401,9 +413,14 @@ QByteArray FileFace::Subset() const
     Put16(hhea, 34, quint32(oldGlyph.size()));
     Put16(maxp, 4, quint32(oldGlyph.size()));
 
-    const std::pair<const char *, const QByteArray *> tables[] = {
-        {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
-    const int count = int(std::size(tables));
+    // In tag order, as the table directory asks.
+    std::vector<std::pair<const char *, const QByteArray *>> tables;
+    for (const auto &t : std::initializer_list<std::pair<const char *, const QByteArray *>>{
+             {"cvt ", &face->cvt}, {"fpgm", &face->fpgm}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
+             {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}, {"prep", &face->prep}})
+        if (!t.second->isEmpty())
+            tables.push_back(t);
+    const int count = int(tables.size());
     QByteArray out;
     Add32(out, 0x00010000);
     Add16(out, quint32(count));
@@ -1009,12 +1026,13 @@ bool WriteDirectPdf(const PreparedReport &report, const QString &path)
             return false;
         bytes = doc.Bytes();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written aside and put in place whole: a failed write leaves an earlier
+    // file of the name as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw rtl::Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(path));
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw rtl::Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
-    file.close();
     return true;
 }
 

@@ -70,10 +70,14 @@ void Band::KeepLayout()
     }
     m_keptHeight = m_height;
     m_keptEnabled = m_enabled;
+    m_layoutKept = true;
 }
 
 void Band::RestoreLayout()
 {
+    // A band never kept has no layout to go back to, not an empty one.
+    if (!m_layoutKept)
+        return;
     std::vector<std::unique_ptr<Item>> items(m_kept.size());
     for (auto &item : m_items) {
         const int at = item->m_keptAt;

@@ -98,6 +98,7 @@ private:
     std::vector<std::unique_ptr<Item>> m_kept;
     double m_keptHeight = 0;
     bool m_keptEnabled = true;
+    bool m_layoutKept = false;
 };
 
 struct PrintSettings {

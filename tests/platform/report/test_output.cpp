@@ -6,10 +6,12 @@
 #include "platform/report/Printing.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <qrencode.h>
+#include <unistd.h>
 
 namespace report::test {
 namespace {
@@ -311,6 +313,41 @@ TEST(ReportOutput, DirectPdfLeavesWhatItCannotDrawToQtsWriter)
     p.ExportPdf(pdf);
     EXPECT_TRUE(PdfText(pdf, 1).contains("Recibo")) << PdfText(pdf, 1).toStdString();
     EXPECT_THROW(report.ExportPdf("/nonexistent-dir/x.pdf"), rtl::Exception);
+}
+
+TEST(ReportOutput, DirectPdfThatCannotBeWrittenRaisesAndKeepsAnEarlierFile)
+{
+    Report report;
+    report.DirectPdf = true;
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("banda"), 100);
+    band->Add<Label>(QStringLiteral("texto"))->SetCaption(QStringLiteral("Recibo do Pagador"));
+    const PreparedReport p = report.Prepare();
+    EXPECT_THROW(WriteDirectPdf(p, "/nonexistent-dir/x.pdf"), rtl::Exception);
+
+    // The file goes in place whole: the earlier one stays until then, and a
+    // file the writer is refused beside leaves it as it was.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("x.pdf");
+    {
+        QFile earlier(pdf);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("anterior");
+    }
+    ASSERT_TRUE(WriteDirectPdf(p, pdf));
+    EXPECT_TRUE(PdfText(pdf, 1).contains("Recibo do Pagador"));
+    QDir(dir.path()).mkdir("sub");
+    const QString blocked = dir.filePath("sub/x.pdf");
+    QFile::copy(pdf, blocked);
+    const QByteArray before = [&] { QFile f(blocked); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    // A folder where nothing new can be made: the writer cannot put its file aside.
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (::geteuid() != 0) {
+        EXPECT_THROW(WriteDirectPdf(p, blocked), rtl::Exception);
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace

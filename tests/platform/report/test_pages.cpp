@@ -359,6 +359,14 @@ TEST(ReportPages, AKeptLayoutComesBackWithItsItemsOrderAndBands)
     // What comes back prints as it did.
     EXPECT_EQ(report.Prepare().Page(0).TextOf("a"), "original");
     EXPECT_TRUE(report.Prepare().Page(0).Has("b"));
+
+    // A band added after the layout was kept has no layout to go back to:
+    // its items stay.
+    Band *later = report.AddBand(BandKind::Summary, QStringLiteral("depois"), 20);
+    later->Add<Label>(QStringLiteral("tardio"))->SetCaption(QStringLiteral("fica"));
+    report.RestoreLayout();
+    ASSERT_EQ(later->Items().size(), 1u);
+    EXPECT_EQ(report.Find<Label>(QStringLiteral("tardio"))->Caption(), "fica");
 }
 
 TEST(ReportPages, ArialIsDrawnWithLiberationSans)
