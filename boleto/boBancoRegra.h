@@ -147,16 +147,24 @@ auto ChamarOperacaoBanco(const QString &ACodigoBanco, const QString &AOperacao,
     return fn(std::forward<Args>(AArgs)...);
 }
 
-// The same for an operation the rules hold already looked up.
-template <class Fn, class... Args>
-auto ChamarOperacaoBanco(const QString &ACodigoBanco, Fn TRegrasBanco::*AOperacao,
-                         const QString &ASemClasse, const QString &ASemOperacao, Args &&...AArgs)
+// An operation the rules hold already looked up, with the same messages.
+template <class Fn>
+Fn OperacaoBanco(const QString &ACodigoBanco, Fn TRegrasBanco::*AOperacao, const QString &ASemClasse,
+                 const QString &ASemOperacao)
 {
     const TRegrasBanco *regras = RegrasDoBanco(ACodigoBanco);
     if (!regras) detalhe::SemRegraBanco(ASemClasse, CodigoRegraBanco(ACodigoBanco));
     Fn fn = regras->*AOperacao;
     if (!fn) detalhe::SemRegraBanco(ASemOperacao, regras->Codigo);
-    return fn(std::forward<Args>(AArgs)...);
+    return fn;
+}
+
+// And run.
+template <class Fn, class... Args>
+auto ChamarOperacaoBanco(const QString &ACodigoBanco, Fn TRegrasBanco::*AOperacao,
+                         const QString &ASemClasse, const QString &ASemOperacao, Args &&...AArgs)
+{
+    return OperacaoBanco(ACodigoBanco, AOperacao, ASemClasse, ASemOperacao)(std::forward<Args>(AArgs)...);
 }
 
 // The same, without messages: false when the bank has no rules or lacks the

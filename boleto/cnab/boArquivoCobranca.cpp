@@ -21,18 +21,6 @@ namespace {
 
 const QString SemClasse = QStringLiteral("Processamento de arquivos remessa / retorno para o banco %s não está disponível");
 
-// The operation of the bank's rules, with the dispatch's messages when the
-// bank has no rules or the rules lack it.
-template <class Fn>
-Fn OperacaoDoBanco(const QString &ABanco, Fn TRegrasBanco::*AOperacao, const QString &ASemOperacao)
-{
-    const TRegrasBanco *regras = RegrasDoBanco(ABanco);
-    if (!regras) detalhe::SemRegraBanco(SemClasse, CodigoRegraBanco(ABanco));
-    Fn fn = regras->*AOperacao;
-    if (!fn) detalhe::SemRegraBanco(ASemOperacao, regras->Codigo);
-    return fn;
-}
-
 // A remittance written a block of records at a time under a private name
 // beside the file (0600, created exclusively; the permissions of a file it
 // replaces) and renamed over the file once whole: a failed remittance leaves
@@ -162,8 +150,8 @@ bool TboCobranca::GerarRemessa()
         throw rtl::Exception(QStringLiteral("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"));
     if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
     const QString banco = FTitulos->GetItem(0).Cedente.ContaBancaria.Banco.Codigo();
-    const TGerarRemessa gerar = OperacaoDoBanco(
-        banco, &TRegrasBanco::GerarRemessa, QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"));
+    const TGerarRemessa gerar = OperacaoBanco(
+        banco, &TRegrasBanco::GerarRemessa, SemClasse, QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"));
     if (const cnab::TRemessaDireta direta = cnab::RemessaDireta(gerar)) {
         TArquivoRemessa arquivo(NomeArquivo);
         const bool gerou = direta(*this, arquivo);
@@ -209,14 +197,13 @@ bool TboCobranca::LerRetorno()
     // The code is looked up as it stands in the file: normalising "04 " to
     // "004" would hand a damaged header to another bank's rules.
     if (CodigoRegraBanco(banco) != banco) throw rtl::Exception(QString(SemClasse).replace(QLatin1String("%s"), banco));
-    const TLerRetorno ler = OperacaoDoBanco(
-        banco, &TRegrasBanco::LerRetorno, QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"));
-    if (const cnab::TRetornoDireto direto = cnab::RetornoDireto(ler)) {
-        TLinhasDoArquivo linhas(lidas, arquivo);
-        return direto(*this, linhas);
-    }
+    const TLerRetorno ler = OperacaoBanco(
+        banco, &TRegrasBanco::LerRetorno, SemClasse, QStringLiteral("O processamento de arquivo retorno do banco %s não está disponível"));
+    TLinhasDoArquivo linhas(lidas, arquivo);
+    if (const cnab::TRetornoDireto direto = cnab::RetornoDireto(ler)) return direto(*this, linhas);
+    // The rest of the file, from where the first look stopped.
     rtl::TStringList retorno;
-    retorno.LoadFromFile(NomeArquivo);
+    for (QString linha; linhas.Proxima(linha);) retorno.Add(linha);
     // A bank that reads nothing says so: its False is the answer.
     return ler(*this, retorno);
 }
