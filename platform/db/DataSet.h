@@ -1,6 +1,9 @@
 #pragma once
 // TDataSet: rows held in memory, a current record, the edit states, the
-// platform's events and cached updates.
+// platform's events and cached updates. A dataset belongs to one thread:
+// even its const reads fill caches (the current row's converted values, the
+// names last asked for), and a value handed out by reference lasts until
+// the next read of its column.
 #include "platform/db/Connection.h"
 #include "platform/db/Fields.h"
 #include "platform/db/RowMemory.h"
