@@ -20,11 +20,23 @@ QString SchemaScript(const QString &schema);
 QString SessionScript();
 QString DemoScript();
 
-// A fresh private in-memory database with the production schema, for tests.
-// Every call gives a new, empty database unless the same name is passed.
+// A fresh private database with the production schema, for tests: in
+// memory, or on the test server when MODULE_TEST_DATABASE=postgresql (a
+// database of its own, dropped when the connection closes). Every call gives
+// a new, empty database unless the same name is passed.
 std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName = QStringLiteral("TOLVA"),
                                                   bool withDemoData = false,
                                                   const QString &name = QString());
+
+// The test server's libpq parameters (MODULE_TEST_SERVER) when the tests run
+// on PostgreSQL (MODULE_TEST_DATABASE=postgresql), else empty.
+QString TestServer();
+std::unique_ptr<db::Connection> OpenServerTestDatabase(const QString &server, const QString &userName,
+                                                       bool withDemoData, const QString &name);
+
+// Creates the schema (and the demo data) on an empty server database;
+// refuses one that already holds other data.
+void CreateDatabase(db::Connection &connection, bool withDemoData);
 
 // Loads the demo data. Refuses (db::EDatabaseError) a database that already
 // holds companies, banks, currencies, titles or contracts, so it never mixes
