@@ -18,6 +18,9 @@ void Install();
 QStringList SchemaNames();
 QString SchemaScript(const QString &schema);
 QString SessionScript();
+// The connection-private tables alone (a server database makes them per
+// session from these declarations).
+QString ServerSessionScript();
 QString DemoScript();
 
 // A fresh private database with the production schema, for tests: in
@@ -33,10 +36,6 @@ std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName = QStri
 QString TestServer();
 std::unique_ptr<db::Connection> OpenServerTestDatabase(const QString &server, const QString &userName,
                                                        bool withDemoData, const QString &name);
-
-// Creates the schema (and the demo data) on an empty server database;
-// refuses one that already holds other data.
-void CreateDatabase(db::Connection &connection, bool withDemoData);
 
 // Loads the demo data. Refuses (db::EDatabaseError) a database that already
 // holds companies, banks, currencies, titles or contracts, so it never mixes

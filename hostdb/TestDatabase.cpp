@@ -2,6 +2,7 @@
 // own, copied from a template that the first test of the run builds with the
 // schema (and another with the demo data), and dropped when it closes.
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 
 #include "platform/db/Errors.h"
 
@@ -11,10 +12,6 @@
 #include <cstdlib>
 
 namespace hostdb {
-
-// Until the server's create step exists, a template holds no schema.
-__attribute__((weak)) void CreateDatabase(db::Connection &connection, bool withDemoData);
-__attribute__((weak)) void CreateDatabase(db::Connection &, bool) {}
 
 namespace {
 
@@ -29,14 +26,22 @@ std::unique_ptr<db::Connection> admin(const QString &server)
     return db::Connection::Open(server, QStringLiteral("TOLVA"));
 }
 
+// The first value of a statement of the server's own SQL.
+QVariant firstValue(db::Connection &c, const QString &sql, const QVariant &bind = {})
+{
+    auto st = c.Prepare(sql, {QStringLiteral("VALUE")});
+    st->Execute([&bind](const QString &) { return bind; });
+    std::vector<db::RawValue> row(size_t(st->ColumnCount()));
+    QVariant value;
+    if (!row.empty() && st->Next(row.data()))
+        value = row[0].ToVariant();
+    st->Reset();
+    return value;
+}
+
 bool exists(db::Connection &c, const QString &database)
 {
-    auto found = c.Prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {QStringLiteral("NAME")});
-    found->Execute([&database](const QString &) { return QVariant(database); });
-    db::RawValue row[1];
-    const bool any = found->Next(row);
-    found->Reset();
-    return any;
+    return firstValue(c, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), database).isValid();
 }
 
 // Made once per run: the first test process builds it, the others wait on
@@ -53,7 +58,9 @@ QString templateDatabase(const QString &server, bool withDemoData)
             c->ExecuteNative(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(building));
             {
                 auto target = db::Connection::Open(serverWith(server, building), QStringLiteral("TOLVA"));
-                CreateDatabase(*target, withDemoData);
+                target->Begin();
+                CreateServerSchema([&target](const QString &sql) { return firstValue(*target, sql); }, withDemoData);
+                target->Commit();
             }
             c->ExecuteNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
             c->ExecuteNative(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(name));
