@@ -165,7 +165,7 @@ private:
 QString TestServer()
 {
     const QString s = qEnvironmentVariable("MODULE_TEST_DATABASE");
-    return s.startsWith(QLatin1String("postgres")) || s.contains(QLatin1Char('=')) ? s : QString();
+    return hostdb::IsServerLocation(s) ? s : QString();
 }
 
 // A database of its own for one test, dropped at the end.
