@@ -12,6 +12,8 @@
 
 #include "platform/rtl/NumberFormat.h"
 
+#include "platform/rtl/TypedInput.h"
+
 #include <cmath>
 
 TF_Titulo_Pagar *F_Titulo_Pagar = nullptr;
@@ -982,10 +984,12 @@ void TF_Titulo_Pagar::AplicaTextoPesquisa()
     if (!param)
         throw rtl::Exception(QStringLiteral("Pesquisa por ") + ComboBox1->Text() + QStringLiteral(" não disponível."));
     db::TParam &p = *param;
+    // Numbers and dates are read as the clerk types them; what is none is
+    // refused in Portuguese before anything runs.
     if (campo == 1 || campo == 9)
-        p.SetAsFloat(rtl::StrToFloat(valor));
+        p.SetAsFloat(rtl::ParseTypedFloat(valor));
     else if (campo >= 6 && campo <= 8)
-        p.SetAsDate(rtl::StrToDate(valor));
+        p.SetAsDate(rtl::ParseTypedDate(valor));
     else
         p.SetAsString(valor);
 }

@@ -17,6 +17,11 @@ namespace Filtro {
 
 namespace {
 
+// The criterion runs wrapped in the browse's statement, whose parser takes
+// fewer levels than the dialect lets through: past this depth the clerk is
+// told so here, not by the engine.
+constexpr int kNiveisCriterio = 60;
+
 enum class Tok { Fim, Coluna, Parametro, Numero, Texto, Palavra, Comparacao, Abre, Fecha, Virgula };
 
 struct Token {
@@ -143,7 +148,7 @@ private:
             int &n;
             ~Nivel() { --n; }
         } nivel{++m_nivel};
-        if (m_nivel > db::kMaxNesting) return Erro(QStringLiteral("critério aninhado além de %1 níveis").arg(db::kMaxNesting));
+        if (m_nivel > kNiveisCriterio) return Erro(QStringLiteral("critério aninhado além de %1 níveis").arg(kNiveisCriterio));
         if (Consome("NOT")) return Fator();
         if (Atual().tipo == Tok::Abre) {
             ++m_pos;

@@ -4,6 +4,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TypedInput.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -166,6 +167,51 @@ void TField::SetAsString(const QString &text)
         return;
     }
     SetValue(QVariant(text));
+}
+
+namespace {
+// Oracle's NUMBER holds magnitudes below 1E126.
+constexpr double kLargestNumber = 9.999999999999999e125;
+} // namespace
+
+void TField::SetText(const QString &text)
+{
+    switch (m_dataType) {
+    case ftFloat: {
+        if (rtl::TypedTextEmpty(text)) {
+            Clear();
+            return;
+        }
+        const double v = rtl::ParseTypedFloat(text, rtl::MaskDecimals(m_displayFormat.isEmpty() ? m_editFormat : m_displayFormat));
+        if (std::fabs(v) > kLargestNumber)
+            throw rtl::EConvertError(QStringLiteral("'%1' é um número grande demais para o campo %2.").arg(text.trimmed(), DisplayName()));
+        SetAsFloat(v);
+        return;
+    }
+    case ftInteger:
+        if (rtl::TypedTextEmpty(text))
+            Clear();
+        else
+            SetAsInteger(rtl::ParseTypedInteger(text));
+        return;
+    case ftDate:
+    case ftDateTime:
+        if (rtl::TypedTextEmpty(text))
+            Clear();
+        else
+            SetAsDateTime(rtl::ParseTypedDate(text, m_dataType == ftDateTime));
+        return;
+    case ftString:
+        if (m_size > 0 && text.size() > m_size)
+            throw EDatabaseError(QStringLiteral("O texto tem %1 caracteres; o campo %2 guarda no máximo %3.")
+                                     .arg(text.size())
+                                     .arg(DisplayName())
+                                     .arg(m_size));
+        SetAsString(text);
+        return;
+    default:
+        SetAsString(text);
+    }
 }
 
 qint64 TField::AsInteger() const

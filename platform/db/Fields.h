@@ -60,6 +60,13 @@ public:
 
     QString AsString() const;
     void SetAsString(const QString &text);  // '' -> Null; floats with ",", dates as "dd/mm/yyyy"
+    // The text a user typed into a bound control or a grid cell, read as
+    // the screens show values: an amount with its thousands separators,
+    // rounded to the places its display format shows; a whole date; a text
+    // no longer than the column. Anything else is refused with a Portuguese
+    // message and the field keeps its value. '' (for numbers and dates a
+    // text without digits) is Null.
+    void SetText(const QString &text);
     qint64 AsInteger() const;
     void SetAsInteger(qint64 value) { SetValue(QVariant(value)); }
     double AsFloat() const;

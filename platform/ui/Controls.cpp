@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/TypedInput.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PageControl.h"
@@ -11,6 +12,8 @@
 #include <QEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 #include <QWheelEvent>
@@ -513,7 +516,47 @@ TCustomEdit::TCustomEdit(QWidget *parent, const QString &name) : Control<QLineEd
 {
     setObjectName(name);
     QLineEdit::setMaxLength(1 << 24);
+    // Dropped text would bypass the limit and the start of an edit.
+    setAcceptDrops(false);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    connect(this, &QLineEdit::textEdited, this, [this] { SyncMaxLength(); });
+}
+
+void TCustomEdit::SetMaxLength(int n)
+{
+    m_maxLength = n;
+    SyncMaxLength();
+}
+
+void TCustomEdit::SyncMaxLength()
+{
+    const int limit = EffectiveMaxLength();
+    const int wanted = limit > 0 && inputMask().isEmpty() ? std::max(limit, int(text().size())) : (1 << 24);
+    if (QLineEdit::maxLength() != wanted)
+        QLineEdit::setMaxLength(wanted);
+}
+
+void TCustomEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createStandardContextMenu();
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"edit-paste", Qt::Key_V, Qt::ControlModifier},
+                {"edit-cut", Qt::Key_X, Qt::ControlModifier},
+                {"edit-delete", Qt::Key_Delete, Qt::NoModifier}};
+    for (QAction *a : menu->actions())
+        for (const auto &k : keys)
+            if (a->objectName() == QLatin1String(k.name)) {
+                a->disconnect();
+                connect(a, &QAction::triggered, this, [this, k] {
+                    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+                    QCoreApplication::sendEvent(this, &press);
+                });
+            }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 void TCustomEdit::TextChanged() { FireChange(); }
@@ -524,7 +567,11 @@ void TCustomEdit::SetText(const QString &t)
     if (cased == text() && inputMask().isEmpty())
         return;  // keeps the selection and the cursor
     m_settingText = true;
+    // Text set by code keeps its length.
+    if (inputMask().isEmpty() && cased.size() > QLineEdit::maxLength())
+        QLineEdit::setMaxLength(int(cased.size()));
     setText(cased);
+    SyncMaxLength();
     m_settingText = false;
 }
 
@@ -537,9 +584,10 @@ void TCustomEdit::SetCharCase(TEditCharCase c)
 
 bool TCustomEdit::AcceptTyped(const QString &typed)
 {
-    if (m_maxLength > 0 && inputMask().isEmpty()) {
+    const int limit = EffectiveMaxLength();
+    if (limit > 0 && inputMask().isEmpty()) {
         const int after = int(text().size() - selectedText().size() + typed.size());
-        if (after > m_maxLength && after > text().size() - selectedText().size())
+        if (after > limit && after > text().size() - selectedText().size())
             return false;
     }
     return true;
@@ -552,10 +600,19 @@ void TCustomEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     QString typed;
-    if (e->matches(QKeySequence::Paste))
+    if (e->matches(QKeySequence::Paste)) {
+        // A paste keeps what fits; Qt's own limit cuts it the same way.
         typed = QApplication::clipboard()->text();
-    else if (e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete && !e->matches(QKeySequence::Cut))
+        const int limit = EffectiveMaxLength();
+        if (limit > 0 && inputMask().isEmpty())
+            typed = typed.left(std::max(0, limit - int(text().size() - selectedText().size())));
+        if (typed.isEmpty() && !QApplication::clipboard()->text().isEmpty()) {
+            e->accept();
+            return;
+        }
+    } else if (e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete && !e->matches(QKeySequence::Cut)) {
         typed = ApplyCase(e->text(), m_charCase);
+    }
     if (!typed.isEmpty() && !AcceptTyped(typed)) {
         e->accept();
         return;
@@ -672,12 +729,18 @@ bool TNumEdit::AcceptTyped(const QString &typed)
 
 double TNumEdit::Value() const
 {
-    QString t = text().trimmed();
-    t.remove('.');
-    t.replace(',', '.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : 0.0;
+    try {
+        return IsEmpty() ? 0.0 : rtl::ParseTypedFloat(text());
+    } catch (const rtl::EConvertError &) {
+        return 0.0;
+    }
+}
+
+void TNumEdit::DoExit()
+{
+    if (!IsEmpty())
+        rtl::ParseTypedFloat(text());
+    TCustomEdit::DoExit();
 }
 
 void TNumEdit::SetValue(double v)
@@ -719,6 +782,19 @@ double TCustomDateEdit::Date() const
     if (!d || !m || !y || !rtl::TryEncodeDate(rtl::ExpandYear(year), month, day, result))
         return m_nullDate;
     return result;
+}
+
+bool TCustomDateEdit::TextEmpty() const { return rtl::TypedTextEmpty(displayText()); }
+
+double TCustomDateEdit::TypedDate() const
+{
+    return TextEmpty() ? m_nullDate : rtl::ParseTypedDate(displayText());
+}
+
+void TCustomDateEdit::DoExit()
+{
+    TypedDate();
+    TCustomEdit::DoExit();
 }
 
 void TCustomDateEdit::SetDate(double d)
@@ -766,10 +842,11 @@ void TMemo::SetSelStart(int p)
 void TMemo::keyPressEvent(QKeyEvent *e)
 {
     if (!isReadOnly() && (ChangesText(e) || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        const QString typed = e->matches(QKeySequence::Paste) ? QApplication::clipboard()->text() : e->text();
+        // A paste is cut to what fits where it is inserted.
+        const QString typed = e->matches(QKeySequence::Paste) ? QString() : e->text();
         const bool growing = !typed.isEmpty() && e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete;
-        if (growing && MaxLength > 0 &&
-            toPlainText().size() - textCursor().selectedText().size() + typed.size() > MaxLength) {
+        const int limit = EffectiveMaxLength();
+        if (growing && limit > 0 && toPlainText().size() - textCursor().selectedText().size() + typed.size() > limit) {
             e->accept();
             return;
         }
@@ -779,6 +856,22 @@ void TMemo::keyPressEvent(QKeyEvent *e)
         }
     }
     QPlainTextEdit::keyPressEvent(e);
+}
+
+void TMemo::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    QString text = source->text();
+    const int limit = EffectiveMaxLength();
+    if (limit > 0)
+        text = text.left(std::max(0, limit - int(toPlainText().size() - textCursor().selectedText().size())));
+    // The menu's paste and a drop start an edit as a key does.
+    if (text.isEmpty() || !BeforeUserEdit())
+        return;
+    QMimeData cut;
+    cut.setText(text);
+    QPlainTextEdit::insertFromMimeData(&cut);
 }
 
 // ---- lists and choices

@@ -255,7 +255,7 @@ public:
     virtual QString Text() const { return text(); }
     virtual void SetText(const QString &t);
     int MaxLength() const { return m_maxLength; }
-    void SetMaxLength(int n) { m_maxLength = n; }
+    void SetMaxLength(int n);
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
     TEditCharCase CharCase() const { return m_charCase; }
@@ -266,8 +266,15 @@ public:
     void Clear() { SetText({}); }
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    // The menu's editing items go the way of their keys.
+    void contextMenuEvent(QContextMenuEvent *e) override;
     // Called for text the user types or pastes; false refuses it.
     virtual bool AcceptTyped(const QString &typed);
+    // The limit typing and pasting respect: MaxLength, or less where the
+    // control knows of a shorter one. 0 = none.
+    virtual int EffectiveMaxLength() const { return m_maxLength; }
+    // Qt's own limit follows, never below the text code has set.
+    void SyncMaxLength();
     // The user is about to change the text: data-aware edits put their
     // dataset into edit here; false refuses the change.
     virtual bool BeforeUserEdit() { return true; }
@@ -309,9 +316,12 @@ public:
     explicit TNumEdit(QWidget *parent = nullptr, const QString &name = {});
     int Decimals = 0;
     QString DisplayFormat;  // FormatFloat mask for display; empty = Decimals places
+    // The number typed, read as the screens show numbers; 0 when it is none.
     double Value() const;
     void SetValue(double v);
     bool IsEmpty() const { return text().trimmed().isEmpty(); }
+    // Leaving a text that is no number is refused: the focus stays.
+    void DoExit() override;
 protected:
     bool AcceptTyped(const QString &typed) override;
 };
@@ -326,6 +336,13 @@ public:
     void SetDate(double d);
     bool IsNull() const { return Date() == m_nullDate; }
     QString Text() const override;
+    // No digit typed: the date was cleared on purpose.
+    bool TextEmpty() const;
+    // The date typed; a Portuguese EConvertError when it is incomplete or
+    // no day of the calendar. The null date when the text is empty.
+    double TypedDate() const;
+    // Leaving an incomplete or impossible date is refused: the focus stays.
+    void DoExit() override;
 protected:
     bool AcceptTyped(const QString &typed) override;
 private:
@@ -358,13 +375,16 @@ public:
     void SetLines(const QStringList &lines) { SetText(lines.join('\n')); }
     void LinesAdd(const QString &line);
     void LinesClear() { SetText({}); }
-    int MaxLength = 0;  // typing only
+    int MaxLength = 0;  // typing and pasting
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
     int SelStart() const;
     void SetSelStart(int p);
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    // Pasted or dropped text: as much of it as the limit leaves room for.
+    void insertFromMimeData(const QMimeData *source) override;
+    virtual int EffectiveMaxLength() const { return MaxLength; }
     virtual bool BeforeUserEdit() { return true; }
     bool m_settingText = false;
 };

@@ -72,9 +72,87 @@ bool TDataAware::BeginUserChange()
     db::TDataSource *source = DataSource();
     if (!source->AutoEdit)
         return false;
-    // Edit's own events may refuse (an abort in BeforeEdit).
+    // Going into edit re-reads the field; what the user is working on (the
+    // selection a key will replace, the caret) stays where it was when the
+    // text did not change. Edit's own events may refuse (an abort in BeforeEdit).
+    const Caret caret = Caret::Of(DataWidget());
     Application()->Dispatch(DataWidget(), [source] { source->Edit(); });
+    caret.Restore(DataWidget());
     return Editing();
+}
+
+TDataAware::Caret TDataAware::Caret::Of(QWidget *w)
+{
+    Caret c;
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        c.text = e->displayText();
+        c.anchor = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        c.position = e->hasSelectedText() ? e->selectionEnd() : e->cursorPosition();
+        if (e->hasSelectedText() && e->cursorPosition() == e->selectionStart())
+            std::swap(c.anchor, c.position);
+        c.valid = true;
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        c.text = m->toPlainText();
+        c.anchor = m->textCursor().anchor();
+        c.position = m->textCursor().position();
+        c.valid = true;
+    }
+    return c;
+}
+
+void TDataAware::Caret::Restore(QWidget *w) const
+{
+    if (!valid)
+        return;
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (e->displayText() != text)
+            return;
+        if (anchor == position)
+            e->setCursorPosition(position);
+        else
+            e->setSelection(anchor, position - anchor);
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        if (m->toPlainText() != text)
+            return;
+        QTextCursor cursor = m->textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        m->setTextCursor(cursor);
+    }
+}
+
+bool TDataAware::ShowsEditText() const
+{
+    const TControl *c = AsControl(const_cast<TDataAware *>(this)->DataWidget());
+    if (!c || !c->Focused() || m_exiting)
+        return false;
+    return Editing() || (CanModifyData() && DataSource()->AutoEdit);
+}
+
+void TDataAware::EnterData()
+{
+    if (!CanModifyData())
+        return;
+    // Tab selects the whole text of an edit; it stays selected in the edit text.
+    auto *e = qobject_cast<QLineEdit *>(DataWidget());
+    const bool all = e && e->hasSelectedText() && e->selectedText() == e->text();
+    Reload();
+    if (all)
+        e->selectAll();
+}
+
+void TDataAware::ExitData(const std::function<void()> &baseExit)
+{
+    UpdateRecord();
+    m_exiting = true;
+    try {
+        Reload();
+        baseExit();
+    } catch (...) {
+        m_exiting = false;
+        throw;
+    }
+    m_exiting = false;
 }
 
 void TDataAware::UpdateRecord()
@@ -82,7 +160,8 @@ void TDataAware::UpdateRecord()
     if (!m_modified)
         return;
     db::TField *f = Field();
-    if (!f || !Editing()) {
+    // Only a text that was changed goes back to the field: looking is not changing.
+    if (!f || !Editing() || (m_loadedText && ShownText() == m_loadedText)) {
         m_modified = false;
         return;
     }
@@ -108,6 +187,7 @@ void TDataAware::Reload()
     m_dataLoading = true;
     LoadFromField(Field());
     m_dataLoading = false;
+    m_loadedText = ShownText();
 }
 
 void TDataAware::StateChanged()
@@ -125,14 +205,6 @@ void TDataAware::Link::RecordChanged(db::TField *f)
 
 // ---- edits
 
-namespace {
-bool HasFocus(QWidget *w)
-{
-    TControl *c = AsControl(w);
-    return c && c->Focused();
-}
-} // namespace
-
 TDBEdit::TDBEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TCustomEdit>(parent, name)
 {
@@ -146,10 +218,22 @@ void TDBEdit::LoadFromField(db::TField *f)
         setAlignment(f->Alignment() ? Qt::Alignment(f->Alignment()) : Qt::AlignRight | Qt::AlignVCenter);
     if (f && MaxLength() == 0 && f->DataType() == db::ftString && f->Size() > 0)
         SetMaxLength(f->Size());
-    SetText(!f ? QString() : (HasFocus(this) && Editing()) ? f->EditText() : f->DisplayText());
+    SyncMaxLength();
+    SetText(!f ? QString() : ShowsEditText() ? f->EditText() : f->DisplayText());
 }
 
-void TDBEdit::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+namespace {
+// A text column holds at most its declared length, whatever the screen asked.
+int ColumnLimit(int own, const db::TField *f)
+{
+    const int size = f && f->DataType() == db::ftString ? f->Size() : 0;
+    return own > 0 && size > 0 ? std::min(own, size) : std::max(own, size);
+}
+} // namespace
+
+int TDBEdit::EffectiveMaxLength() const { return ColumnLimit(MaxLength(), Field()); }
+
+void TDBEdit::StoreToField(db::TField &f) { f.SetText(Text()); }
 
 TDBMaskEdit::TDBMaskEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TMaskEdit>(parent, name)
@@ -164,7 +248,7 @@ void TDBMaskEdit::LoadFromField(db::TField *f)
     SetText(f ? f->AsString() : QString());
 }
 
-void TDBMaskEdit::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+void TDBMaskEdit::StoreToField(db::TField &f) { f.SetText(Text()); }
 
 TDBMemo::TDBMemo(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TMemo>(parent, name)
@@ -173,7 +257,8 @@ TDBMemo::TDBMemo(QWidget *parent, const QString &name, db::TDataSource *source, 
 }
 
 void TDBMemo::LoadFromField(db::TField *f) { SetText(f ? f->AsString() : QString()); }
-void TDBMemo::StoreToField(db::TField &f) { f.SetAsString(Text()); }
+void TDBMemo::StoreToField(db::TField &f) { f.SetText(Text()); }
+int TDBMemo::EffectiveMaxLength() const { return ColumnLimit(MaxLength, Field()); }
 
 TDBText::TDBText(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TLabel>(parent, name)
@@ -458,8 +543,9 @@ void TDBDateEdit::LoadFromField(db::TField *f)
 
 void TDBDateEdit::StoreToField(db::TField &f)
 {
-    if (IsNull()) f.Clear();
-    else f.SetAsDateTime(Date());
+    // An incomplete or impossible date raises here: the field keeps its value.
+    if (TextEmpty()) f.Clear();
+    else f.SetAsDateTime(TypedDate());
     if (ImmediatePost && Editing()) DataSet()->Post();
 }
 
@@ -511,17 +597,13 @@ void TDBNumEdit::LoadFromField(db::TField *f)
         SetText({});
         return;
     }
-    if (!DisplayFormat.isEmpty() && !HasFocus(this))
+    if (!DisplayFormat.isEmpty() && !ShowsEditText())
         SetText(rtl::FormatFloat(DisplayFormat, f->AsFloat()));
     else
         SetValue(f->AsFloat());
 }
 
-void TDBNumEdit::StoreToField(db::TField &f)
-{
-    if (IsEmpty()) f.Clear();
-    else f.SetAsFloat(Value());
-}
+void TDBNumEdit::StoreToField(db::TField &f) { f.SetText(text()); }
 
 TcxDBSpinEdit::TcxDBSpinEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TSpinEdit>(parent, name)

@@ -7,6 +7,9 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/Controls.h"
 
+#include <functional>
+#include <optional>
+
 namespace ui {
 
 // The link every data-aware control owns. Data loads never fire the
@@ -36,6 +39,16 @@ protected:
     virtual void LoadFromField(db::TField *field) = 0;  // nullptr: show empty
     virtual void StoreToField(db::TField &field) = 0;
     virtual QWidget *DataWidget() = 0;
+    // The text a text control shows; a control that shows no text of its
+    // own (a box, a choice) has none and writes whenever it was changed.
+    virtual std::optional<QString> ShownText() const { return std::nullopt; }
+    // Focused for typing (editing, or a first key would start it): the
+    // control shows the field's edit text. Not while the focus is leaving,
+    // when it goes back to the display text.
+    bool ShowsEditText() const;
+    // The platform's enter and exit of a data-aware control.
+    void EnterData();
+    void ExitData(const std::function<void()> &baseExit);
     void Bind(db::TDataSource *source, const QString &field);
     // A user change begins: the dataset goes into edit. False refuses it.
     bool BeginUserChange();
@@ -58,23 +71,35 @@ private:
         TDataAware *m_owner;
     };
     void StateChanged();
+    // Selection and caret of a text control, put back after a reload that
+    // showed the same text.
+    struct Caret {
+        QString text;
+        int anchor = 0, position = 0;
+        bool valid = false;
+        static Caret Of(QWidget *w);
+        void Restore(QWidget *w) const;
+    };
     Link m_link;
     QString m_dataField;
+    std::optional<QString> m_loadedText;
     bool m_modified = false;
     bool m_storing = false;
+    bool m_exiting = false;
 };
 
 template <class Base>
 class DataAware : public Base, public TDataAware {
 public:
     using Base::Base;
-    // The platform's exit: write the field first; a refusal keeps the focus.
-    void DoExit() override
+    // The platform's enter: a field the user may change shows its edit text.
+    void DoEnter() override
     {
-        UpdateRecord();
-        Reload();
-        Base::DoExit();
+        EnterData();
+        Base::DoEnter();
     }
+    // The platform's exit: write the field first; a refusal keeps the focus.
+    void DoExit() override { ExitData([this] { Base::DoExit(); }); }
 protected:
     QWidget *DataWidget() override { return this; }
 };
@@ -87,6 +112,8 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
+    std::optional<QString> ShownText() const override { return text(); }
+    int EffectiveMaxLength() const override;
     bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
@@ -99,6 +126,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
+    std::optional<QString> ShownText() const override { return displayText(); }
     bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
@@ -110,6 +138,8 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
+    std::optional<QString> ShownText() const override { return toPlainText(); }
+    int EffectiveMaxLength() const override;
     bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
@@ -259,6 +289,7 @@ protected:
                 const QString &emptyText);
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
+    std::optional<QString> ShownText() const override { return displayText(); }
     bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
@@ -279,6 +310,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
+    std::optional<QString> ShownText() const override { return displayText(); }
     bool BeforeUserEdit() override { return BeginTyping(); }
 };
 
@@ -291,6 +323,7 @@ public:
 protected:
     void LoadFromField(db::TField *f) override;
     void StoreToField(db::TField &f) override;
+    std::optional<QString> ShownText() const override { return text(); }
     bool BeforeUserEdit() override { return BeginTyping(); }
 };
 

@@ -345,7 +345,7 @@ void TDataSetGridData::SetEditText(int row, int field, const QString &text)
     if (!f) return;
     SetCurrentRow(row);
     if (ds->State() == db::dsBrowse) ds->Edit();
-    f->SetAsString(text);
+    f->SetText(text);
 }
 
 bool TDataSetGridData::InEdit(int row) { return Editing(Open(DataSource())) && row == CurrentRow(); }

@@ -531,8 +531,9 @@ bool FieldTakes(TGridData::EditKind kind, const QString &typed)
     for (QChar c : typed) {
         if (kind == TGridData::EditKind::Text || c.isDigit() || c == '-' || c == '+')
             continue;
+        // Amounts are typed as they are shown, thousands separators included.
         if (kind == TGridData::EditKind::Float &&
-            (c == rtl::Settings().DecimalSeparator || c == 'e' || c == 'E'))
+            (c == rtl::Settings().DecimalSeparator || c == rtl::Settings().ThousandSeparator || c == 'e' || c == 'E'))
             continue;
         return false;
     }

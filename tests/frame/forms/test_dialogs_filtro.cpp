@@ -124,7 +124,7 @@ TEST(FiltroCriterio, DeepNestingIsRefusedWithoutExhaustingTheStack)
         if (c.aceito)
             EXPECT_EQ(erro, "");
         else
-            EXPECT_TRUE(erro.startsWith("critério aninhado além de 200 níveis")) << erro.toStdString();
+            EXPECT_TRUE(erro.startsWith("critério aninhado além de 60 níveis")) << erro.toStdString();
     }
 }
 
@@ -219,6 +219,46 @@ TEST_F(FiltroGlobal, BadCriterionKeepsTheDialogOpen)
     d->CONDICAO_EXTRA = "NAO_EXISTE = 1";
     EXPECT_THROW(d->Filtro(main, true), rtl::EAbort);
     EXPECT_TRUE(script.Last()->text.startsWith("Erro no filtro!"));
+}
+
+// However deep a typed criterion nests, the clerk reads what is wrong in
+// Portuguese: a depth the database parses runs, a deeper one is refused by
+// the dialog itself, never with the engine's raw error.
+TEST_F(FiltroGlobal, DeeplyNestedCriterionIsRefusedInPortuguese)
+{
+    const struct {
+        int niveis;
+        const char *abre, *fecha;
+        bool aceito;
+    } casos[] = {
+        {59, "(", ")", true},   {58, "NOT ", "", true},   {28, "NOT (", ")", true},  {60, "(", ")", false},
+        {99, "(", ")", false},  {150, "(", ")", false},   {199, "(", ")", false},    {120, "NOT ", "", false},
+        {99, "NOT (", ")", false},
+    };
+    for (const auto &c : casos) {
+        QString criterio;
+        for (int i = 0; i < c.niveis; ++i) criterio += c.abre;
+        criterio += "\"NOME\" IS NOT NULL";
+        for (int i = 0; i < c.niveis; ++i) criterio += c.fecha;
+        SCOPED_TRACE(std::to_string(c.niveis) + " " + c.abre);
+        QString mostrado;
+        script.OnModal([&](ui::TForm &f) {
+            auto &p = Dlg(f);
+            p.MemoWhere->SetText(criterio);
+            const qsizetype antes = script.Shown().size();
+            p.B_OK->Click();
+            if (script.Shown().size() > antes) mostrado = script.Last()->text;
+            if (p.Modal() && p.ModalResult() == ui::mrNone) p.B_Cancela->Click();
+        });
+        const QString resultado = d->Filtro(main, false);
+        if (c.aceito) {
+            EXPECT_EQ(mostrado, QString());
+            EXPECT_GT(Aplica(resultado), 0);
+            continue;
+        }
+        EXPECT_TRUE(mostrado.contains(QString::fromUtf8("critério aninhado além de"))) << mostrado.toStdString();
+        EXPECT_FALSE(mostrado.contains("ORA-")) << mostrado.toStdString();
+    }
 }
 
 TEST_F(FiltroGlobal, ValueBoxesCheckColumnAndDate)

@@ -3,6 +3,7 @@
 // field, refusals keep the editor open, and what may not be edited is not.
 #include "DbFixture.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
@@ -207,6 +208,83 @@ TEST_F(GridEditing, RefusedValuesKeepTheEditorOpen)
     Key(Qt::Key_Down);
     q->SetRecNo(3);
     EXPECT_EQ(q->FieldByName("NOME").AsString(), "OK");  // the handler's change
+}
+
+// A date cell refuses an impossible or incomplete date when it is left, in
+// Portuguese: the editor keeps the text and the field its date. A whole
+// date is written; an emptied cell empties the field. An amount is typed as
+// the cell shows it.
+TEST_F(GridEditing, DateAndAmountCellsTakeOnlyWhatTheyShow)
+{
+    grid->AddColumn("VENCIMENTO", "Vencimento", 90);
+    Goto(2, "VENCIMENTO");
+    const QVariant antes = q->FieldByName("VENCIMENTO").Value();
+    const struct {
+        const char *typed;
+        const char *error;  // empty: taken
+        double stored;      // 0: the date the row had; -1: empty
+    } casos[] = {
+        {"31/02/2026", "'31/02/2026' não é uma data válida: fevereiro de 2026 tem 28 dias.", 0},
+        {"12/2026", "'12/2026' não é uma data completa: informe dia, mês e ano (DD/MM/AAAA).", 0},
+        {"1/13/2026", "'1/13/2026' não é uma data válida: não existe o mês 13.", 0},
+        {"2026-03-05", "'2026-03-05' não é uma data completa: informe dia, mês e ano (DD/MM/AAAA).", 0},
+        {"28/02/2026", "", rtl::EncodeDate(2026, 2, 28)},
+        {"", "", -1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        Goto(2, "VENCIMENTO");
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(grid->EditorMode());
+        grid->InplaceEditor()->selectAll();
+        Key(Qt::Key_Backspace);
+        Type(QString::fromLatin1(c.typed));
+        Key(Qt::Key_Down);
+        if (*c.error) {
+            EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)});
+            EXPECT_TRUE(grid->EditorMode());
+            EXPECT_EQ(q->FieldByName("VENCIMENTO").Value(), antes);
+            Key(Qt::Key_Escape);
+            q->Cancel();
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        q->SetRecNo(2);
+        if (c.stored < 0)
+            EXPECT_TRUE(q->FieldByName("VENCIMENTO").IsNull());
+        else
+            EXPECT_DOUBLE_EQ(q->FieldByName("VENCIMENTO").AsFloat(), c.stored);
+    }
+    const struct {
+        const char *typed;
+        const char *error;
+        double stored;
+    } valores[] = {
+        {"1.234,56", "", 1234.56},
+        {"7500,125", "", 7500.13},
+        {"1.5", "'1.5' não é um número válido: o ponto separa os milhares em grupos de três algarismos e a vírgula, os "
+                "decimais (1.234,56).", 0},
+        {"1e308", "'1e308' é um número grande demais para o campo VALOR.", 0},
+    };
+    for (const auto &v : valores) {
+        SCOPED_TRACE(v.typed);
+        errors.clear();
+        Goto(2, "VALOR");
+        const double antesValor = q->FieldByName("VALOR").AsFloat();
+        Type(QString::fromLatin1(v.typed));
+        Key(Qt::Key_Down);
+        if (*v.error) {
+            EXPECT_EQ(errors, QStringList{QString::fromUtf8(v.error)});
+            EXPECT_DOUBLE_EQ(q->FieldByName("VALOR").AsFloat(), antesValor);
+            Key(Qt::Key_Escape);
+            q->Cancel();
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        q->SetRecNo(2);
+        EXPECT_DOUBLE_EQ(q->FieldByName("VALOR").AsFloat(), v.stored);
+    }
 }
 
 TEST_F(GridEditing, ColumnEventsAndNoAppendedRows)
