@@ -1,6 +1,9 @@
 // CNAB 400 files of 100,000 titles: the remittance written to disk, a return
 // read back into titles, against the same number of 400-byte lines written
-// with plain buffered output.
+// with plain buffered output. The round trips run as a user meets them: each
+// alone in a fresh process, timed on its first pass, with the peak memory of
+// that whole process (the titles included); the return files they read are
+// written beforehand by the parent process.
 #include "boleto/cnab/boArquivoCobranca.h"
 #include "boleto/cnab/boArquivosBanco.h"
 #include "platform/rtl/DateTime.h"
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -24,10 +29,14 @@ namespace {
 
 constexpr int Titulos = 100000;
 
+// The files of one run: a folder the parent made and handed down to the
+// processes it starts, or one of this process's own.
+constexpr const char *kPastaDaExecucao = "BENCH_CNAB_PASTA";
 QString Caminho(const char *nome)
 {
-    static QTemporaryDir dir;
-    return dir.filePath(QLatin1String(nome));
+    static QTemporaryDir proprio;
+    static const QString pasta = qEnvironmentVariableIsSet(kPastaDaExecucao) ? qEnvironmentVariable(kPastaDaExecucao) : proprio.path();
+    return pasta + QLatin1Char('/') + QLatin1String(nome);
 }
 
 void Preencher(TboCobranca &cob, int titulos = Titulos)
@@ -65,6 +74,7 @@ void Preencher(TboCobranca &cob, int titulos = Titulos)
 QString Retorno(int titulos = Titulos)
 {
     const QString arquivo = Caminho(titulos == Titulos ? "retorno.txt" : "retorno_n.txt");
+    if (QFile::exists(arquivo)) return arquivo;
     rtl::TStringList l;
     QString header(400, QLatin1Char(' '));
     header.replace(0, 19, QLatin1String("02RETORNO01COBRANCA"));
@@ -154,10 +164,6 @@ long AtualKb()
     malloc_trim(0);
     return MemoriaKb("VmRSS");
 }
-void ZerarPico()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // The floor of a round trip: the records of the same titles formatted into
 // one buffer and written, then read back line by line with every field the
@@ -229,43 +235,73 @@ void BM_BaseIdaEVolta400(benchmark::State &state)
         if (int(lidos.size()) != titulos) state.SkipWithError("wrong title count");
         benchmark::DoNotOptimize(lidos.data());
     }
+    state.counters["pico_MiB"] = double(PicoKb()) / 1024;
 }
-BENCHMARK(BM_BaseIdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaseIdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The remittance of N titles written, then a return of N titles read. The
-// resident memory each step takes beyond the titles it holds is measured in
-// one more round after the timed ones, so the measuring costs no time: the
-// remittance's peak over what was resident before it; the return's peak
-// over what stays resident after it, which is the titles it read.
+// The remittance of N titles written, then a return of N titles read, once.
+// "titulo_bytes" is what a title costs held in a list (the remittance's,
+// filled before the pass); "pico_MiB" the peak of the whole process.
 void BM_IdaEVolta400(benchmark::State &state)
 {
     const int titulos = int(state.range(0));
+    const long vazio = AtualKb();
     TboCobranca cob;
     Preencher(cob, titulos);
+    const long cheio = AtualKb();
     TboCobranca retorno;
     retorno.NomeArquivo = Retorno(titulos);
     for (auto _ : state) {
         benchmark::DoNotOptimize(cob.GerarRemessa());
-        retorno.Titulos().Clear();
         benchmark::DoNotOptimize(retorno.LerRetorno());
         if (retorno.Titulos().Count() != titulos) state.SkipWithError("wrong title count");
     }
-    retorno.Titulos().Clear();
-    const long antes = AtualKb();
-    ZerarPico();
-    cob.GerarRemessa();
-    const long remessaKb = PicoKb() - antes;
-    const long antesRetorno = AtualKb();
-    ZerarPico();
-    retorno.LerRetorno();
-    const long pico = PicoKb();
-    const long depois = AtualKb();
-    state.counters["remessa_bytes_por_titulo"] = double(remessaKb) * 1024 / titulos;
-    state.counters["retorno_bytes_por_titulo"] = double(pico - depois) * 1024 / titulos;
-    state.counters["titulo_lido_bytes"] = double(depois - antesRetorno) * 1024 / titulos;
+    state.counters["titulo_bytes"] = double(cheio - vazio) * 1024 / titulos;
+    state.counters["pico_MiB"] = double(PicoKb()) / 1024;
 }
-BENCHMARK(BM_IdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdaEVolta400)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const char *const kIdasEVoltas[] = {"BM_BaseIdaEVolta400/100000", "BM_IdaEVolta400/100000",
+                                    "BM_BaseIdaEVolta400/999997", "BM_IdaEVolta400/999997"};
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The warm steps run here; each round trip runs in a process of its own
+// (this program again, asked for that one benchmark), after this one wrote
+// the return files they read.
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    if (qEnvironmentVariableIsSet(kPastaDaExecucao)) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    QTemporaryDir pasta;
+    qputenv(kPastaDaExecucao, pasta.path().toLocal8Bit());
+    Retorno(Titulos);
+    Retorno(999997);
+    std::string passos = "--benchmark_filter=^BM_(LinhasSimples|SalvarLinhas|GerarRemessa400|RegistrosRemessa400|LerRetorno400)$";
+    std::vector<char *> aqui = args;
+    aqui.push_back(passos.data());
+    int n = int(aqui.size());
+    benchmark::Initialize(&n, aqui.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    for (const char *nome : kIdasEVoltas) {
+        std::string filtro = std::string("--benchmark_filter=^") + nome + "/";
+        std::vector<char *> filho = args;
+        filho.push_back(filtro.data());
+        filho.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execv("/proc/self/exe", filho.data());
+            _exit(127);
+        }
+        int estado = 0;
+        waitpid(pid, &estado, 0);
+    }
+    return 0;
+}

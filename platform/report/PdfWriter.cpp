@@ -699,6 +699,14 @@ bool Opaque(const QColor &c) { return c.isValid() && c.alpha() == 255; }
 // Qt keeps glyph positions in 26.6 fixed point, cut towards zero.
 double OnGlyphGrid(double v) { return std::trunc(v * 64.0) / 64.0; }
 
+// Format characters that Qt's line layout leaves out: no glyph, no advance.
+bool Invisible(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x00AD || (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2060 && u <= 0x2064)
+           || u == 0xFEFF;
+}
+
 void AppendGlyph(QByteArray &s, quint16 g)
 {
     for (const char byte : {char(g >> 8), char(g & 0xFF)}) {
@@ -749,6 +757,14 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
             glyphs.clear();
             double advance = 0;
             for (QChar ch : op.text) {
+                // As Qt lays out one line: a tab that is not expanded is a
+                // blank, and the invisible format characters (zero-width
+                // space and joiners, soft hyphen, byte-order mark) take no
+                // room and draw nothing.
+                if (ch == QLatin1Char('\t'))
+                    ch = QLatin1Char(' ');
+                else if (Invisible(ch))
+                    continue;
                 GlyphInfo g;
                 if (!font->sized->Lookup(ch, g))
                     return false;

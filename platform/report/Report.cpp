@@ -23,11 +23,13 @@ void Band::Adopt(std::unique_ptr<Item> item)
 {
     item->m_band = this;
     m_items.push_back(std::move(item));
+    m_report.ForgetNames();
 }
 
 void Band::Remove(Item *item)
 {
     std::erase_if(m_items, [item](const std::unique_ptr<Item> &p) { return p.get() == item; });
+    m_report.ForgetNames();
 }
 
 Item *Band::Find(const QString &name) const
@@ -59,6 +61,7 @@ void Band::Restack(Item *item, bool toFront)
         m_items.push_back(std::move(moved));
     else
         m_items.insert(m_items.begin(), std::move(moved));
+    m_report.ForgetNames();
 }
 
 void Band::KeepLayout()
@@ -91,6 +94,7 @@ void Band::RestoreLayout()
             items[i] = m_kept[i]->Snapshot();
     }
     m_items = std::move(items);
+    m_report.ForgetNames();
     m_height = m_keptHeight;
     m_enabled = m_keptEnabled;
 }
@@ -106,6 +110,7 @@ double Report::PrintableWidth() const
 Band *Report::AddBand(BandKind kind, const QString &name, double height)
 {
     m_bands.push_back(std::make_unique<Band>(*this, kind, name, height));
+    ForgetNames();
     return m_bands.back().get();
 }
 
@@ -141,10 +146,17 @@ void Report::RestoreLayout()
 
 Item *Report::Find(const QString &name) const
 {
-    for (const auto &b : m_bands)
-        if (Item *item = b->Find(name))
-            return item;
-    return nullptr;
+    // A form refilled per record looks its items up by name hundreds of
+    // times a page: the first item of each name, in band and item order.
+    if (!m_namesKnown) {
+        m_names.clear();
+        for (const auto &b : m_bands)
+            for (const auto &item : b->Items())
+                if (!m_names.contains(item->Name()))
+                    m_names.insert(item->Name(), item.get());
+        m_namesKnown = true;
+    }
+    return m_names.value(name, nullptr);
 }
 
 namespace {
@@ -185,6 +197,8 @@ public:
     void StartPage(bool first)
     {
         m_out.Pages().emplace_back(m_report.PageSize());
+        // A report prepared again draws about as much as last time.
+        m_out.Pages().back().Ops().reserve(opsPerPage);
         m_y = m_top;
         if (m_header && (!first || m_header->PrintOnFirstPage()))
             Place(m_header);
@@ -227,6 +241,7 @@ public:
     }
 
     std::vector<std::pair<size_t, size_t>> &PageCountOps() { return m_countOps; }
+    size_t opsPerPage = 0;
 
 private:
     bool Ready(Band *band)
@@ -342,6 +357,7 @@ PreparedReport Report::Prepare()
     out.SetDirectPdf(DirectPdf);
     // System data print the moment the preparation starts.
     Pager pager(*this, out, rtl::Now());
+    pager.opsPerPage = m_opsPerPage;
     pager.StartPage(true);
 
     Band *detail = BandOf(BandKind::Detail);
@@ -378,6 +394,8 @@ PreparedReport Report::Prepare()
         pager.Print(summary, records);
     pager.FinishPage(true);
 
+    for (const PreparedPage &page : out.Pages())
+        m_opsPerPage = std::max(m_opsPerPage, page.Ops().size());
     for (auto [page, op] : pager.PageCountOps()) {
         QString &text = out.Pages()[page].Ops()[op].text;
         text = PageCountText(text, out.PageCount());

@@ -6,6 +6,7 @@
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Units.h"
 
+#include <QHash>
 #include <QMarginsF>
 #include <functional>
 #include <memory>
@@ -173,6 +174,13 @@ private:
     DataSource *m_source = nullptr;
     PrintSettings m_printSettings;
     QString m_keptTitle;
+    // Items by name, rebuilt after the layout changed.
+    mutable QHash<QString, Item *> m_names;
+    mutable bool m_namesKnown = false;
+    void ForgetNames() { m_namesKnown = false; }
+    // Operations of the fullest page of the last preparation.
+    size_t m_opsPerPage = 0;
+    friend class Band;
 };
 
 } // namespace report

@@ -111,6 +111,22 @@ TEST_F(Saida, PdfInTheTemporaryFolderWithTheTitlesTexts)
     EXPECT_EQ(GerarPDF(*t, QString(), QString(), mensagem), caminho);
 }
 
+// A tab or a zero-width space pasted into the payer's data is drawn as a
+// blank or as nothing by the engine's own writer, not by Qt's.
+TEST_F(Saida, TabOrZeroWidthSpaceInThePayerKeepsTheOwnPdfWriter)
+{
+    auto t = Titulo();
+    t->Sacado.Nome = QStringLiteral("João da\tSilva Importações");
+    t->Sacado.Endereco.Rua = QStringLiteral("Avenida \u200BPaulista");
+    rtl::TStringList mensagem;
+    const QString caminho = GerarPDF(*t, QString(), QString(), mensagem);
+    const QString info = report::test::RunTool("pdfinfo", {caminho}).out;
+    EXPECT_FALSE(info.contains(QStringLiteral("Qt "))) << info.toStdString();
+    const QString texto = report::test::RunTool("pdftotext", {"-layout", caminho, "-"}).out;
+    EXPECT_TRUE(texto.contains(QStringLiteral("JOÃO DA SILVA IMPORTAÇÕES"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("AVENIDA PAULISTA"))) << texto.toStdString();
+}
+
 TEST_F(Saida, NoFieldCanPointThePdfOutsideTheTemporaryFolder)
 {
     auto t = Titulo();

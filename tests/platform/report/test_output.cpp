@@ -315,6 +315,38 @@ TEST(ReportOutput, DirectPdfLeavesWhatItCannotDrawToQtsWriter)
     EXPECT_THROW(report.ExportPdf("/nonexistent-dir/x.pdf"), rtl::Exception);
 }
 
+// A tab, a zero-width space or a soft hyphen typed into a name is drawn as
+// Qt's writer draws it (the tab as a blank, the others as nothing), so one
+// such title keeps the document on the direct writer.
+TEST(ReportOutput, DirectPdfDrawsTabsAndInvisibleCharactersAsQtDoes)
+{
+    Report report;
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("banda"), 200);
+    const QString textos[] = {QStringLiteral("Sacado:\tJoão da Silva"), QStringLiteral("Rua \u200Bdas\u200B Flores 100"),
+                              QStringLiteral("Im\u00ADportações\uFEFF Ltda"), QStringLiteral("\u200B\t")};
+    for (int i = 0; i < int(std::size(textos)); ++i) {
+        auto *l = band->Add<Label>(QStringLiteral("texto%1").arg(i));
+        l->SetFont(ReportFont(QStringLiteral("Arial"), 10, i == 1));
+        l->SetCaption(textos[i]);
+        l->SetGeometry(10, 10 + 30 * i, 400, 16);
+        l->SetAlignment(i == 2 ? Align::Right : Align::Left);
+        l->SetTransparent(true);
+    }
+    const PreparedReport p = report.Prepare();
+    QTemporaryDir dir;
+    const QString qt = dir.filePath("qt.pdf"), direct = dir.filePath("direta.pdf");
+    p.ExportPdf(qt);
+    ASSERT_TRUE(WriteDirectPdf(p, direct));
+    const auto a = PdfImages(qt, dir.filePath("qt")), b = PdfImages(direct, dir.filePath("direta"));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_LT(FarPixels(a[0], b[0]), 20);
+    const QString lido = PdfText(direct, 1);
+    EXPECT_TRUE(lido.contains(QStringLiteral("Sacado: João da Silva"))) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(QStringLiteral("Rua das Flores 100"))) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(QStringLiteral("Importações Ltda"))) << lido.toStdString();
+}
+
 TEST(ReportOutput, DirectPdfThatCannotBeWrittenRaisesAndKeepsAnEarlierFile)
 {
     Report report;

@@ -1,0 +1,426 @@
+// The browses as a company's database grows: databases made by copying the
+// demo titles (or contracts) with their child rows, as many times as the
+// size asks, then the payable title browse and the contract browse shown and
+// painted once, a search and a title detail at the largest size, and every
+// row of the title browse walked. The floor of each is the same statement,
+// as the dialect translated it and with the values it was opened with,
+// stepped by a bare loop to the rows of the first screen (every column read),
+// in the same run. Beside them, for the reader, a plain QTableView over a
+// QSqlQueryModel of the titles joined to species and supplier on the same file.
+#include "contracts/U_ContratoCambio.h"
+#include "frame/Library.h"
+#include "hostdb/HostDb.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <typeinfo>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+// Rows a 1366x768 screen shows of a browse grid.
+constexpr int kLinhasTela = 30;
+constexpr qint64 kPasso = 1000;   // key offset of each copy; the demo keys stay below it
+
+QTemporaryDir &Pasta()
+{
+    static QTemporaryDir pasta;
+    return pasta;
+}
+
+QStringList Colunas(sqlite3 *db, const QString &tabela)
+{
+    QStringList r;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "PRAGMA table_info(\"" + tabela.toUtf8() + "\")";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return r;
+}
+
+// (column, referenced table) of each reference of a table.
+std::vector<std::pair<QString, QString>> Referencias(sqlite3 *db, const QString &tabela)
+{
+    std::vector<std::pair<QString, QString>> r;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "PRAGMA foreign_key_list(\"" + tabela.toUtf8() + "\")";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        r.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))),
+                       QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
+    sqlite3_finalize(st);
+    return r;
+}
+
+QString ChaveSimples(sqlite3 *db, const QString &tabela)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "PRAGMA table_info(\"" + tabela.toUtf8() + "\")";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    QStringList pk;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_column_int(st, 5) > 0) pk << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return pk.size() == 1 ? pk[0] : QString();
+}
+
+// Copies the rows of `raiz` and of every table that refers to it (but those
+// in `fora`) `copias` times, each copy's keys and references among them
+// moved by kPasso: the database a company reaches after years of the same
+// business.
+void Multiplica(db::Connection &c, const QString &raiz, const QSet<QString> &fora, int copias)
+{
+    sqlite3 *db = c.Handle();
+    QStringList tabelas{raiz};
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (t == raiz || fora.contains(t)) continue;
+        for (const auto &[coluna, alvo] : Referencias(db, t))
+            if (alvo == raiz) {
+                tabelas << t;
+                break;
+            }
+    }
+    sqlite3_finalize(st);
+    const QSet<QString> copiadas(tabelas.begin(), tabelas.end());
+    c.Begin();
+    c.Execute(QStringLiteral("CREATE TEMP TABLE COPIA (K INTEGER PRIMARY KEY)"));
+    c.Execute(QStringLiteral("WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < ?1) "
+                             "INSERT INTO COPIA SELECT K FROM N"),
+              {copias});
+    for (const QString &t : tabelas) {
+        QSet<QString> mover;
+        if (const QString k = ChaveSimples(db, t); !k.isEmpty()) mover << k;
+        for (const auto &[coluna, alvo] : Referencias(db, t))
+            if (copiadas.contains(alvo)) mover << coluna;
+        QStringList exprs;
+        const QStringList colunas = Colunas(db, t);
+        for (const QString &col : colunas)
+            exprs << (mover.contains(col) ? QStringLiteral("X.%1 + COPIA.K * %2").arg(col).arg(kPasso) : QStringLiteral("X.") + col);
+        c.Execute(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%1\" X, COPIA")
+                      .arg(t, colunas.join(QLatin1Char(',')), exprs.join(QLatin1Char(','))));
+    }
+    c.Execute(QStringLiteral("DROP TABLE COPIA"));
+    c.Commit();
+}
+
+// A database file of the demo grown to about `titulos` titles and
+// `contratos` contracts, made once per run.
+QString Banco(int titulos, int contratos)
+{
+    static std::map<std::pair<int, int>, QString> feitos;
+    auto it = feitos.find({titulos, contratos});
+    if (it != feitos.end()) return it->second;
+    hostdb::Install();
+    const QString caminho = Pasta().filePath(QStringLiteral("tolva_%1_%2.db").arg(titulos).arg(contratos));
+    hostdb::CreateDatabaseFile(caminho, true);
+    {
+        auto c = db::Connection::Open(caminho, QStringLiteral("TOLVA"));
+        const int demoTitulos = c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toInt();
+        const int demoContratos = c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"")).toInt();
+        if (titulos > demoTitulos)
+            Multiplica(*c, QStringLiteral("TOLVA_FIN.TITULO_PAGAR"), {QStringLiteral("TOLVA_FIN.CONTRATO_CAMBIO")},
+                       (titulos + demoTitulos - 1) / demoTitulos - 1);
+        if (contratos > demoContratos)
+            Multiplica(*c, QStringLiteral("TOLVA_FIN.CONTRATO_CAMBIO"), {QStringLiteral("TOLVA_FIN.TITULO_PAGAR")},
+                       (contratos + demoContratos - 1) / demoContratos - 1);
+        hostdb::AlignSequences(*c);
+        c->Execute(QStringLiteral("ANALYZE"));
+    }
+    feitos[{titulos, contratos}] = caminho;
+    return caminho;
+}
+
+// The module loaded on one database file, as the host loads it.
+class Modulo {
+public:
+    explicit Modulo(const QString &caminho)
+    {
+        hostdb::Install();
+        host = db::Connection::Open(caminho, QStringLiteral("TOLVA"));
+        frame::ProcedimentoPrincipal();
+        DBSync(nullptr, host.get(), nullptr);
+        db::TQuery empresa(QStringLiteral("Data_Base"));
+        empresa.SQL().SetText(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(1); END;"));
+        empresa.ExecSQL();
+    }
+    ~Modulo()
+    {
+        LibExit();
+        host.reset();
+    }
+    int Titulos() const { return host->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toInt(); }
+    int Contratos() const { return host->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"")).toInt(); }
+    std::unique_ptr<db::Connection> host;
+    ui::ScriptedInteraction script;
+};
+
+// The statements run on a connection while it is watched, with the values
+// they were run with; the longest is the screen's main query.
+class Observador {
+public:
+    explicit Observador(sqlite3 *db) : m_db(db) { sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Observador::Passou, this); }
+    ~Observador() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    const std::string &Principal() const { return m_principal; }
+
+private:
+    static int Passou(unsigned, void *contexto, void *stmt, void *)
+    {
+        auto *self = static_cast<Observador *>(contexto);
+        char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+        if (sql && std::strlen(sql) > self->m_principal.size() && std::strncmp(sql, "--", 2) != 0) self->m_principal = sql;
+        sqlite3_free(sql);
+        return 0;
+    }
+    sqlite3 *m_db;
+    std::string m_principal;
+};
+
+// The floor: the statement prepared and stepped to `linhas` rows (0: all),
+// every column of every row read.
+long long PassoNu(sqlite3 *db, const std::string &sql, int linhas)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) return -1;
+    long long n = 0, soma = 0;
+    const int colunas = sqlite3_column_count(st);
+    while ((linhas == 0 || n < linhas) && sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < colunas; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: soma += sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: soma += (long long)sqlite3_column_double(st, i); break;
+            case SQLITE_TEXT: soma += sqlite3_column_bytes(st, i); break;
+            default: break;
+            }
+        }
+        ++n;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(soma);
+    return n;
+}
+
+using Relogio = std::chrono::steady_clock;
+double Ms(Relogio::time_point a, Relogio::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// Times `tela` (show and first paint) and, in the same iteration, the floor
+// of the statement it opened; reports both and their ratio.
+void TelaContraPiso(benchmark::State &state, sqlite3 *db, const std::function<void()> &tela, const std::function<void()> &depois)
+{
+    double telaMs = 0, pisoMs = 0;
+    for (auto _ : state) {
+        std::string principal;
+        auto a = Relogio::now();
+        {
+            Observador obs(db);
+            tela();
+            principal = obs.Principal();
+        }
+        auto b = Relogio::now();
+        depois();
+        auto c = Relogio::now();
+        const long long n = PassoNu(db, principal, kLinhasTela);
+        auto d = Relogio::now();
+        if (n < 0) state.SkipWithError("floor statement did not prepare");
+        telaMs += Ms(a, b);
+        pisoMs += Ms(c, d);
+        state.SetIterationTime(Ms(a, b) / 1000);
+    }
+    state.counters["tela_ms"] = telaMs / double(state.iterations());
+    state.counters["piso_ms"] = pisoMs / double(state.iterations());
+    state.counters["razao"] = telaMs / pisoMs;
+}
+
+void BM_BrowseTitulos(benchmark::State &state)
+{
+    Modulo m(Banco(int(state.range(0)), 6));
+    state.counters["titulos"] = m.Titulos();
+    TF_Titulo_Pagar *browse = nullptr;
+    TelaContraPiso(
+        state, m.host->Handle(),
+        [&] {
+            browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+            browse->resize(1366, 768);
+            browse->Show();
+            benchmark::DoNotOptimize(browse->grab());
+        },
+        [&] {
+            browse->Free();
+            browse = nullptr;
+        });
+}
+BENCHMARK(BM_BrowseTitulos)->Arg(2000)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A search on the title number, "Contendo", at the largest size.
+void BM_PesquisaTitulos(benchmark::State &state)
+{
+    Modulo m(Banco(200000, 6));
+    state.counters["titulos"] = m.Titulos();
+    TF_Titulo_Pagar *browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    browse->resize(1366, 768);
+    browse->Show();
+    TelaContraPiso(
+        state, m.host->Handle(),
+        [&] {
+            browse->ComboBox1->SetItemIndex(0);
+            browse->ComboBox1Change(nullptr);
+            browse->Word_Search->SetText(QStringLiteral("3090"));
+            browse->B_PesquisaClick(nullptr);
+            benchmark::DoNotOptimize(browse->grab());
+        },
+        [] {});
+    browse->Free();
+}
+BENCHMARK(BM_PesquisaTitulos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The detail of one title shown, at the largest size.
+void BM_DetalheTitulo(benchmark::State &state)
+{
+    Modulo m(Banco(200000, 6));
+    TF_Titulo_Pagar *browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    db::TQuery &t = browse->Q_TituloPagar;
+    TelaContraPiso(
+        state, m.host->Handle(),
+        [&] {
+            t.Close();
+            t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(double(kPasso) * 100 + 8);
+            t.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
+            t.ParamByName(QStringLiteral("USUARIO")).SetAsString(QStringLiteral("TOLVA"));
+            for (const char *p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) t.ParamByName(QLatin1String(p)).SetAsString(QStringLiteral("S"));
+            t.Open();
+            F_Titulo_Pagar_Detalhe->resize(1366, 768);
+            F_Titulo_Pagar_Detalhe->Show();
+            benchmark::DoNotOptimize(F_Titulo_Pagar_Detalhe->grab());
+        },
+        [&] {
+            if (t.State() != db::dsBrowse) t.Cancel();
+            F_Titulo_Pagar_Detalhe->Close();
+        });
+    browse->Free();
+}
+BENCHMARK(BM_DetalheTitulo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_BrowseContratos(benchmark::State &state)
+{
+    Modulo m(Banco(9, int(state.range(0))));
+    state.counters["contratos"] = m.Contratos();
+    TelaContraPiso(
+        state, m.host->Handle(),
+        [&] {
+            if (Ex_F_ContratoCambio(nullptr, false) != frame::EntradaOk || !frame::F_ContratoCambio) {
+                state.SkipWithError("the contracts screen did not open");
+                return;
+            }
+            frame::F_ContratoCambio->resize(1366, 768);
+            benchmark::DoNotOptimize(frame::F_ContratoCambio->grab());
+        },
+        [&] {
+            if (frame::F_ContratoCambio) frame::F_ContratoCambio->Close();
+        });
+}
+BENCHMARK(BM_BrowseContratos)->Arg(2000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Every row of the title browse walked through its query, against the bare
+// loop stepping every row of the same statement.
+void BM_PercorreTitulos(benchmark::State &state)
+{
+    Modulo m(Banco(int(state.range(0)), 6));
+    TF_Titulo_Pagar *browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    db::TQuery &t = browse->Q_TituloPagar;
+    double consultaMs = 0, pisoMs = 0;
+    for (auto _ : state) {
+        std::string principal;
+        auto a = Relogio::now();
+        {
+            Observador obs(m.host->Handle());
+            t.Close();
+            t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(0);
+            t.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
+            t.ParamByName(QStringLiteral("USUARIO")).SetAsString(QStringLiteral("TOLVA"));
+            for (const char *p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) t.ParamByName(QLatin1String(p)).SetAsString(QStringLiteral("S"));
+            t.Open();
+            principal = obs.Principal();
+        }
+        double soma = 0;
+        const int campos = t.FieldCount();
+        for (t.First(); !t.Eof(); t.Next())
+            for (int i = 0; i < campos; ++i) soma += t.Fields(i).AsString().size();
+        benchmark::DoNotOptimize(soma);
+        auto b = Relogio::now();
+        const long long n = PassoNu(m.host->Handle(), principal, 0);
+        auto c = Relogio::now();
+        if (n != t.RecordCount()) state.SkipWithError("the bare loop saw other rows");
+        consultaMs += Ms(a, b);
+        pisoMs += Ms(b, c);
+        state.SetIterationTime(Ms(a, b) / 1000);
+    }
+    state.counters["linhas"] = t.RecordCount();
+    state.counters["consulta_ms"] = consultaMs / double(state.iterations());
+    state.counters["piso_ms"] = pisoMs / double(state.iterations());
+    state.counters["razao"] = consultaMs / pisoMs;
+    browse->Free();
+}
+BENCHMARK(BM_PercorreTitulos)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// For the reader: Qt's own grid over Qt's SQL model of the titles with their
+// species and supplier, on the same file.
+void BM_GradeQtSql(benchmark::State &state)
+{
+    const QString caminho = Banco(int(state.range(0)), 6);
+    for (auto _ : state) {
+        {
+            QSqlDatabase banco = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grade"));
+            banco.setDatabaseName(caminho);
+            banco.open();
+            QSqlQueryModel modelo;
+            modelo.setQuery(QStringLiteral("SELECT T.*, E.CODIGO_ESPECIE, E.DESCRICAO, F.RAZAO_SOCIAL FROM \"TOLVA_FIN.TITULO_PAGAR\" T "
+                                           "JOIN \"TOLVA_FIN.ESPECIE_TITULO\" E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO "
+                                           "LEFT JOIN \"TOLVA_MAT.FORNECEDOR\" F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR"),
+                            banco);
+            QTableView grade;
+            grade.setModel(&modelo);
+            grade.resize(1366, 768);
+            grade.show();
+            benchmark::DoNotOptimize(grade.grab());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grade"));
+    }
+}
+BENCHMARK(BM_GradeQtSql)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    // The contracts screen registers itself from its own unit, which a
+    // static link keeps only when something here refers to it.
+    benchmark::DoNotOptimize(&typeid(TF_ContratoCambio));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
