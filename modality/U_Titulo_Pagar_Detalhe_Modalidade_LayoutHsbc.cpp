@@ -1,5 +1,6 @@
 // HSBC (399).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -9,9 +10,7 @@ Tabela LayoutHsbc()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "HSBC", {}, AbaOculta},
         {"TDBComboBox", "DBComboBox2", tab, "DESCRICAO_MODALIDADE", "Modalidade de Pagamento",
-         "Crédito Conta Corrente|Crédito Administrativo|DOC - Documento de Crédito|Crédito em Conta Poupança|"
-         "Emissão de Cheque Salário|Arrecadação de Tributos Federais|Liquidação de Títulos em Carteira de Cobrança no HSBC|"
-         "Liquidação de Títulos em Carteira em outros Bancos| ",
+         ItensModalidade("DBComboBox2").join(u'|'),
          SemTecla, 0, 360},
         {"TDBEdit", "DBEdit4", tab, "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", {}, Quebra, 0, 360},
         {"TcxDBRadioGroup", {}, tab, "TIPO_PESSOA_FAVORECIDO", "Pessoa", ItensPessoa, Colunas2, 0, 160},
