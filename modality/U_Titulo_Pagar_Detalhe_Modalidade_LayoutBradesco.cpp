@@ -13,7 +13,6 @@ Tabela LayoutBradesco()
         {"TDBComboBox", "DBComboBox1", tab, "DESCRICAO_MODALIDADE", "Modalidade de Pagamento",
          ItensModalidade("DBComboBox1").join(u'|'),
          SemTecla, 0, 320},
-        {"TDBEdit", "DBEdit1", tab, "VALOR", "Valor", {}, 0, 0, 110},
         {"TDBEdit", "DBEdit32", tab, "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", {}, Quebra, 0, 360},
         {"TcxDBRadioGroup", {}, tab, "TIPO_PESSOA_FAVORECIDO", "Pessoa", ItensPessoa, Colunas2, 0, 160},
         {"TDBEdit", {}, tab, "CNPJ_CPF_FAVORECIDO", "CNPJ/CPF", {}, 0, 14, 130},

@@ -41,7 +41,7 @@ Tabela LayoutBradescoCnab240()
     t << BlocoBarras({barras, "edtCodBarraBradescoCtaTriComCodigoBarra", "edtLinDig1BradescoCtaTriComCodigoBarra",
                       "edtLinDig2BradescoCtaTriComCodigoBarra", "edtLinDig3BradescoCtaTriComCodigoBarra",
                       "edtLinDig4BradescoCtaTriComCodigoBarra", "edtDataVencimentoCtaTriComCodigoBarra",
-                      "edtValorCtaTriComCodigoBarra", "rgTipoLayoutBradescoCtaTriComCodigoBarra", "SpeedButton27",
+                      "rgTipoLayoutBradescoCtaTriComCodigoBarra", "SpeedButton27",
                       "SpeedButton13", {}, "ComLed10", {}});
     t << BlocoPix(pix, "cxDBRG_tipo_chave_pix", "DBM_chave_pix", "DBM_pix_qrcode", "cxDBRG_tipo_do_pagamento",
                   ItensServicoBradesco);

@@ -29,7 +29,6 @@ Tabela LayoutHsbc()
       << Componente{"TAdrockDBRadioGroup", "AdrockDBRadioGroup12", cc, "FINALIDADE_DOC", "Finalidade",
                     "Pagamento de Fornecedores=20|Pagamento de Salários=30|Liquidação de Títulos=1|Tributos Federais=95|"
                     "Pagamentos Diversos=98", Colunas2, 0, 400}
-      << Componente{"TDBEdit", "DBEdit3", cc, "VALOR", "Valor", {}, Quebra, 0, 110}
       << Componente{"TLabel", "Label17", cc, {}, "Código Pagamento", {}, Quebra | Oculto}
       << Componente{"TDBEdit", "DBEdit11", cc, "CODIGO_PARAMETRO_PAG_INSS", {}, {}, Oculto, 0, 60}
       << Componente{"TSpeedButton", "SpeedButton9", cc, {}, "...", {}, Oculto, 0, 0, "Pesquisa Código de Pagamento (F3)"}

@@ -49,7 +49,7 @@ Tabela LayoutSantander()
     t << BlocoBarras({barras, "edtCodBarraSantanderCtaTriComCodigoBarra", "edtLinDig1SantanderCtaTriComCodigoBarra",
                       "edtLinDig2SantanderCtaTriComCodigoBarra", "edtLinDig3SantanderCtaTriComCodigoBarra",
                       "edtLinDig4SantanderCtaTriComCodigoBarra", "edtDataVencimentoSantanderCtaTriComCodigoBarra",
-                      "edtValorSantanderCtaTriComCodigoBarra", "rgTipoLayoutSantanderCtaTriComCodigoBarra", "SpeedButton24",
+                      "rgTipoLayoutSantanderCtaTriComCodigoBarra", "SpeedButton24",
                       "SpeedButton28", {}, "ComLed11", {}});
     return t;
 }

@@ -3,11 +3,12 @@
 // the stored code is the one of the caption picked.
 #include "ModalidadeFixture.h"
 #include "CodigosTeste.h"
-#include "support/Teclado.h"
+#include "TelaTeste.h"
 
 #include <map>
 
 using namespace modalidadetest;
+using namespace telateste;
 
 namespace {
 
@@ -16,7 +17,7 @@ struct Tipo {
     const char *codigo;
 };
 
-struct ComboDoBanco {
+struct TiposDoBanco {
     double banco;
     const char *leiaute;
     const char *combo;
@@ -24,9 +25,9 @@ struct ComboDoBanco {
 };
 
 // The captions and codes as the payment-type tables give them, item by item.
-const QList<ComboDoBanco> &Combos()
+const QList<TiposDoBanco> &Combos()
 {
-    static const QList<ComboDoBanco> c{
+    static const QList<TiposDoBanco> c{
         {1, "CNAB 240", "dbFormaLancamento",
          {{"Crédito em Conta Corrente", "01"}, {"Crédito Administrativo", "02"}, {"DOC/TED - Documento de Crédito", "03"},
           {"Cartão Salário", "04"}, {"Crédito em Conta Poupança", "05"}, {"OP à disposição", "10"},
@@ -99,30 +100,6 @@ const QList<ComboDoBanco> &Combos()
     return c;
 }
 
-// The trailing tab some captions carry is not part of what the clerk reads.
-QString Lido(const QString &item) { return item.endsWith(u'\t') ? item.chopped(1).trimmed() : item; }
-
-// Typed into the field, then left with Tab.
-void Preenche(QWidget *w, const QString &texto)
-{
-    auto *c = ui::AsControl(w);
-    ASSERT_NE(c, nullptr);
-    c->SetFocus();
-    if (auto *e = qobject_cast<ui::TCustomEdit *>(w))
-        e->selectAll();
-    testsupport::Digita(w, texto);
-    testsupport::Tecla(w, Qt::Key_Tab);
-}
-
-// The field of a page bound to a column.
-QWidget *CampoDaPagina(TF_Titulo_Pagar_Detalhe_Modalidade *form, const char *pagina, const char *coluna)
-{
-    for (QWidget *w : form->C(QString::fromLatin1(pagina))->findChildren<QWidget *>())
-        if (auto *d = dynamic_cast<ui::TDataAware *>(w); d && d->DataField() == QLatin1String(coluna))
-            return w;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(ModalidadeTest, CadaItemDeCadaComboGravaOCodigoDaSuaLegenda)
@@ -136,19 +113,22 @@ TEST_F(ModalidadeTest, CadaItemDeCadaComboGravaOCodigoDaSuaLegenda)
                            " WHERE CODIGO_FORNECEDOR = 4"));
     // What a clerk fills in besides the type, where the save asks for it.
     const QString dataPagamento = rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoje + 1);
+    // A bill: its barcode, due and payment dates.
+    auto conta = [&](const char *edit) {
+        QWidget *codigo = form->C(QString::fromLatin1(edit));
+        Preenche(codigo, codigosteste::Arrecadacao(u'2', u'6', 12345, QStringLiteral("0000000000000000000000000")));
+        Preenche(CampoDaPagina(codigo->parentWidget(), "DATA_VENCIMENTO_BOLETO"), dataPagamento);
+        Preenche(CampoDaPagina(codigo->parentWidget(), "DATA_PAGAMENTO_BOLETO"), dataPagamento);
+    };
     const std::map<std::pair<int, QString>, std::function<void()>> completa{
         {{341, "47"}, [&] { Preenche(form->C("memoQRCode"), QStringLiteral("00020126360014BR.GOV.BCB.PIX")); }},
         {{237, "47"}, [&] { Preenche(form->C("DBM_pix_qrcode"), QStringLiteral("00020126360014BR.GOV.BCB.PIX")); }},
-        {{237, "11"}, [&] {
-             Preenche(form->C("edtCodBarraBradescoCtaTriComCodigoBarra"),
-                      codigosteste::Arrecadacao(u'2', u'6', 12345, QStringLiteral("0000000000000000000000000")));
-             Preenche(CampoDaPagina(form, "TabContasTributosComCodigoBarras", "DATA_VENCIMENTO_BOLETO"), dataPagamento);
-             Preenche(CampoDaPagina(form, "TabContasTributosComCodigoBarras", "DATA_PAGAMENTO_BOLETO"), dataPagamento);
-         }},
+        {{237, "11"}, [&] { conta("edtCodBarraBradescoCtaTriComCodigoBarra"); }},
+        {{756, "11"}, [&] { conta("EdtCodBarraSicoobCtaTriComCodigoBarra"); }},
     };
     db::TQuery &titulo = browse->Q_TituloPagar;
     Reabre();
-    for (const ComboDoBanco &cb : Combos()) {
+    for (const TiposDoBanco &cb : Combos()) {
         const QString leiaute = QString::fromLatin1(cb.leiaute);
         const QString combo = QString::fromLatin1(cb.combo);
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(cb.banco).arg(combo).toStdString());
