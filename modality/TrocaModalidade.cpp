@@ -35,7 +35,9 @@ const Efeitos SoContaEDigito{Vazio("CONTA_CORRENTE_FORNECEDOR"), Vazio("DIGITO_C
 // A person type the user or the supplier gave is kept: the preamble runs again on every showing.
 const Ef PessoaFisica{"TIPO_PESSOA_FAVORECIDO", QStringLiteral("F"), true};
 
+// An item of the combo: its caption, the code it stands for, what else it sets.
 struct It {
+    QString legenda;
     QString codigo;
     Efeitos efeitos = {};
     ExtraTroca extra = {};
@@ -100,12 +102,15 @@ void PrevidenciaSoDarf(const EntradaTroca &e, Troca &t)
         Aplica(e, t, Previdencia);
 }
 
-QList<It> Codigos(const QStringList &codigos)
+// Items that set their code and nothing else: "caption=code" each.
+QList<It> Codigos(const QStringList &itens)
 {
-    QList<It> itens;
-    for (const QString &c : codigos)
-        itens << It{c};
-    return itens;
+    QList<It> l;
+    for (const QString &i : itens) {
+        const int igual = int(i.lastIndexOf(u'='));
+        l << It{i.left(igual), i.mid(igual + 1)};
+    }
+    return l;
 }
 
 TabTroca Brasil()
@@ -114,15 +119,23 @@ TabTroca Brasil()
     return {"dbFormaLancamento",
             Previdencia + Efeitos{PessoaFisica, Ins("FINALIDADE_DOC", "20")},
             {
-                {"01", Efeitos{Poe("CODIGO_BANCO_FORNECEDOR", 1)} + Contribuinte},
-                {"02", SoContaEDigito + Contribuinte},
-                {"03", Contribuinte},
-                {"04", Efeitos{Poe("FINALIDADE_DOC", "30")} + Contribuinte},
-                {"05", {Ins("FINALIDADE_DOC", "20")}},
-                {"10", Limpa(ContaBancaria)},
-                {"30", boleto}, {"31", boleto}, {"11", boleto}, {"16", boleto}, {"17", boleto},
-                {"18", boleto + Efeitos{Ins("CODIGO_RECEITA_TRIBUTO", "6106"), Ins("VALOR_RECEITA_BRUTA_ACUMULADA", 0)}},
-                {"21", boleto}, {"22", boleto}, {"23", boleto}, {"24", boleto},
+                {"Crédito em Conta Corrente", "01", Efeitos{Poe("CODIGO_BANCO_FORNECEDOR", 1)} + Contribuinte},
+                {"Crédito Administrativo", "02", SoContaEDigito + Contribuinte},
+                {"DOC/TED - Documento de Crédito", "03", Contribuinte},
+                {"Cartão Salário", "04", Efeitos{Poe("FINALIDADE_DOC", "30")} + Contribuinte},
+                {"Crédito em Conta Poupança", "05", {Ins("FINALIDADE_DOC", "20")}},
+                {"OP à disposição", "10", Limpa(ContaBancaria)},
+                {"Liquidação de Títulos do próprio Banco", "30", boleto},
+                {"Pagamento de Títulos de outros Bancos", "31", boleto},
+                {"Pagamento de Contas e Tributos com Código de Barras", "11", boleto},
+                {"Tributo - DARF Normal", "16", boleto},
+                {"Tributo - GPS (Guia da Previdência Social)", "17", boleto},
+                {"Tributo - DARF Simples", "18",
+                 boleto + Efeitos{Ins("CODIGO_RECEITA_TRIBUTO", "6106"), Ins("VALOR_RECEITA_BRUTA_ACUMULADA", 0)}},
+                {"Tributo - DARJ", "21", boleto},
+                {"Tributo - GARE-SP ICMS", "22", boleto},
+                {"Tributo - GARE-SP DR", "23", boleto},
+                {"Tributo - GARE-SP ITCMD", "24", boleto},
             }};
 }
 
@@ -132,23 +145,31 @@ TabTroca Real()
     TabTroca t{"dbFormaLancamentoReal",
                Previdencia + Efeitos{PessoaFisica, Ins("TIPO_CONTRIBUINTE", 2), Ins("FINALIDADE_DOC", "20")},
                {
-                   {"01", Efeitos{Poe("CODIGO_BANCO_FORNECEDOR", 356)} + Contribuinte},
-                   {"02", SoContaEDigito + Contribuinte},
-                   {"03", Contribuinte},
-                   {"10", Efeitos{Poe("CODIGO_BANCO_FORNECEDOR", 356)} + SoContaEDigito + Contribuinte},
-                   {"11", tributo, [](const EntradaTroca &e, Troca &t) {
+                   {"Crédito em Conta Corrente", "01", Efeitos{Poe("CODIGO_BANCO_FORNECEDOR", 356)} + Contribuinte},
+                   {"Cheque Pagamento / Administrativo", "02", SoContaEDigito + Contribuinte},
+                   {"DOC / TED", "03", Contribuinte},
+                   {"Recibo (OP à Disposição)", "10",
+                    Efeitos{Poe("CODIGO_BANCO_FORNECEDOR", 356)} + SoContaEDigito + Contribuinte},
+                   {"Pagamento de Contas e Tributos com Código de Barras", "11", tributo,
+                    [](const EntradaTroca &e, Troca &t) {
                         if (e.inserindo && Valor(e, t, "PAGAMENTO_FGTS").toInt() == 0)
                             t.gravacoes << Gravacao{"FINALIDADE_DOC", "98"};
                     }},
-                   {"16", tributo}, {"17", tributo},
-                   {"18", tributo + Efeitos{Ins("CODIGO_RECEITA_TRIBUTO", "6106"), Ins("VALOR_RECEITA_BRUTA_ACUMULADA", 0)}},
-                   {"20"},
-                   {"22", tributo}, {"23", tributo}, {"24", tributo}, {"25", tributo},
-                   {"26", {Poe("FINALIDADE_DOC", "22")}},
-                   {"27", {Poe("FINALIDADE_DOC", "22"), Poe("NUMERO_PARCELA_NOTIFICACAO", "5")}},
-                   {"30", {Poe("FINALIDADE_DOC", "98")}},
-                   {"31", Efeitos{Poe("FINALIDADE_DOC", "98")} + Contribuinte},
-                   {"41", Contribuinte}, {"43", Contribuinte},
+                   {"Tributo - DARF Normal", "16", tributo},
+                   {"Tributo - GPS (Guia da Previdência Social)", "17", tributo},
+                   {"Tributo - DARF Simples", "18",
+                    tributo + Efeitos{Ins("CODIGO_RECEITA_TRIBUTO", "6106"), Ins("VALOR_RECEITA_BRUTA_ACUMULADA", 0)}},
+                   {"Pagamento com Autenticação", "20"},
+                   {"Tributo - GARE SP ICMS", "22", tributo},
+                   {"Tributo - GARE SP DR", "23", tributo},
+                   {"Tributo - GARE SP ITCMD", "24", tributo},
+                   {"Tributo - IPVA SP", "25", tributo},
+                   {"Tributo - Licenciamento SP", "26", {Poe("FINALIDADE_DOC", "22")}},
+                   {"Tributo - DPVAT SP", "27", {Poe("FINALIDADE_DOC", "22"), Poe("NUMERO_PARCELA_NOTIFICACAO", "5")}},
+                   {"Liquidação de Títulos do Próprio Banco", "30", {Poe("FINALIDADE_DOC", "98")}},
+                   {"Pagamento de Títulos de Outros Bancos", "31", Efeitos{Poe("FINALIDADE_DOC", "98")} + Contribuinte},
+                   {"TED - Outra Titularidade", "41", Contribuinte},
+                   {"TED - Mesma Titularidade", "43", Contribuinte},
                }};
     // Taxes pay no favoured party.
     t.depois = [](const EntradaTroca &e, Troca &t) {
@@ -165,15 +186,17 @@ TabTroca Unibanco()
     return {"dbFormaLancamentoUnb",
             Previdencia + Efeitos{PessoaFisica, Ins("CODIGO_COMPENSACAO", "5")},
             {
-                {"01", Contribuinte + Efeitos{Ins("FINALIDADE_DOC", "2")}},
-                {"02", Contribuinte + Efeitos{Ins("FINALIDADE_DOC", "2"), Ins("CODIGO_COMPENSACAO", "5"), proprio}},
-                {"03", Contribuinte + Efeitos{Vazio("FINALIDADE_DOC"), proprio}},
-                {"04", Contribuinte + Efeitos{proprio, Ins("FINALIDADE_DOC", "7")}},
-                {"30", Contribuinte},
-                {"31", Contribuinte + Efeitos{Poe("FINALIDADE_DOC", "9")}},
-                {"05", tributo + Efeitos{Ins("CODIGO_RECEITA_TRIBUTO", "6106")}},
-                {"06", tributo},
-                {"07", tributo},
+                {"Crédito em Conta Corrente de Outros Bancos (DOC / TED)", "01", Contribuinte + Efeitos{Ins("FINALIDADE_DOC", "2")}},
+                {"Crédito em Conta Corrente do Unibanco", "02",
+                 Contribuinte + Efeitos{Ins("FINALIDADE_DOC", "2"), Ins("CODIGO_COMPENSACAO", "5"), proprio}},
+                {"OCT (Ordem de Créd. por Teleprocessamento)/Cobrança Especial", "03",
+                 Contribuinte + Efeitos{Vazio("FINALIDADE_DOC"), proprio}},
+                {"Ordem Pagamento/Cheque Administrativo", "04", Contribuinte + Efeitos{proprio, Ins("FINALIDADE_DOC", "7")}},
+                {"Liquidação de Títulos do Próprio Banco", "30", Contribuinte},
+                {"Pagamento de Títulos de Outros Bancos", "31", Contribuinte + Efeitos{Poe("FINALIDADE_DOC", "9")}},
+                {"Tributo - DARF Simples", "05", tributo + Efeitos{Ins("CODIGO_RECEITA_TRIBUTO", "6106")}},
+                {"Tributo - DARF Normal", "06", tributo},
+                {"Tributo - GPS (Guia da Previdência Social)", "07", tributo},
             }};
 }
 
@@ -182,29 +205,51 @@ TabTroca Citibank()
     const Efeitos filial{Limpa("CODIGO_FILIAL")};
     return {"dbFormaLancamentoCtb",
             Previdencia + Efeitos{Limpa("FINALIDADE_DOC"), Limpa("CODIGO_COMPENSACAO"), PessoaFisica},
-            {{"071", filial}, {"072", filial}, {"073"}, {"081", filial}, {"083", filial}}};
+            {{"DOC COMPE", "071", filial},
+             {"Transf. de fundos de uma conta Citibank para outra conta Citibank", "072", filial},
+             {"Cheque administrativo", "073"},
+             {"Pagamento de título bancário (Ficha de Compensação)", "081", filial},
+             {"TED (novo)", "083", filial}}};
 }
 
 TabTroca Itau()
 {
     TabTroca t{"dbFormaLancamentoItau", {PessoaFisica, Ins("TIPO_CONTRIBUINTE", 2), Ins("FINALIDADE_DOC", "20")},
-               Codigos({"01", "02", "03", "05", "06", "07", "10", "13", "16", "17", "18", "19", "22", "25", "27", "28", "30",
-                        "31", "41", "43", "60"})};
+               Codigos({"CRÉDITO EM CONTA CORRENTE NO ITAÚ=01", "CHEQUE PAGAMENTO/ADMINISTRATIVO=02", "DOC \"C\"=03",
+                        "CRÉDITO EM CONTA POUPANÇA NO ITAÚ=05", "CRÉDITO EM CONTA CORRENTE DE MESMA TITULARIDADE=06", "DOC \"D\"=07",
+                        "ORDEM DE PAGAMENTO À DISPOSIÇÃO=10", "PAGAMENTO DE CONCESSIONÁRIAS=13", "DARF NORMAL=16",
+                        "GPS - GUIA DA PREVIDÊNCIA SOCIAL=17", "DARF SIMPLES=18", "IPTU=19", "GARE - SP ICMS=22", "IPVA=25",
+                        "DPVAT=27", "GR-PR - COM CÓDIGO DE BARRAS=28", "PAGAMENTO DE TÍTULOS EM COBRANÇA NO ITAÚ=30",
+                        "PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS=31", "TED - OUTRO TITULAR=41", "TED - MESMO TITULAR=43",
+                        "CARTÃO SALÁRIO=60"})};
     t.itens[1].efeitos = Limpa(Conta);
     t.itens[6].efeitos = Limpa(Conta);
-    t.itens << It{"45", PixChave, PaginaPix("tbPIX", "cxDBRG_itau_pix", 2, true)}
-            << It{"47", PixQr, PaginaPix("tbPIX", "cxDBRG_itau_pix", 2, false)};
+    t.itens << It{"PIX TRANSFERÊNCIA", "45", PixChave, PaginaPix("tbPIX", "cxDBRG_itau_pix", 2, true)}
+            << It{"PIX QR-CODE", "47", PixQr, PaginaPix("tbPIX", "cxDBRG_itau_pix", 2, false)};
     t.depois = PrevidenciaSoDarf;
     return t;
 }
 
 TabTroca BradescoCnab240()
 {
+    // The captions that end in a tab keep it: it is stored with the caption.
     TabTroca t{"DBCBFormaLancamentoBradesco", {PessoaFisica, Ins("TIPO_CONTRIBUINTE", 2), Ins("FINALIDADE_DOC", "01")},
-               Codigos({"99", "04", "02", "01", "05", "50", "71", "72", "03", "40", "73", "70", "30", "10", "20", "11", "31"})};
+               Codigos({"Cadastro de favorecidos \t=99", "Cartão Salário\t=04", "Cheque Pagamento / Administrativo\t=02",
+                        "Crédito em Conta Corrente\t=01", "Crédito em Conta Poupança\t=05", "Débito em Conta Corrente\t=50",
+                        "Depósito Judicial em Conta Corrente\t=71", "Depósito Judicial em Poupança\t=72", "DOC/TED\t=03",
+                        "Extrato de Conta Corrente\t=40", "Extrato de Conta Investimento\t=73",
+                        "Extrato para Gestão de Caixa\t=70", "Liquidação de Títulos do Próprio Banco=30", "OP à Disposição\t=10",
+                        "Pagamento com Autenticação\t=20", "Pagamento de Contas e Tributos com Código de Barras\t=11",
+                        "Pagamento de Títulos de Outros Bancos=31"})};
     t.itens[2].efeitos = Limpa(Conta);
-    t.itens << It{"47", PixQr, PaginaPix("TabPix", {}, -1, false)} << It{"45", PixChave, PaginaPix("TabPix", {}, -1, true)};
-    t.itens << Codigos({"43", "41", "44", "16", "18", "21", "27", "23", "22", "24", "17", "19", "25", "26"});
+    t.itens << It{"Pix QR-CODE", "47", PixQr, PaginaPix("TabPix", {}, -1, false)}
+            << It{"Pix Transferência", "45", PixChave, PaginaPix("TabPix", {}, -1, true)};
+    t.itens << Codigos({"TED - Mesma Titularidade\t=43", "TED - Outra Titularidade\t=41",
+                        "TED para Transferência de Conta Investimento\t=44", "Tributo - DARF Normal\t=16",
+                        "Tributo - DARF Simples\t=18", "Tributo - DARJ\t=21", "Tributo - DPVAT\t=27", "Tributo - GARE-SP DR\t=23",
+                        "Tributo - GARE-SP ICMS\t=22", "Tributo - GARE-SP ITCMD\t=24",
+                        "Tributo - GPS (Guia da Previdência Social)\t=17", "Tributo - IPTU - Prefeituras\t=19",
+                        "Tributo - IPVA\t=25", "Tributo - Licenciamento\t=26"});
     t.depois = PrevidenciaSoDarf;
     return t;
 }
@@ -213,7 +258,14 @@ TabTroca Santander()
 {
     const QList<int> credito{0, 1, 2, 3, 8};
     TabTroca t{"dbFormaLancamentoSantander", Previdencia,
-               Codigos({"01", "03", "05", "10", "11", "16", "17", "18", "20", "22", "23", "24", "25", "26", "27", "30", "31", "35"})};
+               Codigos({"Crédito em Conta Corrente=01", "Transferências para outros bancos (DOC, TED CIP e TED STR)=03",
+                        "Crédito em Conta Poupança=05", "Ordem de Pagamento/Recibo=10",
+                        "Pagamento de Contas e Tributos com Código de Barras=11", "Tributo - DARF Normal=16",
+                        "Tributo - GPS (Guia da Previdência Social)=17", "Tributo - DARF Simples=18", "Caixa \"Autenticação\"=20",
+                        "Tributo - GARE SP ICMS=22", "Tributo - GARE SP DR=23", "Tributo - GARE SP ITCMD=24",
+                        "Tributo - IPVA SP, RS e MG=25", "Tributo - LICENCIAMENTO SP, RS e MG=26", "Tributo - DPVAT SP, RS e MG=27",
+                        "Liquidação de Títulos do Próprio Banco=30", "Liquidação de Títulos outros Bancos=31",
+                        "Ordem de Crédito por Teleprocessamento - OCT=35"})};
     t.itens[0].extra = [](const EntradaTroca &e, Troca &t) {
         t.gravacoes << Gravacao{"CODIGO_COMPENSACAO", "000"};
         // The credit bank is a number: 33 is Santander, whatever its text shows.
@@ -241,7 +293,10 @@ TabTroca Santander()
 
 TabTroca BradescoPagfor()
 {
-    TabTroca t{"DBComboBox1", {}, Codigos({"01", "02", "03", "05", "07", "08", "31", "30"})};
+    TabTroca t{"DBComboBox1", {},
+               Codigos({"Crédito Conta Corrente=01", "Cheque OP - Ordem Pagamento=02", "DOC - Documento Ordem de Crédito=03",
+                        "Crédito Conta Corrente Real Time=05", "TED CIP=07", "TED STR=08", "Título de Terceiro (Boleto Bancário)=31",
+                        "Rastreamento de Titulo (DDA)=30"})};
     t.ajusta = false;
     t.itens[0].efeitos = {Ins("TIPO_DOCUMENTO", "05")};
     t.itens[4].efeitos = {Ins("CAMPO_LIVRE", "C")};
@@ -264,19 +319,23 @@ TabTroca Hsbc()
 {
     TabTroca t{"DBComboBox2", {},
                {
-                   {"01", Efeitos{Ins("TIPO_CONTA", 1)} + Previdencia, Hsbc399("DBEdit6")},
-                   {"02", Previdencia, Hsbc399("DBEdit6")},
-                   {"03", Previdencia},
-                   {"05", Efeitos{Poe("TIPO_CONTA", 2)} + Previdencia, Hsbc399("DBEdit6")},
-                   {"07", Previdencia, Hsbc399("DBEdit6")},
-                   {"34", {Poe("FINALIDADE_DOC", 95)}, Hsbc399("DBEdit6")},
-                   {"30", {Poe("TIPO_CONTA", 1), Poe("FINALIDADE_DOC", 1)}, Hsbc399("DBEdit13")},
-                   {"31", {Poe("TIPO_CONTA", 1), Poe("FINALIDADE_DOC", 1)}, [](const EntradaTroca &e, Troca &t) {
+                   {"Crédito Conta Corrente", "01", Efeitos{Ins("TIPO_CONTA", 1)} + Previdencia, Hsbc399("DBEdit6")},
+                   {"Crédito Administrativo", "02", Previdencia, Hsbc399("DBEdit6")},
+                   {"DOC - Documento de Crédito", "03", Previdencia},
+                   {"Crédito em Conta Poupança", "05", Efeitos{Poe("TIPO_CONTA", 2)} + Previdencia, Hsbc399("DBEdit6")},
+                   {"Emissão de Cheque Salário", "07", Previdencia, Hsbc399("DBEdit6")},
+                   {"Arrecadação de Tributos Federais", "34", {Poe("FINALIDADE_DOC", 95)}, Hsbc399("DBEdit6")},
+                   {"Liquidação de Títulos em Carteira de Cobrança no HSBC", "30", {Poe("TIPO_CONTA", 1), Poe("FINALIDADE_DOC", 1)},
+                    Hsbc399("DBEdit13")},
+                   {"Liquidação de Títulos em Carteira em outros Bancos", "31", {Poe("TIPO_CONTA", 1), Poe("FINALIDADE_DOC", 1)},
+                    [](const EntradaTroca &e, Troca &t) {
                         t.acoes << Acao(Propriedade::Legenda, "TabSheet2", true, -1,
                                         "Liquidação de Títulos em Carteira de Cobrança em outros Bancos");
                         if (Valor(e, t, "CODIGO_BANCO_FORNECEDOR").toDouble() == 399)
                             t.gravacoes << Gravacao{"CODIGO_BANCO_FORNECEDOR", QVariant()};
                     }},
+                   // Chosen, the blank item changes nothing.
+                   {" ", {}},
                }};
     t.ajusta = false;
     return t;
@@ -304,17 +363,40 @@ QString ComboModalidade(double banco, const QString &leiaute)
     return t ? t->combo : QString();
 }
 
-Troca TrocaModalidade(const EntradaTroca &e)
+QStringList ItensModalidade(const QString &combo)
+{
+    for (const auto &[banco, leiaute] : {std::pair{1, ""}, {33, ""}, {341, ""}, {356, ""}, {399, ""}, {409, ""}, {745, ""},
+                                         {237, "CNAB 240"}, {237, "PAGFOR"}}) {
+        const TabTroca *t = TabelaTroca(banco, QString::fromLatin1(leiaute));
+        if (t->combo != combo)
+            continue;
+        QStringList l;
+        for (const It &i : t->itens)
+            l << i.legenda;
+        return l;
+    }
+    return {};
+}
+
+Troca TrocaModalidade(const EntradaTroca &entrada)
 {
     Troca t;
-    const TabTroca *tab = TabelaTroca(e.banco, e.leiaute);
+    const TabTroca *tab = TabelaTroca(entrada.banco, entrada.leiaute);
     if (!tab)
         return t;
+    // The caption decides the item, wherever the combo lists it.
+    EntradaTroca e = entrada;
+    if (!e.legenda.isEmpty()) {
+        e.item = -1;
+        for (int i = 0; i < tab->itens.size(); ++i)
+            if (tab->itens[i].legenda == e.legenda)
+                e.item = i;
+    }
     t.ajustaCampos = tab->ajusta;
     Aplica(e, t, tab->preambulo);
     if (tab->antes)
         tab->antes(e, t);
-    if (e.item >= 0 && e.item < tab->itens.size()) {
+    if (e.item >= 0 && e.item < tab->itens.size() && !tab->itens[e.item].codigo.isEmpty()) {
         const It &it = tab->itens[e.item];
         t.codigo = it.codigo;
         t.gravacoes << Gravacao{"MODALIDADE_PAGAMENTO", it.codigo};

@@ -9,7 +9,8 @@ namespace modalidade {
 struct EntradaTroca {
     double banco = 0;             // CODIGO_BANCO_MODALIDADE
     QString leiaute;              // the form's leiaute_pagfor
-    int item = -1;                // chosen item of the tab's combo
+    int item = -1;                // chosen item, in the order of the tab's table
+    QString legenda;              // caption of the chosen item; when set, it decides the item
     bool inserindo = false;
     bool editando = false;
     // The row's current column values.
@@ -32,6 +33,8 @@ struct Troca : Regras {
 
 // The combo of the row's bank tab; empty for a bank without one.
 QString ComboModalidade(double banco, const QString &leiaute);
+// The captions of a tab's combo, in the order of its table.
+QStringList ItensModalidade(const QString &combo);
 Troca TrocaModalidade(const EntradaTroca &entrada);
 
 } // namespace modalidade

@@ -4,6 +4,7 @@
 #include "frame/forms/U_PesquisaGlobal.h"
 #include "modality/RegrasCampos.h"
 #include "modality/ReiniciaModalidade.h"
+#include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Paginas.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -143,7 +144,15 @@ void Foca(QWidget *w)
 }
 } // namespace
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::FocaValor() { Foca(C("DBEdit1")); }
+// The amount edit of the page on screen.
+void TF_Titulo_Pagar_Detalhe_Modalidade::FocaValor()
+{
+    for (const ControleValor &v : ControlesValor())
+        if (QWidget *w = C(v.nome); w && w->isVisibleTo(this)) {
+            Foca(w);
+            return;
+        }
+}
 void TF_Titulo_Pagar_Detalhe_Modalidade::FocaFormaLancamento() { Foca(C("DBComboBox1")); }
 
 // ---- the title

@@ -71,8 +71,7 @@ Tabela BlocoBarras(const NomesBarras &n)
                         i == 0 ? QStringLiteral("Linha Digitável") : QString(), {}, (i == 0 ? Quebra : 0u) | SomenteLeitura, 12, 100};
     t << Componente{"TSpeedButton", n.limpaBlocos, p, {}, "X", {}, 0, 0, 0, "Limpar a linha digitável"}
       << Componente{"TcxDBDateEdit", n.vencimento, p, "DATA_VENCIMENTO_BOLETO", "Vencimento", {}, Quebra}
-      << Componente{"TcxDBDateEdit", {}, p, "DATA_PAGAMENTO_BOLETO", "Pagamento"}
-      << Componente{"TcxDBCalcEdit", n.valor, p, "VALOR", "Valor", {}, SomenteLeitura};
+      << Componente{"TcxDBDateEdit", {}, p, "DATA_PAGAMENTO_BOLETO", "Pagamento"};
     if (!n.fgts.isEmpty())
         t << Componente{"TcxDBCheckBox", n.fgts, p, "PAGAMENTO_FGTS", "Pagamento de FGTS", {}, Quebra | MarcaUm};
     return t;
@@ -213,7 +212,6 @@ Tabela BlocoTributo(const QString &pagina, const QString &s, unsigned paineis, b
         t << Componente{"TcxDBRadioGroup", {}, "pnlTipoServicoTributo" + s, "FINALIDADE_DOC",
                         "Tipo do Serviço / Tipo do Pagamento", servicoItens, Colunas2, 0, 460};
     }
-    t << Componente{"TcxDBCalcEdit", {}, p, "VALOR", "Valor", {}, Quebra, 0, 110};
     return t;
 }
 
@@ -230,7 +228,6 @@ Tabela BlocoIpva(const QString &pagina)
         {"TDBEdit", {}, p, "ID_CONTRIBUINTE", "Identificação do Contribuinte", {}, 0, 0, 140},
         {"TcxDBDateEdit", {}, p, "DATA_VENCIMENTO_BOLETO", "Vencimento", {}, Quebra},
         {"TcxDBDateEdit", {}, p, "DATA_PAGAMENTO_BOLETO", "Pagamento"},
-        {"TcxDBCalcEdit", {}, p, "VALOR", "Valor", {}, 0, 0, 110},
     };
 }
 
@@ -256,7 +253,6 @@ Tabela BlocoTributoNovo(const NomesTributoNovo &n)
          "DS_FinalidadeDocPagto:FINALIDADE_DOC:DESCRICAO_FINALIDADE_DOC", 0, 0, 260},
         {"TcxDBDateEdit", {}, p, "DATA_VENCIMENTO_BOLETO", "Vencimento", {}, Quebra},
         {"TcxDBDateEdit", {}, p, "DATA_PAGAMENTO_BOLETO", "Pagamento"},
-        {"TcxDBCalcEdit", {}, p, "VALOR", "Valor", {}, 0, 0, 110},
     };
 }
 

@@ -438,6 +438,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaTroca(const QString &combo)
     e.banco = BancoModalidade();
     e.leiaute = leiautePagfor;
     e.item = cb ? cb->ItemIndex() : -1;
+    if (cb && e.item >= 0)
+        e.legenda = cb->itemText(e.item);
     e.inserindo = Inserindo();
     e.editando = MainTable && MainTable->State() == db::dsEdit;
     e.coluna = [this](const QString &c) { return Valor(c); };
@@ -464,7 +466,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaTroca(const QString &combo)
     if (t.codigo && combo == QLatin1String("DBComboBox1")) {
         LeiautePagfor(*this, *t.codigo);
         auto *dda = C<ui::TTabSheet>("TabDDA");
-        if (cb->ItemIndex() == 7) {
+        if (*t.codigo == QLatin1String("30")) {
             C<ui::TPageControl>("PageControl2")->SetVisible(true);
             for (const QString &p : PaginasPagfor)
                 C<ui::TTabSheet>(p)->SetTabVisible(p == dda->objectName());
@@ -497,6 +499,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaModalidadeBrasil()
     EntradaTroca e;
     e.banco = 1;
     e.item = cb->ItemIndex();
+    if (e.item >= 0)
+        e.legenda = cb->itemText(e.item);
     e.inserindo = Inserindo();
     e.editando = MainTable->State() == db::dsEdit;
     e.coluna = [this](const QString &c) { return Valor(c); };

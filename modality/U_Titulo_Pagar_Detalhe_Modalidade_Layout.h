@@ -68,10 +68,10 @@ struct NomesBoleto {
 };
 Tabela BlocoBoleto(const NomesBoleto &n);
 
-// The bills-and-taxes page's block: barcode, the four typeable-line blocks, dates, amount.
+// The bills-and-taxes page's block: barcode, the four typeable-line blocks, dates.
 struct NomesBarras {
-    QString pagina, codigo, bloco1, bloco2, bloco3, bloco4, vencimento, valor, leiaute, limpaCodigo, limpaBlocos, fgts,
-        led, rotuloLed;
+    QString pagina, codigo, bloco1, bloco2, bloco3, bloco4, vencimento, leiaute, limpaCodigo, limpaBlocos, fgts, led,
+        rotuloLed;
 };
 Tabela BlocoBarras(const NomesBarras &n);
 
@@ -99,6 +99,19 @@ struct NomesTributoNovo {
         finalidade;
 };
 Tabela BlocoTributoNovo(const NomesTributoNovo &n);
+
+// The edit of the instruction's amount (VALOR) on a page, as one line of
+// the table that places all of them.
+struct ControleValor {
+    QString pagina;                      // the tab or page it stands on
+    QString nome;
+    QString depois = {};                 // placed after this component; empty: last on the page
+    unsigned opcoes = Quebra;            // SomenteLeitura where the page only shows the amount
+    QString classe = "TcxDBCalcEdit";
+};
+const QList<ControleValor> &ControlesValor();
+// Puts the amount edits into the form's layout lines.
+void PoeControlesValor(Tabela &linhas);
 
 // Panels of the tax family.
 enum PainelTributo : unsigned {

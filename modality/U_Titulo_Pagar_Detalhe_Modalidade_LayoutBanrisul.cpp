@@ -46,7 +46,7 @@ Tabela LayoutBanrisul()
     t << BlocoBarras({barras, "EdtCodBarraBanrisulCtaTriComCodigoBarra", "EdtLinDig1BanrisulCtaTriComCodigoBarra",
                       "edtLinDig2BanrisulCtaTriComCodigoBarra", "edtLinDig3BanrisulCtaTriComCodigoBarra",
                       "edtLinDig4BanrisulCtaTriComCodigoBarra", "edtDataVencimentoBanrisulCtaTriComCodigoBarra",
-                      "edtValorBanrisulCtaTriComCodigoBarra", "RdGTipoLayoutTributosBanrisul", "SpeedButton39",
+                      "RdGTipoLayoutTributosBanrisul", "SpeedButton39",
                       "btnBanrisulCodBrrasLimpaLinhaDigitavel", "cxDBCheckBox2", {}, {}});
     t << BlocoTributoNovo({trib, "lblBanrisulTributoNumeroReferencia", "edtBanrisulTributoNumeroReferencia",
                            "lblBanrisulTributoCodPagamento", "edtBanrisulTributoCodPagamento", "btnBanrisulTributoCodPagamento",

@@ -1,5 +1,6 @@
 // Bradesco (237) in its PAGFOR layout.
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -10,10 +11,8 @@ Tabela LayoutBradesco()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Bradesco", {}, AbaOculta},
         {"TDBComboBox", "DBComboBox1", tab, "DESCRICAO_MODALIDADE", "Modalidade de Pagamento",
-         "Crédito Conta Corrente|Cheque OP - Ordem Pagamento|DOC - Documento Ordem de Crédito|Crédito Conta Corrente Real Time|"
-         "TED CIP|TED STR|Título de Terceiro (Boleto Bancário)|Rastreamento de Titulo (DDA)",
+         ItensModalidade("DBComboBox1").join(u'|'),
          SemTecla, 0, 320},
-        {"TDBEdit", "DBEdit1", tab, "VALOR", "Valor", {}, 0, 0, 110},
         {"TDBEdit", "DBEdit32", tab, "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", {}, Quebra, 0, 360},
         {"TcxDBRadioGroup", {}, tab, "TIPO_PESSOA_FAVORECIDO", "Pessoa", ItensPessoa, Colunas2, 0, 160},
         {"TDBEdit", {}, tab, "CNPJ_CPF_FAVORECIDO", "CNPJ/CPF", {}, 0, 14, 130},

@@ -1,5 +1,6 @@
 // Bradesco (237) in the CNAB 240 layout.
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -10,18 +11,9 @@ Tabela LayoutBradescoCnab240()
                   barras = "TabContasTributosComCodigoBarras", pix = "TabPix";
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Bradesco CNAB 240", {}, AbaOculta},
-        // Sorted; the captions keep the tab that ends most of them.
+        // Sorted; its items are in the order the table gives them, the platform sorts them alike.
         {"TDBComboBox", "DBCBFormaLancamentoBradesco", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "Cadastro de favorecidos \t|Cartão Salário\t|Cheque Pagamento / Administrativo\t|Crédito em Conta Corrente\t|"
-         "Crédito em Conta Poupança\t|Débito em Conta Corrente\t|Depósito Judicial em Conta Corrente\t|"
-         "Depósito Judicial em Poupança\t|DOC/TED\t|Extrato de Conta Corrente\t|Extrato de Conta Investimento\t|"
-         "Extrato para Gestão de Caixa\t|Liquidação de Títulos do Próprio Banco|OP à Disposição\t|"
-         "Pagamento com Autenticação\t|Pagamento de Contas e Tributos com Código de Barras\t|"
-         "Pagamento de Títulos de Outros Bancos|Pix QR-CODE|Pix Transferência|TED - Mesma Titularidade\t|"
-         "TED - Outra Titularidade\t|TED para Transferência de Conta Investimento\t|Tributo - DARF Normal\t|"
-         "Tributo - DARF Simples\t|Tributo - DARJ\t|Tributo - DPVAT\t|Tributo - GARE-SP DR\t|Tributo - GARE-SP ICMS\t|"
-         "Tributo - GARE-SP ITCMD\t|Tributo - GPS (Guia da Previdência Social)\t|Tributo - IPTU - Prefeituras\t|"
-         "Tributo - IPVA\t|Tributo - Licenciamento\t",
+         ItensModalidade("DBCBFormaLancamentoBradesco").join(u'|'),
          SoLista | Ordenado, 0, 400},
     };
     t << BlocoFavorecido(tab, "pnlFavorecidoBradesco", "pnlDadosFavorecidoBradesco");
@@ -49,7 +41,7 @@ Tabela LayoutBradescoCnab240()
     t << BlocoBarras({barras, "edtCodBarraBradescoCtaTriComCodigoBarra", "edtLinDig1BradescoCtaTriComCodigoBarra",
                       "edtLinDig2BradescoCtaTriComCodigoBarra", "edtLinDig3BradescoCtaTriComCodigoBarra",
                       "edtLinDig4BradescoCtaTriComCodigoBarra", "edtDataVencimentoCtaTriComCodigoBarra",
-                      "edtValorCtaTriComCodigoBarra", "rgTipoLayoutBradescoCtaTriComCodigoBarra", "SpeedButton27",
+                      "rgTipoLayoutBradescoCtaTriComCodigoBarra", "SpeedButton27",
                       "SpeedButton13", {}, "ComLed10", {}});
     t << BlocoPix(pix, "cxDBRG_tipo_chave_pix", "DBM_chave_pix", "DBM_pix_qrcode", "cxDBRG_tipo_do_pagamento",
                   ItensServicoBradesco);

@@ -1,5 +1,6 @@
 // Banco do Brasil (1).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -9,11 +10,7 @@ Tabela LayoutBrasil()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Banco do Brasil", {}, AbaOculta},
         {"TDBComboBox", "dbFormaLancamento", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "Crédito em Conta Corrente|Crédito Administrativo|DOC/TED - Documento de Crédito|Cartão Salário|"
-         "Crédito em Conta Poupança|OP à disposição|Liquidação de Títulos do próprio Banco|"
-         "Pagamento de Títulos de outros Bancos|Pagamento de Contas e Tributos com Código de Barras|"
-         "Tributo - DARF Normal|Tributo - GPS (Guia da Previdência Social)|Tributo - DARF Simples|Tributo - DARJ|"
-         "Tributo - GARE-SP ICMS|Tributo - GARE-SP DR|Tributo - GARE-SP ITCMD",
+         ItensModalidade("dbFormaLancamento").join(u'|'),
          SoLista, 0, 400},
     };
     t << BlocoFavorecido(tab, "pnlFavorecidoBB", "pnlDadosFavorecidoBB", {}, "rgTipoPessoaBB");

@@ -1,5 +1,6 @@
 // Citibank (745).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -9,8 +10,7 @@ Tabela LayoutCitibank()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Citibank", {}, AbaOculta},
         {"TDBComboBox", "dbFormaLancamentoCtb", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "DOC COMPE|Transf. de fundos de uma conta Citibank para outra conta Citibank|Cheque administrativo|"
-         "Pagamento de título bancário (Ficha de Compensação)|TED (novo)",
+         ItensModalidade("dbFormaLancamentoCtb").join(u'|'),
          SoLista, 0, 400},
     };
     t << BlocoFavorecido(tab, "pnlFavorecidoCtb", "pnlDadosFavorecidoCtb");

@@ -1,5 +1,6 @@
 // HSBC (399).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -9,9 +10,7 @@ Tabela LayoutHsbc()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "HSBC", {}, AbaOculta},
         {"TDBComboBox", "DBComboBox2", tab, "DESCRICAO_MODALIDADE", "Modalidade de Pagamento",
-         "Crédito Conta Corrente|Crédito Administrativo|DOC - Documento de Crédito|Crédito em Conta Poupança|"
-         "Emissão de Cheque Salário|Arrecadação de Tributos Federais|Liquidação de Títulos em Carteira de Cobrança no HSBC|"
-         "Liquidação de Títulos em Carteira em outros Bancos| ",
+         ItensModalidade("DBComboBox2").join(u'|'),
          SemTecla, 0, 360},
         {"TDBEdit", "DBEdit4", tab, "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", {}, Quebra, 0, 360},
         {"TcxDBRadioGroup", {}, tab, "TIPO_PESSOA_FAVORECIDO", "Pessoa", ItensPessoa, Colunas2, 0, 160},
@@ -30,7 +29,6 @@ Tabela LayoutHsbc()
       << Componente{"TAdrockDBRadioGroup", "AdrockDBRadioGroup12", cc, "FINALIDADE_DOC", "Finalidade",
                     "Pagamento de Fornecedores=20|Pagamento de Salários=30|Liquidação de Títulos=1|Tributos Federais=95|"
                     "Pagamentos Diversos=98", Colunas2, 0, 400}
-      << Componente{"TDBEdit", "DBEdit3", cc, "VALOR", "Valor", {}, Quebra, 0, 110}
       << Componente{"TLabel", "Label17", cc, {}, "Código Pagamento", {}, Quebra | Oculto}
       << Componente{"TDBEdit", "DBEdit11", cc, "CODIGO_PARAMETRO_PAG_INSS", {}, {}, Oculto, 0, 60}
       << Componente{"TSpeedButton", "SpeedButton9", cc, {}, "...", {}, Oculto, 0, 0, "Pesquisa Código de Pagamento (F3)"}

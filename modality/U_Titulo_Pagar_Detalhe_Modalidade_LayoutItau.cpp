@@ -1,5 +1,6 @@
 // Itaú (341).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -10,11 +11,7 @@ Tabela LayoutItau()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Itaú", {}, AbaOculta},
         {"TDBComboBox", "dbFormaLancamentoItau", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "CRÉDITO EM CONTA CORRENTE NO ITAÚ|CHEQUE PAGAMENTO/ADMINISTRATIVO|DOC \"C\"|CRÉDITO EM CONTA POUPANÇA NO ITAÚ|"
-         "CRÉDITO EM CONTA CORRENTE DE MESMA TITULARIDADE|DOC \"D\"|ORDEM DE PAGAMENTO À DISPOSIÇÃO|PAGAMENTO DE CONCESSIONÁRIAS|"
-         "DARF NORMAL|GPS - GUIA DA PREVIDÊNCIA SOCIAL|DARF SIMPLES|IPTU|GARE - SP ICMS|IPVA|DPVAT|GR-PR - COM CÓDIGO DE BARRAS|"
-         "PAGAMENTO DE TÍTULOS EM COBRANÇA NO ITAÚ|PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS|TED - OUTRO TITULAR|"
-         "TED - MESMO TITULAR|CARTÃO SALÁRIO|PIX TRANSFERÊNCIA|PIX QR-CODE",
+         ItensModalidade("dbFormaLancamentoItau").join(u'|'),
          SoLista, 0, 400},
     };
     t << BlocoFavorecido(tab, "pnlFavorecidoItau", "pnlDadosFavorecidoItau");

@@ -1,5 +1,6 @@
 // Banco Real (356).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -10,11 +11,7 @@ Tabela LayoutReal()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Banco Real", {}, AbaOculta},
         {"TDBComboBox", "dbFormaLancamentoReal", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "Crédito em Conta Corrente|Cheque Pagamento / Administrativo|DOC / TED|Recibo (OP à Disposição)|"
-         "Pagamento de Contas e Tributos com Código de Barras|Tributo - DARF Normal|Tributo - GPS (Guia da Previdência Social)|"
-         "Tributo - DARF Simples|Pagamento com Autenticação|Tributo - GARE SP ICMS|Tributo - GARE SP DR|Tributo - GARE SP ITCMD|"
-         "Tributo - IPVA SP|Tributo - Licenciamento SP|Tributo - DPVAT SP|Liquidação de Títulos do Próprio Banco|"
-         "Pagamento de Títulos de Outros Bancos|TED - Outra Titularidade|TED - Mesma Titularidade",
+         ItensModalidade("dbFormaLancamentoReal").join(u'|'),
          SoLista, 0, 400},
     };
     t << BlocoFavorecido(tab, "pnlFavorecidoReal", "pnlDadosFavorecidoReal", {}, "rgTipoPessoaReal");

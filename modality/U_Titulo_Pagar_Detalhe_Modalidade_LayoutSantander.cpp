@@ -1,5 +1,6 @@
 // Santander (33).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -10,12 +11,7 @@ Tabela LayoutSantander()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Santander", {}, AbaOculta},
         {"TDBComboBox", "dbFormaLancamentoSantander", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "Crédito em Conta Corrente|Transferências para outros bancos (DOC, TED CIP e TED STR)|Crédito em Conta Poupança|"
-         "Ordem de Pagamento/Recibo|Pagamento de Contas e Tributos com Código de Barras|Tributo - DARF Normal|"
-         "Tributo - GPS (Guia da Previdência Social)|Tributo - DARF Simples|Caixa \"Autenticação\"|Tributo - GARE SP ICMS|"
-         "Tributo - GARE SP DR|Tributo - GARE SP ITCMD|Tributo - IPVA SP, RS e MG|Tributo - LICENCIAMENTO SP, RS e MG|"
-         "Tributo - DPVAT SP, RS e MG|Liquidação de Títulos do Próprio Banco|Liquidação de Títulos outros Bancos|"
-         "Ordem de Crédito por Teleprocessamento - OCT",
+         ItensModalidade("dbFormaLancamentoSantander").join(u'|'),
          SoLista, 0, 400},
         {"TPanel", "pnlObservacao", tab, {}, {}, {}, Oculto},
         {"TDBMemo", {}, "pnlObservacao", "OBSERVACAO_PAGFOR", "Observação", {}, FonteTitulo | SomenteLeitura, 0, 600},
@@ -53,7 +49,7 @@ Tabela LayoutSantander()
     t << BlocoBarras({barras, "edtCodBarraSantanderCtaTriComCodigoBarra", "edtLinDig1SantanderCtaTriComCodigoBarra",
                       "edtLinDig2SantanderCtaTriComCodigoBarra", "edtLinDig3SantanderCtaTriComCodigoBarra",
                       "edtLinDig4SantanderCtaTriComCodigoBarra", "edtDataVencimentoSantanderCtaTriComCodigoBarra",
-                      "edtValorSantanderCtaTriComCodigoBarra", "rgTipoLayoutSantanderCtaTriComCodigoBarra", "SpeedButton24",
+                      "rgTipoLayoutSantanderCtaTriComCodigoBarra", "SpeedButton24",
                       "SpeedButton28", {}, "ComLed11", {}});
     return t;
 }

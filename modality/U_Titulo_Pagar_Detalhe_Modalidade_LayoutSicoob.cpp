@@ -34,7 +34,7 @@ Tabela LayoutSicoob()
     t << BlocoBarras({barras, "EdtCodBarraSicoobCtaTriComCodigoBarra", "EdtLinDig1SicoobCtaTriComCodigoBarra",
                       "EdtLinDig2SicoobCtaTriComCodigoBarra", "EdtLinDig3SicoobCtaTriComCodigoBarra",
                       "EdtLinDig4SicoobCtaTriComCodigoBarra", "EdtDataVencimentoSicoobCtaTriComCodigoBarra",
-                      "edtValorSicoobCtaTriComCodigoBarra", "RdGTipoLayoutTributosSicoob", "SpeedButton30", "SpeedButton32",
+                      "RdGTipoLayoutTributosSicoob", "SpeedButton30", "SpeedButton32",
                       "CkBPgtoFGTSSicoob", "ComLedCtoSicoob", "LblCodBarCtoSicoob"});
     t << BlocoTributoNovo({trib, "Label310", "DBEdit189", "Label320", "Edt_CodigoPagamentoSicoob", "SpBCodigoPagamentoSicoob",
                            "DBText25", "LblExercicioSicoob", "DBEditExercicioSicoob", "DBLookupComboBox5"});

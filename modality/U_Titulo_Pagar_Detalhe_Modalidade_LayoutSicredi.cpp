@@ -35,7 +35,7 @@ Tabela LayoutSicredi()
     t << BlocoBarras({barras, "EdtCodBarraSicrediCtaTriComCodigoBarra", "EdtLinDig1SicrediCtaTriComCodigoBarra",
                       "EdtLinDig2SicrediCtaTriComCodigoBarra", "EdtLinDig3SicrediCtaTriComCodigoBarra",
                       "EdtLinDig4SicrediCtaTriComCodigoBarra", "EdtDataVencimentoSicrediCtaTriComCodigoBarra",
-                      "edtValorSicrediCtaTriComCodigoBarra", "RdGTipoLayoutTributosSicredi",
+                      "RdGTipoLayoutTributosSicredi",
                       "Spb_CodBarraSicrediCtaTriComCodigoBarra", "Spb_SicrediCodBrrasLimpaLinhaDigitavel", "CkBPgtoFGTSSicredi",
                       "ComLedCtoSicredi", "LblCodBarCtoSicredi"});
     t << BlocoTributoNovo({trib, "LblSicrediTributoNumeroReferencia", "EdtSicrediTributoNumeroReferencia",

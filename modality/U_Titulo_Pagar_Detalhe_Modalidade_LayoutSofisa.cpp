@@ -35,7 +35,7 @@ Tabela LayoutSofisa()
     t << BlocoBarras({barras, "EdtCodBarraSofisaCtaTriComCodigoBarra", "EdtLinDig1SofisaCtaTriComCodigoBarra",
                       "EdtLinDig2SofisaCtaTriComCodigoBarra", "EdtLinDig3SofisaCtaTriComCodigoBarra",
                       "EdtLinDig4SofisaCtaTriComCodigoBarra", "EdtDataVencimentoSofisaCtaTriComCodigoBarra",
-                      "edtValorSofisaCtaTriComCodigoBarra", "RdGTipoLayoutTributosSofisa", "btnCodBarraSofisaCtaTriComCodigoBarra",
+                      "RdGTipoLayoutTributosSofisa", "btnCodBarraSofisaCtaTriComCodigoBarra",
                       "btnSofisaCodBrrasLimpaLinhaDigitavel", "cxDBCheckBox1", {}, {}});
     t << BlocoTributoNovo({trib, "lblSofisaTributoNumeroReferencia", "edtSofisaTributoNumeroReferencia",
                            "lblSofisaTributoCodPagamento", "edtSofisaTributoCodPagamento", "btnSofisaTributoCodPagamento",

@@ -1,5 +1,6 @@
 // Unibanco (409).
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade_Layout.h"
+#include "modality/TrocaModalidade.h"
 
 namespace modalidade {
 
@@ -9,10 +10,7 @@ Tabela LayoutUnibanco()
     Tabela t{
         {"TTabSheet", tab, "PageControl1", {}, "Unibanco", {}, AbaOculta},
         {"TDBComboBox", "dbFormaLancamentoUnb", tab, "DESCRICAO_MODALIDADE", "Forma de Lançamento",
-         "Crédito em Conta Corrente de Outros Bancos (DOC / TED)|Crédito em Conta Corrente do Unibanco|"
-         "OCT (Ordem de Créd. por Teleprocessamento)/Cobrança Especial|Ordem Pagamento/Cheque Administrativo|"
-         "Liquidação de Títulos do Próprio Banco|Pagamento de Títulos de Outros Bancos|Tributo - DARF Simples|"
-         "Tributo - DARF Normal|Tributo - GPS (Guia da Previdência Social)",
+         ItensModalidade("dbFormaLancamentoUnb").join(u'|'),
          SoLista, 0, 400},
     };
     t << BlocoFavorecido(tab, "pnlFavorecidoUnb", "pnlDadosFavorecidoUnb");

@@ -220,6 +220,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
                                LayoutBradescoCnab240(), LayoutItau(), LayoutReal(), LayoutHsbc(), LayoutUnibanco(),
                                LayoutCitibank(), LayoutSofisa(), LayoutSicoob(), LayoutSafra(), LayoutSicredi()})
         linhas << tabela;
+    PoeControlesValor(linhas);
 
     const QHash<QString, db::TDataSource *> listas{{"DS_ModalidadePagFor", &DS_ModalidadePagFor},
                                                    {"DS_FinalidadeDocPagto", &DS_FinalidadeDocPagto},
@@ -331,6 +332,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
         if (auto *g = qobject_cast<ui::TRadioGroup *>(w); g && (c.opcoes & PrimeiroItem))
             g->SetItemIndex(0);
     }
+
+    // Amounts read as money, whatever edit shows them.
+    for (const ControleValor &v : ControlesValor())
+        if (auto *n = C<ui::TNumEdit>(v.nome))
+            n->DisplayFormat = QStringLiteral("##,###,##0.00");
 
     PageControl1 = C<ui::TPageControl>("PageControl1");
     DBEdit2 = C<ui::TDBEdit>("DBEdit2");

@@ -31,6 +31,15 @@ QString LowerCase(const QString &s)
 bool SameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 int CompareText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive); }
 
+int AnsiCompareText(const QString &a, const QString &b)
+{
+    if (const int letras = RemoveAccents(a).compare(RemoveAccents(b), Qt::CaseInsensitive))
+        return letras;
+    if (const int acentos = a.compare(b, Qt::CaseInsensitive))
+        return acentos;
+    return a.compare(b, Qt::CaseSensitive);
+}
+
 QString RemoveAccents(const QString &s)
 {
     QString r;

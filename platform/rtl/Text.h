@@ -12,6 +12,10 @@ QString UpperCase(const QString &s);      // ASCII letters only
 QString LowerCase(const QString &s);
 bool SameText(const QString &a, const QString &b);  // case-insensitive
 int CompareText(const QString &a, const QString &b);
+// The order of the user's locale, as sorted lists show it: letters compared
+// without regard to case, an accented letter weighed as its letter; only
+// texts equal so far are ordered by their accents, then by case.
+int AnsiCompareText(const QString &a, const QString &b);
 QString RemoveAccents(const QString &s);
 
 // Blanks and control characters (<= ' ') at the ends.

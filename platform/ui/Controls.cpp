@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Text.h"
 #include "platform/rtl/TypedInput.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
@@ -876,6 +877,11 @@ void TMemo::insertFromMimeData(const QMimeData *source)
 
 // ---- lists and choices
 
+namespace {
+// The order of the sorted lists.
+bool Antes(const QString &a, const QString &b) { return rtl::AnsiCompareText(a, b) < 0; }
+} // namespace
+
 TComboBox::TComboBox(QWidget *parent, const QString &name) : Control<QComboBox>(parent)
 {
     setObjectName(name);
@@ -898,7 +904,7 @@ void TComboBox::SetItems(const QStringList &items)
     clear();
     QStringList list = items;
     if (m_sorted)
-        std::stable_sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        std::stable_sort(list.begin(), list.end(), Antes);
     addItems(list);
     setCurrentIndex(-1);
     if (isEditable()) lineEdit()->setText(keep);
@@ -1066,14 +1072,27 @@ QStringList TListBox::Items() const
 void TListBox::SetItems(const QStringList &items)
 {
     clear();
-    addItems(items);
-    if (isSortingEnabled()) sortItems();
+    QStringList list = items;
+    if (m_sorted)
+        std::stable_sort(list.begin(), list.end(), Antes);
+    addItems(list);
 }
 
 void TListBox::ItemsAdd(const QString &t)
 {
-    addItem(t);
-    if (isSortingEnabled()) sortItems();
+    if (!m_sorted) {
+        addItem(t);
+        return;
+    }
+    const QStringList list = Items();
+    insertItem(int(std::upper_bound(list.begin(), list.end(), t, Antes) - list.begin()), t);
+}
+
+void TListBox::SetSorted(bool on)
+{
+    m_sorted = on;
+    if (on)
+        SetItems(Items());
 }
 
 TCheckBox::TCheckBox(QWidget *parent, const QString &name, const QString &caption) : Control<QCheckBox>(parent)

@@ -445,11 +445,14 @@ public:
     void SetItems(const QStringList &items);
     void ItemsAdd(const QString &item);
     void ItemsClear() { clear(); }
-    void SetSorted(bool on) { setSortingEnabled(on); if (on) sortItems(); }
+    // Sorted as the combos are (rtl::AnsiCompareText).
+    void SetSorted(bool on);
     int ItemIndex() const { return currentRow(); }
     void SetItemIndex(int i) { setCurrentRow(i); }
     void SetMultiSelect(bool on) { setSelectionMode(on ? ExtendedSelection : SingleSelection); }
     bool Selected(int i) const { return item(i) && item(i)->isSelected(); }
+private:
+    bool m_sorted = false;
 };
 
 // Checked := from code fires OnClick, as the platform does.

@@ -3,12 +3,14 @@
 // rules before the row is written, and the entry layout sets what is editable.
 #include "CodigosTeste.h"
 #include "ModalidadeFixture.h"
+#include "TelaTeste.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
 
 using namespace modalidadetest;
 using namespace codigosteste;
+using namespace telateste;
 
 namespace {
 
@@ -180,4 +182,47 @@ TEST_F(TributosTest, BlocosDaLinhaDigitavel)
         EXPECT_TRUE(Instrucoes().FieldByName("CODIGO_BARRA_BOLETO").IsNull()) << caso;
         EXPECT_DOUBLE_EQ(Instrucoes().FieldByName("VALOR").AsFloat(), 42.0) << caso;
     }
+}
+
+// A barcode typed and refused by its exit leaves the row as it was: the
+// column keeps what it held, the edit what was typed, to be corrected; the
+// corrected code is what the save stores.
+TEST_F(TelaTest, UmCodigoRecusadoNaoFicaNaLinha)
+{
+    const QString primeiro = Arrecadacao(u'5', u'8', 12345, "20991231");
+    // The title's own amount: a bill must pay what the title owes.
+    const QString corrigido = Arrecadacao(u'2', u'6', 750000, "20991231");
+    const QString pagamento = rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), hoje + 1);
+    Reabre();
+    for (const Pagina &p : Paginas())
+        for (const bool comAnterior : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(p.banco).arg(comAnterior).toStdString());
+            QVariant depois;
+            QString naTela, valorDepois, valorAntes;
+            Adiciona(p.banco, "CNAB 240", "Pagamento de Contas e Tributos com Código de Barras", [&] {
+                QWidget *codigo = form->C(QString::fromLatin1(p.codigo));
+                if (comAnterior)
+                    telateste::Preenche(codigo, primeiro);
+                valorAntes = Instrucoes().FieldByName("VALOR").AsString();
+                telateste::Preenche(codigo, Troca(primeiro, 20));
+                EXPECT_EQ(script->Texts().last().toStdString(), "Atenção! Dígito Verificador não confere!");
+                depois = Instrucoes().FieldByName("CODIGO_BARRA_BOLETO").Value();
+                valorDepois = Instrucoes().FieldByName("VALOR").AsString();
+                naTela = qobject_cast<ui::TCustomEdit *>(codigo)->Text();
+                EXPECT_EQ(form->ActiveControl(), codigo) << "the refusal keeps the clerk in the field";
+                telateste::Preenche(codigo, corrigido);
+                Preenche(CampoDaPagina(codigo->parentWidget(), "DATA_PAGAMENTO_BOLETO"), pagamento);
+                Grava();
+            });
+            EXPECT_EQ(depois.toString().toStdString(), (comAnterior ? primeiro : QString()).toStdString());
+            EXPECT_EQ(valorDepois.toStdString(), valorAntes.toStdString());
+            EXPECT_EQ(naTela.toStdString(), Troca(primeiro, 20).toStdString());
+            EXPECT_EQ(Valor("SELECT CODIGO_BARRA_BOLETO FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8")
+                          .toString()
+                          .toStdString(),
+                      corrigido.toStdString())
+                << script->Texts().join(" | ").toStdString();
+            EXPECT_EQ(Gravados(), QList<double>{7500});
+            Limpa();
+        }
 }

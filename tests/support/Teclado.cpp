@@ -1,7 +1,10 @@
 #include "support/Teclado.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace testsupport {
@@ -18,6 +21,43 @@ void Digita(QWidget *w, const QString &texto)
 {
     for (const QChar c : texto)
         Tecla(w, Qt::Key(c.toUpper().unicode()), QString(c));
+}
+
+namespace {
+void Botao(QWidget *w, const QPoint &p, QEvent::Type tipo)
+{
+    const QPointF local(p);
+    const QPointF global(w->mapToGlobal(p));
+    const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    const Qt::MouseButton botao = tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(tipo, local, global, botao, botoes, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+void Clica(QWidget *w)
+{
+    const QPoint meio = w->rect().center();
+    Botao(w, meio, QEvent::MouseButtonPress);
+    Botao(w, meio, QEvent::MouseButtonRelease);
+}
+
+bool Escolhe(QComboBox *combo, const QString &item)
+{
+    const int i = combo->findText(item, Qt::MatchExactly);
+    if (i < 0)
+        return false;
+    combo->showPopup();
+    QAbstractItemView *lista = combo->view();
+    if (!lista->isVisible())
+        return false;
+    const QModelIndex indice = combo->model()->index(i, combo->modelColumn(), combo->rootModelIndex());
+    lista->scrollTo(indice);
+    const QPoint p = lista->visualRect(indice).center();
+    Botao(lista->viewport(), p, QEvent::MouseMove);
+    Botao(lista->viewport(), p, QEvent::MouseButtonPress);
+    Botao(lista->viewport(), p, QEvent::MouseButtonRelease);
+    return true;
 }
 
 } // namespace testsupport

@@ -1,8 +1,9 @@
 #pragma once
-// Keys and text delivered to a widget as the window system delivers them.
+// Keys, text and mouse clicks delivered to a widget as the window system delivers them.
 #include <QString>
 #include <Qt>
 
+class QComboBox;
 class QWidget;
 
 namespace testsupport {
@@ -10,5 +11,10 @@ namespace testsupport {
 void Tecla(QWidget *w, Qt::Key key, const QString &text = QString());
 // Each character pressed and released in turn.
 void Digita(QWidget *w, const QString &texto);
+// A left click at the middle of the widget.
+void Clica(QWidget *w);
+// Drops the combo's list and clicks the item whose caption is `item`;
+// false when the list holds no such item or does not drop.
+bool Escolhe(QComboBox *combo, const QString &item);
 
 } // namespace testsupport

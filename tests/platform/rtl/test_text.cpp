@@ -19,6 +19,23 @@ TEST(Text, CaseAndAccents)
     EXPECT_TRUE(SameText("Abc", "aBC"));
 }
 
+TEST(Text, LocaleOrderWeighsAccentedLettersAsLetters)
+{
+    // Case and accents do not decide before the letters do.
+    QStringList l{QStringLiteral("DOC/TED\t"), QStringLiteral("Débito em Conta Corrente\t"), QStringLiteral("Depósito Judicial em Poupança"),
+                  QStringLiteral("Depósito Judicial em Conta Corrente"), QStringLiteral("Extrato"), QStringLiteral("cartão"),
+                  QStringLiteral("Cadastro de favorecidos \t"), QStringLiteral("Crédito")};
+    std::stable_sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return AnsiCompareText(a, b) < 0; });
+    EXPECT_EQ(l, (QStringList{QStringLiteral("Cadastro de favorecidos \t"), QStringLiteral("cartão"), QStringLiteral("Crédito"),
+                              QStringLiteral("Débito em Conta Corrente\t"), QStringLiteral("Depósito Judicial em Conta Corrente"),
+                              QStringLiteral("Depósito Judicial em Poupança"), QStringLiteral("DOC/TED\t"), QStringLiteral("Extrato")}));
+    // Texts equal in their letters are ordered by accent, then by case; only the same text is equal.
+    EXPECT_LT(AnsiCompareText(QStringLiteral("e"), QStringLiteral("é")), 0);
+    EXPECT_LT(AnsiCompareText(QStringLiteral("é"), QStringLiteral("f")), 0);
+    EXPECT_NE(AnsiCompareText(QStringLiteral("a"), QStringLiteral("A")), 0);
+    EXPECT_EQ(AnsiCompareText(QStringLiteral("Ação"), QStringLiteral("Ação")), 0);
+}
+
 TEST(Text, TrimTakesControlCharacters)
 {
     EXPECT_EQ(Trim(QStringLiteral(" \t\r\n x y \x01\n")), "x y");

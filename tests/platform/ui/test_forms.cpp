@@ -667,3 +667,23 @@ TEST(ScreenDialogs, RealDialogsAndModalLoopsReturnTheUsersChoice)
     f->Edit1->OnExit = nullptr;
     f->Free();
 }
+
+// Sorted combos and list boxes show their items in the locale's order, so
+// an accented caption stands among its letters.
+TEST_F(Controls, SortedListsFollowTheLocaleOrder)
+{
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    auto *combo = new TComboBox(f, "ComboBox1");
+    auto *lista = new TListBox(f, "ListBox1");
+    const QStringList itens{"DOC/TED", "Depósito", "Débito", "cheque", "Crédito"};
+    const QStringList ordem{"cheque", "Crédito", "Débito", "Depósito", "DOC/TED"};
+    combo->SetSorted(true);
+    combo->SetItems(itens);
+    EXPECT_EQ(combo->Items(), ordem);
+    lista->SetItems(itens);
+    lista->SetSorted(true);
+    EXPECT_EQ(lista->Items(), ordem);
+    lista->ItemsAdd("Dez");
+    EXPECT_EQ(lista->Items().indexOf("Dez"), 4);
+    f->Free();
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The modality form driven as a clerk drives it: fields typed and left with
+// Tab, payment types picked from the tab's list with the mouse.
+#include "ModalidadeFixture.h"
+#include "support/Teclado.h"
+
+#include <gtest/gtest.h>
+
+namespace telateste {
+
+// Typed into the field, then left with Tab.
+inline void Preenche(QWidget *w, const QString &texto)
+{
+    auto *c = ui::AsControl(w);
+    ASSERT_NE(c, nullptr);
+    c->SetFocus();
+    if (auto *e = qobject_cast<ui::TCustomEdit *>(w))
+        e->selectAll();
+    testsupport::Digita(w, texto);
+    testsupport::Tecla(w, Qt::Key_Tab);
+}
+
+// The control of a page (or tab) bound to a column that the clerk sees.
+inline QWidget *CampoDaPagina(QWidget *pagina, const char *coluna)
+{
+    for (QWidget *w : pagina->findChildren<QWidget *>())
+        if (auto *d = dynamic_cast<ui::TDataAware *>(w); d && d->DataField() == QLatin1String(coluna) && w->isVisibleTo(pagina))
+            return w;
+    return nullptr;
+}
+
+// The payment-type list of each bank tab.
+inline QString ComboDoBanco(double banco, const QString &leiaute)
+{
+    static const QList<QPair<double, const char *>> combos{
+        {1, "dbFormaLancamento"},          {33, "dbFormaLancamentoSantander"}, {41, "cmbBanrisulModalidade"},
+        {341, "dbFormaLancamentoItau"},    {356, "dbFormaLancamentoReal"},     {399, "DBComboBox2"},
+        {409, "dbFormaLancamentoUnb"},     {745, "dbFormaLancamentoCtb"},      {637, "cmbSofisaModalidade"},
+        {756, "DBLkC_ModalidadeSicoob"},   {422, "cmbSafraModalidade"},        {748, "LkCSicrediModalidade"}};
+    if (banco == 237)
+        return leiaute == QLatin1String("CNAB 240") ? QStringLiteral("DBCBFormaLancamentoBradesco") : QStringLiteral("DBComboBox1");
+    for (const auto &[b, c] : combos)
+        if (b == banco)
+            return QString::fromLatin1(c);
+    return {};
+}
+
+// The trailing tab some captions carry is not part of what the clerk reads.
+inline QString Lido(const QString &item) { return item.endsWith(u'\t') ? item.chopped(1).trimmed() : item; }
+
+// The paying bank typed, then the type whose caption reads `legenda` picked from the tab's list.
+inline void BancoETipo(TF_Titulo_Pagar_Detalhe_Modalidade *form, double banco, const QString &leiaute, const QString &legenda)
+{
+    Preenche(form->DBEdit2, QString::number(banco));
+    auto *c = form->C<ui::TComboBox>(ComboDoBanco(banco, leiaute));
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->isVisible());
+    QString item;
+    for (const QString &i : c->Items())
+        if (Lido(i) == legenda)
+            item = i;
+    ASSERT_FALSE(item.isEmpty()) << c->Items().join(" | ").toStdString();
+    ASSERT_TRUE(testsupport::Escolhe(c, item));
+}
+
+// Instructions of title 8 added from its detail as the clerk adds them.
+class TelaTest : public modalidadetest::ModalidadeTest {
+protected:
+    // The title detail's Add; on the modality form the paying bank typed, the
+    // type picked, then the clerk's own steps (the form is closed unsaved when
+    // they leave it open).
+    void Adiciona(double banco, const char *leiaute, const char *legenda, const std::function<void()> &passos)
+    {
+        if (banco == 237)
+            LeiauteBradesco(QString::fromLatin1(leiaute));
+        db::TQuery &titulo = browse->Q_TituloPagar;
+        if (titulo.State() == db::dsBrowse)
+            titulo.Edit();
+        script->OnModal([=, this](ui::TForm &) {
+            BancoETipo(form, banco, QString::fromLatin1(leiaute), QString::fromUtf8(legenda));
+            if (!::testing::Test::HasFatalFailure())
+                passos();
+            if (form->Visible()) {
+                Instrucoes().Cancel();
+                form->Close();
+            }
+        });
+        Detalhe().SpeedButton1->click();
+    }
+    void Grava() { testsupport::Clica(form->B_Grava); }
+    // VALOR of the title's instructions as stored, in the order they were added.
+    QList<double> Gravados()
+    {
+        QList<double> v;
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8"
+                                       " ORDER BY ID_TITULO_PAGAR_MODALIDADE"));
+        for (q.Open(); !q.Eof(); q.Next())
+            v << q.FieldByName(QStringLiteral("VALOR")).AsFloat();
+        return v;
+    }
+    // The next case starts from a title without instructions.
+    void Limpa()
+    {
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        Reabre();
+        script->Take();
+    }
+};
+
+} // namespace telateste
