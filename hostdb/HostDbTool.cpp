@@ -1,8 +1,10 @@
 // Creates a host database file (optionally with the demo data) or checks an
 // existing one.
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QStringList>
 #include <cstdio>
 
@@ -11,7 +13,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "uso: hostdb_tool create <arquivo> [--demo]\n"
-                         "     hostdb_tool check <arquivo>\n");
+                         "     hostdb_tool check <arquivo>\n"
+                         "     hostdb_tool script-servidor [--demo]\n");
     return 2;
 }
 
@@ -21,6 +24,21 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    // The server's creation script on standard output, for a DBA who
+    // creates the schemas himself.
+    if (!args.isEmpty() && args.at(0) == QLatin1String("script-servidor") && args.size() <= 2) {
+        const bool demo = args.size() == 2 && args.at(1) == QLatin1String("--demo");
+        if (args.size() == 2 && !demo)
+            return Usage();
+        try {
+            hostdb::Install();
+            std::fputs(hostdb::ServerCreationScript(demo, QDate::currentDate()).toUtf8().constData(), stdout);
+            return 0;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (args.size() < 2)
         return Usage();
     const QString command = args.at(0);
