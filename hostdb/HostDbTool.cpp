@@ -1,5 +1,6 @@
-// Creates a host database file (optionally with the demo data) or checks an
-// existing one.
+// Creates a host database file or an empty server database's schema
+// (optionally with the demo data), checks an existing file, or writes the
+// server's creation script.
 #include "hostdb/HostDb.h"
 #include "hostdb/ServerSchema.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "uso: hostdb_tool create <arquivo> [--demo]\n"
+    std::fprintf(stderr, "uso: hostdb_tool create <arquivo | postgresql://...> [--demo]\n"
                          "     hostdb_tool check <arquivo>\n"
                          "     hostdb_tool script-servidor [--demo]\n");
     return 2;
@@ -48,6 +49,11 @@ int main(int argc, char *argv[])
             const bool demo = args.size() == 3 && args.at(2) == QLatin1String("--demo");
             if (args.size() == 3 && !demo)
                 return Usage();
+            if (hostdb::IsServerLocation(path)) {
+                hostdb::CreateServerDatabase(path, demo);
+                std::printf("%s\n", qPrintable(QStringLiteral("Esquema criado no servidor.")));
+                return 0;
+            }
             hostdb::CreateDatabaseFile(path, demo);
             std::printf("%s\n", qPrintable(QStringLiteral("Banco criado: %1").arg(path)));
             return 0;

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QTimeZone>
 #include <cmath>
+#include <libpq-fe.h>
+#include <memory>
 #include <functional>
 
 namespace hostdb {
@@ -935,9 +937,49 @@ void CreateServerSchema(const ServerStatement &run, bool withDemoData)
     if (foreign > 0)
         throw rtl::Exception(QStringLiteral("O banco de dados já contém tabelas; o esquema do módulo só é criado num banco vazio. "
                                             "Nada foi alterado."));
-    const QDate today = QDate::fromString(run(QStringLiteral("SELECT CAST(CAST(localtimestamp AS date) AS text)")).toString(), Qt::ISODate);
+    // The demo data's day is the session's SYSDATE (a fixed clock of the session included).
+    const QDate today = QDate::fromString(run(QStringLiteral("SELECT CAST(CAST(coalesce(nullif(current_setting('tolva.server_clock', true), '')::timestamp, "
+                                                             "localtimestamp) AS date) AS text)")).toString(), Qt::ISODate);
     for (const QString &statement : ServerCreationStatements(withDemoData, today.isValid() ? today : QDate::currentDate()))
         run(statement);
+}
+
+bool IsServerLocation(const QString &location)
+{
+    const QString l = location.trimmed();
+    return l.startsWith(QLatin1String("postgresql://")) || l.startsWith(QLatin1String("postgres://"))
+           || (l.contains(QLatin1Char('=')) && !l.startsWith(QLatin1String("file:")));
+}
+
+void CreateServerDatabase(const QString &location, bool withDemoData)
+{
+    Install();
+    std::unique_ptr<PGconn, void (*)(PGconn *)> c(PQconnectdb(location.toUtf8().constData()), PQfinish);
+    // libpq's messages name the host and the database, never the password.
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw rtl::Exception(QStringLiteral("Não foi possível conectar ao servidor de banco de dados: %1")
+                                 .arg(QString::fromUtf8(PQerrorMessage(c.get())).trimmed()));
+    const QString where = QStringLiteral("%1 em %2").arg(QString::fromUtf8(PQdb(c.get())), QString::fromUtf8(PQhost(c.get())));
+    if (PQserverVersion(c.get()) / 10000 != 15)
+        throw rtl::Exception(QStringLiteral("O servidor de %1 não é um PostgreSQL 15.").arg(where));
+    const ServerStatement run = [&c](const QString &sql) {
+        std::unique_ptr<PGresult, void (*)(PGresult *)> r(PQexec(c.get(), sql.toUtf8().constData()), PQclear);
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw rtl::Exception(QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)));
+        if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0 || PQgetisnull(r.get(), 0, 0))
+            return QVariant();
+        return QVariant(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)));
+    };
+    try {
+        run(QStringLiteral("SET client_min_messages = warning"));
+        run(QStringLiteral("BEGIN"));
+        CreateServerSchema(run, withDemoData);
+        run(QStringLiteral("COMMIT"));
+    } catch (const rtl::Exception &e) {
+        PQclear(PQexec(c.get(), "ROLLBACK"));
+        throw rtl::Exception(QStringLiteral("Banco de dados %1 não criado: %2").arg(where, QString::fromUtf8(e.what())));
+    }
 }
 
 } // namespace hostdb

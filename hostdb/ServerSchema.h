@@ -88,4 +88,14 @@ using ServerStatement = std::function<QVariant(const QString &serverSql)>;
 // extension's.
 void CreateServerSchema(const ServerStatement &run, bool withDemoData);
 
+// A PostgreSQL location: a libpq URI ("postgresql://...", "postgres://...")
+// or libpq "key=value" words ("service=erp"); anything else is a file.
+bool IsServerLocation(const QString &location);
+
+// Connects to the server database at `location` (the password from libpq's
+// own sources) and creates the schema there in one transaction. Raises
+// rtl::Exception with a message for the user, which never shows the
+// location's password.
+void CreateServerDatabase(const QString &location, bool withDemoData);
+
 } // namespace hostdb

@@ -19,13 +19,14 @@ CREATE FUNCTION tolva.sessao__definido(p_chave text) RETURNS boolean LANGUAGE sq
 CREATE FUNCTION tolva.sessao__define(p_chave text, p_valor text) RETURNS void LANGUAGE sql AS
   $$ SELECT set_config('tolva.' || p_chave, coalesce(p_valor, ''), false); SELECT $$;
 
--- The module's user: the host's user name when the connection gave one,
--- else the database login.
+-- The module's user: the host's user name when the connection gave one
+-- ("tolva.user_name", as USER reads it), else the database login.
 CREATE FUNCTION tolva.sessao__usuario() RETURNS varchar LANGUAGE sql STABLE AS
-  $$ SELECT upper(coalesce(tolva.sessao__valor('usuario'), session_user::text)) $$;
--- The server's clock, to the second (a test may fix it for its session).
+  $$ SELECT upper(coalesce(tolva.sessao__valor('user_name'), session_user::text)) $$;
+-- The server's clock, to the second, as SYSDATE reads it (a test may fix it
+-- for its session in "tolva.server_clock").
 CREATE FUNCTION tolva.sessao__agora() RETURNS timestamp(0) LANGUAGE sql STABLE AS
-  $$ SELECT coalesce(tolva.sessao__valor('data_hora')::timestamp(0), localtimestamp(0)) $$;
+  $$ SELECT coalesce(tolva.sessao__valor('server_clock')::timestamp(0), date_trunc('second', statement_timestamp()::timestamp)) $$;
 
 -- The temporary table behind a session object, made on first use.
 CREATE FUNCTION tolva.sessao__prepara(p_tabela text, p_colunas text) RETURNS void LANGUAGE plpgsql AS $$

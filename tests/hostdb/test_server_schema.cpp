@@ -165,7 +165,7 @@ private:
 QString TestServer()
 {
     const QString s = qEnvironmentVariable("MODULE_TEST_DATABASE");
-    return s.startsWith(QLatin1String("postgres")) || s.contains(QLatin1Char('=')) ? s : QString();
+    return hostdb::IsServerLocation(s) ? s : QString();
 }
 
 // A database of its own for one test, dropped at the end.
@@ -193,9 +193,20 @@ protected:
     std::unique_ptr<PgSession> Open(const QString &user = QStringLiteral("TOLVA"))
     {
         auto s = std::make_unique<PgSession>(TestServer(), m_name);
-        s->Exec(QStringLiteral("SELECT set_config('tolva.usuario', '%1', false), set_config('tolva.data_hora', '%2 12:00:00', false)")
+        s->Exec(QStringLiteral("SELECT set_config('tolva.user_name', '%1', false), set_config('tolva.server_clock', '%2 12:00:00', false)")
                     .arg(user, kDay.toString(Qt::ISODate)));
         return s;
+    }
+    // The test's database as libpq key=value words, for a caller that takes a location.
+    QString Location() const
+    {
+        PQconninfoOption *options = PQconninfoParse(TestServer().toUtf8().constData(), nullptr);
+        QStringList words;
+        for (PQconninfoOption *o = options; o && o->keyword; ++o)
+            if (o->val && *o->val && qstrcmp(o->keyword, "dbname") != 0)
+                words << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+        PQconninfoFree(options);
+        return (words << QStringLiteral("dbname=%1").arg(m_name)).join(QLatin1Char(' '));
     }
     hostdb::ServerStatement Runner(PgSession &s)
     {
@@ -603,6 +614,30 @@ TEST_F(ServerDatabase, ADatabaseHoldingTablesIsRefusedAndKeptAsItWas)
     EXPECT_EQ(pg->One(QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar")), Value(QStringLiteral("0")));
 }
 
+TEST_F(ServerDatabase, TheToolCreatesTheSchemaOnceAndSaysWhyNot)
+{
+    EXPECT_TRUE(hostdb::IsServerLocation(Location()));
+    EXPECT_FALSE(hostdb::IsServerLocation(QStringLiteral("/var/lib/host.db")));
+    hostdb::CreateServerDatabase(Location(), true);
+    const Value titles = pg->One(QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar"));
+    EXPECT_GT(titles.value_or(QString()).toInt(), 0);
+    try {
+        hostdb::CreateServerDatabase(Location(), true);
+        ADD_FAILURE() << "created twice";
+    } catch (const rtl::Exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("já contém tabelas"))) << e.what();
+    }
+    EXPECT_EQ(pg->One(QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar")), titles);
+    // A server that cannot be reached is named, its password never shown.
+    try {
+        hostdb::CreateServerDatabase(QStringLiteral("postgresql://clerk:segredo@/erp?host=/nonexistent"), false);
+        ADD_FAILURE() << "connected";
+    } catch (const rtl::Exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Não foi possível conectar"))) << e.what();
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QLatin1String("segredo"))) << e.what();
+    }
+}
+
 TEST(ServerScript, StatementsSplitOutsideTextsCommentsAndBodies)
 {
     const QStringList s = hostdb::SplitServerScript(QStringLiteral(
@@ -615,9 +650,8 @@ TEST(ServerScript, StatementsSplitOutsideTextsCommentsAndBodies)
 TEST_F(ServerDatabase, DemoDataLoadsFromTheFileScriptWithTheSameRows)
 {
     Create(true);
-    // The server's own day ($HOJE of its demo data).
-    const double serverDay = double(QDate(1899, 12, 30).daysTo(QDate::fromString(*pg->One(QStringLiteral("SELECT CAST(localtimestamp AS date)")), Qt::ISODate)));
-    db::SetServerClock([serverDay] { return serverDay + 0.5; });
+    // Both made on the same day: the session's clock gives the server's.
+    db::SetServerClock([] { return kToday + 0.5; });
     auto file = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
     db::SetServerClock(nullptr);
     int rows = 0;
