@@ -41,6 +41,10 @@ struct Step {
     std::vector<QString> outParams;  // Call: per argument the bind receiving an OUT value, or empty
     QString target;              // Assign: the bind parameter receiving the value
     bool returnsRows = false;    // Sql: a SELECT (or WITH) read as a result set
+    // Postgres: the upper-case parameter name behind each placeholder, so
+    // $k binds bindNames[k - 1]. SQLite's steps keep named binds (:NAME)
+    // and leave this empty.
+    QStringList bindNames;
 };
 
 struct Translation {

@@ -4,6 +4,9 @@
 #include "frame/common/U_TOLVA.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
+#include "support/Teclado.h"
+
+#include <QTest>
 
 namespace titulopagar {
 void RegistraTelasContrato();
@@ -437,4 +440,30 @@ TEST_F(TitulosTest, FechamentoVazioNaoViraZeroNemMarcaOTituloAlterado)
     EXPECT_FALSE(script->Texts().contains(QStringLiteral("Dados alterados. Deseja gravar o registro?")));
     EXPECT_EQ(script->Pending(), 1);
     EXPECT_TRUE(Valor(QStringLiteral("SELECT VALOR_FECHAMENTO_CAMBIO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 5")).isNull());
+}
+
+TEST_F(TitulosTest, GravarDeUmaCopiaDesatualizadaNaoDesfazOQueOutroUsuarioGravou)
+{
+    // Two clerks on one title: while this one has it open, another session
+    // saves a new value; this clerk's save must not write the old one back.
+    auto outro = db::Connection::Open(conn->Location(), QStringLiteral("TOLVA"));
+    Abre(8);
+    Detalhe().AtivaOuDesativa = true;
+    Mostra(Detalhe(), *script, [&](TF_Titulo_Pagar_Detalhe &d) {
+        outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET VALOR = 8200 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        QWidget *numero = d.findChild<QWidget *>(QStringLiteral("DBEdit1"));
+        ASSERT_NE(numero, nullptr);
+        numero->setFocus();
+        testsupport::Tecla(numero, Qt::Key_End);
+        testsupport::Digita(numero, QStringLiteral("-A"));
+        testsupport::Tecla(numero, Qt::Key_Tab);
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("B_Grava")), Qt::LeftButton);
+        EXPECT_TRUE(d.MainTable->UpdatesPending());
+        d.MainTable->CancelUpdates();
+    });
+    EXPECT_TRUE(script->Texts().contains(
+        QStringLiteral("O registro foi alterado por outro usuário. Feche e abra o registro novamente.")))
+        << script->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(), 8200);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "EMB-3090");
 }
