@@ -611,26 +611,24 @@ QString TContratoCambioTitulosPagar::ProximoNumeroTitulo()
     const QString contrato = Contexto.Contrato->FieldByName(QStringLiteral("NUMERO_CONTRATO")).AsString();
     const QString prefixo = contrato + QStringLiteral("-");
     qint64 maior = 0;
-    try {
-        std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q,
-                              QStringLiteral("SELECT /*PRG# 9134*/ TP.NUMERO_TITULO"
-                                             "  FROM TOLVA_FIN.TITULO_PAGAR TP"
-                                             " WHERE TP.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"),
-                              {{QStringLiteral("ID_CONTRATO_CAMBIO"), IdContrato()}});
-        // Only the contract's own numbering counts: its number, "-", a whole number.
-        for (q->First(); !q->Eof(); q->Next()) {
-            const QString numero = q->FieldByName(QStringLiteral("NUMERO_TITULO")).AsString();
-            if (!numero.startsWith(prefixo))
-                continue;
-            const QString resto = numero.mid(prefixo.size());
-            bool ok = false;
-            const qint64 n = resto.toLongLong(&ok);
-            if (ok && n > maior && !resto.contains(QLatin1Char('+')) && !resto.contains(QLatin1Char('-')))
-                maior = n;
-        }
-    } catch (const std::exception &) {
-        return prefixo + QStringLiteral("1");
+    // A failing read is raised: "-1" proposed then could be a number the
+    // contract already has.
+    std::unique_ptr<db::TQuery> q;
+    U_TOLVA::AbreConsulta(q,
+                          QStringLiteral("SELECT /*PRG# 9134*/ TP.NUMERO_TITULO"
+                                         "  FROM TOLVA_FIN.TITULO_PAGAR TP"
+                                         " WHERE TP.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"),
+                          {{QStringLiteral("ID_CONTRATO_CAMBIO"), IdContrato()}});
+    // Only the contract's own numbering counts: its number, "-", a whole number.
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString numero = q->FieldByName(QStringLiteral("NUMERO_TITULO")).AsString();
+        if (!numero.startsWith(prefixo))
+            continue;
+        const QString resto = numero.mid(prefixo.size());
+        bool ok = false;
+        const qint64 n = resto.toLongLong(&ok);
+        if (ok && n > maior && !resto.contains(QLatin1Char('+')) && !resto.contains(QLatin1Char('-')))
+            maior = n;
     }
     return prefixo + QString::number(maior + 1);
 }

@@ -39,7 +39,9 @@ QString DefaultDatabase()
 QString DefaultModule()
 {
     const QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-    for (const QString &candidate : {dir + QStringLiteral("/libcambio_module.so"),
+    // Installed, beside it, or in the build tree.
+    for (const QString &candidate : {dir + QStringLiteral("/" CAMBIO_MODULE_FROM_BIN "/libcambio_module.so"),
+                                     dir + QStringLiteral("/libcambio_module.so"),
                                      dir + QStringLiteral("/../frame/libcambio_module.so")})
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).canonicalFilePath();
@@ -138,13 +140,19 @@ bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
     const QCommandLineOption modeless(QStringLiteral("modeless"), QStringLiteral("Abre a tela de contratos sem ser modal."));
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Biblioteca do módulo a carregar."),
                                     QStringLiteral("arquivo"), DefaultModule());
-    parser.addOptions({help, database, company, user, language, modeless, module});
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Mostra a versão e termina."));
+    parser.addOptions({help, version, database, company, user, language, modeless, module});
     if (!parser.parse(arguments))
         return Refuse(exitCode, parser.errorText());
     if (parser.isSet(help)) {
         // No application object yet: the usage line gets the program's name here.
         Print(stdout, parser.helpText().replace(QLatin1String("<executable_name>"),
                                                 QFileInfo(arguments.value(0, QStringLiteral("cambio_host"))).fileName()));
+        exitCode = 0;
+        return false;
+    }
+    if (parser.isSet(version)) {
+        Print(stdout, QStringLiteral("cambio_host %1").arg(QStringLiteral(CAMBIO_VERSION)));
         exitCode = 0;
         return false;
     }
@@ -186,10 +194,6 @@ QString DatabaseProblem(const QString &path, bool &create)
         return QStringLiteral("Sem permissão de leitura e gravação no banco de dados \"%1\".").arg(path);
     if (folder.exists() && !folder.isWritable())
         return QStringLiteral("Sem permissão de gravação na pasta \"%1\" do banco de dados.").arg(folder.filePath());
-    if (create && file.exists() && !QFile::remove(path))
-        return QStringLiteral("Sem permissão para substituir o arquivo vazio \"%1\".").arg(path);
-    if (create && !QDir().mkpath(folder.filePath()))
-        return QStringLiteral("Sem permissão para criar a pasta \"%1\" do banco de dados.").arg(folder.filePath());
     if (!create) {
         const hostdb::CheckResult check = hostdb::CheckDatabaseFile(path);
         if (!check.ok)
@@ -199,6 +203,58 @@ QString DatabaseProblem(const QString &path, bool &create)
     return QString();
 }
 
+// Room for a new database: an empty file at its name goes, its folder is made.
+QString MakeRoom(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !QFile::remove(path))
+        return QStringLiteral("Sem permissão para substituir o arquivo vazio \"%1\".").arg(path);
+    if (!QDir().mkpath(file.absolutePath()))
+        return QStringLiteral("Sem permissão para criar a pasta \"%1\" do banco de dados.").arg(file.absolutePath());
+    return QString();
+}
+
+const char kEmpresaSelect[] = "SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = ?1";
+
+QString UnknownCompany(int company)
+{
+    return QStringLiteral("Empresa desconhecida em --company: \"%1\". Veja --help.").arg(company);
+}
+
+// A new database holds the demo companies: one of them must be asked for
+// before the file is made.
+bool DemoHasCompany(int company)
+{
+    const auto demo = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+    return demo->SelectValue(QString::fromLatin1(kEmpresaSelect), {company}).toLongLong() > 0;
+}
+
+// The screens need a display. Qt, finding none, stops the process with its
+// platform error and a core dump; the host says instead how to run it. A
+// platform given by name that needs no display (offscreen, vnc, ...) is
+// left to Qt.
+bool HasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool x11 = !qEnvironmentVariable("DISPLAY").isEmpty();
+    const bool wayland = !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+    if (platform.trimmed().isEmpty())
+        return x11 || wayland;
+    for (QString candidate : platform.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        candidate = candidate.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (candidate == QLatin1String("xcb") ? x11 : candidate.startsWith(QLatin1String("wayland")) ? wayland : true)
+            return true;
+    }
+    return false;
+}
+
+const char kSemTela[] =
+    "Não há tela para abrir o módulo: nem DISPLAY nem WAYLAND_DISPLAY estão definidos.\n"
+    "Rode o programa numa sessão gráfica (ou com ssh -X). Para experimentar sem tela, as telas abrem\n"
+    "fora da vista com:\n"
+    "  QT_QPA_PLATFORM=offscreen %1 [opções]\n"
+    "(nada aparece; termine com Ctrl+C). Veja --help.";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -206,6 +262,7 @@ int main(int argc, char **argv)
     // Options first: --help needs no display.
     QCoreApplication::setApplicationName(QStringLiteral("cambio"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tolva"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CAMBIO_VERSION));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -213,6 +270,10 @@ int main(int argc, char **argv)
     int exitCode = 0;
     if (!ParseOptions(arguments, o, exitCode))
         return exitCode;
+    if (!HasDisplay()) {
+        Print(stderr, QString::fromUtf8(kSemTela).arg(QFileInfo(arguments.value(0)).fileName()));
+        return 2;
+    }
     // The ERP's application object exists before the module is loaded.
     QApplication app(argc, argv);
 
@@ -226,16 +287,24 @@ int main(int argc, char **argv)
             return 1;
         }
         if (create) {
+            if (!DemoHasCompany(o.company)) {
+                Print(stderr, UnknownCompany(o.company));
+                return 2;
+            }
+            const QString room = MakeRoom(o.database);
+            if (!room.isEmpty()) {
+                Print(stderr, room);
+                return 1;
+            }
             hostdb::CreateDatabaseFile(o.database, true);
             Print(stdout, QStringLiteral("Banco de dados %1 criado com dados de demonstração.").arg(o.database));
         }
         connection = db::Connection::Open(o.database, o.user);
-        hostdb::AlignSequences(*connection);
-        if (connection->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = ?1"),
-                                    {o.company}).toLongLong() == 0) {
-            Print(stderr, QStringLiteral("Empresa desconhecida em --company: \"%1\". Veja --help.").arg(o.company));
+        if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0) {
+            Print(stderr, UnknownCompany(o.company));
             return 2;
         }
+        hostdb::AlignSequences(*connection);
         PrepareSession(*connection, o);
     } catch (const std::exception &e) {
         Print(stderr, QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what())));

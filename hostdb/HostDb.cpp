@@ -4,6 +4,7 @@
 #include "hostdb/RoutineSupport.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
+#include "platform/db/Sequences.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -316,6 +317,25 @@ CheckResult CheckDatabaseFile(const QString &path)
                 result.problems << QStringLiteral("objeto ausente: %1").arg(object);
     } catch (const std::exception &e) {
         result.problems << QStringLiteral("O arquivo \"%1\" está danificado: %2").arg(path, QString::fromUtf8(e.what()));
+    }
+    // The sequences beside it, checked the same way; a missing store is
+    // made again from the tables when the database opens.
+    const QString store = db::Connection::SequenceLocation(path);
+    const QFileInfo storeInfo(store);
+    if (storeInfo.exists() && !(storeInfo.isFile() && storeInfo.size() == 0)) {
+        QString problem = FileProblem(store);
+        if (problem.isEmpty()) {
+            try {
+                ReadOnlyFile file(store);
+                problem = db::SequenceStoreProblem([&file](const QString &sql) { return file.Rows(sql); });
+            } catch (const std::exception &e) {
+                problem = QStringLiteral("está danificado (%1)").arg(QString::fromUtf8(e.what()));
+            }
+            if (!problem.isEmpty())
+                problem = QStringLiteral("O arquivo de sequências \"%1\" %2.").arg(store, problem);
+        }
+        if (!problem.isEmpty())
+            result.problems << problem;
     }
     result.ok = result.problems.isEmpty();
     return result;

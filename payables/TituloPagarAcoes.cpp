@@ -321,11 +321,7 @@ void TF_Titulo_Pagar::B_PrintClick(QObject *Sender)
     if (Sender != B_Print)
         return;
     std::unique_ptr<report::Report> ppRelatorio = CriaListagem();
-    Q_TituloPagar.DisableControls();
-    struct Reabilita {
-        db::TQuery &q;
-        ~Reabilita() { q.EnableControls(); }
-    } reabilita{Q_TituloPagar};
+    const report::KeepPlace lugar(Q_TituloPagar);
     std::unique_ptr<TF_Preview> previa(ui::TForm::Create<TF_Preview>(nullptr));
     F_Preview = previa.get();
     struct Solta {
@@ -344,15 +340,7 @@ void TF_Titulo_Pagar::b_solicitacaoClick(QObject *)
         return;
     QVariantList chaves;
     {
-        Q_TituloPagar.DisableControls();
-        struct Reabilita {
-            db::TQuery &q;
-            ~Reabilita()
-            {
-                q.First();
-                q.EnableControls();
-            }
-        } reabilita{Q_TituloPagar};
+        const report::KeepPlace lugar(Q_TituloPagar);
         const QList<int> selecionadas = DBGrid1->SelectedRows();
         Q_TituloPagar.First();
         while (!Q_TituloPagar.Eof()) {
@@ -412,19 +400,9 @@ void TF_Titulo_Pagar::B_ReciboClick(QObject *Sender)
             DBGrid1->SetFocus();
         rtl::Abort();
     }
-    const int atual = Q_TituloPagar.RecNo();
     U_TOLVA::ApagaClausulaIn(0);
     {
-        Q_TituloPagar.DisableControls();
-        struct Volta {
-            db::TQuery &q;
-            int recNo;
-            ~Volta()
-            {
-                q.SetRecNo(recNo);
-                q.EnableControls();
-            }
-        } volta{Q_TituloPagar, atual};
+        const report::KeepPlace lugar(Q_TituloPagar);
         for (int linha : selecionadas) {
             Q_TituloPagar.SetRecNo(linha + 1);
             U_TOLVA::GravaClausulaIn(0, F("SEQUENCIAL_TITULO_PAGAR").AsFloat());

@@ -581,7 +581,8 @@ void TF_Titulo_Pagar_Detalhe::MostraFechamentoCambio()
     db::TField &valor = T().FieldByName(QStringLiteral("VALOR_FECHAMENTO_CAMBIO"));
     if (!data.IsNull())
         data.Clear();
-    if (valor.IsNull() || Numero(valor.Value()) != 0)
+    // An empty rate stays empty: writing 0 would mark an untouched title changed.
+    if (!valor.IsNull() && Numero(valor.Value()) != 0)
         valor.SetAsFloat(0);
 }
 

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the whole tree into build/ (or $BUILD_DIR).
+# Configures and builds into build/ (or $BUILD_DIR): the whole tree, or only
+# the targets named as arguments.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Check}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$@"
+else
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+fi

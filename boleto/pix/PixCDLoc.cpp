@@ -1,6 +1,7 @@
 #include "boleto/pix/PixCDLoc.h"
 #include "boleto/pix/BrCode.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Win1252.h"
 #include <QFile>
@@ -144,15 +145,10 @@ void TPixCDLoc::RegistrarLog(const QString &ALinha, int aNivelLog)
         QuandoGravarLog(linha, tratado);
     if (tratado || NivelLog < aNivelLog || ArqLOG.isEmpty())
         return;
-    QFile f(ArqLOG);
-    const bool novo = !f.exists();
-    if (!f.open(QIODevice::Append))
-        return;
-    if (novo)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString texto = rtl::FormatDateTime(QStringLiteral("dd/mm/yy hh:nn:ss:zzz"), rtl::Now())
         + QStringLiteral(" - ") + linha;
-    f.write(rtl::Win1252::Encode(texto) + "\r\n");
+    // The log holds charge and payer data: the user's own file, private.
+    rtl::AppendFileBytes(ArqLOG, rtl::Win1252::Encode(texto) + "\r\n");
 }
 
 TPixCDPSP *TPixCDLoc::RequirePSP()

@@ -228,23 +228,37 @@ void TDetailGridCore::ExcluiRegistroCore(db::TQuery &MTable, bool pergunta, int 
     if (retorno != ui::mrYes)
         return;
     MainTable = &MTable;
-    db::TDatabase *base = MTable.DatabaseObject();
-    if (!base->InTransaction())
-        base->StartTransaction();
     try {
-        MTable.Delete();
-        MTable.ApplyUpdates();
-        if (OnCommit)
-            OnCommit(true);
-        if (base->InTransaction())
-            base->Commit();
+        NaTransacao(*MTable.DatabaseObject(), [&] {
+            MTable.Delete();
+            MTable.ApplyUpdates();
+            if (OnCommit)
+                OnCommit(true);
+        });
     } catch (...) {
-        if (base->InTransaction())
-            base->Rollback();
         MTable.CancelUpdates();
         throw;
     }
     MTable.CommitUpdates();
+}
+
+// The save's work in a transaction of its own, committed or rolled back
+// here; inside a caller's transaction it joins it and leaves its end to the
+// caller, who began it.
+void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho)
+{
+    const bool propria = !base.InTransaction();
+    if (propria)
+        base.StartTransaction();
+    try {
+        trabalho();
+        if (propria && base.InTransaction())
+            base.Commit();
+    } catch (...) {
+        if (propria && base.InTransaction())
+            base.Rollback();
+        throw;
+    }
 }
 
 // ---- the record
@@ -263,20 +277,15 @@ void TDetailGridCore::Grava()
 {
     if (m_politica.gravaExecutaOnExit)
         ExecutaOnExit();
-    db::TDatabase *base = MainTable->DatabaseObject();
-    if (!base->InTransaction())
-        base->StartTransaction();
     try {
-        if (Editando(MainTable))
-            MainTable->Post();
-        MainTable->ApplyUpdates();
-        if (OnCommit)
-            OnCommit(false);
-        if (base->InTransaction())
-            base->Commit();
+        NaTransacao(*MainTable->DatabaseObject(), [this] {
+            if (Editando(MainTable))
+                MainTable->Post();
+            MainTable->ApplyUpdates();
+            if (OnCommit)
+                OnCommit(false);
+        });
     } catch (...) {
-        if (base->InTransaction())
-            base->Rollback();
         // The change stays in the cache; the record is open for correction.
         if (MainTable->State() == db::dsBrowse && !MainTable->IsEmpty())
             MainTable->Edit();

@@ -108,6 +108,7 @@ private:
     // Shows modally; afterwards a row still being edited is cancelled.
     void MostraModal();
     void Recusa(const QString &mensagem);
+    static void NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho);
     const TPoliticaDetalhe m_politica;
 };
 

@@ -111,6 +111,15 @@ void AjustaColunas(ui::TCustomGrid *grid, db::TDataSet &dados)
     }
 }
 
+void CancelaComEsc(ui::TForm &lookup, ui::TMenuItem *cancela)
+{
+    lookup.KeyPreview = true;
+    lookup.OnKeyDown = [cancela](QObject *, ui::Word &key, ui::TShiftState shift) {
+        if (ui::ShortCut(key, shift) == cancela->ShortCut && cancela->Trigger())
+            key = 0;
+    };
+}
+
 } // namespace Pesquisa
 
 TF_PesquisaBase::TF_PesquisaBase(QWidget *owner, const QString &name, const QString &legendaF3)
@@ -151,6 +160,7 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget *owner, const QString &name, const QStr
     OK1->OnClick = [this](QObject *) { SetModalResult(ui::mrOk); };
     Cancela1->OnClick = [this](QObject *) { SetModalResult(ui::mrCancel); };
     DBGrid1->OnDblClick = [this](QObject *) { SetModalResult(ui::mrOk); };
+    Pesquisa::CancelaComEsc(*this, Cancela1);
 }
 
 namespace {

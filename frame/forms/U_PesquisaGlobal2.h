@@ -54,6 +54,9 @@ ui::TButton *Botao(QWidget *pai, const QString &nome, const QString &legenda, co
 
 // Widens the grid's columns to their titles and the fields' sizes.
 void AjustaColunas(ui::TCustomGrid *grid, db::TDataSet &dados);
+// The list menu's cancel shortcut (Esc) works wherever the focus is in the
+// lookup, not only on the list.
+void CancelaComEsc(ui::TForm &lookup, ui::TMenuItem *cancela);
 
 } // namespace Pesquisa
 

@@ -118,6 +118,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     };
     OK1->OnClick = [this](QObject *) { SetModalResult(ui::mrOk); };
     Cancela1->OnClick = [this](QObject *) { SetModalResult(ui::mrCancel); };
+    Pesquisa::CancelaComEsc(*this, Cancela1);
     Word_Search->OnChange = [this](QObject *) { B_Localiza->SetEnabled(!Word_Search->Text().isEmpty()); };
     auto ativos = [this](QObject *s) {
         if (!m_ajustandoAtivos) B_LocalizaClick(s);

@@ -341,9 +341,25 @@ std::unique_ptr<SqliteConnection> SqliteConnection::OpenBare(const QString &loca
     c->m_busyTimeout = location.contains(QLatin1String("vfs=memdb")) ? 0 : BusyTimeout();
     sqlite3_busy_handler(c->m_db, &SqliteConnection::WaitForLock, c.get());
     const bool scratch = isScratch(location);
-    c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=%1; "
-                                    "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;")
-                         .arg(scratch ? QStringLiteral("OFF") : QStringLiteral("FULL")));
+    // Nothing is written into a file at the store's name before it is known
+    // to be one.
+    if (sequenceStore)
+        CheckSequenceStore(*c);
+    const QString settings = QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=%1; "
+                                            "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;")
+                                 .arg(scratch ? QStringLiteral("OFF") : QStringLiteral("FULL"));
+    // A file still in rollback-journal mode turns to WAL only while no other
+    // session is writing to it; SQLite refuses that at once, without its busy
+    // handler, so the wait for the other session is done here.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            c->ExecuteScript(settings);
+            break;
+        } catch (const EDatabaseError &) {
+            if ((sqlite3_errcode(c->m_db) & 0xff) != SQLITE_BUSY || !WaitForLock(c.get(), attempt))
+                throw;
+        }
+    }
     if (sequenceStore)
         PrepareSequenceStore(*c);
     else

@@ -194,6 +194,57 @@ void PrepareSequenceStore(Connection &store)
     store.ExecuteScript(QString::fromLatin1(kCreateTable));
 }
 
+QString SequenceStoreProblem(const std::function<QList<QStringList>(const QString &)> &rows)
+{
+    try {
+        // Only the sequence table (and the index of its key) may live in it.
+        for (const QStringList &row : rows(QStringLiteral("SELECT type, name FROM sqlite_schema")))
+            if (row.value(1) != QLatin1String("SYS.SEQUENCES") && row.value(1) != QLatin1String("sqlite_autoindex_SYS.SEQUENCES_1"))
+                return QStringLiteral("não é um arquivo de sequências (contém \"%1\")").arg(row.value(1));
+        QStringList columns;
+        for (const QStringList &row : rows(QStringLiteral("SELECT name FROM pragma_table_info('SYS.SEQUENCES')")))
+            columns << row.value(0).toUpper();
+        if (!columns.isEmpty() && columns != QStringList{QStringLiteral("NAME"), QStringLiteral("VALUE")})
+            return QStringLiteral("não é um arquivo de sequências (colunas %1)").arg(columns.join(QLatin1String(", ")));
+        const QList<QStringList> check = rows(QStringLiteral("PRAGMA quick_check"));
+        if (check.size() != 1 || check[0].value(0) != QLatin1String("ok"))
+            return QStringLiteral("está danificado (%1)").arg(check.value(0).value(0));
+    } catch (const EDatabaseError &e) {
+        // A busy file is no finding of the check: the caller waits or fails as for any lock.
+        if (e.Message().startsWith(QLatin1String("ORA-00054")))
+            throw;
+        return QStringLiteral("está danificado ou não é um arquivo de sequências (%1)").arg(e.Message());
+    } catch (const std::exception &e) {
+        return QStringLiteral("está danificado ou não é um arquivo de sequências (%1)").arg(QString::fromUtf8(e.what()));
+    }
+    return QString();
+}
+
+void CheckSequenceStore(Connection &store)
+{
+    const QString location = store.Location();
+    const QString problem = SequenceStoreProblem([&store](const QString &sql) {
+        QList<QStringList> out;
+        for (const QVariantList &row : store.SelectRows(sql)) {
+            QStringList texts;
+            for (const QVariant &v : row)
+                texts << v.toString();
+            out << texts;
+        }
+        return out;
+    });
+    if (problem.isEmpty())
+        return;
+    // Named by the database it belongs to: that is the file the user chose.
+    QString main = location;
+    const QString suffix = QStringLiteral("-sequences");
+    const qsizetype at = main.lastIndexOf(suffix);
+    if (at >= 0)
+        main.remove(at, suffix.size());
+    throw EDatabaseError(QStringLiteral("O arquivo de sequências \"%1\" do banco de dados \"%2\" %3; nada foi gravado nele.")
+                             .arg(location, main, problem));
+}
+
 void MoveSequencesOutOfMain(Connection &connection)
 {
     // A file made before the sequences had a database of their own keeps

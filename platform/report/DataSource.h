@@ -21,6 +21,11 @@ public:
     virtual QVariant FieldValue(const QString &field) const { return FieldText(field); }
     // The report has walked the records (also after a failure).
     virtual void Done() {}
+    // Around a whole preparation, walks and all: a source over records that
+    // someone else stands on notes the place and goes back to it at the
+    // end, also after a failure. Paired, and may nest.
+    virtual void MarkPlace() {}
+    virtual void RestorePlace() {}
 };
 
 // Rows held in memory: the listing of a grid's copy, fixtures, benchmarks.

@@ -348,8 +348,41 @@ struct Groups {
 
 } // namespace
 
+namespace {
+
+// The sources of a report, each once, back in their places when the
+// preparation ends or fails.
+class Places {
+public:
+    explicit Places(const Report &report)
+    {
+        auto add = [this](DataSource *s) {
+            if (s && std::find(m_sources.begin(), m_sources.end(), s) == m_sources.end())
+                m_sources.push_back(s);
+        };
+        add(report.Source());
+        for (const auto &b : report.Bands())
+            add(b->Source());
+        for (DataSource *s : m_sources)
+            s->MarkPlace();
+    }
+    ~Places()
+    {
+        for (auto it = m_sources.rbegin(); it != m_sources.rend(); ++it)
+            (*it)->RestorePlace();
+    }
+    Places(const Places &) = delete;
+    Places &operator=(const Places &) = delete;
+
+private:
+    std::vector<DataSource *> m_sources;
+};
+
+} // namespace
+
 PreparedReport Report::Prepare()
 {
+    const Places places(*this);
     if (BeforePrint)
         BeforePrint(*this);
     PreparedReport out;

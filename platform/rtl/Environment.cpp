@@ -157,8 +157,21 @@ QByteArray ReadFileBytes(const QString &path)
 
 bool AppendFileBytes(const QString &path, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    return fd >= 0 && WriteAll(fd, bytes);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        return false;
+    // Only a plain file of the user's own, under no second name, and read or
+    // written by nobody else from here on: a file left open to others is
+    // closed to them before the bytes go in, one that cannot be is refused.
+    struct stat st;
+    const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
+                     && ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+    if (!own) {
+        ::close(fd);
+        errno = EPERM;
+        return false;
+    }
+    return WriteAll(fd, bytes);
 }
 
 QString ExtractFileName(const QString &path) { return path.mid(LastSeparator(path) + 1); }

@@ -35,7 +35,9 @@ bool WriteBytes(int fd, const QByteArray &bytes);
 [[noreturn]] void RaiseCannotCreate(const QString &path, int error);
 // ReadFileBytes block by block, each handed to each in file order.
 void ReadFileBlocks(const QString &path, qsizetype block, const std::function<void(const QByteArray &)> &each);
-// Appends, creating the file when missing; false on failure.
+// Appends to a private file (0600, the user's own, one name), creating it
+// when missing and closing an existing one to others first; never follows
+// a symbolic link. False on failure, or for a file that cannot be private.
 bool AppendFileBytes(const QString &path, const QByteArray &bytes);
 
 // Last component after '/' or '\'.

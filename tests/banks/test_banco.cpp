@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTest>
 
 using namespace bancostest;
 
@@ -184,6 +185,46 @@ TEST_F(BancosTest, DeleteFromTheBrowseAsksAndFollowsTheRight)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.TIPO_CODBAR\" WHERE CODIGO_BANCO = 237").toInt(), 2);
     EXPECT_FALSE(base->InTransaction());
     EXPECT_EQ(F_Banco->Q_Banco.FieldByName("CODIGO_BANCO").AsInteger(), 237);
+}
+
+} // namespace
+
+namespace {
+
+// The clerk picks a bank in the list, prints the list and alters the bank:
+// the change goes to the bank picked, not to the last one printed.
+TEST_F(BancosTest, AfterPrintingAlterOpensTheBankThatWasPicked)
+{
+    ui::TDBGrid *grid = F_Banco->DBGrid1;
+    F_Banco->resize(900, 500);
+    db::TQuery &q = F_Banco->Q_Banco;
+    int linha = -1;
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName("CODIGO_BANCO").AsInteger() == 104)
+            linha = q.RecNo() - 1;
+    q.Last();
+    const int ultimo = q.FieldByName("CODIGO_BANCO").AsInteger();
+    ASSERT_GE(linha, 0);
+    ASSERT_NE(ultimo, 104);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(linha, 0)).center());
+    ASSERT_EQ(q.FieldByName("CODIGO_BANCO").AsInteger(), 104);
+
+    script->OnModal([](ui::TForm &preview) { preview.Close(); });
+    EXPECT_TRUE(Handler([] { F_Banco->B_Print->Click(); }));
+    QString aberto;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = static_cast<TF_Banco_Detalhe &>(f);
+        aberto = d.DBEdit1->Text();
+        d.DBEdit2->SetFocus();
+        d.DBEdit2->selectAll();
+        Digita(d.DBEdit2, QStringLiteral("CAIXA ESCOLHIDA"));
+        d.B_Grava->Click();
+        d.B_Sair->Click();
+    });
+    EXPECT_TRUE(Handler([] { F_Banco->B_Altera->Click(); }));
+    EXPECT_EQ(aberto, QStringLiteral("104"));
+    EXPECT_EQ(Linhas(QString("SELECT NOME ") + kBanco + "104"), "CAIXA ESCOLHIDA");
+    EXPECT_NE(Linhas(QString("SELECT NOME ") + kBanco + QString::number(ultimo)), "CAIXA ESCOLHIDA");
 }
 
 } // namespace

@@ -310,6 +310,20 @@ TEST_F(TitulosTest, NextNumberCountsOnlyTheContractsOwnNumbering)
     EXPECT_EQ(tab->ProximoNumeroTitulo(), "260020001-11");
 }
 
+// When the contract's titles cannot be read, no number is guessed: "-1"
+// could be one the contract already has.
+TEST_F(TitulosTest, ANumberThatCannotBeWorkedOutIsAnErrorNotAGuess)
+{
+    Executa("INSERT INTO TOLVA_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, NUMERO_TITULO, ID_CONTRATO_CAMBIO, "
+            "ORIGEM, VALOR) VALUES (100, 1, '260020001-1', 3, 'T', 0)");
+    conn->ExecuteScript(QStringLiteral("ALTER TABLE \"TOLVA_FIN.TITULO_PAGAR\" RENAME TO \"TOLVA_FIN.TITULO_PAGAR_FORA\""));
+    QString numero;
+    EXPECT_THROW(numero = tab->ProximoNumeroTitulo(), std::exception);
+    EXPECT_TRUE(numero.isEmpty()) << numero.toStdString();
+    conn->ExecuteScript(QStringLiteral("ALTER TABLE \"TOLVA_FIN.TITULO_PAGAR_FORA\" RENAME TO \"TOLVA_FIN.TITULO_PAGAR\""));
+    EXPECT_EQ(tab->ProximoNumeroTitulo(), "260020001-2");
+}
+
 TEST_F(TitulosTest, NewTitleIsPreparedForTheContractAndListed)
 {
     // Species 'TIT' under another key than 1: that key is the one written.

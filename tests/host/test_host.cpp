@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <sqlite3.h>
@@ -19,11 +20,14 @@ struct Execucao {
 };
 
 // The temporary folder and the data folders of the host are the test's own.
-Execucao Host(const QStringList &arguments, const QTemporaryDir *home = nullptr)
+Execucao Host(const QStringList &arguments, const QTemporaryDir *home = nullptr,
+              const std::function<void(QProcessEnvironment &)> &ambiente = {}, const QString &programa = QStringLiteral(CAMBIO_HOST))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (ambiente)
+        ambiente(env);
     if (home) {
         for (const char *folder : {"tmp", "runtime", "data"})
             QDir().mkpath(home->filePath(QLatin1String(folder)));
@@ -33,7 +37,7 @@ Execucao Host(const QStringList &arguments, const QTemporaryDir *home = nullptr)
         env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
     }
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CAMBIO_HOST), arguments);
+    p.start(programa, arguments);
     Execucao r;
     if (!p.waitForFinished(30000)) {
         p.kill();
@@ -254,4 +258,141 @@ TEST(Host, SaysWhenTheModuleCannotBeLoaded)
                              dir.filePath(QStringLiteral("c.db"))});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Não foi possível carregar o módulo"))) << r.err.toStdString();
+}
+
+// A first run as a newcomer makes it: no display, the version, a company
+// the database does not have.
+TEST(Host, WithoutADisplaySaysHowToRunItAndCreatesNothing)
+{
+    QTemporaryDir home;
+    const QString db = home.filePath(QStringLiteral("banco/c.db"));
+    struct Caso {
+        const char *nome;
+        std::function<void(QProcessEnvironment &)> ambiente;
+    };
+    const Caso casos[] = {
+        {"nada definido", [](QProcessEnvironment &e) {
+             for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                 e.remove(QLatin1String(v));
+         }},
+        {"xcb sem DISPLAY", [](QProcessEnvironment &e) {
+             e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+             e.remove(QStringLiteral("DISPLAY"));
+             e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Execucao r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", db}, &home, c.ambiente);
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("DISPLAY"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen cambio_host"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("qt.qpa"))) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste")));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(db).absolutePath()));
+    }
+    // Help and version need no display.
+    auto semTela = [](QProcessEnvironment &e) {
+        for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            e.remove(QLatin1String(v));
+    };
+    Execucao r = Host({"--version"}, &home, semTela);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^cambio_host \\d+\\.\\d+\\.\\d+\n$")).match(r.out).hasMatch()) << r.out.toStdString();
+    r = Host({"--help"}, &home, semTela);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--version"))) << r.out.toStdString();
+}
+
+TEST(Host, AnUnknownCompanyIsRefusedBeforeAnyFileIsMade)
+{
+    QTemporaryDir home;
+    const QString pasta = home.filePath(QStringLiteral("banco"));
+    const QString db = pasta + QStringLiteral("/c.db");
+    Execucao r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", db, "--company", "999"}, &home);
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--company")) && r.err.contains(QStringLiteral("999"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("criado"))) << r.out.toStdString();
+    EXPECT_TRUE(!QFileInfo::exists(pasta) || QDir(pasta).isEmpty()) << QDir(pasta).entryList(QDir::Files).join(' ').toStdString();
+
+    // On an existing database whose sequences were lost, nothing is remade either.
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", db}, &home);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_TRUE(QFile::remove(db + QStringLiteral("-sequences")));
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", db, "--company", "999"}, &home);
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("c.db")});
+}
+
+// Installed where the system keeps programs, libraries and menus, the host
+// finds its module without being told.
+TEST(Host, InstallsHostModuleAndMenuEntryInTheUsualPlaces)
+{
+    QTemporaryDir home;
+    const QString prefixo = home.filePath(QStringLiteral("usr"));
+    // What "cmake --install" runs, without the list of installed files it
+    // leaves in the build folder.
+    QProcess install;
+    install.start(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefixo, "-P",
+                                                  QStringLiteral(MODULE_BINARY_DIR "/host/cmake_install.cmake")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    const QString host = prefixo + QStringLiteral("/bin/cambio_host");
+    EXPECT_TRUE(QFileInfo(host).isExecutable());
+    QStringList modulos;
+    for (const QString &lib : QDir(prefixo).entryList({QStringLiteral("lib*")}, QDir::Dirs))
+        for (const QString &sub : {QStringLiteral("/cambio"), QStringLiteral("/x86_64-linux-gnu/cambio")}) {
+            const QString m = prefixo + QLatin1Char('/') + lib + sub + QStringLiteral("/libcambio_module.so");
+            if (QFileInfo::exists(m))
+                modulos << m;
+        }
+    ASSERT_EQ(modulos.size(), 1) << "the module under lib*/cambio";
+    QFile entrada(prefixo + QStringLiteral("/share/applications/cambio_host.desktop"));
+    ASSERT_TRUE(entrada.open(QIODevice::ReadOnly));
+    const QString desktop = QString::fromUtf8(entrada.readAll());
+    for (const char *linha : {"[Desktop Entry]", "\nType=Application\n", "\nExec=cambio_host\n", "\nName="})
+        EXPECT_TRUE(desktop.contains(QString::fromUtf8(linha))) << linha;
+    EXPECT_TRUE(QFileInfo::exists(prefixo + QStringLiteral("/share/doc/CambioModule/README.md")));
+
+    // The installed host loads the installed module by default; a module
+    // with the test screen stands in for it, so that the run ends by itself.
+    ASSERT_TRUE(QFile::remove(modulos[0]));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_MODULE), modulos[0]));
+    const Execucao r = Host({"--database", home.filePath(QStringLiteral("c.db"))}, &home, {}, host);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal"))) << r.out.toStdString() << r.err.toStdString();
+}
+
+// The run command builds what it starts, not the tests and benchmarks.
+TEST(Host, RunCommandBuildsOnlyTheHostAndTheModule)
+{
+    QTemporaryDir home;
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString registro = home.filePath(QStringLiteral("cmake.log"));
+    auto falso = [&](const QString &nome, const QString &corpo) {
+        QFile f(bin + QLatin1Char('/') + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n" + corpo + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    // Every package present; cmake only notes how it was called.
+    falso(QStringLiteral("dpkg-query"), QStringLiteral("printf 'install ok installed'"));
+    falso(QStringLiteral("cmake"), QStringLiteral("echo \"$*\" >> '%1'").arg(registro));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("BUILD_DIR"), home.filePath(QStringLiteral("build")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), {QStringLiteral(MODULE_SOURCE_DIR "/scripts/run.sh")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1) << "nothing built, nothing to start";
+    QFile log(registro);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList chamadas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(chamadas.size(), 2) << chamadas.join('\n').toStdString();
+    EXPECT_TRUE(chamadas[0].startsWith(QStringLiteral("-S "))) << chamadas[0].toStdString();
+    EXPECT_TRUE(chamadas[1].startsWith(QStringLiteral("--build ") + home.filePath(QStringLiteral("build"))));
+    EXPECT_TRUE(chamadas[1].endsWith(QStringLiteral(" --target cambio_host cambio_module"))) << chamadas[1].toStdString();
 }

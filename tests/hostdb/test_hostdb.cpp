@@ -660,3 +660,65 @@ TEST(HostDbFile, SequencesKeepOutOfTheSavesAndComeBackWhenTheirFileIsLost)
     hostdb::AlignSequences(*c);
     EXPECT_EQ(c->SelectValue(next).toLongLong(), top + 2);
 }
+
+// The file check looks at the sequence store as at the database itself and
+// names it: a foreign or damaged store fails the check, a missing one does
+// not (it is made again), and the check writes into neither.
+TEST(HostDbFile, TheCheckLooksAtTheSequenceStoreToo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("host.db"));
+    hostdb::CreateDatabaseFile(path, false);
+    const QString store = Connection::SequenceLocation(path);
+    ASSERT_TRUE(hostdb::CheckDatabaseFile(path).ok);
+    QFile original(store);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bom = original.readAll();
+    original.close();
+    struct Caso {
+        const char *nome;
+        std::function<void()> prepara;
+    };
+    auto sql = [&store](const char *text) {
+        auto c = Connection::Open(store + QStringLiteral("-outro"), QStringLiteral("TOLVA"));
+        c->ExecuteScript(QString::fromUtf8(text));
+        c.reset();
+        QFile::remove(store);
+        QFile::rename(store + QStringLiteral("-outro"), store);
+    };
+    const Caso casos[] = {
+        {"de outro programa", [&] { sql("PRAGMA journal_mode=DELETE; CREATE TABLE clientes(nome TEXT);"); }},
+        {"texto", [&] {
+             QFile f(store);
+             f.open(QIODevice::WriteOnly);
+             f.write("isto nao e um arquivo de sequencias");
+         }},
+        {"página danificada", [&] {
+             // The second page's header: a tree page of no known kind.
+             QByteArray b = bom;
+             ASSERT_GE(b.size(), 2 * 4096);
+             b.replace(4096, 16, QByteArray(16, '\x5a'));
+             QFile f(store);
+             f.open(QIODevice::WriteOnly);
+             f.write(b);
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(store);
+        c.prepara();
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        const hostdb::CheckResult r = hostdb::CheckDatabaseFile(path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.problems.join('\n').contains(store)) << qPrintable(r.problems.join('\n'));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), antes);
+        f.close();
+    }
+    QFile::remove(store);
+    EXPECT_TRUE(hostdb::CheckDatabaseFile(path).ok) << qPrintable(hostdb::CheckDatabaseFile(path).problems.join('\n'));
+    EXPECT_FALSE(QFile::exists(store));
+}

@@ -5,6 +5,7 @@
 #include "frame/common/U_TOLVA.h"
 #include "frame/forms/U_Preview.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
+#include "platform/report/PreparedReport.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QProcess>
@@ -69,12 +70,19 @@ protected:
         const QString pdf = dir.filePath(nome + QStringLiteral(".pdf"));
         if (pedeData)
             script->OnModal([](ui::TForm &f) { F_Titulo_Pagar_DataPagamento->B_OKClick(&f); });
-        script->OnModal([pdf, nome](ui::TForm &f) {
+        script->OnModal([this, pdf, nome](ui::TForm &f) {
             report::Report *r = F_Titulo_Pagar_DataPagamento->RelatorioAtual;
             EXPECT_NE(r, nullptr);
             if (r) {
                 const report::PreparedReport p = r->Prepare();
                 p.ExportPdf(pdf);
+                // The texts as the pages print them: the PDF's text layer
+                // loses the blanks of a spaced heading.
+                escritos.clear();
+                for (const report::PreparedPage &pagina : p.Pages())
+                    for (const report::PageOp &op : pagina.Ops())
+                        if (op.kind == report::OpKind::Text)
+                            escritos << op.text;
                 p.PageImage(0).save(DirPng() + QStringLiteral("recibo_") + nome + QStringLiteral(".png"));
             }
             f.Close();
@@ -83,6 +91,7 @@ protected:
         EXPECT_EQ(F_Preview, nullptr);
         return Texto(pdf);
     }
+    QStringList escritos;   // every text of the last receipt's pages
     void Pagamento(int id, int titulo, double dia, double valor, int tipo = 1, int movimento = 2)
     {
         Executa(QStringLiteral("INSERT INTO TOLVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, "
@@ -134,7 +143,7 @@ TEST_F(Recibos, CadaLayoutComSeusValoresNomesDatasEExtenso)
          {"JOAO CARLOS PEREIRA", "no valor de"}, 2},
         {"LAYOUT_D", true, {"5.000,00", "(cinco mil reais)", "1ª Via", pagoTexto}, {"2ª Via", "JOAO CARLOS PEREIRA"}, 1},
         {"LAYOUT_A", false,
-         {"RECIBO", "Recebemos de TOLVA ALIMENTOS S.A.", "(quinze mil reais)", "(dois mil e quinhentos reais)",
+         {"Recebemos de TOLVA ALIMENTOS S.A.", "(quinze mil reais)", "(dois mil e quinhentos reais)",
           "15.000,00", "BV-2211-1", "CAMPO GRANDE, " + PorExtenso(hoje - 10), "2916-3", "456789-1"},
          {"DECLARO"}, 0},
     };
@@ -149,6 +158,8 @@ TEST_F(Recibos, CadaLayoutComSeusValoresNomesDatasEExtenso)
         for (const QString &s : c.naoTem)
             EXPECT_FALSE(texto.contains(s)) << s.toStdString();
         EXPECT_EQ(texto.count(QStringLiteral("DECLARO, para os devidos fins")), c.vias);
+        // The default receipt's heading, one per title, spaced as the layout has it.
+        EXPECT_EQ(escritos.count(QStringLiteral("R E C I B O")), QByteArray(c.layout) == "LAYOUT_A" ? 2 : 0);
         EXPECT_EQ(script->Pending(), 0);
     }
 }

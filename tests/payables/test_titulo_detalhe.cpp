@@ -1,6 +1,7 @@
 #include "TitulosFixture.h"
 
 #include "contracts/ITituloPagarContrato.h"
+#include "frame/common/U_TOLVA.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
 #include "support/Teclado.h"
@@ -415,6 +416,30 @@ TEST_F(TitulosTest, RateioRecusadoMantemODetalheAberto)
     EXPECT_EQ(verificacoes, 1);
     // The close stopped before it cancels the edit.
     EXPECT_EQ(depois, db::dsEdit);
+}
+
+// A national title whose exchange closing rate was never given: opening it
+// for a change and closing it changes nothing, the rate stays empty.
+TEST_F(TitulosTest, FechamentoVazioNaoViraZeroNemMarcaOTituloAlterado)
+{
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR_FECHAMENTO_CAMBIO = NULL WHERE SEQUENCIAL_TITULO_PAGAR = 5"));
+    db::TQuery &t = Abre(5);
+    Detalhe().AtivaOuDesativa = true;
+    bool editando = false, alterado = true;
+    script->OnModal([&](ui::TForm &) {
+        TF_Titulo_Pagar_Detalhe &d = Detalhe();
+        editando = d.MainTable->State() == db::dsEdit;
+        alterado = U_TOLVA::RegistroAlterado(d.MainTable);
+        d.B_Sair->Click();
+    });
+    // Were the close to ask, the answer would save.
+    script->Answer(ui::mrYes);
+    Detalhe().AlteraRegistro(t);
+    EXPECT_TRUE(editando);
+    EXPECT_FALSE(alterado);
+    EXPECT_FALSE(script->Texts().contains(QStringLiteral("Dados alterados. Deseja gravar o registro?")));
+    EXPECT_EQ(script->Pending(), 1);
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT VALOR_FECHAMENTO_CAMBIO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 5")).isNull());
 }
 
 TEST_F(TitulosTest, GravarDeUmaCopiaDesatualizadaNaoDesfazOQueOutroUsuarioGravou)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pix;
 using namespace pixtest;
@@ -389,6 +391,62 @@ TEST_F(PixProvider, LogKeepsSecretsOutAndHonoursItsLevel)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} - Atribuindo PSP: Nil$"))
                     .match(lines[0]).hasMatch())
         << lines[0].toStdString();
+}
+
+// The log's name is a setting; whatever stands at it, the lines go only into
+// a plain file of the user's own that nobody else can read or change.
+TEST_F(PixProvider, LogNeverFollowsALinkAndIsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString alheio = dir.filePath(QStringLiteral("alheio.txt"));
+    {
+        QFile f(alheio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteudo alheio\n");
+    }
+    const auto conteudo = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto modo = [](const QString &file) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    client.NivelLog = 1;
+
+    // A link planted at the log's name: the file it points at stays as it was.
+    const QString ligado = dir.filePath(QStringLiteral("ligado.log"));
+    ASSERT_EQ(::symlink(QFile::encodeName(alheio).constData(), QFile::encodeName(ligado).constData()), 0);
+    client.ArqLOG = ligado;
+    client.SetPSP(nullptr);
+    EXPECT_EQ(conteudo(alheio), QByteArray("conteudo alheio\n"));
+
+    // A hard link to another file is not written through either.
+    const QString duro = dir.filePath(QStringLiteral("duro.log"));
+    ASSERT_EQ(::link(QFile::encodeName(alheio).constData(), QFile::encodeName(duro).constData()), 0);
+    client.ArqLOG = duro;
+    client.SetPSP(&psp);
+    EXPECT_EQ(conteudo(alheio), QByteArray("conteudo alheio\n"));
+
+    // A new log is owner-only from its first byte; an existing log open to
+    // everybody is made owner-only before a line goes into it.
+    const QString novo = dir.filePath(QStringLiteral("novo.log"));
+    const QString aberto = dir.filePath(QStringLiteral("aberto.log"));
+    {
+        QFile f(aberto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("linha antiga\r\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(aberto).constData(), 0666), 0);
+    for (const QString &file : {novo, aberto}) {
+        SCOPED_TRACE(file.toStdString());
+        client.ArqLOG = file;
+        client.SetPSP(&psp);
+        client.SetPSP(nullptr);
+        EXPECT_EQ(modo(file), 0600);
+        EXPECT_TRUE(conteudo(file).endsWith("Atribuindo PSP: Nil\r\n")) << conteudo(file).toStdString();
+    }
+    EXPECT_TRUE(conteudo(aberto).startsWith("linha antiga\r\n"));
 }
 
 TEST_F(PixProvider, LinkBetweenClientAndProvider)

@@ -343,6 +343,45 @@ TYPED_TEST(DetailTest, NewButtonSavesStartsAnotherRecordAndShowsAgain)
     EXPECT_EQ(this->Bancos(), "1|Banco do Brasil;104|Caixa;237|Bradesco;341|Itau");
 }
 
+// A caller that began a transaction of its own keeps it: the editor's save
+// and delete join it, and what becomes of both is the caller's to decide.
+TYPED_TEST(DetailTest, SaveAndDeleteLeaveACallersTransactionToTheCaller)
+{
+    auto *e = this->e;
+    auto &q = *this->q;
+    const QString antes = this->Bancos();
+    for (bool desfaz : {true, false}) {
+        SCOPED_TRACE(desfaz ? "caller rolls back" : "caller commits");
+        this->base->StartTransaction();
+        this->conn->Execute("INSERT INTO \"TOLVA_FIN.BANCO\" (CODIGO_BANCO, NOME) VALUES (104, 'Caixa')");
+        ASSERT_TRUE(q.Locate("CODIGO_BANCO", 237));
+        this->script->OnModal([&](TForm &) {
+            this->Digita("Bradesco SA");
+            e->B_Grava->Click();
+            EXPECT_TRUE(this->base->InTransaction()) << "the save ended the caller's transaction";
+            e->B_Sair->Click();
+        });
+        e->AlteraRegistro(q);
+        ASSERT_TRUE(q.Locate("CODIGO_BANCO", 341));
+        this->script->Answer(mrYes);
+        e->ExcluiRegistro(q);
+        EXPECT_TRUE(this->base->InTransaction()) << "the delete ended the caller's transaction";
+        EXPECT_TRUE(this->script->Problems().isEmpty()) << this->script->Problems().join("; ").toStdString();
+        this->script->Take();
+        if (!this->base->InTransaction())
+            break;
+        if (desfaz) {
+            this->base->Rollback();
+            EXPECT_EQ(this->Bancos(), antes);
+            q.Close();
+            q.Open();
+        } else {
+            this->base->Commit();
+            EXPECT_EQ(this->Bancos(), "1|Banco do Brasil;104|Caixa;237|Bradesco SA");
+        }
+    }
+}
+
 using Detail5 = DetailTest<TEditor5>;
 
 TEST_F(Detail5, DeleteWithoutAskingTakesTheGivenAnswer)

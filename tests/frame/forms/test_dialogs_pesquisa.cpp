@@ -3,6 +3,7 @@
 #include "frame/FrameFixture.h"
 #include "frame/forms/U_PesquisaGlobal.h"
 #include "frame/forms/U_PesquisaGlobal5.h"
+#include "frame/forms/U_PesquisaGlobal5Report.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+#include "support/Teclado.h"
 #include "support/TestDir.h"
 
 namespace {
@@ -303,6 +305,70 @@ TEST_F(Lookup, KeysSearchChooseAndCancel)
     EXPECT_TRUE(rtl::VarIsNull(d->Open(kBancos, 1, 2, 3, pgWordSearch, "")));
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
     delete d;
+}
+
+// Esc cancels a lookup as its menu promises, wherever the focus stands:
+// the search text, the case or mode choice, the buttons or the list.
+TEST_F(Lookup, EscCancelsEveryLookupFromAnyOfItsControls)
+{
+    auto *d1 = ui::TForm::Create<TF_PesquisaGlobal>(nullptr);
+    d1->Query.SQL().Add("SELECT NOME \"Nome\", CODIGO_BANCO \"Código\" FROM TOLVA_FIN.BANCO WHERE NOME LIKE :WordSearch");
+    d1->WordSearch = true;
+    auto *d2 = ui::TForm::Create<TF_PesquisaGlobal2>(nullptr);
+    auto *d5 = ui::TForm::Create<TF_PesquisaGlobal5>(nullptr);
+    auto *dr = ui::TForm::Create<TF_PesquisaGlobal5Report>(nullptr);
+    struct Caso {
+        const char *dialogo;
+        std::function<QList<QWidget *>(ui::TForm &)> controles;
+        std::function<bool()> abre;   // true when the lookup gave nothing
+    };
+    const Caso casos[] = {
+        {"TF_PesquisaGlobal", [](ui::TForm &f) {
+             auto &p = static_cast<TF_PesquisaGlobal &>(f);
+             return QList<QWidget *>{p.Word_Search, p.RadioButton2, p.B_Pesquisa, p.B_OK, p.DBGrid1};
+         }, [&] { return rtl::VarIsNull(d1->Open()); }},
+        {"TF_PesquisaGlobal2", [](ui::TForm &f) {
+             auto &p = static_cast<TF_PesquisaGlobal2 &>(f);
+             return QList<QWidget *>{p.Word_Search, p.RadioIdentico, p.B_Busca, p.B_OK, p.DBGrid1};
+         }, [&] { return rtl::VarIsNull(d2->Open(kBancos, 1, 2, 1, pgWordSearch)); }},
+        {"TF_PesquisaGlobal5", [](ui::TForm &f) {
+             auto &p = static_cast<TF_PesquisaGlobal5 &>(f);
+             return QList<QWidget *>{p.Word_Search, p.RadioMinuscula, p.B_Cancela, p.B_OK, p.DBGrid1};
+         }, [&] { return rtl::VarIsNull(d5->Open(kBancos, 1, 2, 1, pgWordSearch, "")); }},
+        {"TF_PesquisaGlobal5Report", [](ui::TForm &f) {
+             auto &p = static_cast<TF_PesquisaGlobal5Report &>(f);
+             return QList<QWidget *>{p.Word_Search, p.RadioIdentico, p.B_Cancela, p.B_OK, p.cxGrid1DBTableView1->Site()};
+         }, [&] {
+             dr->parametrosPesquisa.Sql = kBancos;
+             return !dr->Open().has_value();
+         }},
+    };
+    for (const Caso &c : casos) {
+        for (int i = 0;; ++i) {
+            SCOPED_TRACE(std::string(c.dialogo) + " controle " + std::to_string(i));
+            bool fim = false, fechou = false;
+            QString nome;
+            script.OnModal([&](ui::TForm &f) {
+                const QList<QWidget *> controles = c.controles(f);
+                fim = i + 1 >= controles.size();
+                QWidget *w = controles.value(i);
+                nome = w->objectName();
+                ASSERT_TRUE(f.SetActiveControl(w));
+                testsupport::Tecla(w, Qt::Key_Escape);
+                fechou = !f.Modal();
+                if (!fechou) f.SetModalResult(ui::mrOk);
+            });
+            const bool vazio = c.abre();
+            EXPECT_TRUE(fechou) << nome.toStdString();
+            EXPECT_TRUE(vazio) << nome.toStdString();
+            if (fim) break;
+        }
+    }
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    delete d1;
+    delete d2;
+    delete d5;
+    delete dr;
 }
 
 TEST_F(Lookup, GenerationOneTitleSortThatBreaksTheTextIsUndone)

@@ -5,12 +5,14 @@
 #include "frame/forms/C_EntryGrid2.h"
 #include "frame/forms/C_EntryGrid5.h"
 #include "frame/forms/U_FiltroGlobal2.h"
+#include "frame/forms/U_Preview.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 
 #include <QFileInfo>
+#include <QTest>
 #include "support/TestDir.h"
 
 using namespace formstest;
@@ -291,6 +293,56 @@ TEST_F(EntryGridTest, PrintShowsTheListingInThePreview)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
     f5->Free();
     f2->Free();
+}
+
+// Printing the listing leaves the browse where the clerk stood: on the
+// record chosen, with the rows picked in a multi-selection grid still
+// picked, after the preview closes and when the report fails half way.
+TEST_F(EntryGridTest, PrintingKeepsTheCurrentRecordAndTheSelection)
+{
+    frame::DialogosBrowse().Listagem = salvos.Listagem;
+    frame::DialogosBrowse().Listagem5 = salvos.Listagem5;
+    auto *f = TForm::Create<TF_Bancos2>(nullptr);
+    TDBGrid *grid = f->Grid_Bancos;
+    grid->SetMultiSelect(true);
+    f->resize(600, 400);
+    f->Show();
+    auto clica = [grid](int linha, Qt::KeyboardModifiers teclas) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, teclas, grid->visualRect(grid->Model()->index(linha, 0)).center());
+    };
+    // Banco do Brasil, then Itau with Ctrl; Bradesco in between stays out.
+    clica(0, {});
+    clica(2, Qt::ControlModifier);
+    ASSERT_EQ(grid->SelectedRows(), (QList<int>{0, 2}));
+    ASSERT_EQ(f->Q_Banco.FieldByName("NOME").AsString(), "Itau");
+    clica(0, Qt::ControlModifier);
+    clica(0, Qt::ControlModifier);
+    ASSERT_EQ(f->Q_Banco.FieldByName("NOME").AsString(), "Banco do Brasil");
+    ASSERT_EQ(grid->SelectedRows(), (QList<int>{0, 2}));
+    for (bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "report fails" : "preview closed");
+        int paginas = -1;
+        script->OnModal([&](TForm &p) {
+            paginas = static_cast<TF_Preview &>(p).Model.PageCount();
+            p.Close();
+        });
+        if (falha)
+            f->Q_Banco.AfterScroll = [](db::TDataSet &d) {
+                if (d.RecNo() == 3)
+                    throw rtl::Exception("falha no meio do relatório");
+            };
+        Application()->Dispatch(f, [&] { f->B_Print->Click(); });
+        f->Q_Banco.AfterScroll = nullptr;
+        if (!falha)
+            EXPECT_EQ(paginas, 1);
+        EXPECT_EQ(errors.isEmpty(), !falha) << errors.join(';').toStdString();
+        errors.clear();
+        script->Take();
+        EXPECT_EQ(f->Q_Banco.FieldByName("NOME").AsString(), "Banco do Brasil");
+        EXPECT_EQ(grid->CurrentRow(), f->Q_Banco.GetBookmark());
+        EXPECT_EQ(grid->SelectedRows(), (QList<int>{0, 2}));
+    }
+    f->Free();
 }
 
 TEST_F(EntryGridTest, Generation5TitleSortKeepsOneMarkerAndOneOrderLine)

@@ -4,6 +4,8 @@
 #include "Fixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <thread>
@@ -136,6 +138,113 @@ TEST(Sequences, AnOlderFileKeepingThemInItsOwnTableHandsThemOver)
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name = 'SYS.SEQUENCES'")).toInt(), 0);
     c.reset();
     EXPECT_EQ(db::Connection::Open(file, QStringLiteral("ana"))->SelectValue(kNext).toLongLong(), 43);
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void rawSql(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// What stands at the store's name is the store, or a new one is made: a
+// file of another program or a damaged store is refused, named with the
+// database it belongs to, and left exactly as it was.
+TEST(Sequences, AForeignOrDamagedFileAtTheStoresNameIsRefusedAndLeftAlone)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(const QString &store)> prepara;
+    };
+    const Caso casos[] = {
+        {"SQLite de outro programa", [](const QString &store) {
+             rawSql(store, "PRAGMA journal_mode=DELETE; CREATE TABLE clientes(nome TEXT); INSERT INTO clientes VALUES ('x')");
+         }},
+        {"tabela de outro formato", [](const QString &store) {
+             rawSql(store, "PRAGMA journal_mode=DELETE; CREATE TABLE \"SYS.SEQUENCES\"(NOME TEXT, PROXIMO REAL)");
+         }},
+        {"texto", [](const QString &store) {
+             QFile f(store);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("isto nao e um banco de dados, mas tem tamanho suficiente para parecer um cabecalho\n");
+         }},
+        {"página danificada", [](const QString &store) {
+             rawSql(store, "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024;"
+                           "CREATE TABLE \"SYS.SEQUENCES\"(NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL DEFAULT 0);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO \"SYS.SEQUENCES\" SELECT 'TOLVA_FIN.SQ_' || i || '_' || hex(randomblob(20)), i FROM n");
+             QFile f(store);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(3 * 1024);
+             f.write(QByteArray(2048, '\x5a'));
+         }},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("caso%1.db").arg(++n));
+        RegisterFixture();
+        { auto made = db::Connection::Create(file, QStringLiteral("ana")); }
+        const QString store = db::Connection::SequenceLocation(file);
+        ASSERT_TRUE(QFile::remove(store));
+        c.prepara(store);
+        const QByteArray antes = bytesOf(store);
+        const QStringList arquivos = QDir(dir.path()).entryList(QDir::Files);
+        auto c1 = db::Connection::Open(file, QStringLiteral("ana"));
+        const QString error = errorOf([&] { c1->SelectValue(kNext); });
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("sequências"))) << error.toStdString();
+        c1.reset();
+        EXPECT_EQ(bytesOf(store), antes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), arquivos);
+    }
+}
+
+// A store still in the journal mode a new file is made with waits for
+// another session's lock as the main file does, instead of failing at once.
+TEST(Sequences, ANewStoreInRollbackJournalModeWaitsForTheLock)
+{
+    QTemporaryDir dir;
+    const QString file = newFile(dir)->Location();
+    const QString store = db::Connection::SequenceLocation(file);
+    rawSql(store, "PRAGMA journal_mode=DELETE");
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &other), SQLITE_OK);
+    // A write under way in the rollback journal: SQLite refuses a switch to WAL
+    // at once then, without asking the busy handler.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The other session ends its work once this one waits for it.
+    db::SetBusyTimeout(10000);
+    db::SetBusyWaitHook([&other] {
+        if (other) {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+    });
+    auto fresh = db::Connection::Open(file, QStringLiteral("bia"));
+    const QString error = errorOf([&] { EXPECT_EQ(fresh->SelectValue(kNext).toLongLong(), 101); });
+    const bool waited = other == nullptr;
+    db::SetBusyWaitHook(nullptr);
+    if (other)
+        sqlite3_close(other);
+    EXPECT_EQ(error, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(fresh->SelectValue(kNext).toLongLong(), 102);
 }
 
 TEST(WriteTransactions, WaitForEachOtherInsteadOfFailing)
