@@ -910,7 +910,7 @@ Translation Translator::run()
 
 struct Cache {
     std::mutex mutex;
-    QHash<QString, std::shared_ptr<const Translation>> entries;
+    QHash<QString, std::shared_ptr<const Translation>> entries[2];  // per target
 };
 
 Cache &cache()
@@ -1054,10 +1054,12 @@ QStringList ParseParamNames(const QString &oracleText)
     return names;
 }
 
-std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
+std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, Engine target)
 {
     auto tr = std::make_shared<Translation>();
     try {
+        if (target == Engine::Postgres)
+            fail(QStringLiteral("PostgreSQL target"));
         Tokens tokens = tokenize(oracleText);
         int depth = 0;
         for (const Token &k : tokens) {
@@ -1085,27 +1087,39 @@ void ClearTranslationCache()
 {
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.clear();
+    for (auto &entries : c.entries)
+        entries.clear();
 }
 
-std::shared_ptr<const Translation> Translate(const QString &oracleText)
+std::shared_ptr<const Translation> Translate(const QString &oracleText, Engine target)
 {
     Cache &c = cache();
+    auto &entries = c.entries[target == Engine::Postgres ? 1 : 0];
     {
         std::lock_guard lock(c.mutex);
-        auto it = c.entries.constFind(oracleText);
-        if (it != c.entries.constEnd())
+        auto it = entries.constFind(oracleText);
+        if (it != entries.constEnd())
             return *it;
     }
-    auto tr = TranslateUncached(oracleText);
+    auto tr = TranslateUncached(oracleText, target);
     // SET ROLE carries a password: it is not kept.
     if (tr->steps.size() == 1 && tr->steps[0].kind == Step::Nothing)
         return tr;
     std::lock_guard lock(c.mutex);
-    if (c.entries.size() > 20000)
-        c.entries.clear();
-    c.entries.insert(oracleText, tr);
+    if (entries.size() > 20000)
+        entries.clear();
+    entries.insert(oracleText, tr);
     return tr;
+}
+
+QString TranslatePlainSqlite(const QString &)
+{
+    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: PostgreSQL target"));
+}
+
+QString PostgresSupportScript()
+{
+    return {};
 }
 
 int ExecuteTranslation(Connection &c, const Translation &tr, const Binds &binds)

@@ -1,6 +1,8 @@
 #pragma once
 // The Oracle dialect: turns a statement text written for Oracle into what
-// SQLite runs. Works on tokens; results are cached per statement text.
+// SQLite or PostgreSQL runs. Works on tokens; results are cached per target
+// and statement text.
+#include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
 
 #include <QHash>
@@ -41,6 +43,10 @@ struct Step {
     std::vector<QString> outParams;  // Call: per argument the bind receiving an OUT value, or empty
     QString target;              // Assign: the bind parameter receiving the value
     bool returnsRows = false;    // Sql: a SELECT (or WITH) read as a result set
+    // Postgres: the upper-case parameter name behind each placeholder, so
+    // $k binds bindNames[k - 1]. SQLite's steps keep named binds (:NAME)
+    // and leave this empty.
+    QStringList bindNames;
 };
 
 struct Translation {
@@ -52,11 +58,20 @@ struct Translation {
 };
 
 // Cached; never throws: an uncovered construct leaves Translation::error.
-std::shared_ptr<const Translation> Translate(const QString &oracleText);
+std::shared_ptr<const Translation> Translate(const QString &oracleText, Engine target = Engine::Sqlite);
 // A routine registered later may turn a cached name into a call.
 void ClearTranslationCache();
 // Without the cache (benchmarks and tests of the cache itself).
-std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText);
+std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, Engine target = Engine::Sqlite);
+
+// The stand-in's plain SQLite statements (quoted "SCHEMA.OBJ" names, ?N
+// binds) as PostgreSQL text with $N binds, for the callers of
+// Connection::Execute/SelectValue/SelectRows on a server. Throws
+// EDialectError for what it does not cover.
+QString TranslatePlainSqlite(const QString &sqliteText);
+
+// SQL creating on a PostgreSQL database what the translations rely on.
+QString PostgresSupportScript();
 
 bool IsKnownSchema(const QString &upperName);
 

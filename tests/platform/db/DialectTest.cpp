@@ -206,6 +206,9 @@ TEST_F(DbTest, TranslationIsCachedPerText)
     const QString text = QStringLiteral("select nvl(tolva.pkg_tolva.get_empresa, 0) from dual");
     EXPECT_EQ(db::Translate(text).get(), db::Translate(text).get());
     EXPECT_NE(db::TranslateUncached(text).get(), db::Translate(text).get());
+    // Each target keeps its own translation of the same text.
+    EXPECT_EQ(db::Translate(text, db::Engine::Postgres).get(), db::Translate(text, db::Engine::Postgres).get());
+    EXPECT_NE(db::Translate(text, db::Engine::Postgres).get(), db::Translate(text).get());
 }
 
 TEST_F(DbTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
