@@ -1,0 +1,283 @@
+// The statements the browses and details run, as SQLite plans them: none may
+// read a whole table once per row of another (a join or a correlated
+// subquery that finds no index), so the screens keep their pace as the
+// company's tables grow.
+#include "contracts/ContratosFixture.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/PageControl.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// One row of EXPLAIN QUERY PLAN.
+struct Passo {
+    int id, pai;
+    QString texto;
+};
+
+QList<Passo> Plano(sqlite3 *db, const QString &sql, QString *erro = nullptr)
+{
+    QList<Passo> r;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray texto = QByteArrayLiteral("EXPLAIN QUERY PLAN ") + sql.toUtf8();
+    if (sqlite3_prepare_v2(db, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {
+        if (erro)
+            *erro = QString::fromUtf8(sqlite3_errmsg(db));
+        return r;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        r.append({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                  QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)))});
+    sqlite3_finalize(st);
+    return r;
+}
+
+// The tables each alias of a translated statement names ("SCHEMA.TABLE" A),
+// and the tables named without an alias under their own name.
+QHash<QString, QSet<QString>> Apelidos(const QString &sql)
+{
+    static const QRegularExpression nome(QStringLiteral("\"([A-Z_]+\\.[A-Z0-9_]+)\"(?:\\s+(?:AS\\s+)?([A-Z][A-Z0-9_]*))?"));
+    QHash<QString, QSet<QString>> r;
+    for (auto it = nome.globalMatch(sql.toUpper()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString tabela = m.captured(1);
+        QString apelido = m.captured(2);
+        static const QSet<QString> palavras = {"WHERE", "ON", "JOIN", "LEFT", "INNER", "CROSS", "SET", "VALUES", "GROUP", "ORDER", "UNION", "AND", "OR"};
+        if (apelido.isEmpty() || palavras.contains(apelido))
+            apelido = tabela;
+        r[apelido].insert(tabela);
+    }
+    return r;
+}
+
+// Tables that hold one row by design (the installation's settings): a scan
+// of them is a read of that row.
+bool TabelaDeUmaLinha(const QString &tabela)
+{
+    return tabela == QLatin1String("TOLVA.CONFIG_TOLVA") || tabela == QLatin1String("SYS.DUAL");
+}
+
+// The steps of a plan that read a whole table more than once per opening:
+// any scan after the first loop of its query (the inner side of a join), any
+// scan inside a correlated subquery or beneath one, and any index SQLite
+// has to build itself on a table. Scans of subquery results (materialised or
+// co-routines) and of the constant row are not table reads.
+QStringList VarredurasPorLinha(const QList<Passo> &plano, const QHash<QString, QSet<QString>> &apelidos = {})
+{
+    QSet<QString> subconsultas;
+    for (const Passo &p : plano)
+        for (const char *prefixo : {"MATERIALIZE ", "CO-ROUTINE "})
+            if (p.texto.startsWith(QLatin1String(prefixo)))
+                subconsultas.insert(p.texto.mid(int(qstrlen(prefixo))));
+    QHash<int, const Passo *> porId;
+    for (const Passo &p : plano)
+        porId.insert(p.id, &p);
+    auto porLinha = [&](int pai) {
+        for (; pai != 0; pai = porId.contains(pai) ? porId[pai]->pai : 0)
+            if (porId.contains(pai) && porId[pai]->texto.startsWith(QLatin1String("CORRELATED ")))
+                return true;
+        return false;
+    };
+    QSet<int> comLaco;   // queries (by parent) whose first loop was seen
+    QStringList r;
+    for (const Passo &p : plano) {
+        const bool scan = p.texto.startsWith(QLatin1String("SCAN "));
+        const bool search = p.texto.startsWith(QLatin1String("SEARCH "));
+        if (!scan && !search)
+            continue;
+        const bool primeiro = !comLaco.contains(p.pai);
+        comLaco.insert(p.pai);
+        const QString alvo = p.texto.section(QLatin1Char(' '), 1, 1);
+        const bool tabela = alvo != QLatin1String("CONSTANT") && !alvo.startsWith(QLatin1Char('(')) && !subconsultas.contains(alvo);
+        if (!tabela)
+            continue;
+        const QSet<QString> tabelas = apelidos.value(alvo);
+        if (!tabelas.isEmpty() && std::all_of(tabelas.begin(), tabelas.end(), TabelaDeUmaLinha))
+            continue;
+        if (p.texto.contains(QLatin1String("AUTOMATIC")) || (scan && (!primeiro || porLinha(p.pai))))
+            r << (tabelas.isEmpty() ? p.texto : p.texto + QStringLiteral(" (") + QStringList(tabelas.begin(), tabelas.end()).join(QLatin1Char('|')) + QLatin1Char(')'));
+    }
+    return r;
+}
+
+// Every statement prepared on a connection while it is watched.
+class Observador {
+public:
+    explicit Observador(sqlite3 *db) : m_db(db) { sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Observador::Passou, this); }
+    ~Observador() { Para(); }
+    void Para() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    const QStringList &Textos() const { return m_textos; }
+
+private:
+    static int Passou(unsigned, void *contexto, void *stmt, void *)
+    {
+        auto *self = static_cast<Observador *>(contexto);
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt))).trimmed();
+        // Trigger bodies report as comments; their statements report too.
+        if (!sql.isEmpty() && !sql.startsWith(QLatin1String("--")) && !self->m_vistos.contains(sql)) {
+            self->m_vistos.insert(sql);
+            self->m_textos << sql;
+        }
+        return 0;
+    }
+    sqlite3 *m_db;
+    QSet<QString> m_vistos;
+    QStringList m_textos;
+};
+
+// Makes every page of every page control of a form current in turn, so the
+// queries that open with a tab open too.
+void PercorreAbas(ui::TForm &f)
+{
+    for (ui::TPageControl *pc : f.findChildren<ui::TPageControl *>())
+        for (int i = 0; i < pc->PageCount(); ++i)
+            pc->SetActivePageIndex(i);
+}
+
+TEST(PlanosConsulta, VarreduraPorLinhaEReconhecida)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE P (ID INTEGER PRIMARY KEY, NOME TEXT);"
+                 "CREATE TABLE C (ID INTEGER PRIMARY KEY, ID_P NUMBER, TIPO TEXT, VALOR NUMBER);"
+                 "CREATE TABLE D (ID INTEGER PRIMARY KEY, ID_P NUMBER);"
+                 "CREATE INDEX D_P ON D (ID_P);",
+                 nullptr, nullptr, nullptr);
+    struct Caso {
+        const char *sql;
+        bool falha;
+    } casos[] = {
+        {"SELECT * FROM P WHERE NOME = 'x'", false},                                        // the driving table
+        {"SELECT P.*, (SELECT COUNT(*) FROM D WHERE D.ID_P = P.ID) FROM P", false},        // indexed child
+        {"SELECT P.*, (SELECT SUM(VALOR) FROM C WHERE C.ID_P = P.ID) FROM P", true},       // unindexed child
+        {"SELECT * FROM P WHERE EXISTS (SELECT 1 FROM C WHERE C.ID_P = P.ID AND C.TIPO = 'A')", true},
+        {"SELECT * FROM P LEFT JOIN C ON C.ID_P = P.ID", true},                            // join: automatic index or scan
+        {"SELECT * FROM P LEFT JOIN D ON D.ID_P = P.ID", false},
+        {"SELECT * FROM P LEFT JOIN (SELECT ID_P, SUM(VALOR) S FROM C GROUP BY ID_P) X ON X.ID_P = P.ID", false},
+        {"SELECT * FROM P, C WHERE C.VALOR = P.ID + 1", true},
+    };
+    for (const Caso &c : casos) {
+        QString erro;
+        const QList<Passo> plano = Plano(db, QString::fromLatin1(c.sql), &erro);
+        ASSERT_TRUE(erro.isEmpty()) << c.sql << ": " << erro.toStdString();
+        EXPECT_EQ(!VarredurasPorLinha(plano).isEmpty(), c.falha) << c.sql;
+    }
+    sqlite3_close(db);
+}
+
+// The module as the host loads it on the demo database, with the title
+// browse beside the contract browse.
+class PlanosTelas : public contratostest::ContratosTest {
+protected:
+    void TearDown() override
+    {
+        if (titulos)
+            titulos->Free();
+        ContratosTest::TearDown();
+    }
+    // Runs a screen step; a refusal ends it as on screen.
+    static void Tenta(const std::function<void()> &passo)
+    {
+        try {
+            passo();
+        } catch (const rtl::EAbort &) {
+        }
+    }
+    TF_Titulo_Pagar *titulos = nullptr;
+};
+
+TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinha)
+{
+    Observador observador(host->Handle());
+
+    // The contract browse as the host's request opens it, every company's
+    // contracts by issue and by due date, and the detail of each contract
+    // with each of its tabs.
+    TF_ContratoCambio *contratos = AbreBrowse();
+    ASSERT_NE(contratos, nullptr);
+    contratos->DBLookupComboBox1->SetKeyValue(0);
+    contratos->edtDataInicial->SetDate(contratos->edtDataInicial->Date() - 3650);
+    for (int tipo : {1, 0}) {
+        contratos->cbxTipoPeriodo->SetItemIndex(tipo);
+        contratos->B_Localiza->Click();
+    }
+    ASSERT_GT(contratos->MainTable->RecordCount(), 0);
+    script->OnModal([](ui::TForm &f) {
+        Tenta([&f] { PercorreAbas(f); });
+        if (f.Visible())
+            f.Close();
+    });
+    for (contratos->MainTable->First(); !contratos->MainTable->Eof(); contratos->MainTable->Next()) {
+        const db::TBookmark b = contratos->MainTable->GetBookmark();
+        Tenta([&] { contratos->B_Altera->Click(); });
+        if (contratos->MainTable->State() != db::dsBrowse)
+            contratos->MainTable->Cancel();
+        contratos->MainTable->GotoBookmark(b);
+    }
+
+    // The title browse shown, searched on every field, and the detail of
+    // each title with each of its tabs.
+    titulos = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    Tenta([&] { titulos->Show(); });
+    for (int campo = 0; campo < titulos->ComboBox1->Items().size(); ++campo) {
+        titulos->ComboBox1->SetItemIndex(campo);
+        titulos->ComboBox1Change(nullptr);
+        const bool data = campo >= 6 && campo <= 8, numero = campo == 1 || campo == 9;
+        titulos->Word_Search->SetText(data ? QStringLiteral("01/01/2025") : numero ? QStringLiteral("1") : QStringLiteral("A"));
+        Tenta([&] { titulos->B_PesquisaClick(nullptr); });
+    }
+    titulos->Word_Search->SetText(QString());
+    titulos->CheckBox4->SetChecked(true);
+    Tenta([&] { titulos->B_PesquisaClick(nullptr); });
+    titulos->CheckBox4->SetChecked(false);
+    titulos->CheckBox2->SetChecked(true);
+    Tenta([&] { titulos->B_PesquisaClick(nullptr); });
+    db::TQuery &t = titulos->Q_TituloPagar;
+    ASSERT_GT(t.RecordCount(), 0);
+    QList<QVariant> chaves;
+    for (t.First(); !t.Eof(); t.Next())
+        chaves << t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
+    for (const QVariant &chave : chaves) {
+        t.Close();
+        t.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
+        t.Open();
+        Tenta([] { F_Titulo_Pagar_Detalhe->ShowModal(); });
+        if (t.State() != db::dsBrowse)
+            t.Cancel();
+    }
+
+    // The title query as stored, every criteria section on at once.
+    db::TQuery todas(QStringLiteral("Data_Base"));
+    todas.SQL().SetText(titulos->sql_titulo_pagar);
+    todas.Open();
+
+    observador.Para();
+    ASSERT_GT(observador.Textos().size(), 50);
+    QStringList falhas;
+    for (const QString &sql : observador.Textos()) {
+        QString erro;
+        const QStringList varreduras = VarredurasPorLinha(Plano(host->Handle(), sql, &erro), Apelidos(sql));
+        if (!erro.isEmpty())
+            continue;   // a statement of a temporary object since dropped
+        if (!varreduras.isEmpty())
+            falhas << varreduras.join(QStringLiteral("; ")) + QStringLiteral("\n    in: ") + sql.simplified().left(300);
+    }
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " statements:\n" << falhas.join(QStringLiteral("\n")).toStdString();
+}
+
+} // namespace
