@@ -1,3 +1,4 @@
+#include "DialectCases.h"
 #include "Fixture.h"
 
 #include "platform/db/Dialect.h"
@@ -5,15 +6,9 @@
 
 using namespace dbtest;
 
-namespace {
+namespace dbtest {
 
-struct Case {
-    const char *sql;
-    std::vector<std::pair<const char *, QVariant>> binds;
-    const char *expected;  // rows "a|b;c"; "ERR:" + a part of the error text
-};
-
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     // names, DUAL, schemas in any case, bare table names of qualified sources
     {"select dummy from dual", {}, "X"},
     {"SELECT * FROM tolva.dual", {}, "X"},
@@ -106,7 +101,7 @@ const Case kCases[] = {
     {"select 1 from dual; select 2 from dual", {}, "ERR:several statements"},
 };
 
-} // namespace
+} // namespace dbtest
 
 TEST_F(DbTest, TranslatorTable)
 {
