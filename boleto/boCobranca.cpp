@@ -640,48 +640,26 @@ void CampoLinha(const char16_t *Dados, char16_t *Saida)
 
 QString TboCobCodBar::LinhaDigitavel() const
 {
-    if (Codigo.size() == 44) {
-        // The usual code, written straight into the line's 54 characters.
-        const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
-        QString linha(54, Qt::Uninitialized);
-        char16_t *l = reinterpret_cast<char16_t *>(linha.data());
-        char16_t primeiro[9];
-        Copiar<4>(c, primeiro);
-        Copiar<5>(c + 19, primeiro + 4);
-        CampoLinha<9>(primeiro, l);
-        l[11] = u' ';
-        CampoLinha<10>(c + 24, l + 12);
-        l[24] = u' ';
-        CampoLinha<10>(c + 34, l + 25);
-        l[37] = u' ';
-        l[38] = c[4];
-        l[39] = u' ';
-        Copiar<14>(c + 5, l + 40);
-        return linha;
-    }
-    // 1-based positions of the code; past its end they read empty.
-    const QStringView c(Codigo);
-    auto trecho = [&c](qsizetype pos, qsizetype n) {
-        return pos > c.size() ? QStringView() : c.mid(pos - 1, std::min(n, c.size() - pos + 1));
-    };
-    QString linha;
-    linha.reserve(54);
-    // A field: its data and modulo-10 digit, a dot after the first five.
-    auto campo = [&linha](QStringView a, QStringView b) {
-        char16_t dados[16];
-        qsizetype n = 0;
-        for (QChar ch : a) dados[n++] = ch.unicode();
-        for (QChar ch : b) dados[n++] = ch.unicode();
-        dados[n] = char16_t(u'0' + DigitoModulo10(QStringView(dados, n)));
-        const QStringView campo(dados, n + 1);
-        linha.append(campo.left(5)).append(u'.').append(campo.mid(5).left(6));
-    };
-    campo(trecho(1, 4), trecho(20, 5));
-    linha.append(u' ');
-    campo(trecho(25, 10), QStringView());
-    linha.append(u' ');
-    campo(trecho(35, 10), QStringView());
-    linha.append(u' ').append(trecho(5, 1)).append(u' ').append(trecho(6, 14));
+    // The line's fields are cut from fixed positions of the code: any other
+    // length would give a line that looks typeable and pays nothing.
+    if (Codigo.size() != 44)
+        throw rtl::Exception(QStringLiteral("Código de barras com %1 caracteres: a linha digitável pede um código de 44.")
+                                 .arg(Codigo.size()));
+    const char16_t *c = reinterpret_cast<const char16_t *>(Codigo.constData());
+    QString linha(54, Qt::Uninitialized);
+    char16_t *l = reinterpret_cast<char16_t *>(linha.data());
+    char16_t primeiro[9];
+    Copiar<4>(c, primeiro);
+    Copiar<5>(c + 19, primeiro + 4);
+    CampoLinha<9>(primeiro, l);
+    l[11] = u' ';
+    CampoLinha<10>(c + 24, l + 12);
+    l[24] = u' ';
+    CampoLinha<10>(c + 34, l + 25);
+    l[37] = u' ';
+    l[38] = c[4];
+    l[39] = u' ';
+    Copiar<14>(c + 5, l + 40);
     return linha;
 }
 

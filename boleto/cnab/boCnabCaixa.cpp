@@ -296,7 +296,8 @@ const TCampo SegmentoP[] = {
     {47, 11, N, "NossoNumero", fonte::NossoNumero},
     {58, 1, L, "1"},
     {59, 1, L, "1"},
-    {60, 1, L, "1"},
+    // Document kind 2, "escritural", as the bank's own layout asks.
+    {60, 1, L, "2"},
     {61, 2, X, "EmissaoBoleto", [](C c) -> Val { return CodigoRemessa<TEmissaoBoleto>(Emissoes240, c.Titulo.EmissaoBoleto); }},
     {63, 11, X, "SeuNumero", fonte::SeuNumero},
     {74, 4, B, ""},

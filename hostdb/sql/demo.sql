@@ -40,7 +40,9 @@ INSERT INTO "TOLVA.CONFIG_TOLVA" (PLANO_CONTAS_UNIFICADO, MOEDA_NACIONAL, MOEDA_
     DATA_SISTEMA_CUSTO_NE) VALUES
   (1, 1, 2, 3, 0, 0, 0, 0, 1, 1, 'LAYOUT_A', 'METODO_A', '99.999.999/9999-99;0', '999.999.999-99;0', 1, $HOJE - 365);
 
--- Banks by COMPE code, with their ISPB.
+-- Banks by COMPE code, with their ISPB. Every bank that the payment modality
+-- form has a page for has remittance settings, so it can be chosen as the
+-- paying bank, and an account of the company.
 INSERT INTO "TOLVA_FIN.BANCO" (CODIGO_BANCO, NOME, HOME_PAGE, BANCO_CORRESPONDENTE, QUANTIDADE_LINHAS, LARGURA,
     QUANTIDADE_CHEQUES, IMPRESSAO_OITAVOS, LINHA_VALOR, COLUNA_VALOR, LINHA_EXTENSO1, COLUNA_EXTENSO1,
     LINHA_EXTENSO2, COLUNA_EXTENSO2, LINHA_NOMINAL, COLUNA_NOMINAL, LINHA_DATA, COLUNA_DATA, LINHA_ANO, COLUNA_ANO,
@@ -48,12 +50,19 @@ INSERT INTO "TOLVA_FIN.BANCO" (CODIGO_BANCO, NOME, HOME_PAGE, BANCO_CORRESPONDEN
     LEIAUTE_PAGFOR, CODIGO_ISPB, VERSAO_LEIAUTE_ARQUIVO_PAGFOR, DENSIDADE_GRAVACAO_PAGFOR, NUMERO_INICIAL_REMESSA_PAGFOR,
     VERSAO_LEIAUTE_LOTE_PAGFOR, TIPO_NUMERACAO_BOLETO, NUMERO_DOCUMENTO_BOLETO, CIDADE) VALUES
   (1, 'BANCO DO BRASIL S.A.', 'www.bb.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'bb240', 'bbret240', 'CNAB 240', '00000000', '084', '01600', 1, '043', 'B', 'T', 'BRASILIA'),
-  (33, 'BANCO SANTANDER (BRASIL) S.A.', 'www.santander.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, NULL, NULL, 'CNAB 240', '90400888', '060', '01600', 1, '030', 'B', 'T', 'SAO PAULO'),
-  (104, 'CAIXA ECONOMICA FEDERAL', 'www.caixa.gov.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, NULL, NULL, 'CNAB 240', '00360305', '050', '01600', 1, '030', 'B', 'T', 'BRASILIA'),
+  (33, 'BANCO SANTANDER (BRASIL) S.A.', 'www.santander.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'santander240', 'santanderret240', 'CNAB 240', '90400888', '060', '01600', 1, '030', 'B', 'T', 'SAO PAULO'),
+  (104, 'CAIXA ECONOMICA FEDERAL', 'www.caixa.gov.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'caixa240', 'caixaret240', 'CNAB 240', '00360305', '050', '01600', 1, '030', 'B', 'T', 'BRASILIA'),
   (237, 'BANCO BRADESCO S.A.', 'www.bradesco.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'bradesco240', 'bradescoret240', 'CNAB 240', '60746948', '089', '01600', 1, '045', 'B', 'T', 'OSASCO'),
   (341, 'ITAU UNIBANCO S.A.', 'www.itau.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'itau240', 'itauret240', 'CNAB 240', '60701190', '040', '01600', 1, '030', 'B', 'T', 'SAO PAULO'),
   (748, 'BANCO COOPERATIVO SICREDI S.A.', 'www.sicredi.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'sicredi240', 'sicrediret240', 'CNAB 240', '01181521', '081', '01600', 1, '042', 'B', 'T', 'PORTO ALEGRE'),
-  (756, 'BANCO COOPERATIVO DO BRASIL S.A. - SICOOB', 'www.sicoob.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'sicoob240', 'sicoobret240', 'CNAB 240', '02038232', '087', '01600', 1, '045', 'B', 'T', 'BRASILIA');
+  (756, 'BANCO COOPERATIVO DO BRASIL S.A. - SICOOB', 'www.sicoob.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'sicoob240', 'sicoobret240', 'CNAB 240', '02038232', '087', '01600', 1, '045', 'B', 'T', 'BRASILIA'),
+  (41, 'BANCO DO ESTADO DO RIO GRANDE DO SUL S.A.', 'www.banrisul.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'banrisul240', 'banrisulret240', 'CNAB 240', '92702067', '040', '01600', 1, '020', 'B', 'T', 'PORTO ALEGRE'),
+  (356, 'BANCO ABN AMRO REAL S.A.', 'www.bancoreal.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'real240', 'realret240', 'CNAB 240', '33066408', '030', '01600', 1, '020', 'B', 'T', 'SAO PAULO'),
+  (399, 'HSBC BANK BRASIL S.A.', 'www.hsbc.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'hsbc240', 'hsbcret240', 'CNAB 240', '01701201', '020', '01600', 1, '020', 'B', 'T', 'CURITIBA'),
+  (409, 'UNIBANCO - UNIAO DE BANCOS BRASILEIROS S.A.', 'www.unibanco.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'unibanco240', 'unibancoret240', 'CNAB 240', '33700394', '030', '01600', 1, '020', 'B', 'T', 'SAO PAULO'),
+  (422, 'BANCO SAFRA S.A.', 'www.safra.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'safra240', 'safraret240', 'CNAB 240', '58160789', '089', '01600', 1, '045', 'B', 'T', 'SAO PAULO'),
+  (637, 'BANCO SOFISA S.A.', 'www.sofisa.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'sofisa240', 'sofisaret240', 'CNAB 240', '60889128', '089', '01600', 1, '045', 'B', 'T', 'SAO PAULO'),
+  (745, 'BANCO CITIBANK S.A.', 'www.citibank.com.br', 0, 22, 80, 1, 0, 2, 60, 5, 12, 7, 2, 9, 8, 11, 40, 11, 70, 'BOM PARA ', 4, 'citibank240', 'citibankret240', 'CNAB 240', '33479023', '085', '01600', 1, '042', 'B', 'T', 'SAO PAULO');
 
 INSERT INTO "TOLVA_FIN.AGENCIA" (SEQUENCIAL_AGENCIA, NOME, CODIGO_BANCO, CODIGO_AGENCIA) VALUES
   (1, 'AGENCIA CENTRO CAMPO GRANDE', 1, '2916'),
@@ -62,7 +71,14 @@ INSERT INTO "TOLVA_FIN.AGENCIA" (SEQUENCIAL_AGENCIA, NOME, CODIGO_BANCO, CODIGO_
   (4, 'AGENCIA PRIME CAMPO GRANDE', 237, '1842'),
   (5, 'AGENCIA CAMPO GRANDE CENTRO', 341, '0405'),
   (6, 'COOPERATIVA SICREDI CAMPO GRANDE', 748, '0911'),
-  (7, 'COOPERATIVA SICOOB DOURADOS', 756, '4350');
+  (7, 'COOPERATIVA SICOOB DOURADOS', 756, '4350'),
+  (8, 'AGENCIA CENTRO PORTO ALEGRE', 41, '0100'),
+  (9, 'AGENCIA PAULISTA', 356, '0560'),
+  (10, 'AGENCIA CAMPO GRANDE', 399, '1130'),
+  (11, 'AGENCIA FARIA LIMA', 409, '0312'),
+  (12, 'AGENCIA CAMPO GRANDE', 422, '0084'),
+  (13, 'AGENCIA BERRINI', 637, '0001'),
+  (14, 'AGENCIA PAULISTA', 745, '0010');
 
 -- Entities: 1..4 suppliers, 5..6 customers, 7 the favoured party of supplier 1.
 INSERT INTO "TOLVA_VEN.ENTIDADE" (ID_ENTIDADE, ATIVA) VALUES (1, 1), (2, 1), (3, 1), (4, 1), (5, 1), (6, 1), (7, 1), (8, 1);
@@ -77,7 +93,14 @@ INSERT INTO "TOLVA_FIN.CONTA_CORRENTE" (SEQUENCIAL_CONTA_CORRENTE, NUMERO_CONTA,
   (6, '54321-0', 'SICREDI MOVIMENTO', 1, 6, 'S', 1, 8, NULL),
   (7, '77001-2', 'SICOOB FILIAL', 1, 7, 'S', 2, 8, NULL),
   (8, '12345-X', 'BB CONTA EM DOLAR', 2, 1, 'S', 1, 8, 1),
-  (9, '11111-1', 'BB CONTA ENCERRADA', 1, 1, 'N', 1, 8, NULL);
+  (9, '11111-1', 'BB CONTA ENCERRADA', 1, 1, 'N', 1, 8, NULL),
+  (10, '06012345-7', 'BANRISUL MOVIMENTO', 1, 8, 'S', 1, 8, NULL),
+  (11, '5501234-8', 'REAL MOVIMENTO', 1, 9, 'S', 1, 8, NULL),
+  (12, '11305-44', 'HSBC MOVIMENTO', 1, 10, 'S', 1, 8, NULL),
+  (13, '120456-3', 'UNIBANCO MOVIMENTO', 1, 11, 'S', 1, 8, NULL),
+  (14, '0045120-6', 'SAFRA MOVIMENTO', 1, 12, 'S', 1, 8, NULL),
+  (15, '33120-9', 'SOFISA MOVIMENTO', 1, 13, 'S', 1, 8, NULL),
+  (16, '30071234', 'CITIBANK MOVIMENTO', 1, 14, 'S', 1, 8, NULL);
 INSERT INTO "TOLVA_FIN.HOMOLOGACAO_BOLETO" (SEQUENCIAL_CONTA_CORRENTE) VALUES (1), (4);
 
 INSERT INTO "TOLVA_FIN.ESPECIE_MOVIMENTO" (CODIGO_ESPECIE_MOVIMENTO, TIPO) VALUES (1, 'C'), (2, 'D');
@@ -344,6 +367,23 @@ INSERT INTO "TOLVA_FIN.ADIANTAMENTO_FORNECEDOR" (ID_ADIANTAMENTO_FORNECEDOR, SEQ
 INSERT INTO "TOLVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO" (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_TITULO_ADIANTAMENTO, VALOR_PAGO) VALUES (6, 9, 1000.00);
 INSERT INTO "TOLVA_FIN.CUSTO_TITULO_PAGAR" (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ORIGEM) VALUES
   (5, 9, 10, 3101, 2000.00, 'A');
+
+-- A freight title discounted in the ACE 260030001 contract, its value spread
+-- over two cost objects.
+INSERT INTO "TOLVA_FIN.TITULO_PAGAR" (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, SEQUENCIAL_ESPECIE_TITULO,
+    ORIGEM, NUMERO_TITULO, NUMERO_TITULO_BANCO, CODIGO_FORNECEDOR, CODIGO_FAVORECIDO, CODIGO_BANCO, CODIGO_INDICE,
+    CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, VALOR, MULTA, MORA_DIARIA,
+    JUROS_MULTA, JUROS_MORA, VALOR_JUROS, DESCONTO_DIARIO, ABATIMENTO, DESPESAS, DESCONTO, TIPO_DESCONTO, TAXA_BOLETO,
+    VALOR_PAGO, VALOR_DOCUMENTO, VALOR_CARTEIRA, MODALIDADE_PAGAMENTO, ID_CONTRATO_CAMBIO, DATA_FECHAMENTO_CAMBIO,
+    VALOR_FECHAMENTO_CAMBIO, CODIGO_USUARIO, USUARIO_CRIACAO, SITUACAO_APROVACAO, OBSERVACAO, PEDIDO_CHEQUE,
+    NUMERO_RECNO_DATAFLEX, DATA_CRIACAO) VALUES
+  (10, 1, 1, 2, 'D', 'TR-5120', '.', 2, 0, 1, 1, 20, 3101, $HOJE - 10, $HOJE + 20, $HOJE + 20, 4800.00, 0, 0,
+   0, 0, 0, 0, 0, 0, 0, 'V', 0, 0, 0, 0, '01', 5, $HOJE - 10, 5.3510, 1, 'TOLVA', 'A', 'FRETE INTERNO DO EMBARQUE', 0,
+   0, $HOJE - 10);
+INSERT INTO "TOLVA_FIN.CUSTO_TITULO_PAGAR" (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO,
+    VALOR, ORIGEM, OBSERVACAO, ID_HISTORICO) VALUES
+  (10, 10, 10, 3101, 2880.00, NULL, NULL, 1),
+  (11, 10, 20, 3101, 1920.00, NULL, NULL, 1);
 INSERT INTO "TOLVA_FIN.TITULO_PAGAR_ANEXOS" (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, NOME_ARQUIVO, ARQUIVO) VALUES
   (1, 7, 'COMPROVANTE DE PAGAMENTO', 'comprovante.txt', CAST('Comprovante PIX E2E0001 - R$ 2.500,00' AS BLOB));
 INSERT INTO "TOLVA_MAT.NOTA_ENTRADA_ANEXOS" (ID_NOTA_ENTRADA_ANEXOS, SEQUENCIAL_NOTA_ENTRADA, DESCRICAO, NOME_ARQUIVO, ARQUIVO) VALUES
@@ -409,14 +449,58 @@ INSERT INTO "TOLVA_FIN.V_DESCRICAO_MODALIDADE_PAGTO" (MODALIDADE_PAGAMENTO, DESC
   ('45', 'PIX Transferência', 756, 'PIX', 'N'),
   ('01', 'Crédito em Conta Corrente', 748, 'CREDITO', 'N'),
   ('41', 'TED Outra Titularidade', 748, 'CREDITO', 'N'),
-  ('45', 'PIX Transferência', 748, 'PIX', 'N');
+  ('45', 'PIX Transferência', 748, 'PIX', 'N'),
+  ('11', 'Pagamento de Contas e Tributos com Código de Barras', 756, 'TRIBUTO', 'N'),
+  ('16', 'Tributo - DARF Normal', 756, 'TRIBUTO', 'N'),
+  ('17', 'Tributo - GPS', 756, 'TRIBUTO', 'N'),
+  ('41', 'TED Outra Titularidade', 756, 'CREDITO', 'N'),
+  ('03', 'DOC/TED', 748, 'CREDITO', 'N'),
+  ('30', 'Liquidação de Títulos do Próprio Banco', 748, 'BOLETO', 'N'),
+  ('31', 'Pagamento de Títulos de Outros Bancos', 748, 'BOLETO', 'N'),
+  ('11', 'Pagamento de Contas e Tributos com Código de Barras', 748, 'TRIBUTO', 'N'),
+  ('16', 'Tributo - DARF Normal', 748, 'TRIBUTO', 'N'),
+  ('01', 'Crédito em Conta Corrente', 41, 'CREDITO', 'N'),
+  ('03', 'DOC/TED', 41, 'CREDITO', 'N'),
+  ('41', 'TED Outra Titularidade', 41, 'CREDITO', 'N'),
+  ('43', 'TED Mesma Titularidade', 41, 'CREDITO', 'N'),
+  ('45', 'Transferências via PIX', 41, 'PIX', 'N'),
+  ('30', 'Liquidação de Títulos do Próprio Banco', 41, 'BOLETO', 'N'),
+  ('31', 'Pagamento de Títulos de Outros Bancos', 41, 'BOLETO', 'N'),
+  ('11', 'Pagamento de Contas e Tributos com Código de Barras', 41, 'TRIBUTO', 'N'),
+  ('16', 'Tributo - DARF Normal', 41, 'TRIBUTO', 'N'),
+  ('17', 'Tributo - GPS', 41, 'TRIBUTO', 'N'),
+  ('CC', 'Crédito em Conta Corrente', 422, 'CREDITO', 'N'),
+  ('DOC', 'DOC', 422, 'CREDITO', 'N'),
+  ('TED', 'TED', 422, 'CREDITO', 'N'),
+  ('CHQ', 'Cheque Administrativo', 422, 'CREDITO', 'N'),
+  ('CAB', 'Pagamento de Títulos com Código de Barras', 422, 'BOLETO', 'N'),
+  ('COB', 'Liquidação de Cobrança Safra', 422, 'BOLETO', 'N'),
+  ('01', 'Crédito em Conta Corrente', 637, 'CREDITO', 'N'),
+  ('03', 'DOC/TED', 637, 'CREDITO', 'N'),
+  ('41', 'TED Outra Titularidade', 637, 'CREDITO', 'N'),
+  ('43', 'TED Mesma Titularidade', 637, 'CREDITO', 'N'),
+  ('30', 'Liquidação de Títulos do Próprio Banco', 637, 'BOLETO', 'N'),
+  ('31', 'Pagamento de Títulos de Outros Bancos', 637, 'BOLETO', 'N'),
+  ('11', 'Pagamento de Contas e Tributos com Código de Barras', 637, 'TRIBUTO', 'N'),
+  ('16', 'Tributo - DARF Normal', 637, 'TRIBUTO', 'N'),
+  ('17', 'Tributo - GPS', 637, 'TRIBUTO', 'N'),
+  ('45', 'PIX Transferência', 637, 'PIX', 'N'),
+  ('47', 'PIX QR-CODE', 637, 'PIX', 'N');
 INSERT INTO "TOLVA_FIN.V_FINALIDADE_DOC_PAGTO" (FINALIDADE_DOC, DESCRICAO_FINALIDADE_DOC, CODIGO_BANCO) VALUES
   ('01', 'Crédito em Conta Corrente', 237), ('05', 'Pagamento de Aluguel/Condomínio', 237),
-  ('06', 'Pagamento de Duplicatas/Títulos', 237), ('01', 'Crédito em Conta Corrente', 341);
+  ('06', 'Pagamento de Duplicatas/Títulos', 237), ('01', 'Crédito em Conta Corrente', 341),
+  ('01', 'Crédito em Conta Corrente', 41), ('06', 'Pagamento de Duplicatas/Títulos', 41),
+  ('01', 'Crédito em Conta Corrente', 637), ('06', 'Pagamento de Duplicatas/Títulos', 637),
+  ('01', 'Crédito em Conta Corrente', 756), ('06', 'Pagamento de Duplicatas/Títulos', 756),
+  ('01', 'Crédito em Conta Corrente', 748), ('06', 'Pagamento de Duplicatas/Títulos', 748);
 INSERT INTO "TOLVA_FIN.V_COMP_TIPO_SERVICO_PAGTO" (COMP_TIPO_SERVICO, DESCRICAO_COMP_TIPO_SERVICO, CODIGO_BANCO) VALUES
-  ('01', 'Pagamento de Fornecedores', 237), ('02', 'Pagamento de Salários', 237), ('20', 'Pagamento a Fornecedores', 341);
+  ('01', 'Pagamento de Fornecedores', 237), ('02', 'Pagamento de Salários', 237), ('20', 'Pagamento a Fornecedores', 341),
+  ('01', 'Pagamento de Fornecedores', 41), ('01', 'Pagamento de Fornecedores', 637),
+  ('01', 'Pagamento de Fornecedores', 756), ('01', 'Pagamento de Fornecedores', 748);
 INSERT INTO "TOLVA_FIN.V_FINALIDADE_TED_PAGTO" (FINALIDADE_TED, DESCRICAO_FINALIDADE_TED, CODIGO_BANCO) VALUES
-  ('00005', 'Pagamento a Fornecedores', 237), ('00010', 'Crédito em Conta', 237), ('00005', 'Pagamento a Fornecedores', 341);
+  ('00005', 'Pagamento a Fornecedores', 237), ('00010', 'Crédito em Conta', 237), ('00005', 'Pagamento a Fornecedores', 341),
+  ('00005', 'Pagamento a Fornecedores', 41), ('00005', 'Pagamento a Fornecedores', 637),
+  ('00005', 'Pagamento a Fornecedores', 756), ('00005', 'Pagamento a Fornecedores', 748);
 
 INSERT INTO "TOLVA_RH.PARAMETRO_PAGAMENTO_INSS" (ID_PARAMETRO_PAGAMENTO_INSS, CODIGO, DESCRICAO) VALUES
   (1, 2100, 'Empresas em Geral - CNPJ'),

@@ -20,7 +20,7 @@ const char *const kBanco = "FROM \"TOLVA_FIN.BANCO\" WHERE CODIGO_BANCO = ";
 TEST_F(BancosTest, BrowseListsTheBanksAndTheDetailOpensWithItsLists)
 {
     EXPECT_EQ(F_Banco->Caption(), "Banco");
-    EXPECT_EQ(F_Banco->Q_Banco.RecordCount(), 7);
+    EXPECT_EQ(F_Banco->Q_Banco.RecordCount(), 14);
     EXPECT_TRUE(F_Banco->B_Print->Enabled());
     EXPECT_NE(F_Banco->Q_Banco.FindField("NOME_CONTA_CORRENTE"), nullptr);
 

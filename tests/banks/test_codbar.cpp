@@ -271,23 +271,23 @@ TEST_F(BancosTest, AddingATypeToANewBankSavesTheBankFirst)
     script->OnModal([&](ui::TForm &f) {
         auto &d = static_cast<TF_Banco_Detalhe &>(f);
         db::TQuery &banco = F_Banco->Q_Banco;
-        banco.FieldByName("CODIGO_BANCO").SetAsInteger(422);
+        banco.FieldByName("CODIGO_BANCO").SetAsInteger(655);
         d.SetActiveControl(d.DBEdit2);
-        banco.FieldByName("NOME").SetAsString("BANCO SAFRA");
+        banco.FieldByName("NOME").SetAsString("BANCO VOTORANTIM");
         d.bt_AdicionaTpCodBar->Click();
         d.B_Sair->Click();
     });
     script->OnModal([&](ui::TForm &f) {
         auto &t = static_cast<TF_TipoCodBar &>(f);
-        estadoNoEditor = Valor("SELECT NOME FROM \"TOLVA_FIN.BANCO\" WHERE CODIGO_BANCO = 422").toString();
-        t.MainTable->FieldByName("DESCRICAO").SetAsString("BOLETO SAFRA");
+        estadoNoEditor = Valor("SELECT NOME FROM \"TOLVA_FIN.BANCO\" WHERE CODIGO_BANCO = 655").toString();
+        t.MainTable->FieldByName("DESCRICAO").SetAsString("BOLETO VOTORANTIM");
         t.B_Grava->Click();
         t.B_Sair->Click();
     });
     EXPECT_TRUE(Handler([] { F_Banco->B_Novo->Click(); }));
-    EXPECT_EQ(estadoNoEditor, "BANCO SAFRA");
-    EXPECT_EQ(Linhas("SELECT CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO FROM \"TOLVA_FIN.TIPO_CODBAR\" WHERE CODIGO_BANCO = 422"),
-              "422|BOLETO SAFRA|0");
+    EXPECT_EQ(estadoNoEditor, "BANCO VOTORANTIM");
+    EXPECT_EQ(Linhas("SELECT CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO FROM \"TOLVA_FIN.TIPO_CODBAR\" WHERE CODIGO_BANCO = 655"),
+              "655|BOLETO VOTORANTIM|0");
     EXPECT_EQ(F_Banco->Q_Banco.State(), db::dsBrowse);
 }
 

@@ -415,14 +415,19 @@ TEST(CodigoBarra, GeneralDigitIsOneForRemainders0_1And10)
     EXPECT_TRUE(vistos[0] && vistos[1] && vistos[10]);
 }
 
-TEST(CodigoBarra, TypeableLineOfCodesOfOtherLengths)
+TEST(CodigoBarra, TypeableLineOnlyOfA44DigitCode)
 {
     TboCobCodBar cb;
-    cb.Codigo = "";
-    EXPECT_EQ(cb.LinhaDigitavel(), "0. 0. 0.  ");
-    cb.Codigo = "123";
-    EXPECT_EQ(cb.LinhaDigitavel(), "1230. 0. 0.  ");
-    cb.Codigo = "34198101100000150001091234567800057123457000" "1";
+    // A code of any other length than 44 has no typeable line: it is refused, not shaped.
+    for (const char *codigo : {"", "123", "3419810110000015000109123456780005712345700",
+                               "34198101100000150001091234567800057123457000" "1"}) {
+        cb.Codigo = QString::fromLatin1(codigo);
+        EXPECT_EQ(MensagemDe([&] { cb.LinhaDigitavel(); }),
+                  QStringLiteral("Código de barras com %1 caracteres: a linha digitável pede um código de 44.")
+                      .arg(cb.Codigo.size()))
+            << codigo;
+    }
+    cb.Codigo = "34198101100000150001091234567800057123457000";
     EXPECT_EQ(cb.LinhaDigitavel(), "34191.09123 34567.800056 71234.570001 8 10110000015000");
     // A code set by hand: a non-digit in a field is refused, one outside the
     // fields' digits is copied.

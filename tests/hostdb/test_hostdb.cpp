@@ -598,7 +598,14 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
     EXPECT_FALSE(ValidCpf(QStringLiteral("12345678900")));
 
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT group_concat(CODIGO_BANCO) FROM (SELECT CODIGO_BANCO FROM \"TOLVA_FIN.BANCO\" ORDER BY 1)")).toString(),
-              QStringLiteral("1,33,104,237,341,748,756"));
+              QStringLiteral("1,33,41,104,237,341,356,399,409,422,637,745,748,756"));
+    // Every bank can be chosen as a paying bank and the company has an account in each.
+    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.BANCO\" B WHERE REMESSA_PAGAMENTO_ELETRONICO IS NULL"
+                                            " OR NOT EXISTS (SELECT 1 FROM \"TOLVA_FIN.CONTA_CORRENTE\" C JOIN \"TOLVA_FIN.AGENCIA\" A"
+                                            " ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA"
+                                            " WHERE A.CODIGO_BANCO = B.CODIGO_BANCO AND C.ATIVA = 'S')"))
+                  .toInt(),
+              0);
     // Two contracts of each operation, all within the last 30 days.
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT group_concat(OPERACAO || N) FROM (SELECT OPERACAO, COUNT(*) N FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" "
                                             "WHERE DATA_CONTRATO BETWEEN ?1 - 30 AND ?1 GROUP BY OPERACAO ORDER BY 1)"), {kToday}).toString(),

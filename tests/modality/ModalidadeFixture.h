@@ -14,13 +14,6 @@ protected:
     void SetUp() override
     {
         TitulosTest::SetUp();
-        // The demo has six paying banks; the form knows fourteen pages.
-        for (int banco : {41, 356, 399, 409, 422, 637, 745})
-            Executa(QStringLiteral("INSERT INTO TOLVA_FIN.BANCO (CODIGO_BANCO, NOME, REMESSA_PAGAMENTO_ELETRONICO, LEIAUTE_PAGFOR)"
-                                   " VALUES (:B, :N, 'remessa', 'CNAB 240')"),
-                    {{"B", banco}, {"N", QStringLiteral("BANCO %1").arg(banco)}});
-        Executa(QStringLiteral("UPDATE TOLVA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'remessa'"
-                               " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NULL"));
         Abre(8);
         form = dynamic_cast<TF_Titulo_Pagar_Detalhe_Modalidade *>(Detalhe().F_Titulo_Pagar_Detalhe_Modalidade.get());
         ASSERT_NE(form, nullptr);

@@ -554,3 +554,13 @@ TEST_F(CustosTest, TabelaDeRateioSoNoPlanoUnificado)
         EXPECT_EQ(d.DBGrid2->Columns().at(2)->Caption(), plano == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
     }
 }
+
+TEST_F(CustosTest, OTituloDescontadoNoContratoDoDemoMostraADistribuicaoESeusTotais)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(10);
+    EXPECT_EQ(d.Q_Custo_Titulo_Pagar.RecordCount(), 2);
+    EXPECT_EQ(d.L_Valor_Titulo->Caption(), QStringLiteral("4.800,00"));
+    EXPECT_EQ(d.L_Distribuido->Caption(), QStringLiteral("4.800,00"));
+    EXPECT_EQ(d.L_A_Distribuir->Caption(), QStringLiteral("0,00"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ID_CONTRATO_CAMBIO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 10")).toInt(), 5);
+}

@@ -28,7 +28,7 @@ struct Criada {
 
 class ParcelasTest : public TitulosTest {
 protected:
-    QList<Criada> Novas(double acimaDe = 9)
+    QList<Criada> Novas(double acimaDe = 10)
     {
         db::TQuery q(QStringLiteral("Data_Base"));
         q.SQL().SetText(QStringLiteral("SELECT NUMERO_TITULO, DATA_VENCIMENTO, VALOR, ORIGEM FROM TOLVA_FIN.TITULO_PAGAR "
@@ -86,8 +86,8 @@ TEST_F(ParcelasTest, VencimentosPorModoDePrazo)
         {Prazo::DataFixa, Dia(2027, 5, 5), 0, {Dia(2027, 5, 5), Dia(2027, 5, 5), Dia(2027, 5, 5)}},
     };
     for (const auto &c : casos) {
-        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 9"));
-        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 9"));
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 10"));
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 10"));
         parcelas::Pedido p;
         p.sequencial = 8;
         p.quantidade = 3;
@@ -129,8 +129,8 @@ TEST_F(ParcelasTest, ValoresSomamOTotalAoCentavo)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
-        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 9"));
-        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 9"));
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 10"));
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 10"));
         Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET VALOR = :V, SEQUENCIAL_NOTA_ENTRADA = :N "
                                "WHERE SEQUENCIAL_TITULO_PAGAR = 8"),
                 {{"V", c.valorTitulo}, {"N", c.totalNota > 0 ? QVariant(1) : QVariant()}});
@@ -160,7 +160,7 @@ TEST_F(ParcelasTest, ValoresSomamOTotalAoCentavo)
         EXPECT_EQ(centavos, std::llround(c.total * 100));
         if (c.previsao) {
             EXPECT_EQ(novas[0].origem, "P");
-            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 9 "
+            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 10 "
                                            "AND CODIGO_EMPRESA_LOCAL = 2 AND DATA_EMISSAO = :E"),
                             {{"E", Dia(2027, 1, 2)}}).toInt(),
                       2);
@@ -181,7 +181,7 @@ TEST_F(ParcelasTest, LinhasDeCustoCopiadasSomamOValorDaParcela)
     db::TQuery q(QStringLiteral("Data_Base"));
     q.SQL().SetText(QStringLiteral("SELECT T.SEQUENCIAL_TITULO_PAGAR, T.VALOR, SUM(C.VALOR) S, COUNT(*) N FROM TOLVA_FIN.TITULO_PAGAR T "
                                    "JOIN TOLVA_FIN.CUSTO_TITULO_PAGAR C ON C.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
-                                   "WHERE T.SEQUENCIAL_TITULO_PAGAR > 9 GROUP BY T.SEQUENCIAL_TITULO_PAGAR, T.VALOR "
+                                   "WHERE T.SEQUENCIAL_TITULO_PAGAR > 10 GROUP BY T.SEQUENCIAL_TITULO_PAGAR, T.VALOR "
                                    "ORDER BY T.SEQUENCIAL_TITULO_PAGAR"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 2);
@@ -218,7 +218,7 @@ TEST_F(ParcelasTest, RecusasNaoDeixamParcelas)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
         script->Take();
-        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 9"));
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 10"));
         if (c.duplicado)
             Executa(QStringLiteral("INSERT INTO TOLVA_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, "
                                    "SEQUENCIAL_ESPECIE_TITULO, ORIGEM, NUMERO_TITULO, CODIGO_FORNECEDOR, VALOR) "

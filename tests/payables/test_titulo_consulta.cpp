@@ -35,17 +35,17 @@ TEST_F(TitulosTest, ChaveAbreOTituloSozinhoComColunasCalculadas)
 
 TEST_F(TitulosTest, CaixasDeSituacaoEscolhemOsTitulos)
 {
-    // Open titles: 1-6 and 8; settled 7 and 9; overdue and open: 6.
+    // Open titles: 1-6, 8 and 10; settled 7 and 9; overdue and open: 6.
     struct Caso {
         const char *a, *l, *v;
         QList<int> chaves;
     } casos[] = {
-        {"S", "N", "N", {1, 2, 3, 4, 5, 8}},
-        {"S", "N", "S", {1, 2, 3, 4, 5, 6, 8}},
+        {"S", "N", "N", {1, 2, 3, 4, 5, 8, 10}},
+        {"S", "N", "S", {1, 2, 3, 4, 5, 6, 8, 10}},
         {"N", "S", "N", {7, 9}},
         {"N", "N", "S", {6}},
-        {"S", "S", "S", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"N", "N", "N", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"S", "S", "S", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"N", "N", "N", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(Chaves(Abre(0, c.a, c.l, c.v)), c.chaves) << c.a << c.l << c.v;
@@ -95,8 +95,8 @@ TEST_F(TitulosTest, PesquisaPorCampoComOperadorEValorLigado)
     };
     for (ui::TCheckBox *c : {browse->CheckBox1, browse->CheckBox2, browse->CheckBox3})
         c->SetChecked(true);
-    // Values up to 7500: titles 7 (2500), 8 (7500) and 9 (2000).
-    EXPECT_EQ(pesquisa(9, 2, QStringLiteral("7500")), (QList<int>{7, 8, 9}));
+    // Values up to 7500: titles 7 (2500), 8 (7500), 9 (2000) and 10 (4800).
+    EXPECT_EQ(pesquisa(9, 2, QStringLiteral("7500")), (QList<int>{7, 8, 9, 10}));
     EXPECT_TRUE(browse->Q_TituloPagar.SQL().Text().contains(QStringLiteral("T.VALOR <= :VALOR")));
     // The next search starts from the stored text.
     EXPECT_EQ(pesquisa(0, 3, QStringLiteral("nf-7781")), (QList<int>{7}));

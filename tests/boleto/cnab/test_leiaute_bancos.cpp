@@ -364,7 +364,7 @@ std::vector<TCampoPublicado> SegmentoP()
         {47, 11, "nosso número", Num, [](const TCtx &c) { return Nn(c.t.NossoNumero, 11); }},
         {58, 1, "carteira", Num, Lit("1")},
         {59, 1, "forma de cadastramento", Num, Lit("1")},
-        {60, 1, "tipo de documento", Alfa, Lit("1")},
+        {60, 1, "tipo de documento", Alfa, Lit("2")},
         {61, 1, "emissão do boleto", Num, Lit("2")},
         {62, 1, "distribuição do boleto", Alfa, Lit("2")},
         {63, 11, "número do documento", Alfa, [](const TCtx &c) { return X(c.t.SeuNumero, 11); }},

@@ -126,16 +126,16 @@ TEST_F(Criterios, OkRewritesTheMainQueryAndRenumbers)
     EXPECT_EQ(main.SQL().List().mid(1, 3), (QStringList{"/* Clausula WHERE */", "WHERE ", "  \"NOME\" LIKE :pCriterio1"}));
     EXPECT_EQ(Parametros([&] { QList<db::TParam> l; for (auto &p : main.Params()) l << p; return l; }()),
               (QStringList{"MINIMO:" + db::FieldTypeName(db::ftInteger) + "=30", "pCriterio1:" + db::FieldTypeName(db::ftString) + "=%BANCO%"}));
-    EXPECT_EQ(main.RecordCount(), 5);  // ITAU UNIBANCO too
+    EXPECT_EQ(main.RecordCount(), 11);  // ITAU UNIBANCO and UNIBANCO too
 
     // No rows: the criterion and its marker go; the next is added before the sort part.
     ASSERT_TRUE(Usa({}));
     EXPECT_EQ(main.SQL().List(), (QStringList{kPrincipal[0], "/* Clausula ORDER BY */", "ORDER BY CODIGO_BANCO"}));
-    EXPECT_EQ(main.RecordCount(), 6);
+    EXPECT_EQ(main.RecordCount(), 13);
     ASSERT_TRUE(Usa({{"E", "CODIGO_BANCO", "MENOR", "100", ""}}));
     EXPECT_EQ(main.SQL().List().last(), "ORDER BY CODIGO_BANCO");
     EXPECT_EQ(main.SQL().List()[3], "  \"CODIGO_BANCO\" < :pCriterio1");
-    EXPECT_EQ(main.RecordCount(), 1);
+    EXPECT_EQ(main.RecordCount(), 2);
     EXPECT_TRUE(script.Problems().isEmpty());
 }
 

@@ -140,7 +140,7 @@ TEST_F(FiltroGlobal, EmptyCriterionWrapsTheInitialSql)
     d->ListFieldOrderSelect->SetItems({"NOME", "CIDADE desc"});
     const QString r = d->Filtro(main, true);
     EXPECT_EQ(r, "SELECT * FROM ( " + kInicial + ") X where (CODIGO_BANCO < 300)/* Clausula ORDER BY */ order by \"NOME\",\"CIDADE\" desc");
-    EXPECT_EQ(Aplica(r), 4);
+    EXPECT_EQ(Aplica(r), 5);
     EXPECT_EQ(d->ListFieldOrder->Items(), QStringList{"CODIGO_BANCO"});
 }
 
@@ -187,7 +187,7 @@ TEST_F(FiltroGlobal, GivenBackCriterionKeepsItsValuesAndNewOnesFollow)
     EXPECT_EQ(d->MemoWhere->Text(), "\"CODIGO_BANCO\" > :pFiltro2 AND  \"CODIGO_BANCO\" < :pFiltro3");
     // pFiltro1 is no longer referred to and is dropped.
     EXPECT_EQ(Nomes(d->ParametersValues), (QStringList{"MINIMO=0", "pFiltro2=300", "pFiltro3=750"}));
-    EXPECT_EQ(Aplica(r), 2);
+    EXPECT_EQ(Aplica(r), 8);
 }
 
 TEST_F(FiltroGlobal, BadCriterionKeepsTheDialogOpen)

@@ -97,7 +97,7 @@ TEST_F(Listagens, NarrowGridStaysPortraitAndNoDatasetGivesAnEmptyReport)
     EXPECT_EQ(r.Colunas.DetailBand1->Find("QRDBText_NOME")->Left(), 71);
     const report::PreparedReport p = r.Prepare();
     EXPECT_EQ(p.Page(0).TextOf("QRLabel4"), " TOLVA - Sistemas Corporativos");
-    EXPECT_EQ(p.Page(0).TextOf("QRDBText_CODIGO_BANCO").split('\n').size(), 7);
+    EXPECT_EQ(p.Page(0).TextOf("QRDBText_CODIGO_BANCO").split('\n').size(), 14);
     Salva(p, "Listagem5.png");
 
     ui::TDBGrid vazio;

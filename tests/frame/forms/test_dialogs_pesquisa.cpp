@@ -202,7 +202,7 @@ TEST_F(Lookup, GenerationOneBindsTheWrappedTextAndKeepsTheRow)
     d->Query.SQL().Add(" WHERE REMESSA_PAGAMENTO_ELETRONICO is not null and Nome like :wordsearch ");
     d->ResultField = 2;
     d->WordSearch = true;
-    struct { int radio; const char *texto; int esperado; } cases[] = {{0, " banco do ", 1}, {1, "banco do", 1}, {2, "brasil s.a.", 1}};
+    struct { int radio; const char *texto; int esperado; } cases[] = {{0, " banco do brasil ", 1}, {1, "banco do b", 1}, {2, "do brasil s.a.", 1}};
     for (const auto &c : cases) {
         script.OnModal([&](ui::TForm &f) {
             auto &p = static_cast<TF_PesquisaGlobal &>(f);
@@ -290,7 +290,7 @@ TEST_F(Lookup, KeysSearchChooseAndCancel)
         auto &p = static_cast<TF_PesquisaGlobal5 &>(f);
         p.Word_Search->SetText("banco");
         tecla(p.DBGrid1, Qt::Key_F3);
-        EXPECT_EQ(p.Query.RecordCount(), 5);
+        EXPECT_EQ(p.Query.RecordCount(), 10);
         EXPECT_TRUE(p.Modal());
         tecla(p.DBGrid1, Qt::Key_Return);
     });
@@ -319,5 +319,5 @@ TEST_F(Lookup, GenerationOneTitleSortThatBreaksTheTextIsUndone)
     EXPECT_EQ(script.Last()->text, "Erro no filtro!");
     EXPECT_EQ(q.SQL().List(), antes);
     EXPECT_TRUE(q.Active());
-    EXPECT_EQ(q.RecordCount(), 7);
+    EXPECT_EQ(q.RecordCount(), 14);
 }

@@ -45,8 +45,8 @@ TEST_F(MultiLookup, TickedRowsGiveTheirKeysInQueryOrder)
         busca = p.ComboBox1->Items();
         for (ui::TGridColumn *c : p.cxGrid1DBTableView1->Site()->VisibleColumns()) visiveis << c->Name();
         ui::TGridData *dados = p.cxGrid1DBTableView1->Site()->Data();
-        ASSERT_EQ(dados->RowCount(), 7);
-        for (int row : {5, 1, 3}) dados->SetValue(row, dados->FieldIndex("SEL"), 1);  // as clicks on the box
+        ASSERT_EQ(dados->RowCount(), 14);
+        for (int row : {12, 1, 4}) dados->SetValue(row, dados->FieldIndex("SEL"), 1);  // as clicks on the box
         p.B_OK->Click();
     });
     const auto r = d->Open();
@@ -152,7 +152,7 @@ TEST_F(MultiLookup, ActiveFlagFilter)
     });
     d->Open();
     EXPECT_EQ(ultimas, (QStringList{" AND ATIVO = 1 ", "", " AND ATIVO = 0 "}));
-    EXPECT_EQ(contagens, (QList<int>{3, 7, 4, 4}));
+    EXPECT_EQ(contagens, (QList<int>{4, 14, 10, 10}));
     EXPECT_EQ(aviso, "Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
 }
 
