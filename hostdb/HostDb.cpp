@@ -81,7 +81,29 @@ QString SchemaScript(const QString &schema)
 
 QString SessionScript()
 {
+    return Embedded(QStringLiteral("session.sql")) + Embedded(QStringLiteral("session_sqlite.sql"));
+}
+
+QString ServerSessionScript()
+{
     return Embedded(QStringLiteral("session.sql"));
+}
+
+QString ServerRoutinesScript()
+{
+    return Embedded(QStringLiteral("routines.pg.sql"));
+}
+
+QString ServerAlignSequencesScript()
+{
+    QString s;
+    for (const SequenceKey &k : kSequenceKeys) {
+        const QString sequence = QStringLiteral("tolva_fin.") + QString::fromLatin1(k.sequence).toLower();
+        s += QStringLiteral("SELECT setval('%1', CAST(m AS bigint)) FROM (SELECT max(%2) AS m FROM tolva_fin.%3) x "
+                            "WHERE m > (SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1);\n")
+                 .arg(sequence, QString::fromLatin1(k.column).toLower(), QString::fromLatin1(k.table).toLower());
+    }
+    return s;
 }
 
 QString DemoScript()

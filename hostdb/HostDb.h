@@ -18,6 +18,9 @@ void Install();
 QStringList SchemaNames();
 QString SchemaScript(const QString &schema);
 QString SessionScript();
+// The connection-private tables alone (a server database makes them per
+// session from these declarations).
+QString ServerSessionScript();
 QString DemoScript();
 
 // A fresh private in-memory database with the production schema, for tests.

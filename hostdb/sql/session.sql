@@ -1,6 +1,7 @@
 -- Objects private to one connection, created on every new connection. TEMP
 -- tables shadow nothing: the schema files hold no table of these names, so
--- "TOLVA.CLAUSULA_IN" always resolves to this connection's own rows.
+-- "TOLVA.CLAUSULA_IN" always resolves to this connection's own rows. Only
+-- tables here: a server database makes them per session from this file.
 CREATE TEMP TABLE IF NOT EXISTS "TOLVA.TOLVA_SESSION" (
   NAME VARCHAR2(100),
   C_VALUE VARCHAR2(4000),
@@ -13,17 +14,6 @@ CREATE TEMP TABLE IF NOT EXISTS "TOLVA.CLAUSULA_IN" (
   DATA DATE,
   CARACTER VARCHAR2(4000)
 );
-
--- Values of a list arrive as text ("15/03/2026", "1234,5"): converted under
--- the session's formats as the host converts text into DATE and NUMBER.
-CREATE TEMP TRIGGER IF NOT EXISTS "TOLVA.TG_CLAUSULA_IN_TEXTO" AFTER INSERT ON "TOLVA.CLAUSULA_IN"
-  WHEN typeof(NEW.DATA) = 'text' OR typeof(NEW.NUMERO) = 'text'
-BEGIN
-  UPDATE "TOLVA.CLAUSULA_IN"
-     SET DATA = CASE WHEN typeof(DATA) = 'text' THEN TO_DATE(DATA) ELSE DATA END,
-         NUMERO = CASE WHEN typeof(NUMERO) = 'text' THEN TO_NUMBER(NUMERO) ELSE NUMERO END
-   WHERE rowid = NEW.rowid;
-END;
 
 CREATE TEMP TABLE IF NOT EXISTS "TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO" (
   CODIGO_EMPRESA NUMBER,
@@ -50,22 +40,3 @@ CREATE TEMP TABLE IF NOT EXISTS "TOLVA_FIN.TEMP_TRANSACAO_TITULO_PAGAR" (
   SEQUENCIAL_TITULO_PAGAR NUMBER,
   VALOR_LIQUIDO NUMBER
 );
-
--- The dictionary of every schema object, main file and this connection's own.
-CREATE TEMP VIEW IF NOT EXISTS ALL_TAB_COLUMNS AS
-  SELECT substr(m.name, 1, instr(m.name, '.') - 1) AS OWNER,
-         substr(m.name, instr(m.name, '.') + 1) AS TABLE_NAME,
-         c.name AS COLUMN_NAME,
-         CASE WHEN instr(c.type, '(') > 0 THEN substr(c.type, 1, instr(c.type, '(') - 1) ELSE c.type END AS DATA_TYPE,
-         CASE WHEN instr(c.type, '(') > 0
-                THEN CAST(substr(c.type, instr(c.type, '(') + 1, length(c.type) - instr(c.type, '(') - 1) AS INTEGER)
-              WHEN c.type = 'NUMBER' THEN 22
-              WHEN c.type = 'DATE' THEN 7
-              ELSE 4000 END AS DATA_LENGTH,
-         CASE WHEN c."notnull" THEN 'N' ELSE 'Y' END AS NULLABLE,
-         c.cid + 1 AS COLUMN_ID
-    FROM (SELECT name, 'main' AS db FROM main.sqlite_schema WHERE type IN ('table', 'view')
-          UNION ALL
-          SELECT name, 'temp' FROM temp.sqlite_schema WHERE type IN ('table', 'view')) m
-    JOIN pragma_table_info(m.name, m.db) c
-   WHERE instr(m.name, '.') > 0 AND m.name NOT LIKE 'SYS.%';

@@ -1,0 +1,101 @@
+#pragma once
+// The host database on a PostgreSQL server, built from the same SQLite
+// scripts as the embedded file: each "SCHEMA.OBJECT" becomes schema.object,
+// the SQLite types the server's (DATE a date-time to the second, NUMBER an
+// exact numeric), references are added once every table exists, and the
+// session-private tables become per-session objects under the same names.
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace hostdb {
+
+// A column as the SQLite script declares it ("NUMBER", "DATE",
+// "VARCHAR2(30)", "BLOB", "CLOB").
+struct ScriptColumn {
+    QString name;   // upper case, as declared
+    QString type;   // upper case, as declared
+};
+
+// The PostgreSQL text of a set of SQLite scripts, kept in the order the
+// server needs: tables before the references, indexes and views that use
+// them, whatever the order of the scripts.
+class PostgresScript {
+public:
+    // A schema script (tables, indexes, views, triggers, sequences).
+    void AddSchema(const QString &sqliteScript);
+    // The connection-private tables: each becomes a view of this session's
+    // own rows under the table's name.
+    void AddSessionObjects(const QString &sqliteScript);
+    // Data statements (INSERT, WITH ... INSERT) against the tables added
+    // before; "$HOJE" (or `dayMarker`) is the day `today`. A number written
+    // into a DATE column is a day number (days since 1899-12-30).
+    QString Data(const QString &sqliteScript, const QDate &today, const QString &dayMarker = QStringLiteral("$HOJE")) const;
+
+    // Schemas, tables, sequences, references and indexes; then, once the
+    // routines they call exist, the session objects, and the views and
+    // triggers.
+    QString Ddl() const;
+    QString SessionDdl() const;
+    QString ViewDdl() const;
+
+    const QHash<QString, std::vector<ScriptColumn>> &Tables() const { return m_columns; }   // "TOLVA_FIN.TITULO_PAGAR"
+    const QStringList &Views() const { return m_views; }
+    const QStringList &Sequences() const { return m_sequences; }   // "TOLVA_FIN.SQ_TITULO_PAGAR"
+    const QStringList &SessionTables() const { return m_sessionTables; }
+
+private:
+    QStringList m_schemas, m_tables, m_sequenceDdl, m_references, m_indexes, m_viewDdl, m_triggers, m_session;
+    QHash<QString, std::vector<ScriptColumn>> m_columns;
+    QStringList m_tableOrder, m_views, m_sequences, m_sessionTables;
+    friend class ScriptTranslator;
+};
+
+// The server's name of a SQLite object name: "TOLVA_FIN.TITULO_PAGAR" ->
+// tolva_fin.titulo_pagar, "TOLVA.PKG_TOLVA.GET_EMPRESA" ->
+// tolva.pkg_tolva__get_empresa.
+QString ServerName(const QString &sqliteName);
+// The server's type of a column type of the scripts.
+QString ServerType(const QString &sqliteType);
+
+// The whole creation script of a server database: the platform's support
+// script, the schema, the routines, and optionally the demo data of `today`.
+QString ServerCreationScript(bool withDemoData, const QDate &today);
+// The same, one statement at a time.
+QStringList ServerCreationStatements(bool withDemoData, const QDate &today);
+// The statements of a server script: split at the semicolons outside texts,
+// quoted names, comments and dollar-quoted bodies.
+QStringList SplitServerScript(const QString &text);
+
+// The server routines (hostdb/sql/routines.pg.sql).
+QString ServerRoutinesScript();
+
+// Keeps every sequence at or above the largest key it fills (server form of
+// AlignSequences).
+QString ServerAlignSequencesScript();
+
+// Runs one statement of the server's own SQL; gives the first value of its
+// first row (invalid when it returns none) and raises on an error.
+using ServerStatement = std::function<QVariant(const QString &serverSql)>;
+
+// Creates the schema (and demo data) on an empty server database, within the
+// caller's transaction. Refuses (rtl::Exception, before writing anything) a
+// database that already holds tables, views or sequences other than an
+// extension's.
+void CreateServerSchema(const ServerStatement &run, bool withDemoData);
+
+// A PostgreSQL location: a libpq URI ("postgresql://...", "postgres://...")
+// or libpq "key=value" words ("service=erp"); anything else is a file.
+bool IsServerLocation(const QString &location);
+
+// Connects to the server database at `location` (the password from libpq's
+// own sources) and creates the schema there in one transaction. Raises
+// rtl::Exception with a message for the user, which never shows the
+// location's password.
+void CreateServerDatabase(const QString &location, bool withDemoData);
+
+} // namespace hostdb
