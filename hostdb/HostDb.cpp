@@ -121,13 +121,19 @@ void Install()
         detail::RegisterFinRoutines();
         detail::RegisterOtherRoutines();
         const QString session = SessionScript();
-        db::RegisterConnectionSetup([session](db::Connection &c) { c.ExecuteScript(session); });
+        db::RegisterConnectionSetup([session](db::Connection &c) {
+            if (c.Kind() == db::Engine::Sqlite)
+                c.ExecuteScript(session);
+        });
     });
 }
 
 std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName, bool withDemoData, const QString &name)
 {
     Install();
+    const QString server = TestServer();
+    if (!server.isEmpty())
+        return OpenServerTestDatabase(server, userName, withDemoData, name);
     static QAtomicInt counter;
     const QString dbName = name.isEmpty()
                                ? QStringLiteral("hostdb_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1))

@@ -23,11 +23,19 @@ QString SessionScript();
 QString ServerSessionScript();
 QString DemoScript();
 
-// A fresh private in-memory database with the production schema, for tests.
-// Every call gives a new, empty database unless the same name is passed.
+// A fresh private database with the production schema, for tests: in
+// memory, or on the test server when MODULE_TEST_DATABASE=postgresql (a
+// database of its own, dropped when the connection closes). Every call gives
+// a new, empty database unless the same name is passed.
 std::unique_ptr<db::Connection> OpenTestDatabase(const QString &userName = QStringLiteral("TOLVA"),
                                                   bool withDemoData = false,
                                                   const QString &name = QString());
+
+// The test server's libpq parameters (MODULE_TEST_SERVER) when the tests run
+// on PostgreSQL (MODULE_TEST_DATABASE=postgresql), else empty.
+QString TestServer();
+std::unique_ptr<db::Connection> OpenServerTestDatabase(const QString &server, const QString &userName,
+                                                       bool withDemoData, const QString &name);
 
 // Loads the demo data. Refuses (db::EDatabaseError) a database that already
 // holds companies, banks, currencies, titles or contracts, so it never mixes

@@ -78,6 +78,8 @@ const KnownError kKnownErrors[] = {
     {"ORA-00904", "Coluna inválida."},
     {"ORA-01722", "Número inválido."},
     {"ORA-01031", "Privilégios insuficientes."},
+    {"ORA-00060", "Conflito com outra sessão ao gravar: nada foi gravado; tente de novo."},
+    {"ORA-03113", "A conexão com o servidor de banco de dados foi perdida: nada foi gravado."},
 };
 
 // The user's text for a database error: the known classes in Portuguese, an
@@ -183,8 +185,10 @@ void RegisterTolvaRoutines()
 {
     // The text aggregate of the host: TOLVA.CONCATENA_DISTINTOS(value, limit).
     db::RegisterConnectionSetup([](Connection &c) {
+        if (c.Kind() != db::Engine::Sqlite)
+            return;   // the server has it as an aggregate of its own
         for (int arity : {1, 2})
-            sqlite3_create_function_v2(c.Handle(), "TOLVA.CONCATENA_DISTINTOS", arity, SQLITE_UTF8, nullptr, nullptr,
+            sqlite3_create_function_v2(db::SqliteHandle(c), "TOLVA.CONCATENA_DISTINTOS", arity, SQLITE_UTF8, nullptr, nullptr,
                                        DistinctStep, DistinctFinal, nullptr);
     });
 

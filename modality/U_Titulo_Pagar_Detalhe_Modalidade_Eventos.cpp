@@ -191,7 +191,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
         }
     }
     const QString tipoFinal = Modalidade();
-    if (tipoFinal == QLatin1String("45") || (tipoFinal == QLatin1String("47") && MainTable->State() == db::dsEdit)) {
+    // A Banrisul transfer of kind "Dados Bancários" pays to the account itself: it keeps it.
+    const bool pagaNaConta = BancoModalidade() == 41 && Valor(QStringLiteral("TIPO_CHAVE")).toString() == QLatin1String("05");
+    if ((tipoFinal == QLatin1String("45") && !pagaNaConta) ||
+        (tipoFinal == QLatin1String("47") && MainTable->State() == db::dsEdit)) {
         QStringList limpa{"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
                           "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"};
         limpa << (tipoFinal == QLatin1String("45") ? QStringList{"PIX_QRCODE"} : QStringList{"TIPO_CHAVE", "CHAVE_PIX"});
@@ -416,18 +419,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(QObject *Sender)
     if (Modalidade() == QLatin1String("45"))
         Dispara(chave, true, chave);
     if (UtilizaDevolucao() != 0) {
+        // The detail put the row into insert or edit itself; the save is the
+        // same as in the normal mode, only the form is closed here.
         Dispara(chave, true, chave);
-        db::TQuery &q = m_detalhe ? m_detalhe->Q_Titulo_Modalidade : *MainTable;
-        try {
-            if (q.State() == db::dsEdit || q.State() == db::dsInsert)
-                q.Post();
-            q.ApplyUpdates();
-            q.CommitUpdates();
-        } catch (...) {
-            if (q.State() == db::dsBrowse && !q.IsEmpty())
-                q.Edit();
-            throw;
-        }
+        Grava();
         Close();
         return;
     }

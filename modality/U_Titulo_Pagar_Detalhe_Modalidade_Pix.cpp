@@ -1,9 +1,10 @@
 // The PIX key on the four pages that take it: what may be typed, the checks
-// on leaving the key and its length per kind. One routine per handler, fed
+// of each kind on leaving the key and its length per kind. One routine per handler, fed
 // by the pages' table.
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade.h"
 
 #include "frame/common/U_TOLVA.h"
+#include "platform/rtl/Documents.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Interaction.h"
@@ -57,18 +58,44 @@ void Tecla(ui::TCustomRadioGroup *g, ui::TMemo *m, QChar &k)
     }
 }
 
+// A key refused by its kind's rule: the message, and the focus stays in the key.
+[[noreturn]] void Recusa(const QString &mensagem)
+{
+    ui::MessageDlg(mensagem + QStringLiteral("\r\nFavor verificar."), ui::mtError, ui::mbOK);
+    rtl::Abort();
+}
+
+// Each kind is checked as the PIX key rule of the platform reads it, so a key
+// accepted here is one the bank takes.
 void Saida(ui::TCustomRadioGroup *g, ui::TMemo *m)
 {
     const int tipo = g->ItemIndex();
     const QString chave = m->Text().trimmed();
-    if (tipo == Email && !chave.isEmpty() && !m->Text().contains(QLatin1Char('@'))) {
-        ui::MessageDlg(QStringLiteral("O padrão do Tipo Chave E-mail está incorreto\r\nFavor verificar."), ui::mtError, ui::mbOK);
-        rtl::Abort();
-    }
-    if (tipo == CpfCnpj && !chave.isEmpty() && chave.size() != 14 && chave.size() != 11) {
-        ui::MessageDlg(QStringLiteral("Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\r\nFavor verificar."), ui::mtError,
-                       ui::mbOK);
-        rtl::Abort();
+    if (!chave.isEmpty()) {
+        const rtl::TPxPixTipoChave lida = rtl::DetectarTipoChave(chave);
+        switch (tipo) {
+        case Email:
+            if (lida != rtl::TPxPixTipoChave::tchEmail)
+                Recusa(QStringLiteral("O padrão do Tipo Chave E-mail está incorreto"));
+            break;
+        case CpfCnpj:
+            if (chave.size() != 14 && chave.size() != 11)
+                Recusa(QStringLiteral("Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!"));
+            if (lida != (chave.size() == 11 ? rtl::TPxPixTipoChave::tchCPF : rtl::TPxPixTipoChave::tchCNPJ))
+                Recusa(QStringLiteral("Tipo Chave CPF/CNPJ com dígitos verificadores incorretos!"));
+            break;
+        case Telefone:
+            if (lida != rtl::TPxPixTipoChave::tchCelular)
+                Recusa(QStringLiteral("Tipo Chave Telefone precisa conter +55, o DDD e o número (10 ou 11 dígitos)!"));
+            break;
+        case Aleatoria:
+            if (lida != rtl::TPxPixTipoChave::tchAleatoria)
+                Recusa(QStringLiteral("Tipo Chave Aleatória precisa conter 32 dígitos hexadecimais no formato "
+                                      "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX!"));
+            break;
+        default:
+            break;
+        }
     }
     const QString maiusculas = m->Text().toUpper();
     if (maiusculas != m->Text())

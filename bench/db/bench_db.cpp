@@ -89,7 +89,7 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(walkQuery(database, rows));
         auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(walkBare(c.Handle(), sql));
+        benchmark::DoNotOptimize(walkBare(db::SqliteHandle(c), sql));
         auto t2 = std::chrono::steady_clock::now();
         query += std::chrono::duration<double>(t1 - t0).count();
         bare += std::chrono::duration<double>(t2 - t1).count();

@@ -17,60 +17,6 @@ QString ExceptionLogText(const std::exception &e)
     return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
 }
 
-static bool checkDigitsOk(const QString &d, const QList<QList<int>> &weights)
-{
-    // weights: one list per check digit, applied to the digits before it
-    for (int k = 0; k < weights.size(); ++k) {
-        const QList<int> &w = weights[k];
-        int sum = 0;
-        for (int i = 0; i < w.size(); ++i)
-            sum += d[i].digitValue() * w[i];
-        int r = sum % 11;
-        int dv = r < 2 ? 0 : 11 - r;
-        if (d[w.size()].digitValue() != dv)
-            return false;
-    }
-    return true;
-}
-
-bool ValidarCPF(const QString &d)
-{
-    static const QRegularExpression re(QStringLiteral("^\\d{11}$"));
-    if (!re.match(d).hasMatch() || d == QString(11, d[0]))
-        return false;
-    return checkDigitsOk(d, {{10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}});
-}
-
-bool ValidarCNPJ(const QString &d)
-{
-    static const QRegularExpression re(QStringLiteral("^\\d{14}$"));
-    if (!re.match(d).hasMatch() || d == QString(14, d[0]))
-        return false;
-    return checkDigitsOk(d, {{5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}});
-}
-
-TPxPixTipoChave DetectarTipoChave(const QString &chaveIn)
-{
-    const QString chave = rtl::Trim(chaveIn);
-    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    static const QRegularExpression celular(QStringLiteral("^\\+55\\d{10,11}$"));
-    static const QRegularExpression aleatoria(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    if (chave.isEmpty())
-        return TPxPixTipoChave::tchNenhuma;
-    if (chave.size() <= 77 && email.match(chave).hasMatch())
-        return TPxPixTipoChave::tchEmail;
-    if (celular.match(chave).hasMatch())
-        return TPxPixTipoChave::tchCelular;
-    if (aleatoria.match(chave).hasMatch())
-        return TPxPixTipoChave::tchAleatoria;
-    if (ValidarCPF(chave))
-        return TPxPixTipoChave::tchCPF;
-    if (ValidarCNPJ(chave))
-        return TPxPixTipoChave::tchCNPJ;
-    return TPxPixTipoChave::tchNenhuma;
-}
-
 QString ValidarUF(const QString &uf)
 {
     static const QStringList ufs = QStringLiteral(

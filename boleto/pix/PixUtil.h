@@ -3,6 +3,7 @@
 // receiver-text cleaning, percent-encoding, query parameters, the in-memory
 // scrambler for credentials, TXIDs and amount texts.
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/Documents.h"
 #include "platform/rtl/Exceptions.h"
 #include <QByteArray>
 #include <QList>
@@ -35,11 +36,11 @@ public:
 // "ClassName: message" of any exception, for the log.
 QString ExceptionLogText(const std::exception &e);
 
-enum class TPxPixTipoChave { tchNenhuma, tchEmail, tchCPF, tchCNPJ, tchCelular, tchAleatoria };
-
-TPxPixTipoChave DetectarTipoChave(const QString &chave);
-bool ValidarCPF(const QString &digits);
-bool ValidarCNPJ(const QString &digits);
+// The key check is the platform's, shared with the screens that take keys.
+using rtl::DetectarTipoChave;
+using rtl::TPxPixTipoChave;
+using rtl::ValidarCNPJ;
+using rtl::ValidarCPF;
 // Empty when the code is a Brazilian state, else the validator's message.
 QString ValidarUF(const QString &uf);
 

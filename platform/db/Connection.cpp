@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <mutex>
@@ -28,12 +29,12 @@ QString afterColon(const QString &message)
     throw EDatabaseError(OracleErrorText(db, rc, sql));
 }
 
-struct Statement {
+struct Owned {
     sqlite3_stmt *stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
+    ~Owned() { sqlite3_finalize(stmt); }
 };
 
-void prepare(sqlite3 *db, const QString &sql, const QVariantList &binds, Statement &s)
+void prepare(sqlite3 *db, const QString &sql, const QVariantList &binds, Owned &s)
 {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s.stmt, nullptr);
@@ -255,9 +256,9 @@ void SetBusyWaitHook(std::function<void()> hook)
     s.hook = std::move(hook);
 }
 
-int Connection::WaitForLock(void *connection, int attempt)
+int SqliteConnection::WaitForLock(void *connection, int attempt)
 {
-    auto *c = static_cast<Connection *>(connection);
+    auto *c = static_cast<SqliteConnection *>(connection);
     QElapsedTimer clock;
     clock.start();
     if (attempt == 0)
@@ -288,9 +289,25 @@ QString Connection::SequenceLocation(const QString &location)
     return query < 0 ? location + suffix : location.left(query) + suffix + location.mid(query);
 }
 
+bool Connection::IsServerLocation(const QString &location)
+{
+    const QString l = location.trimmed();
+    if (l.startsWith(QLatin1String("postgresql://")) || l.startsWith(QLatin1String("postgres://")))
+        return true;
+    // libpq's "key=value" words; an SQLite URI's parameters follow a '?'.
+    static const QRegularExpression words(QStringLiteral("^[a-z_]+\\s*="));
+    return !l.startsWith(QLatin1String("file:")) && words.match(l).hasMatch();
+}
+
 std::unique_ptr<Connection> Connection::Open(const QString &location, const QString &userName)
 {
-    auto c = OpenBare(location, userName);
+    if (IsServerLocation(location)) {
+        auto server = OpenServer(location, userName);
+        for (const auto &hook : ConnectionSetups())
+            hook(*server);
+        return server;
+    }
+    auto c = SqliteConnection::OpenBare(location, userName);
     MoveSequencesOutOfMain(*c);
     for (const auto &hook : ConnectionSetups())
         hook(*c);
@@ -298,9 +315,9 @@ std::unique_ptr<Connection> Connection::Open(const QString &location, const QStr
 }
 
 // A connection belongs to one thread at a time: no per-call mutex.
-std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const QString &userName, bool sequenceStore)
+std::unique_ptr<SqliteConnection> SqliteConnection::OpenBare(const QString &location, const QString &userName, bool sequenceStore)
 {
-    std::unique_ptr<Connection> c(new Connection);
+    std::unique_ptr<SqliteConnection> c(new SqliteConnection);
     c->m_location = location;
     c->m_userName = userName.trimmed().toUpper();
     c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
@@ -322,7 +339,7 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
     // Waiting helps against other processes only; an in-memory database
     // lives in this process, where the holder of a lock cannot move on.
     c->m_busyTimeout = location.contains(QLatin1String("vfs=memdb")) ? 0 : BusyTimeout();
-    sqlite3_busy_handler(c->m_db, &Connection::WaitForLock, c.get());
+    sqlite3_busy_handler(c->m_db, &SqliteConnection::WaitForLock, c.get());
     const bool scratch = isScratch(location);
     c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=%1; "
                                     "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;")
@@ -334,14 +351,14 @@ std::unique_ptr<Connection> Connection::OpenBare(const QString &location, const 
     return c;
 }
 
-Connection &Connection::Sequences()
+Connection &SqliteConnection::Sequences()
 {
     if (!m_sequences)
         m_sequences = OpenBare(SequenceLocation(m_location), m_userName, true);
     return *m_sequences;
 }
 
-qint64 Connection::NextSequenceValue(const QString &sequence)
+qint64 SqliteConnection::NextSequenceValue(const QString &sequence)
 {
     const QString name = sequence.trimmed().toUpper();
     Connection &store = Sequences();
@@ -362,7 +379,7 @@ qint64 Connection::NextSequenceValue(const QString &sequence)
 
 std::unique_ptr<Connection> Connection::Create(const QString &location, const QString &userName)
 {
-    auto c = OpenBare(location, userName);
+    auto c = SqliteConnection::OpenBare(location, userName);
     CreateSchema(*c);
     // Setup hooks run after the schema: their views read its tables.
     for (const auto &hook : ConnectionSetups())
@@ -372,16 +389,119 @@ std::unique_ptr<Connection> Connection::Create(const QString &location, const QS
 
 Connection::~Connection()
 {
+    for (const auto &hook : m_whenClosed) {
+        try {
+            hook();
+        } catch (...) {
+        }
+    }
+}
+
+sqlite3 *SqliteHandle(Connection &connection)
+{
+    if (connection.Kind() != Engine::Sqlite)
+        throw EDatabaseError(QStringLiteral("ORA-00600: an SQLite operation on a server connection"));
+    return static_cast<SqliteConnection &>(connection).Handle();
+}
+
+namespace {
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, QString sql) : m_db(db), m_stmt(stmt), m_sql(std::move(sql)) {}
+    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+
+    void Execute(const std::function<QVariant(const QString &)> &value) override
+    {
+        sqlite3_reset(m_stmt);
+        const int n = sqlite3_bind_parameter_count(m_stmt);
+        for (int i = 1; i <= n; ++i) {
+            const char *name = sqlite3_bind_parameter_name(m_stmt, i);
+            BindValue(m_stmt, i, name && value ? value(QString::fromUtf8(name + 1)) : QVariant());
+        }
+        m_affected = 0;
+        m_pending = sqlite3_step(m_stmt);
+        if (m_pending != SQLITE_ROW && m_pending != SQLITE_DONE)
+            Fail(m_pending);
+        if (m_pending == SQLITE_DONE)
+            m_affected = sqlite3_changes(m_db);
+    }
+    bool Next(RawValue *row) override
+    {
+        int rc;
+        if (m_pending) {
+            rc = m_pending;
+            m_pending = 0;
+        } else {
+            rc = sqlite3_step(m_stmt);
+        }
+        if (rc == SQLITE_ROW) {
+            const int n = sqlite3_column_count(m_stmt);
+            for (int i = 0; i < n; ++i)
+                row[i] = ColumnRawValue(m_stmt, i);
+            return true;
+        }
+        if (rc != SQLITE_DONE)
+            Fail(rc);
+        m_affected = sqlite3_changes(m_db);
+        return false;
+    }
+    void Reset() override
+    {
+        m_pending = 0;
+        sqlite3_reset(m_stmt);
+    }
+    int ColumnCount() const override { return sqlite3_column_count(m_stmt); }
+    QString ColumnName(int column) const override { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
+    QByteArray ColumnDeclaration(int column) const override { return QByteArray(sqlite3_column_decltype(m_stmt, column)); }
+    bool IsDateValue(int column) const override
+    {
+        return sqlite3_value_subtype(sqlite3_column_value(m_stmt, column)) == 'D';
+    }
+    int RowsAffected() const override { return m_affected; }
+
+private:
+    [[noreturn]] void Fail(int rc)
+    {
+        m_pending = 0;
+        const QString message = OracleErrorText(m_db, rc, m_sql);
+        sqlite3_reset(m_stmt);
+        throw EDatabaseError(message);
+    }
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt;
+    QString m_sql;
+    int m_pending = 0;   // the result of the step Execute took, not yet read
+    int m_affected = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const QStringList &, bool persistent)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw EDatabaseError(OracleErrorText(m_db, rc, sql));
+    }
+    return std::make_unique<SqliteStatement>(m_db, stmt, sql);
+}
+
+SqliteConnection::~SqliteConnection()
+{
     if (m_db)
         sqlite3_close_v2(m_db);
 }
 
-double Connection::ServerNow() const
+double SqliteConnection::ServerNow()
 {
     return ServerClockNow();
 }
 
-void Connection::ExecuteScript(const QString &sqliteText)
+void SqliteConnection::ExecuteScript(const QString &sqliteText)
 {
     char *error = nullptr;
     const QByteArray utf8 = sqliteText.toUtf8();
@@ -391,9 +511,9 @@ void Connection::ExecuteScript(const QString &sqliteText)
         raise(m_db, rc);
 }
 
-int Connection::Execute(const QString &sqliteSql, const QVariantList &binds)
+int SqliteConnection::Execute(const QString &sqliteSql, const QVariantList &binds)
 {
-    Statement s;
+    Owned s;
     prepare(m_db, sqliteSql, binds, s);
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -403,9 +523,9 @@ int Connection::Execute(const QString &sqliteSql, const QVariantList &binds)
     return sqlite3_changes(m_db);
 }
 
-QVariant Connection::SelectValue(const QString &sqliteSql, const QVariantList &binds)
+QVariant SqliteConnection::SelectValue(const QString &sqliteSql, const QVariantList &binds)
 {
-    Statement s;
+    Owned s;
     prepare(m_db, sqliteSql, binds, s);
     const int rc = sqlite3_step(s.stmt);
     if (rc == SQLITE_ROW)
@@ -415,9 +535,9 @@ QVariant Connection::SelectValue(const QString &sqliteSql, const QVariantList &b
     return QVariant();
 }
 
-QList<QVariantList> Connection::SelectRows(const QString &sqliteSql, const QVariantList &binds)
+QList<QVariantList> SqliteConnection::SelectRows(const QString &sqliteSql, const QVariantList &binds)
 {
-    Statement s;
+    Owned s;
     prepare(m_db, sqliteSql, binds, s);
     QList<QVariantList> rows;
     const int n = sqlite3_column_count(s.stmt);
@@ -434,14 +554,14 @@ QList<QVariantList> Connection::SelectRows(const QString &sqliteSql, const QVari
     return rows;
 }
 
-bool Connection::InTransaction() const
+bool SqliteConnection::InTransaction() const
 {
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
-void Connection::Begin() { ExecuteScript(QStringLiteral("BEGIN IMMEDIATE")); }
-void Connection::Commit() { ExecuteScript(QStringLiteral("COMMIT")); }
-void Connection::Rollback()
+void SqliteConnection::Begin() { ExecuteScript(QStringLiteral("BEGIN IMMEDIATE")); }
+void SqliteConnection::Commit() { ExecuteScript(QStringLiteral("COMMIT")); }
+void SqliteConnection::Rollback()
 {
     if (InTransaction())
         ExecuteScript(QStringLiteral("ROLLBACK"));
@@ -474,7 +594,7 @@ void InstallImplicitConversions(Connection &c, const QString &table)
                         .arg(trigger, quotedTable, body));
 }
 
-void Connection::RegisterFunctions()
+void SqliteConnection::RegisterFunctions()
 {
     RegisterOracleFunctions(*this);
     RegisterSequenceTable(*this);

@@ -1,46 +1,85 @@
 #pragma once
-// One open SQLite connection of the host's database, with the per-connection
-// state that Oracle keeps per session: user name and id, package state
-// (session company, rights, formats) and the server clock.
+// The connection to the host's database, on either engine.
+#include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
 
+struct RawValue;
+
+// A statement prepared on one connection, its result read row by row.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    // Runs it afresh with the value of each bind, asked for by name (upper
+    // case, without the colon); a result is then read with Next.
+    virtual void Execute(const std::function<QVariant(const QString &upperName)> &value) = 0;
+    // The next row: one raw value per column, valid until the next call.
+    // False at the end; a failure raises EDatabaseError.
+    virtual bool Next(RawValue *row) = 0;
+    // Ends the reading of the result (its snapshot, its server cursor).
+    virtual void Reset() = 0;
+    virtual int ColumnCount() const = 0;
+    virtual QString ColumnName(int column) const = 0;   // as the database reports it
+    // The column's declared type in SQL words ("VARCHAR2(20)", "DATE",
+    // "NUMBER"...), empty for an expression whose type the database cannot tell.
+    virtual QByteArray ColumnDeclaration(int column) const = 0;
+    // The value Next last gave for the column is a date held as days.
+    virtual bool IsDateValue(int column) const = 0;
+    // Rows written by the last Execute.
+    virtual int RowsAffected() const = 0;
+
+    // A reader that leaves its result half read between calls sets this: it
+    // runs before another statement of the connection would make the rest
+    // unreachable, for the reader to take the rows it still wants.
+    std::function<void()> OnInterrupt;
+};
+
+// One open connection of the host's database, with the per-connection
+// state that Oracle keeps per session: user name and id, package state
+// (session company, rights, formats) and the server clock. The engine
+// behind it is an embedded SQLite file or a PostgreSQL server.
 class Connection {
 public:
-    // location: a file path, or a URI ("file:..."); MemoryLocation(name)
-    // gives an in-memory database that every connection of this process
-    // opening the same name shares. Runs the registered setup hooks.
+    // location: a PostgreSQL connection ("postgresql://...", "postgres://..."
+    // or libpq "key=value" words such as "service=erp"), or else an SQLite
+    // file path or URI ("file:..."); MemoryLocation(name) gives an in-memory
+    // SQLite database that every connection of this process opening the
+    // same name shares. Runs the registered setup hooks.
     static std::unique_ptr<Connection> Open(const QString &location, const QString &userName);
+    static bool IsServerLocation(const QString &location);
     static QString MemoryLocation(const QString &name);
     // For tests whose second connection must read while the first writes
     // (the in-memory form serialises them): a WAL file in a folder of this
     // process, removed at exit, written without waiting for the disk. The
     // folder exists only once a location in it was asked for.
     static QString TemporaryFileLocation(const QString &name);
-    // Where the sequences of the database at `location` live: a database of
-    // their own beside it ("<file>-sequences"), so that NEXTVAL commits on
-    // its own, outside the caller's transaction and its lock.
+    // Where the sequences of the SQLite database at `location` live: a
+    // database of their own beside it ("<file>-sequences"), so that NEXTVAL
+    // commits on its own, outside the caller's transaction and its lock.
     static QString SequenceLocation(const QString &location);
-    // Opens a new database: base objects (DUAL, the sequence table) plus
-    // every registered schema script.
+    // Opens a new SQLite database: base objects (DUAL, the sequence table)
+    // plus every registered schema script.
     static std::unique_ptr<Connection> Create(const QString &location, const QString &userName);
 
-    ~Connection();
+    virtual ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    sqlite3 *Handle() const { return m_db; }
+    virtual Engine Kind() const = 0;
+    // What it was opened from; for a server, without any password.
     const QString &Location() const { return m_location; }
     const QString &UserName() const { return m_userName; }   // upper case
     qint64 UserId() const { return m_userId; }
@@ -51,48 +90,100 @@ public:
     void SetState(const QString &key, const QVariant &value) { m_state.insert(key, value); }
     QHash<QString, QVariant> &StateMap() { return m_state; }
 
-    double ServerNow() const;   // SYSDATE, days since 1899-12-30
+    virtual double ServerNow() = 0;   // SYSDATE, days since 1899-12-30
 
-    // Plain SQLite (no dialect translation). Values bind by position;
-    // the empty text binds NULL. Errors raise EDatabaseError with
-    // Oracle-style text.
-    void ExecuteScript(const QString &sqliteText);
-    int Execute(const QString &sqliteSql, const QVariantList &binds = {});
-    QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {});
-    QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {});
+    // Plain SQLite text (no dialect translation; a server connection has
+    // it translated to its own SQL). Values bind by position; the empty text
+    // binds NULL. Errors raise EDatabaseError with Oracle-style text.
+    virtual void ExecuteScript(const QString &sqliteText) = 0;
+    // Statements in the engine's own SQL, run as they are (a server's DDL).
+    virtual void ExecuteNative(const QString &engineText) { ExecuteScript(engineText); }
+    virtual int Execute(const QString &sqliteSql, const QVariantList &binds = {}) = 0;
+    virtual QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {}) = 0;
+    virtual QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {}) = 0;
+
+    // A statement of the engine's own SQL. bindNames names the value of each
+    // placeholder in order where the engine's placeholders carry no name
+    // (PostgreSQL's $n); SQLite's named binds name themselves. A persistent
+    // statement is kept for many runs.
+    virtual std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames,
+                                               bool persistent = false) = 0;
 
     // seq.NEXTVAL: the name schema-qualified or alone, any case. The value
     // is spent at once, whatever becomes of the caller's transaction.
-    qint64 NextSequenceValue(const QString &sequence);
-    // The connection of the sequence store, opened on first use; statements
-    // of this connection reach its rows as "SYS.SEQUENCES".
-    Connection &Sequences();
+    virtual qint64 NextSequenceValue(const QString &sequence) = 0;
+    // SQLite: the connection of the sequence store, opened on first use;
+    // statements of this connection reach its rows as "SYS.SEQUENCES".
+    // A server keeps its sequences itself and has no such store.
+    virtual Connection &Sequences() = 0;
 
-    bool InTransaction() const;
-    // A write transaction: it takes the write lock at once, waiting up to
-    // the busy time-out for another session's, so it never fails half-way
-    // on a lock that a read of the same transaction could not upgrade.
-    void Begin();
-    void Commit();
-    void Rollback();
+    virtual bool InTransaction() const = 0;
+    // A write transaction: on SQLite it takes the write lock at once,
+    // waiting up to the busy time-out for another session's, so it never
+    // fails half-way on a lock that a read of the same transaction could not
+    // upgrade; a server locks row by row, waiting as long for each.
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    // Never fails for a connection that was lost: nothing of the
+    // transaction remains on the server then either.
+    virtual void Rollback() = 0;
 
     // Makes the database routines and Oracle functions callable on this
-    // connection; done by Open, exposed for routines registered later.
-    void RegisterFunctions();
+    // connection; done by Open, exposed for routines registered later. A
+    // server has them as its own functions.
+    virtual void RegisterFunctions() {}
 
-private:
+    // Runs once the connection has closed (a test database is dropped so).
+    void WhenClosed(std::function<void()> hook) { m_whenClosed.push_back(std::move(hook)); }
+
+protected:
     Connection() = default;
-    static std::unique_ptr<Connection> OpenBare(const QString &location, const QString &userName, bool sequenceStore = false);
-    static int WaitForLock(void *connection, int attempt);
-    sqlite3 *m_db = nullptr;
-    std::unique_ptr<Connection> m_sequences;
-    int m_busyTimeout = 0;
-    qint64 m_busySince = 0;
+    static std::unique_ptr<Connection> OpenServer(const QString &location, const QString &userName);
     QString m_location;
     QString m_userName;
     qint64 m_userId = 0;
     QHash<QString, QVariant> m_state;
+    std::vector<std::function<void()>> m_whenClosed;
 };
+
+class SqliteConnection final : public Connection {
+public:
+    ~SqliteConnection() override;
+    Engine Kind() const override { return Engine::Sqlite; }
+    sqlite3 *Handle() const { return m_db; }
+    double ServerNow() override;
+    void ExecuteScript(const QString &sqliteText) override;
+    int Execute(const QString &sqliteSql, const QVariantList &binds = {}) override;
+    QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {}) override;
+    QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {}) override;
+    std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames,
+                                       bool persistent = false) override;
+    qint64 NextSequenceValue(const QString &sequence) override;
+    Connection &Sequences() override;
+    bool InTransaction() const override;
+    void Begin() override;
+    void Commit() override;
+    void Rollback() override;
+    void RegisterFunctions() override;
+
+private:
+    friend class Connection;
+    SqliteConnection() = default;
+    static std::unique_ptr<SqliteConnection> OpenBare(const QString &location, const QString &userName,
+                                                      bool sequenceStore = false);
+    static int WaitForLock(void *connection, int attempt);
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<SqliteConnection> m_sequences;
+    int m_busyTimeout = 0;
+    qint64 m_busySince = 0;
+};
+
+// The SQLite handle of a connection; raises EDatabaseError for a server's.
+sqlite3 *SqliteHandle(Connection &connection);
+
+// The search_path of every server connection: the schema of the Oracle
+// compatibility functions ahead of the catalogue's own.
+QString PostgresSearchPath();
 
 // Oracle converts text written into DATE and NUMBER columns under the
 // session's formats ('15/03/2024', '1,5'), and refuses text that is no

@@ -291,7 +291,7 @@ void TDataSet::NewRawChunk(size_t chunk)
     m_rawChunks[chunk].kinds = static_cast<quint8 *>(m_rawMemory.Take(values, 1));
 }
 
-void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
+void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size, const QString &origin)
 {
     // A repeated column name gets a suffix, as the platform named it.
     QString name = columnName;
@@ -314,6 +314,7 @@ void TDataSet::AddColumn(const QString &columnName, TFieldType type, int size)
     if (!field)
         field = MakeField(this, name, type, size);
     field->m_index = int(m_fields.size());
+    field->m_origin = origin;
     m_fieldIndex.insert(name.toUpper(), field->m_index);
     ForgetNamesSeen();
     m_fields.push_back(std::move(field));

@@ -188,7 +188,7 @@ protected:
             std::memcpy(&row.payloads[index], &value.integer, sizeof(quint64));
         }
     }
-    void AddColumn(const QString &name, TFieldType type, int size);
+    void AddColumn(const QString &name, TFieldType type, int size, const QString &origin = QString());
     // Follows the database's connection changes and transactions.
     void RegisterWith(TDatabase *db);
     // The declared type of a column, when DeclareFieldType named it.

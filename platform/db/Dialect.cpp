@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <mutex>
-#include <sqlite3.h>
 
 namespace db {
 namespace {
@@ -1197,36 +1196,22 @@ Cache &cache()
     return c;
 }
 
-struct Prepared {
-    sqlite3_stmt *stmt = nullptr;
-    ~Prepared() { sqlite3_finalize(stmt); }
-};
-
-void prepareStep(Connection &c, const QString &sql, const Binds &binds, Prepared &p)
+std::unique_ptr<Statement> runStatement(Connection &c, const Step &s, const Binds &binds)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(c.Handle(), utf8.constData(), int(utf8.size()), &p.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throw EDatabaseError(OracleErrorText(c.Handle(), rc, sql));
-    const int n = sqlite3_bind_parameter_count(p.stmt);
-    for (int i = 1; i <= n; ++i) {
-        const char *name = sqlite3_bind_parameter_name(p.stmt, i);
-        BindValue(p.stmt, i, name && binds.get ? binds.get(QString::fromUtf8(name + 1)) : QVariant());
-    }
+    auto statement = c.Prepare(s.sql, s.bindNames);
+    statement->Execute(binds.get);
+    return statement;
 }
 
-QVariantList selectRow(Connection &c, const QString &sql, const Binds &binds)
+QVariantList selectRow(Connection &c, const Step &s, const Binds &binds)
 {
-    Prepared p;
-    prepareStep(c, sql, binds, p);
+    auto statement = runStatement(c, s, binds);
+    std::vector<RawValue> raw(size_t(statement->ColumnCount()));
     QVariantList row;
-    const int rc = sqlite3_step(p.stmt);
-    if (rc == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(p.stmt); ++i)
-            row << ColumnValue(p.stmt, i);
-    } else if (rc != SQLITE_DONE) {
-        throw EDatabaseError(OracleErrorText(c.Handle(), rc, sql));
-    }
+    if (statement->Next(raw.data()))
+        for (const RawValue &v : raw)
+            row << v.ToVariant();
+    statement->Reset();
     return row;
 }
 
@@ -1245,27 +1230,34 @@ int runSteps(Connection &c, const Translation &tr, const Binds &binds)
             c.Rollback();
             break;
         case Step::Sql: {
-            Prepared p;
-            prepareStep(c, s.sql, binds, p);
-            int rc;
-            while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
+            auto statement = runStatement(c, s, binds);
+            std::vector<RawValue> raw(size_t(statement->ColumnCount()));
+            while (statement->Next(raw.data())) {
             }
-            if (rc != SQLITE_DONE)
-                throw EDatabaseError(OracleErrorText(c.Handle(), rc, s.sql));
-            affected = sqlite3_changes(c.Handle());
+            affected = statement->RowsAffected();
             break;
         }
         case Step::Assign: {
-            const QVariantList row = selectRow(c, s.sql, binds);
+            const QVariantList row = selectRow(c, s, binds);
             if (binds.set)
                 binds.set(s.target, row.value(0));
             break;
         }
         case Step::Call: {
+            if (c.Kind() != Engine::Sqlite) {
+                // The server runs the routine itself: its OUT values are the
+                // columns of the row the calling SELECT gives, in order.
+                const QVariantList outs = s.sql.isEmpty() ? QVariantList() : selectRow(c, s, binds);
+                int next = 0;
+                for (const QString &out : s.outParams)
+                    if (!out.isEmpty() && binds.set)
+                        binds.set(out, outs.value(next++));
+                break;
+            }
             const Routine *r = FindRoutine(s.routine, s.arity);
             if (!r)
                 throw EDatabaseError(QStringLiteral("ORA-06550: routine %1 is not declared").arg(s.routine));
-            QVariantList args = s.sql.isEmpty() ? QVariantList() : selectRow(c, s.sql, binds);
+            QVariantList args = s.sql.isEmpty() ? QVariantList() : selectRow(c, s, binds);
             r->body(c, args);
             for (size_t a = 0; a < s.outParams.size(); ++a)
                 if (!s.outParams[a].isEmpty() && binds.set)

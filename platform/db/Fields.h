@@ -33,6 +33,10 @@ public:
     void SetSize(int size) { m_size = size; }
     bool Required() const { return m_required; }
     void SetRequired(bool required) { m_required = required; }
+    // The table column a data field was read from ("SCHEMA.TABLE.COLUMN"),
+    // empty for an expression: only such a field shows what is stored.
+    const QString &Origin() const { return m_origin; }
+    void SetOrigin(const QString &origin) { m_origin = origin; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool Visible() const { return m_visible; }
@@ -93,6 +97,7 @@ private:
     int m_index = -1;
     int m_size;
     bool m_required = false;
+    QString m_origin;
     bool m_readOnly = false;
     bool m_visible = true;
     bool m_modified = false;

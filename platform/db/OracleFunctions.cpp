@@ -1065,7 +1065,7 @@ bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &day
 
 void RegisterOracleFunctions(Connection &connection)
 {
-    sqlite3 *db = connection.Handle();
+    sqlite3 *db = SqliteHandle(connection);
     for (const Builtin &b : kBuiltins)
         sqlite3_create_function_v2(db, b.name, b.arity, SQLITE_UTF8, &connection, b.fn, nullptr, nullptr, nullptr);
     for (const Routine *routine : AllRoutines()) {

@@ -2,19 +2,16 @@
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
 
-#include <sqlite3.h>
 
 namespace db {
 namespace {
 
-constexpr unsigned kDateSubtype = 'D';
-
-TFieldType typeFromDeclaration(const char *decl, int &size)
+TFieldType typeFromDeclaration(const QByteArray &decl, int &size)
 {
     size = 0;
-    if (!decl)
+    if (decl.isEmpty())
         return ftUnknown;
-    const QByteArray d = QByteArray(decl).toUpper();
+    const QByteArray d = decl.toUpper();
     const int open = d.indexOf('(');
     if (open >= 0)
         size = d.mid(open + 1, d.indexOf(')') - open - 1).split(',').value(0).trimmed().toInt();
@@ -74,7 +71,6 @@ TQuery::~TQuery()
 {
     m_masterLink.reset();
     m_sql.OnChange = nullptr;
-    sqlite3_finalize(m_stmt);
 }
 
 TDatabase *TQuery::DatabaseObject() const
@@ -175,21 +171,14 @@ void TQuery::Prepare()
     Unprepare();
     if (tr->steps.size() != 1 || tr->steps[0].kind != Step::Sql)
         return;  // blocks run step by step in ExecSQL
-    const QByteArray utf8 = tr->steps[0].sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(c.Handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        m_stmt = nullptr;
-        throw EDatabaseError(OracleErrorText(c.Handle(), rc, tr->steps[0].sql));
-    }
+    m_stmt = c.Prepare(tr->steps[0].sql, tr->steps[0].bindNames, true);
     m_stmtConnection = &c;
     RegisterWith(db);
 }
 
 void TQuery::Unprepare()
 {
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
+    m_stmt.reset();
     m_stmtConnection = nullptr;
 }
 
@@ -204,49 +193,42 @@ void TQuery::InternalOpen()
     Prepare();
     if (!m_stmt || !m_translation->steps[0].returnsRows)
         throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
-    sqlite3 *handle = m_stmtConnection->Handle();
-    sqlite3_reset(m_stmt);
-    const int binds = sqlite3_bind_parameter_count(m_stmt);
-    for (int i = 1; i <= binds; ++i) {
-        const char *name = sqlite3_bind_parameter_name(m_stmt, i);
-        BindValue(m_stmt, i, name ? ParamValue(QString::fromUtf8(name + 1)) : QVariant());
-    }
-    const int n = sqlite3_column_count(m_stmt);
+    Statement &st = *m_stmt;
+    st.Execute([this](const QString &name) { return ParamValue(name); });
+    const int n = st.ColumnCount();
     std::vector<TFieldType> types(static_cast<size_t>(n));
     std::vector<int> sizes(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        types[size_t(i)] = typeFromDeclaration(sqlite3_column_decltype(m_stmt, i), sizes[size_t(i)]);
+        types[size_t(i)] = typeFromDeclaration(st.ColumnDeclaration(i), sizes[size_t(i)]);
+    std::vector<RawValue> values(static_cast<size_t>(n));
     BeginRows(n);
-    int rc;
-    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-        const RawSlots row = AppendRawRow();
-        for (int i = 0; i < n; ++i) {
-            const RawValue value = ColumnRawValue(m_stmt, i);
-            StoreRaw(row, i, value);
-            if (types[size_t(i)] == ftUnknown && !value.IsNull()) {
-                // An expression column takes the kind of its first value.
-                switch (value.kind) {
-                case RawValue::Integer: types[size_t(i)] = ftFloat; break;
-                case RawValue::Real:
-                    types[size_t(i)] = sqlite3_value_subtype(sqlite3_column_value(m_stmt, i)) == kDateSubtype ? ftDateTime : ftFloat;
-                    break;
-                case RawValue::Blob: types[size_t(i)] = ftBlob; break;
-                default: types[size_t(i)] = ftString;
+    try {
+        while (st.Next(values.data())) {
+            const RawSlots row = AppendRawRow();
+            for (int i = 0; i < n; ++i) {
+                const RawValue &value = values[size_t(i)];
+                StoreRaw(row, i, value);
+                if (types[size_t(i)] == ftUnknown && !value.IsNull()) {
+                    // An expression column takes the kind of its first value.
+                    switch (value.kind) {
+                    case RawValue::Integer: types[size_t(i)] = ftFloat; break;
+                    case RawValue::Real: types[size_t(i)] = st.IsDateValue(i) ? ftDateTime : ftFloat; break;
+                    case RawValue::Blob: types[size_t(i)] = ftBlob; break;
+                    default: types[size_t(i)] = ftString;
+                    }
                 }
             }
         }
-    }
-    if (rc != SQLITE_DONE) {
-        const QString message = OracleErrorText(handle, rc, m_translation->steps[0].sql);
-        sqlite3_reset(m_stmt);
-        throw EDatabaseError(message);
+    } catch (...) {
+        st.Reset();
+        throw;
     }
     // Release the read snapshot at once: rows are kept in memory, their
     // values converted as fields read them.
-    sqlite3_reset(m_stmt);
+    st.Reset();
     const QHash<QString, int> padded = PaddedColumnSizes(m_sql.Text());
     for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        const QString name = st.ColumnName(i);
         TFieldType type = types[size_t(i)] == ftUnknown ? ftString : types[size_t(i)];
         int size = sizes[size_t(i)];
         const auto pad = padded.constFind(name.toUpper());
@@ -254,14 +236,17 @@ void TQuery::InternalOpen()
             type = ftString;
             size = *pad;
         }
-        AddColumn(name, type, size);
+        const char *table = sqlite3_column_table_name(m_stmt, i);
+        const char *column = sqlite3_column_origin_name(m_stmt, i);
+        AddColumn(name, type, size,
+                  table && column ? QString::fromUtf8(table) + QLatin1Char('.') + QString::fromUtf8(column) : QString());
     }
 }
 
 void TQuery::InternalClose()
 {
     if (m_stmt)
-        sqlite3_reset(m_stmt);
+        m_stmt->Reset();
 }
 
 void TQuery::ExecSQL()

@@ -5,8 +5,6 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Strings.h"
 
-struct sqlite3_stmt;
-
 namespace db {
 
 class TQuery : public TDataSet {
@@ -57,7 +55,7 @@ private:
     std::shared_ptr<const Translation> m_translation;
     std::unique_ptr<class MasterLink> m_masterLink;
     QVariant ParamValue(const QString &name) const;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<Statement> m_stmt;
     Connection *m_stmtConnection = nullptr;
     int m_rowsAffected = 0;
 };

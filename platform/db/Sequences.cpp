@@ -138,7 +138,7 @@ int xUpdate(sqlite3_vtab *base, int argc, sqlite3_value **argv, sqlite_int64 *ro
             store.Execute(QStringLiteral("DELETE FROM \"SYS.SEQUENCES\" WHERE rowid = ?"), {valueOf(argv[0])});
         } else if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             QString verb = QStringLiteral("INSERT");
-            switch (sqlite3_vtab_on_conflict(table->owner->Handle())) {
+            switch (sqlite3_vtab_on_conflict(SqliteHandle(*table->owner))) {
             case SQLITE_IGNORE:
                 verb = QStringLiteral("INSERT OR IGNORE");
                 break;
@@ -150,7 +150,7 @@ int xUpdate(sqlite3_vtab *base, int argc, sqlite3_value **argv, sqlite_int64 *ro
             }
             store.Execute(verb + QStringLiteral(" INTO \"SYS.SEQUENCES\"(NAME, VALUE) VALUES (UPPER(?), IFNULL(?, 0))"),
                           {valueOf(argv[2]), valueOf(argv[3])});
-            *rowid = sqlite3_last_insert_rowid(store.Handle());
+            *rowid = sqlite3_last_insert_rowid(SqliteHandle(store));
         } else {
             store.Execute(QStringLiteral("UPDATE \"SYS.SEQUENCES\" SET NAME = UPPER(?), VALUE = ? WHERE rowid = ?"),
                           {valueOf(argv[2]), valueOf(argv[3]), valueOf(argv[0])});
@@ -186,7 +186,7 @@ const sqlite3_module &module()
 
 void RegisterSequenceTable(Connection &connection)
 {
-    sqlite3_create_module_v2(connection.Handle(), "SYS.SEQUENCES", &module(), &connection, nullptr);
+    sqlite3_create_module_v2(SqliteHandle(connection), "SYS.SEQUENCES", &module(), &connection, nullptr);
 }
 
 void PrepareSequenceStore(Connection &store)

@@ -2,6 +2,13 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <cmath>
+#include <optional>
 
 namespace db {
 
@@ -9,6 +16,162 @@ TStrings &TUpdateSQL::SQL(TUpdateKind kind)
 {
     return kind == ukInsert ? InsertSQL : kind == ukDelete ? DeleteSQL : ModifySQL;
 }
+
+namespace {
+
+const QString kChangedByAnother =
+    QStringLiteral("O registro foi alterado por outro usuário. Feche e abra o registro novamente.");
+
+// What the stale-copy check needs of an UPDATE statement: the table as
+// written (alias included), its WHERE clause, and the columns set from a
+// plain new-value parameter (column as written, parameter name upper case).
+struct ModifyShape {
+    QString table;  // upper case, as written
+    QString from;   // with its alias
+    QString where;
+    std::vector<std::pair<QString, QString>> columns;
+};
+
+// Top-level words and commas of a statement, outside literals, quoted names
+// and comments, with their offsets.
+struct Mark {
+    int pos;
+    int end;
+    QString word;  // upper case; "," for a comma
+};
+
+std::vector<Mark> TopLevelMarks(const QString &s)
+{
+    std::vector<Mark> marks;
+    int depth = 0;
+    const int n = int(s.size());
+    for (int i = 0; i < n;) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n && !(s[j] == c && (j + 1 >= n || s[j + 1] != c)))
+                j += (s[j] == c) ? 2 : 1;
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int close = s.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == QLatin1Char('(')) {
+            ++depth, ++i;
+        } else if (c == QLatin1Char(')')) {
+            --depth, ++i;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            marks.push_back({i, i + 1, QStringLiteral(",")});
+            ++i;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_') || s[j] == QLatin1Char('$') ||
+                             s[j] == QLatin1Char('#') || s[j] == QLatin1Char('.')))
+                ++j;
+            if (depth == 0 && (i == 0 || s[i - 1] != QLatin1Char(':')))
+                marks.push_back({i, j, s.mid(i, j - i).toUpper()});
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return marks;
+}
+
+std::optional<ModifyShape> ShapeOf(const QString &text)
+{
+    const std::vector<Mark> marks = TopLevelMarks(text);
+    auto find = [&](const QString &word, size_t from) {
+        for (size_t k = from; k < marks.size(); ++k)
+            if (marks[k].word == word)
+                return k;
+        return marks.size();
+    };
+    const size_t update = find(QStringLiteral("UPDATE"), 0);
+    const size_t set = find(QStringLiteral("SET"), update);
+    const size_t where = find(QStringLiteral("WHERE"), set);
+    // A statement that is no single-row UPDATE (a block, a whole-table
+    // update) is left to the statement itself.
+    if (update != 0 || set >= marks.size() || where >= marks.size())
+        return std::nullopt;
+    ModifyShape shape;
+    if (set != update + 2 && set != update + 3)  // UPDATE table [alias] SET
+        return std::nullopt;
+    shape.table = marks[update + 1].word;
+    shape.from = text.mid(marks[update + 1].pos, marks[set].pos - marks[update + 1].pos).trimmed();
+    static const QRegularExpression assignment(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$#.]*)\\s*=\\s*:([A-Za-z_][A-Za-z0-9_$#]*)\\s*$"));
+    // The row is found again by the WHERE clause's plain "column = :value"
+    // terms (its key) alone: other terms may call routines whose effects must
+    // not run twice. A clause of alternatives is not narrowed.
+    QStringList keys;
+    int termFrom = marks[where].end;
+    for (size_t k = where + 1; k <= marks.size(); ++k) {
+        if (k < marks.size() && marks[k].word == QLatin1String("OR"))
+            return std::nullopt;
+        if (k < marks.size() && marks[k].word != QLatin1String("AND"))
+            continue;
+        QString term = text.mid(termFrom, (k < marks.size() ? marks[k].pos : int(text.size())) - termFrom).trimmed();
+        while (term.endsWith(QLatin1Char(';')))
+            term.chop(1);
+        if (assignment.match(term).hasMatch())
+            keys << term;
+        if (k < marks.size())
+            termFrom = marks[k].end;
+    }
+    if (keys.isEmpty())
+        return std::nullopt;
+    shape.where = keys.join(QStringLiteral(" AND "));
+    int from = marks[set].end;
+    for (size_t k = set + 1; k <= where; ++k) {
+        if (k < where && marks[k].word != QLatin1String(","))
+            continue;
+        const QRegularExpressionMatch m = assignment.match(text.mid(from, marks[k].pos - from));
+        if (m.hasMatch() && !m.captured(2).toUpper().startsWith(QLatin1String("OLD_")))
+            shape.columns.emplace_back(m.captured(1), m.captured(2).toUpper());
+        from = marks[k].end;
+    }
+    if (shape.columns.empty())
+        return std::nullopt;
+    return shape;
+}
+
+std::shared_ptr<const std::optional<ModifyShape>> CachedShape(const QString &text)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const std::optional<ModifyShape>>> cache;
+    QMutexLocker lock(&mutex);
+    auto &entry = cache[text];
+    if (!entry)
+        entry = std::make_shared<const std::optional<ModifyShape>>(ShapeOf(text));
+    return entry;
+}
+
+bool Blank(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+bool SameValue(const QVariant &a, const QVariant &b)
+{
+    if (Blank(a) || Blank(b))
+        return Blank(a) && Blank(b);
+    const int ta = a.typeId(), tb = b.typeId();
+    const bool textA = ta == QMetaType::QString, textB = tb == QMetaType::QString;
+    if (textA && textB)
+        return a.toString() == b.toString();
+    if (ta == QMetaType::QByteArray || tb == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    bool okA = false, okB = false;
+    const double da = a.toDouble(&okA), db = b.toDouble(&okB);
+    if (okA && okB && !textA && !textB)
+        return da == db || std::fabs(da - db) <= 1e-9 * std::max(std::fabs(da), std::fabs(db));
+    return a == b || a.toString() == b.toString();
+}
+
+} // namespace
 
 void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
 {
@@ -20,8 +183,7 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(dataSet.Name));
     const auto translation = Translate(text);
-    Binds binds;
-    binds.get = [&dataSet](const QString &name) -> QVariant {
+    auto value = [&dataSet](const QString &name) -> QVariant {
         if (name.startsWith(QLatin1String("OLD_")))
             if (TField *f = dataSet.FindField(name.mid(4)))
                 return dataSet.FieldOldValue(f->Index());
@@ -29,11 +191,65 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
             return dataSet.FieldValue(f->Index());
         return QVariant();
     };
+    if (kind == ukModify)
+        CheckNotChangedByAnother(dataSet, text, value);
+    Binds binds;
+    binds.get = value;
     const int affected = ExecuteTranslation(db->Connection_(), *translation, binds);
     if (affected >= 0 && affected != 1)
         throw EDatabaseError(QStringLiteral("%1: Update failed: the statement affected %2 rows instead of 1")
                                  .arg(Name.isEmpty() ? dataSet.Name : Name)
                                  .arg(affected));
+}
+
+// The update statements write every column back from the copy the record
+// was read with. Before one runs, the columns it writes must still hold what
+// that copy read (or already what it writes): otherwise another session
+// saved the row meanwhile, and writing would silently undo its change. Runs
+// inside the save's transaction, which holds the write lock, so the row
+// cannot change between the look and the write.
+void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, const QString &text,
+                                          const std::function<QVariant(const QString &)> &value)
+{
+    const auto shape = CachedShape(text);
+    if (!shape->has_value())
+        return;
+    const ModifyShape &s = **shape;
+    std::vector<int> fields;
+    QStringList columns;
+    const QString table = QString(s.table).remove(QLatin1Char('"'));
+    for (const auto &[column, param] : s.columns) {
+        TField *f = dataSet.FindField(param);
+        // Only a column written back from a field read straight from it: an
+        // expression's value (NVL of a join, a lookup) says nothing of what
+        // the row stores.
+        if (!f || f->FieldKind() != fkData || f->Origin().isEmpty())
+            continue;
+        const QString origin = f->Origin().toUpper();
+        const QString name = column.section(QLatin1Char('.'), -1).toUpper();
+        if (origin != table + QLatin1Char('.') + name)
+            continue;
+        fields.push_back(f->Index());
+        columns << column;
+    }
+    if (columns.isEmpty())
+        return;
+    TQuery look;
+    look.Database = dataSet.DatabaseObject();
+    look.Name = dataSet.Name + QStringLiteral("_Stored");
+    look.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QStringLiteral(", ")), s.from, s.where));
+    for (TParam &p : look.Params())
+        p.SetValue(value(p.Name().toUpper()));
+    look.Open();
+    // No row, or several: the statement's own count of affected rows says so.
+    if (look.RecordCount() != 1)
+        return;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const QVariant stored = look.Fields(int(k)).Value();
+        if (SameValue(stored, dataSet.FieldOldValue(fields[k])) || SameValue(stored, dataSet.FieldValue(fields[k])))
+            continue;
+        throw EDatabaseError(kChangedByAnother);
+    }
 }
 
 } // namespace db

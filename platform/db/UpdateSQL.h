@@ -3,6 +3,9 @@
 // statements with :NAME (new values) and :OLD_NAME (values as read).
 #include "platform/db/Strings.h"
 
+#include <QVariant>
+#include <functional>
+
 namespace db {
 
 class TDataSet;
@@ -19,7 +22,13 @@ public:
     // Runs the statement of kind for the dataset's current record. A
     // statement without SQL (empty or comments only) does nothing; any other
     // must affect exactly one row.
+    // A modify statement is refused, with nothing written, when another
+    // session changed a column it writes since the record was read.
     void Apply(TDataSet &dataSet, TUpdateKind kind);
+
+private:
+    static void CheckNotChangedByAnother(TDataSet &dataSet, const QString &text,
+                                         const std::function<QVariant(const QString &)> &value);
 };
 
 } // namespace db

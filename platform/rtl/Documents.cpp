@@ -1,6 +1,7 @@
 #include "platform/rtl/Documents.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Text.h"
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -68,6 +69,38 @@ QString CNPJCheckDigits(const QString &twelve)
 
 bool CheckCPF(const QString &text) { return CheckDocument(text, QStringLiteral(" -."), 11, CPFCheckDigits); }
 bool CheckCNPJ(const QString &text) { return CheckDocument(text, QStringLiteral(" -./"), 14, CNPJCheckDigits); }
+
+namespace {
+bool BareDocument(const QString &d, int length, QString (*digitsOf)(const QString &))
+{
+    return d.size() == length && IsDigits(d) && d != QString(length, d[0]) && d.right(2) == digitsOf(d.left(length - 2));
+}
+} // namespace
+
+bool ValidarCPF(const QString &d) { return BareDocument(d, 11, CPFCheckDigits); }
+bool ValidarCNPJ(const QString &d) { return BareDocument(d, 14, CNPJCheckDigits); }
+
+TPxPixTipoChave DetectarTipoChave(const QString &chaveIn)
+{
+    const QString chave = Trim(chaveIn);
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    static const QRegularExpression celular(QStringLiteral("^\\+55\\d{10,11}$"));
+    static const QRegularExpression aleatoria(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    if (chave.isEmpty())
+        return TPxPixTipoChave::tchNenhuma;
+    if (chave.size() <= 77 && email.match(chave).hasMatch())
+        return TPxPixTipoChave::tchEmail;
+    if (celular.match(chave).hasMatch())
+        return TPxPixTipoChave::tchCelular;
+    if (aleatoria.match(chave).hasMatch())
+        return TPxPixTipoChave::tchAleatoria;
+    if (ValidarCPF(chave))
+        return TPxPixTipoChave::tchCPF;
+    if (ValidarCNPJ(chave))
+        return TPxPixTipoChave::tchCNPJ;
+    return TPxPixTipoChave::tchNenhuma;
+}
 
 // ---------------------------------------------------------------------------
 // Amount in words

@@ -161,11 +161,15 @@ private:
     bool m_numeric = false;
 };
 
-// The server of the tests, or empty when none was given.
-QString TestServer()
+// The server of the tests, or empty when none was given: the suite's own
+// (MODULE_TEST_DATABASE=postgresql with MODULE_TEST_SERVER), or a location
+// given in MODULE_TEST_DATABASE itself.
+QString ServerOfTheTests()
 {
-    const QString s = qEnvironmentVariable("MODULE_TEST_DATABASE");
-    return hostdb::IsServerLocation(s) ? s : QString();
+    const QString engine = qEnvironmentVariable("MODULE_TEST_DATABASE");
+    if (engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0 || engine.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0)
+        return qEnvironmentVariable("MODULE_TEST_SERVER");
+    return hostdb::IsServerLocation(engine) ? engine : QString();
 }
 
 // A database of its own for one test, dropped at the end.
@@ -173,12 +177,12 @@ class ServerDatabase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (TestServer().isEmpty())
-            GTEST_SKIP() << "needs a PostgreSQL server: MODULE_TEST_DATABASE=<libpq URI>";
+        if (ServerOfTheTests().isEmpty())
+            GTEST_SKIP() << "needs a PostgreSQL server: MODULE_TEST_DATABASE=postgresql and MODULE_TEST_SERVER";
         hostdb::Install();
         static int counter = 0;
         m_name = QStringLiteral("pgschema_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
-        m_admin = std::make_unique<PgSession>(TestServer());
+        m_admin = std::make_unique<PgSession>(ServerOfTheTests());
         m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
         m_admin->Exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
         pg = Open();
@@ -192,7 +196,7 @@ protected:
     // A session on the test's database, as user TOLVA at noon of the test day.
     std::unique_ptr<PgSession> Open(const QString &user = QStringLiteral("TOLVA"))
     {
-        auto s = std::make_unique<PgSession>(TestServer(), m_name);
+        auto s = std::make_unique<PgSession>(ServerOfTheTests(), m_name);
         s->Exec(QStringLiteral("SELECT set_config('tolva.user_name', '%1', false), set_config('tolva.server_clock', '%2 12:00:00', false)")
                     .arg(user, kDay.toString(Qt::ISODate)));
         return s;
@@ -200,7 +204,7 @@ protected:
     // The test's database as libpq key=value words, for a caller that takes a location.
     QString Location() const
     {
-        PQconninfoOption *options = PQconninfoParse(TestServer().toUtf8().constData(), nullptr);
+        PQconninfoOption *options = PQconninfoParse(ServerOfTheTests().toUtf8().constData(), nullptr);
         QStringList words;
         for (PQconninfoOption *o = options; o && o->keyword; ++o)
             if (o->val && *o->val && qstrcmp(o->keyword, "dbname") != 0)

@@ -1,9 +1,14 @@
 // The edge cases of the form's showing, paying bank, save and payment-type
 // change, on the real form.
+#include "EscolhaCombo.h"
 #include "ModalidadeFixture.h"
+#include "support/Teclado.h"
 
+#include "frame/common/U_TOLVA.h"
 #include "frame/forms/U_PesquisaGlobal.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <QRadioButton>
 
 using namespace modalidadetest;
 
@@ -157,31 +162,90 @@ TEST_F(ModalidadeTest, NotaDeEntradaFechadaTravaOFormularioAteOutroTitulo)
     Instrucoes().Cancel();
 }
 
-TEST_F(ModalidadeTest, ModoDevolucaoGravaSemAsRegrasDoBanrisul)
+// The return mode saves as the normal mode does: the Banrisul PIX rules, the
+// focused field's exit, one transaction; a refusal shows its own message only.
+TEST_F(ModalidadeTest, ModoDevolucaoGravaComAsMesmasRegrasDoModoNormal)
 {
     browse->utiliza_devolucao = 1;
     Reabre();
     browse->Q_TituloPagar.Edit();
-    bool novo = true;
+    auto *camara = F<ui::TCustomRadioGroup>("rgpBanrisulCamaraCompensacao");
+    auto contagem = [this] {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8"
+                                    " AND CODIGO_BANCO_MODALIDADE = 41"))
+            .toInt();
+    };
+    bool novo = true, aberto = false;
+    QStringList recusa, saida;
     script->OnModal([&](ui::TForm &) {
         novo = form->B_Novo->Enabled();
-        db::TQuery &q = Instrucoes();
-        q.FieldByName(QStringLiteral("CODIGO_BANCO_MODALIDADE")).SetAsFloat(41);
-        form->DBEdit2Exit(form->DBEdit2);
-        q.FieldByName(QStringLiteral("MODALIDADE_PAGAMENTO")).SetAsString(QStringLiteral("01"));
-        q.FieldByName(QStringLiteral("CODIGO_COMPENSACAO")).SetAsString(QStringLiteral("009"));
-        q.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1);
-        form->B_GravaClick(form->B_Grava);
+        form->DBEdit2->SetFocus();
+        testsupport::Digita(form->DBEdit2, QStringLiteral("41"));
+        testsupport::Tecla(form->DBEdit2, Qt::Key_Tab);
+        auto *combo = F<ui::TComboBox>("cmbBanrisulModalidade");
+        EscolheItem(combo, QStringLiteral("DOC/TED"));
+        // The clearing house "PIX" with a payment type that is not PIX.
+        camara->SetEnabled(true);
+        camara->findChildren<QRadioButton *>().at(2)->click();
+        script->Take();
+        form->B_Grava->click();
+        recusa = script->Texts();
+        aberto = form->Modal();
+        // The clerk picks TED and types the supplier's bank, still in the field when saving.
+        camara->findChildren<QRadioButton *>().at(1)->click();
+        auto *banco = F<ui::TDBEdit>("edtBanrisulBancoFornecedor");
+        U_TOLVA::HabilitaCampoEdicao(banco, true);
+        banco->SetFocus();
+        banco->selectAll();
+        testsupport::Digita(banco, QStringLiteral("341"));
+        script->Take();
+        form->B_Grava->click();
+        saida = script->Texts();
     });
     Detalhe().SpeedButton1Click(nullptr);
     EXPECT_FALSE(novo);
-    EXPECT_FALSE(script->Texts().contains(PixSomente));
-    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8"
-                                   " AND CODIGO_BANCO_MODALIDADE = 41 AND CODIGO_COMPENSACAO = '009'"))
-                  .toInt(),
-              1)
-        << script->Texts().join(" | ").toStdString();
+    EXPECT_EQ(recusa, QStringList{PixSomente});
+    EXPECT_TRUE(aberto);
+    EXPECT_TRUE(saida.filter(QStringLiteral("Operation aborted")).isEmpty()) << saida.join(" | ").toStdString();
+    EXPECT_EQ(contagem(), 1) << saida.join(" | ").toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CODIGO_COMPENSACAO || '|' || CODIGO_BANCO_FORNECEDOR FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE"
+                                   " WHERE SEQUENCIAL_TITULO_PAGAR = 8 AND CODIGO_BANCO_MODALIDADE = 41"))
+                  .toString(),
+              "018|341");
+    EXPECT_FALSE(base->InTransaction());
+    EXPECT_FALSE(Instrucoes().UpdatesPending());
     browse->utiliza_devolucao = 0;
+}
+
+// A Banrisul transfer to the bank data keeps them when it is shown and saved again.
+TEST_F(ModalidadeTest, PixDoBanrisulPorDadosBancariosGuardaAContaAoReabrir)
+{
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR,"
+                           " VALOR, CODIGO_BANCO_MODALIDADE, MODALIDADE_PAGAMENTO, DESCRICAO_MODALIDADE, CODIGO_COMPENSACAO,"
+                           " CODIGO_BANCO_FORNECEDOR, CODIGO_AGENCIA_FORNECEDOR, DIGITO_AGENCIA_FORNECEDOR, CONTA_CORRENTE_FORNECEDOR,"
+                           " DIGITO_CONTA_FORNECEDOR, TIPO_CHAVE, CHAVE_PIX, TIPO_CONTA) VALUES"
+                           " (9101, 8, 7000, 41, '45', 'Transferências via PIX', '009', 748, 911, '1', 300450, '2', '05', NULL, '01'),"
+                           " (9102, 8, 10, 41, '45', 'Transferências via PIX', '009', 748, 911, '1', 300450, '2', '02', 'A@B.COM', '01')"));
+    auto conta = [this](int id) {
+        return Valor(QStringLiteral("SELECT CODIGO_BANCO_FORNECEDOR || '|' || CODIGO_AGENCIA_FORNECEDOR || '|' || DIGITO_AGENCIA_FORNECEDOR"
+                                    " || '|' || CONTA_CORRENTE_FORNECEDOR || '|' || DIGITO_CONTA_FORNECEDOR"
+                                    "  FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = :I"),
+                     {{"I", id}})
+            .toString();
+    };
+    db::TQuery &q = Reabre();
+    browse->Q_TituloPagar.Edit();
+    for (int id : {9101, 9102}) {
+        ASSERT_TRUE(q.Locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), id));
+        script->OnModal([&](ui::TForm &) { form->B_Grava->click(); });
+        Detalhe().SpeedButton2Click(nullptr);
+        // Another key kind pays to the key: its account goes, as before (the
+        // bank comes back from the supplier's register).
+        EXPECT_EQ(conta(id), id == 9101 ? QStringLiteral("748|911|1|300450|2") : QStringLiteral("748||||"))
+            << script->Texts().join(" | ").toStdString();
+        script->Take();
+        Reabre();
+    }
 }
 
 TEST_F(ModalidadeTest, F3NoBancoPagadorAbreAPesquisaECancelarNaoMudaNada)

@@ -1,13 +1,9 @@
 // The demo database as a new user finds it: from the title detail's Add, each
 // bank tab reached by typing its paying bank and saved with a credit picked
 // from the tab's own payment-type list.
+#include "EscolhaCombo.h"
 #include "ModalidadeFixture.h"
 #include "support/Teclado.h"
-
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QComboBox>
-#include <QMouseEvent>
 
 using namespace modalidadetest;
 
@@ -36,27 +32,6 @@ const Aba Abas[] = {
     {422, "CNAB 240", "tabSafra", "cmbSafraModalidade", "TED"},
     {748, "CNAB 240", "TabSicredi", "LkCSicrediModalidade", "Crédito em Conta Corrente"},
 };
-
-// The list dropped and the item clicked, as the clerk picks it.
-bool Escolhe(QComboBox *c, const QString &item)
-{
-    int i = c->count() - 1;
-    while (i >= 0 && c->itemText(i).trimmed() != item)
-        --i;
-    if (i < 0)
-        return false;
-    c->showPopup();
-    QAbstractItemView *v = c->view();
-    const QModelIndex idx = v->model()->index(i, c->modelColumn(), v->rootIndex());
-    v->scrollTo(idx);
-    const QPointF p = v->visualRect(idx).center();
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, p, v->viewport()->mapToGlobal(p), Qt::LeftButton,
-                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(v->viewport(), &e);
-    }
-    return c->currentIndex() == i;
-}
 
 QStringList Itens(QComboBox *c)
 {
@@ -92,7 +67,7 @@ TEST_F(ModalidadeTest, NoDemoCadaAbaSeAbrePeloBancoDigitadoEGravaUmCredito)
             if (!combo)
                 return form->Close();
             itens = Itens(combo);
-            escolhido = Escolhe(combo, QString::fromUtf8(a.credito));
+            escolhido = EscolheItem(combo, QString::fromUtf8(a.credito));
             form->B_Grava->click();
         });
         Detalhe().SpeedButton1Click(nullptr);

@@ -87,11 +87,11 @@ TEST_F(PixTest, ASaidaConfereEmailECpfEPoeAChaveEmMaiusculas)
         {1, "fulano@exemplo.com", {}, "FULANO@EXEMPLO.COM"},
         {1, "", {}, ""},
         {2, "123456789012", ErroCpf, "123456789012"},
-        {2, "12345678901", {}, "12345678901"},
-        {2, "12345678000199", {}, "12345678000199"},
+        {2, "12345678909", {}, "12345678909"},
+        {2, "11222333000181", {}, "11222333000181"},
         {2, "  ", {}, "  "},
-        {3, "abc-def", {}, "ABC-DEF"},
-        {0, "+5511", {}, "+5511"},
+        {3, "123e4567-e89b-12d3-a456-426614174000", {}, "123E4567-E89B-12D3-A456-426614174000"},
+        {0, "+5511987654321", {}, "+5511987654321"},
     };
     for (const PaginaPix &p : Paginas) {
         Mostra(p);
@@ -161,4 +161,57 @@ TEST_F(PixTest, NoBanrisulOsDadosBancariosSoSeEditamSemChave)
     grupo->OnClick(grupo);
     EXPECT_EQ(editaveis(), 5);
     EXPECT_TRUE(botao->Enabled());
+}
+
+TEST_F(PixTest, CadaTipoConfereAChaveDigitadaComoAChavePixDaPlataforma)
+{
+    const QString erroDigitos = QStringLiteral("Tipo Chave CPF/CNPJ com dígitos verificadores incorretos!\r\nFavor verificar.");
+    const QString erroTelefone =
+        QStringLiteral("Tipo Chave Telefone precisa conter +55, o DDD e o número (10 ou 11 dígitos)!\r\nFavor verificar.");
+    const QString erroAleatoria = QStringLiteral("Tipo Chave Aleatória precisa conter 32 dígitos hexadecimais no formato "
+                                                 "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX!\r\nFavor verificar.");
+    struct Caso {
+        int tipo;
+        const char *digitado;
+        QString erro;
+        const char *linha;  // the row's key after leaving it
+    };
+    const Caso casos[] = {
+        {0, "67999887766", {}, "+5567999887766"},
+        {0, "6733214000", {}, "+556733214000"},
+        {0, "6799", erroTelefone, "+556799"},
+        {0, "679998877661", {}, "+5567999887766"},  // a fifteenth character is not taken
+        {1, "financeiro@riopardo.com.br", {}, "FINANCEIRO@RIOPARDO.COM.BR"},
+        {1, "a@@b", ErroEmail, "a@@b"},
+        {1, "fulano@exemplo", ErroEmail, "fulano@exemplo"},
+        {1, "x' OR '1'='1", ErroEmail, "x' OR '1'='1"},
+        {2, "12345678909", {}, "12345678909"},
+        {2, "44555666000181", {}, "44555666000181"},
+        {2, "12345678901", erroDigitos, "12345678901"},
+        {2, "00000000000000", erroDigitos, "00000000000000"},
+        {2, "11111111111", erroDigitos, "11111111111"},
+        {2, "44555666000182", erroDigitos, "44555666000182"},
+        {2, "1234567890", ErroCpf, "1234567890"},
+        {3, "123e4567-e89b-12d3-a456-426614174000", {}, "123E4567-E89B-12D3-A456-426614174000"},
+        {3, "abc-def", erroAleatoria, "abc-def"},
+        {3, "'; DELETE FROM X; --", erroAleatoria, "'; DELETE FROM X; --"},
+    };
+    for (const PaginaPix &p : Paginas) {
+        Mostra(p);
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(p.chave, c.digitado).toStdString());
+            Escolhe(grupo, c.tipo);
+            chave->SetText({});
+            Digita(chave, QString::fromUtf8(c.digitado));
+            script->Take();
+            // Left as the clerk leaves it: the key reaches the row, then the check runs.
+            if (c.erro.isEmpty())
+                EXPECT_NO_THROW(chave->DoExit());
+            else
+                EXPECT_THROW(chave->DoExit(), rtl::EAbort);
+            EXPECT_EQ(script->Texts(), c.erro.isEmpty() ? QStringList{} : QStringList{c.erro});
+            EXPECT_EQ(Instrucoes().FieldByName(QStringLiteral("CHAVE_PIX")).AsString(), QString::fromUtf8(c.linha));
+        }
+        Instrucoes().Cancel();
+    }
 }

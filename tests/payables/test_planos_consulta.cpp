@@ -203,7 +203,9 @@ protected:
 
 TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinha)
 {
-    Observador observador(host->Handle());
+    if (host->Kind() != db::Engine::Sqlite)
+        GTEST_SKIP() << "reads the plans of the embedded engine (EXPLAIN QUERY PLAN)";
+    Observador observador(db::SqliteHandle(*host));
 
     // The contract browse as the host's request opens it, every company's
     // contracts by issue and by due date, and the detail of each contract
@@ -271,7 +273,7 @@ TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinha)
     QStringList falhas;
     for (const QString &sql : observador.Textos()) {
         QString erro;
-        const QStringList varreduras = VarredurasPorLinha(Plano(host->Handle(), sql, &erro), Apelidos(sql));
+        const QStringList varreduras = VarredurasPorLinha(Plano(db::SqliteHandle(*host), sql, &erro), Apelidos(sql));
         if (!erro.isEmpty())
             continue;   // a statement of a temporary object since dropped
         if (!varreduras.isEmpty())

@@ -3,6 +3,9 @@
 #include "contracts/ITituloPagarContrato.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
+#include "support/Teclado.h"
+
+#include <QTest>
 
 namespace titulopagar {
 void RegistraTelasContrato();
@@ -412,4 +415,30 @@ TEST_F(TitulosTest, RateioRecusadoMantemODetalheAberto)
     EXPECT_EQ(verificacoes, 1);
     // The close stopped before it cancels the edit.
     EXPECT_EQ(depois, db::dsEdit);
+}
+
+TEST_F(TitulosTest, GravarDeUmaCopiaDesatualizadaNaoDesfazOQueOutroUsuarioGravou)
+{
+    // Two clerks on one title: while this one has it open, another session
+    // saves a new value; this clerk's save must not write the old one back.
+    auto outro = db::Connection::Open(conn->Location(), QStringLiteral("TOLVA"));
+    Abre(8);
+    Detalhe().AtivaOuDesativa = true;
+    Mostra(Detalhe(), *script, [&](TF_Titulo_Pagar_Detalhe &d) {
+        outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET VALOR = 8200 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        QWidget *numero = d.findChild<QWidget *>(QStringLiteral("DBEdit1"));
+        ASSERT_NE(numero, nullptr);
+        numero->setFocus();
+        testsupport::Tecla(numero, Qt::Key_End);
+        testsupport::Digita(numero, QStringLiteral("-A"));
+        testsupport::Tecla(numero, Qt::Key_Tab);
+        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("B_Grava")), Qt::LeftButton);
+        EXPECT_TRUE(d.MainTable->UpdatesPending());
+        d.MainTable->CancelUpdates();
+    });
+    EXPECT_TRUE(script->Texts().contains(
+        QStringLiteral("O registro foi alterado por outro usuário. Feche e abra o registro novamente.")))
+        << script->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(), 8200);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "EMB-3090");
 }

@@ -1,0 +1,865 @@
+// A connection to a PostgreSQL server over libpq. Statements are prepared
+// once per connection and run with their binds as parameters; results
+// arrive row by row (single-row mode), never all at once as text.
+#include "platform/db/PgConnection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Routines.h"
+#include "platform/rtl/Currency.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <libpq-fe.h>
+
+namespace db {
+
+// The dialect's translation of plain SQLite text; a stand-in until the
+// dialect has its server target.
+__attribute__((weak)) QString TranslatePlainSqlite(const QString &sqliteText);
+__attribute__((weak)) QString TranslatePlainSqlite(const QString &)
+{
+    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: plain statements on a server"));
+}
+
+namespace {
+
+std::atomic<qint64> g_roundTrips{0};
+
+// Type oids of the server's catalogue (fixed since long before version 15).
+enum Oid_ : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+constexpr int kServerMajor = 15;
+
+QString text(const char *s) { return QString::fromUtf8(s ? s : ""); }
+
+const QDate kEpoch(1899, 12, 30);
+
+// "2024-03-15 10:20:30[.fraction]" (or a bare date) as days since 1899-12-30.
+double daysOf(const char *value, int length)
+{
+    auto number = [&](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n && i < length; ++i)
+            v = v * 10 + (value[i] - '0');
+        return v;
+    };
+    if (length < 10)
+        return 0;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    double days = double(kEpoch.daysTo(date));
+    if (length >= 19) {
+        double seconds = number(11, 2) * 3600.0 + number(14, 2) * 60.0 + number(17, 2);
+        if (length > 20 && value[19] == '.')
+            seconds += std::strtod(value + 19, nullptr);
+        days += seconds / 86400.0;
+    }
+    return days;
+}
+
+QByteArray timestampText(double days)
+{
+    // To the second, as Oracle's DATE holds it.
+    const qint64 seconds = qint64(std::llround(days * 86400.0));
+    const qint64 whole = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const QDate date = kEpoch.addDays(whole);
+    const QTime time = QTime(0, 0).addSecs(int(seconds - whole * 86400));
+    return (date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"))).toLatin1();
+}
+
+bool isDateOid(Oid type) { return type == kTimestamp || type == kDate || type == kTimestampTz; }
+
+QString objectName(const PGresult *r)
+{
+    QStringList parts;
+    for (int field : {PG_DIAG_SCHEMA_NAME, PG_DIAG_TABLE_NAME, PG_DIAG_COLUMN_NAME}) {
+        const char *v = PQresultErrorField(r, field);
+        if (v && *v)
+            parts << text(v).toUpper();
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+// "Key (a, b)=(1, 2) already exists." -> the columns, qualified as the
+// SQLite side names them.
+QString keyColumns(const PGresult *r)
+{
+    const QString detail = text(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL));
+    static const QRegularExpression key(QStringLiteral("^Key \\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = key.match(detail);
+    const QString table = objectName(r);
+    if (!m.hasMatch())
+        return table.isEmpty() ? text(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME)).toUpper() : table;
+    QStringList columns;
+    for (const QString &c : m.captured(1).split(QLatin1Char(',')))
+        columns << (table.isEmpty() ? QString() : table + QLatin1Char('.')) + c.trimmed().toUpper();
+    return columns.join(QLatin1String(", "));
+}
+
+} // namespace
+
+// The Oracle text of a failed statement, worded as the SQLite side words
+// the same failure.
+QString PostgresErrorText(const PGresult *r, PGconn *conn)
+{
+    const QString message = text(r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn)).trimmed();
+    if (message.startsWith(QLatin1String("ORA-")))
+        return message;
+    if (!r || PQstatus(conn) == CONNECTION_BAD)
+        return QStringLiteral("ORA-03113: end-of-file on communication channel (%1)").arg(text(PQerrorMessage(conn)).trimmed());
+    const QString state = text(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    if (state == QLatin1String("23505"))
+        return QStringLiteral("ORA-00001: unique constraint (%1) violated").arg(keyColumns(r));
+    if (state == QLatin1String("23502"))
+        return QStringLiteral("ORA-01400: cannot insert NULL into (%1)").arg(objectName(r));
+    if (state == QLatin1String("23503")) {
+        // The server says which side failed: a parent changed under its
+        // children, or a child without its parent.
+        if (message.startsWith(QLatin1String("update or delete")))
+            return QStringLiteral("ORA-02292: integrity constraint violated - child record found");
+        return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    }
+    if (state == QLatin1String("23514"))
+        return QStringLiteral("ORA-02290: check constraint (%1) violated")
+            .arg(text(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME)).toUpper());
+    if (state == QLatin1String("42P01") || state == QLatin1String("3F000"))
+        return QStringLiteral("ORA-00942: table or view does not exist (%1)").arg(message);
+    if (state == QLatin1String("42703") || state == QLatin1String("42883"))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(message);
+    if (state == QLatin1String("55P03"))
+        return QStringLiteral("ORA-00054: resource busy (%1)").arg(message);
+    if (state == QLatin1String("40P01"))
+        return QStringLiteral("ORA-00060: deadlock detected while waiting for resource (%1)").arg(message);
+    if (state == QLatin1String("22012"))
+        return QStringLiteral("ORA-01476: divisor is equal to zero");
+    if (state == QLatin1String("22P02"))
+        return QStringLiteral("ORA-01722: invalid number (%1)").arg(message);
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(message);
+    if (state == QLatin1String("42601"))
+        return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02"))
+        return QStringLiteral("ORA-03113: end-of-file on communication channel (%1)").arg(message);
+    return QStringLiteral("ORA-00600: %1").arg(message);
+}
+
+namespace {
+
+struct Result {
+    PGresult *r = nullptr;
+    explicit Result(PGresult *result = nullptr) : r(result) {}
+    ~Result() { PQclear(r); }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    void Reset(PGresult *result)
+    {
+        PQclear(r);
+        r = result;
+    }
+};
+
+class PgStatement;
+
+class PgConnection final : public Connection {
+public:
+    ~PgConnection() override
+    {
+        if (m_conn)
+            PQfinish(m_conn);
+    }
+    Engine Kind() const override { return Engine::Postgres; }
+
+    static std::unique_ptr<PgConnection> Connect(const QString &location, const QString &userName);
+
+    double ServerNow() override
+    {
+        const QVariant now = SelectNative(QStringLiteral("SELECT localtimestamp(0)"));
+        return now.toDouble();
+    }
+    void ExecuteScript(const QString &sqliteText) override { ExecuteNative(TranslatePlainSqlite(sqliteText)); }
+    void ExecuteNative(const QString &text) override;
+    int Execute(const QString &sqliteSql, const QVariantList &binds) override;
+    QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds) override
+    {
+        const QList<QVariantList> rows = RowsOf(TranslatePlainSqlite(sqliteSql), binds, 1);
+        return rows.isEmpty() ? QVariant() : rows[0].value(0);
+    }
+    QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds) override
+    {
+        return RowsOf(TranslatePlainSqlite(sqliteSql), binds, -1);
+    }
+    std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames, bool persistent) override;
+    qint64 NextSequenceValue(const QString &sequence) override;
+    Connection &Sequences() override
+    {
+        throw EDatabaseError(QStringLiteral("ORA-00600: a server database keeps its sequences itself"));
+    }
+    bool InTransaction() const override
+    {
+        switch (PQtransactionStatus(m_conn)) {
+        case PQTRANS_INTRANS:
+        case PQTRANS_INERROR:
+            return true;
+        case PQTRANS_ACTIVE:   // a result still arriving: as it was begun
+            return m_begun;
+        default:
+            return false;
+        }
+    }
+    void Begin() override
+    {
+        ExecuteNative(QStringLiteral("BEGIN"));
+        m_begun = true;
+    }
+    void Commit() override
+    {
+        m_begun = false;
+        ExecuteNative(QStringLiteral("COMMIT"));
+    }
+    void Rollback() override
+    {
+        m_begun = false;
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            // The server rolled the transaction back when the connection
+            // went; a new one is made for what follows.
+            PQreset(m_conn);
+            if (PQstatus(m_conn) == CONNECTION_OK)
+                AfterConnect();
+            return;
+        }
+        if (InTransaction())
+            ExecuteNative(QStringLiteral("ROLLBACK"));
+    }
+
+    PGconn *Conn() const { return m_conn; }
+
+    // A statement of this connection prepared on the server, by text.
+    struct Prepared {
+        QByteArray name;
+        std::vector<Oid> paramTypes;
+        std::shared_ptr<PGresult> description;   // its parameters and columns
+        int generation = 0;
+    };
+    const Prepared &PrepareOnServer(const QString &sql);
+    // Sends the statement with its values; rows come back one by one.
+    void Send(const Prepared &p, const QVariantList &values, bool singleRow);
+    // The next result of the statement sent; nullptr when all came.
+    PGresult *NextResult()
+    {
+        if (m_statementDone)
+            return nullptr;
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            EndStatement();
+            return nullptr;
+        }
+        const ExecStatusType s = PQresultStatus(r);
+        if (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE)
+            m_statementFailed = true;
+        return r;
+    }
+    [[noreturn]] void Fail(const PGresult *r) { throw EDatabaseError(PostgresErrorText(r, m_conn)); }
+    // Reads and drops whatever remains of the statement's results.
+    void Drain()
+    {
+        while (PGresult *r = NextResult())
+            PQclear(r);
+    }
+    // A statement reading rows, which must finish before another is sent.
+    PgStatement *m_reading = nullptr;
+    void FinishReading();
+
+private:
+    PgConnection() = default;
+    void AfterConnect();
+    QVariant SelectNative(const QString &sql);
+    // The statement run to its end, its whole result checked.
+    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
+    QList<QVariantList> RowsOf(const QString &sql, const QVariantList &binds, int limit);
+    void EndStatement();
+    PGconn *m_conn = nullptr;
+    bool m_begun = false;
+    bool m_pipelined = false;        // the statement sent runs under its savepoint
+    bool m_statementDone = true;     // every result of the statement sent was read
+    bool m_statementFailed = false;
+    QHash<QString, Prepared> m_prepared;
+    QHash<QString, QString> m_sequenceNames;
+    int m_generation = 0;   // bumped when the server forgot the prepared statements
+    int m_nextName = 0;
+};
+
+// A value of a result row as the SQLite side would hold it.
+RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buffer)
+{
+    RawValue v;
+    v.size = 0;
+    if (PQgetisnull(r, row, column)) {
+        v.kind = RawValue::Null;
+        v.bytes = nullptr;
+        return v;
+    }
+    const char *value = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (type) {
+    case kBool:
+        v.kind = RawValue::Integer;
+        v.integer = value[0] == 't' ? 1 : 0;
+        return v;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        v.kind = RawValue::Integer;
+        v.integer = std::strtoll(value, nullptr, 10);
+        return v;
+    case kNumeric:
+        // NUMERIC affinity: whole values as integers, others as reals.
+        if (!std::strchr(value, '.') && !std::strchr(value, 'e') && length < 19) {
+            v.kind = RawValue::Integer;
+            v.integer = std::strtoll(value, nullptr, 10);
+        } else {
+            v.kind = RawValue::Real;
+            v.real = std::strtod(value, nullptr);
+        }
+        return v;
+    case kFloat4:
+    case kFloat8:
+        v.kind = RawValue::Real;
+        v.real = std::strtod(value, nullptr);
+        return v;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        v.kind = RawValue::Real;
+        v.real = daysOf(value, length);
+        return v;
+    case kBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &size);
+        buffer = QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        v.kind = size ? RawValue::Blob : RawValue::Null;
+        v.bytes = buffer.constData();
+        v.size = quint32(size);
+        return v;
+    }
+    default:
+        v.kind = RawValue::Text;
+        v.bytes = value;
+        v.size = quint32(length);
+        return v;
+    }
+}
+
+// A bind value as the server's text for a parameter of the given type.
+bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
+{
+    format = 0;
+    if (!value.isValid() || value.isNull())
+        return false;
+    const bool date = isDateOid(type);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out = type == kBool ? (value.toBool() ? "t" : "f") : (value.toBool() ? "1" : "0");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        out = date ? timestampText(double(value.toLongLong())) : QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Dates travel as days, as the fields hold them.
+        out = date ? timestampText(value.toDouble())
+                   : QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return true;
+    case QMetaType::QDate:
+        out = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return true;
+    case QMetaType::QDateTime:
+        out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        return true;
+    case QMetaType::QByteArray:
+        out = value.toByteArray();
+        format = 1;
+        return !out.isEmpty();
+    default:
+        if (value.metaType() == QMetaType::fromType<rtl::Currency>()) {
+            out = QByteArray::number(value.value<rtl::Currency>().ToDouble(), 'f', 4);
+            return true;
+        }
+        out = value.toString().toUtf8();
+        return !out.isEmpty();   // Oracle: the empty text is NULL
+    }
+}
+
+void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
+{
+    FinishReading();
+    const int n = int(p.paramTypes.size());
+    std::vector<QByteArray> texts(static_cast<size_t>(n));
+    std::vector<const char *> pointers(size_t(n), nullptr);
+    std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        if (paramText(values.value(i), p.paramTypes[size_t(i)], texts[size_t(i)], formats[size_t(i)])) {
+            pointers[size_t(i)] = texts[size_t(i)].constData();
+            lengths[size_t(i)] = int(texts[size_t(i)].size());
+        }
+    }
+    m_statementDone = false;
+    m_statementFailed = false;
+    // Inside a transaction a failed statement undoes only itself, as on
+    // Oracle (and SQLite), and the transaction goes on: each runs under a
+    // savepoint, sent with it in one round trip.
+    m_pipelined = m_begun && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (m_pipelined) {
+        if (!PQenterPipelineMode(m_conn) || !PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+            Fail(nullptr);
+    }
+    ++g_roundTrips;
+    if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
+        Fail(nullptr);
+    if (singleRow)
+        PQsetSingleRowMode(m_conn);
+    if (m_pipelined) {
+        if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            || !PQpipelineSync(m_conn))
+            Fail(nullptr);
+        // The savepoint's own answer comes first.
+        PGresult *r = PQgetResult(m_conn);
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (ok)
+            PQclear(PQgetResult(m_conn));
+    }
+}
+
+void PgConnection::EndStatement()
+{
+    m_statementDone = true;
+    if (!m_pipelined)
+        return;
+    m_pipelined = false;
+    // The release's answer (or its skipping after a failure), then the sync.
+    for (;;) {
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    if (m_statementFailed && PQstatus(m_conn) == CONNECTION_OK) {
+        ++g_roundTrips;
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+    }
+}
+
+const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
+{
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end() && it->generation == m_generation)
+        return *it;
+    FinishReading();
+    if (m_prepared.size() > 4000) {
+        ++g_roundTrips;
+        Result r(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+    Prepared p;
+    p.name = "s" + QByteArray::number(++m_nextName);
+    p.generation = m_generation;
+    const QByteArray utf8 = sql.toUtf8();
+    g_roundTrips += 2;
+    Result r(PQprepare(m_conn, p.name.constData(), utf8.constData(), 0, nullptr));
+    if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
+        Fail(r.r);
+    // The types the server gave the parameters: a date travels as days.
+    p.description.reset(PQdescribePrepared(m_conn, p.name.constData()), PQclear);
+    if (PQresultStatus(p.description.get()) != PGRES_COMMAND_OK)
+        Fail(p.description.get());
+    for (int i = 0; i < PQnparams(p.description.get()); ++i)
+        p.paramTypes.push_back(PQparamtype(p.description.get(), i));
+    return *m_prepared.insert(sql, p);
+}
+
+void PgConnection::ExecuteNative(const QString &sql)
+{
+    FinishReading();
+    const QByteArray utf8 = sql.toUtf8();
+    ++g_roundTrips;
+    if (!PQsendQuery(m_conn, utf8.constData()))
+        Fail(nullptr);
+    QString error;
+    while (PGresult *r = PQgetResult(m_conn)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if (error.isEmpty() && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY)
+            error = PostgresErrorText(r, m_conn);
+        PQclear(r);
+    }
+    if (error.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD)
+        error = PostgresErrorText(nullptr, m_conn);
+    if (!error.isEmpty())
+        throw EDatabaseError(error);
+}
+
+QVariant PgConnection::SelectNative(const QString &sql)
+{
+    const QList<QVariantList> rows = RowsOf(sql, {}, 1);
+    return rows.isEmpty() ? QVariant() : rows[0].value(0);
+}
+
+PGresult *PgConnection::RunWhole(const QString &sql, const QVariantList &binds)
+{
+    Send(PrepareOnServer(sql), binds, false);
+    Result r(NextResult());
+    Drain();
+    const ExecStatusType s = PQresultStatus(r.r);
+    if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK)
+        Fail(r.r);
+    PGresult *whole = r.r;
+    r.r = nullptr;
+    return whole;
+}
+
+QList<QVariantList> PgConnection::RowsOf(const QString &sql, const QVariantList &binds, int limit)
+{
+    Result r(RunWhole(sql, binds));
+    QList<QVariantList> rows;
+    const int columns = PQnfields(r.r);
+    QByteArray buffer;
+    const int count = limit < 0 ? PQntuples(r.r) : std::min(limit, PQntuples(r.r));
+    for (int row = 0; row < count; ++row) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values << rawOf(r.r, row, c, PQftype(r.r, c), buffer).ToVariant();
+        rows << values;
+    }
+    return rows;
+}
+
+int PgConnection::Execute(const QString &sqliteSql, const QVariantList &binds)
+{
+    Result r(RunWhole(TranslatePlainSqlite(sqliteSql), binds));
+    return std::atoi(PQcmdTuples(r.r));
+}
+
+qint64 PgConnection::NextSequenceValue(const QString &sequence)
+{
+    const QString name = sequence.trimmed().toLower();
+    auto it = m_sequenceNames.constFind(name);
+    if (it == m_sequenceNames.constEnd()) {
+        // A name without its schema is found in whichever schema has it,
+        // as the SQLite side does; one in two schemas stays ambiguous.
+        QString full = name;
+        if (!name.contains(QLatin1Char('.'))) {
+            const QList<QVariantList> rows = RowsOf(
+                QStringLiteral("SELECT schemaname || '.' || sequencename FROM pg_catalog.pg_sequences WHERE sequencename = $1"),
+                {name}, -1);
+            if (rows.size() == 1)
+                full = rows[0][0].toString();
+        }
+        it = m_sequenceNames.insert(name, full);
+    }
+    try {
+        const QList<QVariantList> rows = RowsOf(QStringLiteral("SELECT nextval($1::regclass)"), {*it}, 1);
+        return rows.value(0).value(0).toLongLong();
+    } catch (const EDatabaseError &e) {
+        if (e.Message().startsWith(QLatin1String("ORA-00942")))
+            throw EDatabaseError(QStringLiteral("ORA-02289: sequence does not exist (%1)").arg(sequence.trimmed().toUpper()));
+        throw;
+    }
+}
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames))
+    {
+        Describe(p);
+    }
+    ~PgStatement() override { Reset(); }
+
+    void Execute(const std::function<QVariant(const QString &)> &value) override
+    {
+        Reset();
+        const PgConnection::Prepared &p = m_c.PrepareOnServer(m_sql);
+        QVariantList values;
+        for (int i = 0; i < int(p.paramTypes.size()); ++i)
+            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        m_c.Send(p, values, true);
+        m_c.m_reading = this;
+        m_affected = 0;
+        m_result.Reset(m_c.NextResult());
+        if (!Check()) {
+            m_c.m_reading = nullptr;
+            return;
+        }
+        Describe(m_result.r);
+    }
+    bool Next(RawValue *row) override
+    {
+        if (!m_first) {
+            if (!m_c.m_reading || m_c.m_reading != this)
+                return false;
+            m_result.Reset(m_c.NextResult());
+            if (!Check()) {
+                Finish();
+                return false;
+            }
+        }
+        m_first = false;
+        if (PQntuples(m_result.r) == 0) {
+            Finish();
+            return false;
+        }
+        for (int i = 0; i < m_columns; ++i)
+            row[i] = rawOf(m_result.r, 0, i, m_types[size_t(i)], m_buffers[size_t(i)]);
+        return true;
+    }
+    void Reset() override
+    {
+        if (m_c.m_reading == this) {
+            // The rest of the rows still arrive; they are read and dropped.
+            m_c.m_reading = nullptr;
+            m_c.Drain();
+        }
+        m_result.Reset(nullptr);
+        m_first = false;
+    }
+    int ColumnCount() const override { return m_columns; }
+    QString ColumnName(int column) const override { return m_names.value(column); }
+    QByteArray ColumnDeclaration(int column) const override { return m_declarations.value(column); }
+    bool IsDateValue(int column) const override { return isDateOid(m_types[size_t(column)]); }
+    int RowsAffected() const override { return m_affected; }
+
+    // Another statement is about to run on the connection: the rows not
+    // read yet are no longer reachable.
+    void Abandon()
+    {
+        m_c.m_reading = nullptr;
+        m_c.Drain();
+    }
+
+private:
+    // False when the result holds no row: the statement ended.
+    bool Check()
+    {
+        const ExecStatusType s = PQresultStatus(m_result.r);
+        if (s == PGRES_SINGLE_TUPLE) {
+            m_first = true;
+            return true;
+        }
+        if (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) {
+            m_affected = std::atoi(PQcmdTuples(m_result.r));
+            m_first = true;   // an empty final result: Next says the end
+            return true;
+        }
+        const QString message = PostgresErrorText(m_result.r, m_c.Conn());
+        m_c.m_reading = nullptr;
+        m_c.Drain();
+        m_result.Reset(nullptr);
+        throw EDatabaseError(message);
+    }
+    void Finish()
+    {
+        if (m_c.m_reading == this) {
+            m_c.m_reading = nullptr;
+            m_c.Drain();
+        }
+    }
+    void Describe(const PgConnection::Prepared &p) { Describe(p.description.get()); }
+    void Describe(const PGresult *r)
+    {
+        m_columns = PQnfields(r);
+        m_types.resize(size_t(m_columns));
+        m_buffers.resize(size_t(m_columns));
+        m_names.clear();
+        m_declarations.clear();
+        for (int i = 0; i < m_columns; ++i) {
+            const Oid type = PQftype(r, i);
+            m_types[size_t(i)] = type;
+            // Unquoted names come back folded to lower case; Oracle reports
+            // them in upper case. A quoted alias with capitals keeps them.
+            QString name = text(PQfname(r, i));
+            if (name == name.toLower())
+                name = name.toUpper();
+            m_names << name;
+            const int mod = PQfmod(r, i);
+            const bool tableColumn = PQftable(r, i) != InvalidOid;
+            QByteArray decl;
+            switch (type) {
+            case kVarchar: decl = mod > 4 ? "VARCHAR2(" + QByteArray::number(mod - 4) + ")" : QByteArray(tableColumn ? "CLOB" : ""); break;
+            case kBpchar: decl = mod > 4 ? "CHAR(" + QByteArray::number(mod - 4) + ")" : QByteArray("CHAR"); break;
+            case kText: decl = tableColumn ? "CLOB" : ""; break;
+            case kNumeric: decl = "NUMBER"; break;
+            case kFloat4:
+            case kFloat8: decl = "FLOAT"; break;
+            case kDate:
+            case kTimestamp:
+            case kTimestampTz: decl = "DATE"; break;
+            case kBytea: decl = "BLOB"; break;
+            case kInt2:
+            case kInt4:
+            case kInt8: decl = tableColumn ? "INTEGER" : ""; break;
+            default: break;
+            }
+            m_declarations << decl;
+        }
+    }
+
+    PgConnection &m_c;
+    QString m_sql;
+    QStringList m_bindNames;
+    Result m_result;
+    bool m_first = false;   // m_result holds a row Next has not given yet
+    int m_columns = 0;
+    int m_affected = 0;
+    std::vector<Oid> m_types;
+    std::vector<QByteArray> m_buffers;
+    QStringList m_names;
+    QList<QByteArray> m_declarations;
+};
+
+void PgConnection::FinishReading()
+{
+    PgStatement *reading = m_reading;
+    if (!reading)
+        return;
+    if (reading->OnInterrupt) {
+        const auto interrupt = reading->OnInterrupt;
+        interrupt();
+    }
+    if (m_reading == reading)
+        reading->Abandon();
+}
+
+std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStringList &bindNames, bool)
+{
+    const Prepared &p = PrepareOnServer(sql);
+    return std::make_unique<PgStatement>(*this, sql, bindNames, p);
+}
+
+// What libpq said when the connection failed, for the user.
+QString connectionProblem(PGconn *conn, const QString &location)
+{
+    const QString raw = text(PQerrorMessage(conn)).trimmed();
+    auto quoted = [&](const QString &pattern) {
+        const QRegularExpressionMatch m = QRegularExpression(pattern).match(raw);
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    QString what;
+    if (raw.contains(QLatin1String("password authentication failed")))
+        what = QStringLiteral("o servidor recusou o usuário ou a senha (usuário \"%1\")")
+                   .arg(quoted(QStringLiteral("for user \"([^\"]*)\"")));
+    else if (raw.contains(QLatin1String("no password supplied")) || raw.contains(QLatin1String("password is required")))
+        what = QStringLiteral("o servidor pede uma senha e nenhuma foi encontrada (arquivo de senhas ~/.pgpass, "
+                              "arquivo de serviço ou variável PGPASSWORD)");
+    else if (raw.contains(QLatin1String("does not exist")) && raw.contains(QLatin1String("database \"")))
+        what = QStringLiteral("o banco de dados \"%1\" não existe no servidor").arg(quoted(QStringLiteral("database \"([^\"]*)\"")));
+    else if (raw.contains(QLatin1String("does not exist")) && raw.contains(QLatin1String("role \"")))
+        what = QStringLiteral("o usuário \"%1\" não existe no servidor").arg(quoted(QStringLiteral("role \"([^\"]*)\"")));
+    else if (raw.contains(QLatin1String("definition of service")))
+        what = QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços")
+                   .arg(quoted(QStringLiteral("service \"([^\"]*)\"")));
+    else if (raw.contains(QLatin1String("Connection refused")) || raw.contains(QLatin1String("No such file or directory"))
+             || raw.contains(QLatin1String("could not translate host name")) || raw.contains(QLatin1String("timeout expired"))
+             || raw.contains(QLatin1String("the database system is")))
+        what = QStringLiteral("o servidor de banco de dados não está respondendo");
+    else if (raw.contains(QLatin1String("invalid connection option")) || raw.contains(QLatin1String("invalid URI"))
+             || raw.contains(QLatin1String("missing \"=\"")))
+        what = QStringLiteral("os parâmetros de conexão são inválidos");
+    else
+        what = QStringLiteral("o servidor recusou a conexão");
+    return QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados %1: %2 (%3).").arg(location, what, raw);
+}
+
+std::unique_ptr<PgConnection> PgConnection::Connect(const QString &location, const QString &userName)
+{
+    const QByteArray info = location.trimmed().toUtf8();
+    // The password comes from libpq's own sources only: one written into
+    // the parameters would be on the command line, in the process list
+    // and in the hand-over rows.
+    char *parseError = nullptr;
+    PQconninfoOption *options = PQconninfoParse(info.constData(), &parseError);
+    if (!options) {
+        const QString why = text(parseError).trimmed();
+        PQfreemem(parseError);
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: os parâmetros de conexão "
+                                            "são inválidos (%1).").arg(why));
+    }
+    bool password = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            password = true;
+    PQconninfoFree(options);
+    if (password)
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: a senha não pode vir nos "
+                                            "parâmetros de conexão; use o arquivo de senhas (~/.pgpass), o arquivo de serviço "
+                                            "ou a variável PGPASSWORD."));
+    std::unique_ptr<PgConnection> c(new PgConnection);
+    c->m_location = location.trimmed();
+    c->m_userName = userName.trimmed().toUpper();
+    c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
+    const char *keywords[] = {"dbname", "fallback_application_name", "client_encoding", nullptr};
+    const char *values[] = {info.constData(), "cambio", "UTF8", nullptr};
+    c->m_conn = PQconnectdbParams(keywords, values, 1);
+    if (!c->m_conn)
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: sem memória."));
+    if (PQstatus(c->m_conn) != CONNECTION_OK)
+        throw EDatabaseError(connectionProblem(c->m_conn, c->m_location));
+    // The server's notices ("... does not exist, skipping") are no news
+    // for the user.
+    PQsetNoticeProcessor(c->m_conn, [](void *, const char *) {}, nullptr);
+    const int major = PQserverVersion(c->m_conn) / 10000;
+    if (major != kServerMajor)
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados %1: o servidor é "
+                                            "PostgreSQL %2 e o módulo requer a versão %3.")
+                                 .arg(c->m_location).arg(major).arg(kServerMajor));
+    c->AfterConnect();
+    return c;
+}
+
+void PgConnection::AfterConnect()
+{
+    ++m_generation;   // a new server session knows none of the prepared statements
+    // Oracle's functions ahead of the catalogue's; the lock wait as the
+    // busy time-out; Oracle's DATE has no time zone.
+    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, YMD'; "
+                                 "SET intervalstyle = 'postgres'")
+                      .arg(PostgresSearchPath())
+                      .arg(BusyTimeout()));
+}
+
+} // namespace
+
+qint64 ServerRoundTrips()
+{
+    return g_roundTrips;
+}
+
+QString PostgresSearchPath()
+{
+    return QStringLiteral("oracle_compat, oracle, public, pg_catalog");
+}
+
+std::unique_ptr<Connection> Connection::OpenServer(const QString &location, const QString &userName)
+{
+    return PgConnection::Connect(location, userName);
+}
+
+} // namespace db

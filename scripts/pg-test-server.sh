@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# A private PostgreSQL server for one test run: made in a folder of its own,
+# reachable only on a Unix socket in that folder, trusted for local users,
+# and removed when stopped. Run as root, the server runs as "postgres".
+#   pg-test-server.sh start <folder>   prints nothing; the socket is <folder>
+#   pg-test-server.sh stop <folder>
+set -euo pipefail
+action="$1"
+dir="$2"
+BIN="${PG_BIN:-/usr/lib/postgresql/15/bin}"
+
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+case "$action" in
+  start)
+    if [ -f "$dir/data/postmaster.pid" ]; then
+      as_server "$BIN/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; fi
+    as_server "$BIN/initdb" -A trust -U postgres -E UTF8 --locale=C.UTF-8 -D "$dir/data" >/dev/null
+    # A test server holds nothing worth keeping: no waiting for the disk.
+    as_server "$BIN/pg_ctl" -D "$dir/data" -w -l "$dir/log" \
+      -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      start >/dev/null
+    ;;
+  stop)
+    if [ -f "$dir/data/postmaster.pid" ]; then
+      as_server "$BIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null || true
+    fi
+    rm -rf "$dir"
+    ;;
+  *)
+    echo "usage: $0 start|stop <folder>" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,228 @@
+// What only a database server shows: several sessions at once, locks held
+// by another session, a connection lost in the middle of a save, the
+// server's own clock and sequences, and the errors worded as Oracle's.
+#include "hostdb/HostDb.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "support/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+
+namespace {
+
+using db::Connection;
+
+// The server's statements of these tests, their values bound by name.
+struct Native {
+    Connection &c;
+    QList<QVariantList> Rows(const QString &sql, const QVariantList &values = {})
+    {
+        QStringList names;
+        for (int i = 0; i < values.size(); ++i)
+            names << QStringLiteral("P%1").arg(i + 1);
+        auto st = c.Prepare(sql, names);
+        st->Execute([&](const QString &name) { return values.value(name.mid(1).toInt() - 1); });
+        std::vector<db::RawValue> raw(size_t(st->ColumnCount()));
+        QList<QVariantList> rows;
+        while (st->Next(raw.data())) {
+            QVariantList row;
+            for (const db::RawValue &v : raw)
+                row << v.ToVariant();
+            rows << row;
+        }
+        return rows;
+    }
+    QVariant Value(const QString &sql, const QVariantList &values = {}) { return Rows(sql, values).value(0).value(0); }
+    void Run(const QString &sql, const QVariantList &values = {}) { Rows(sql, values); }
+};
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const db::EDatabaseError &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (hostdb::TestServer().isEmpty())
+            GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
+        c = hostdb::OpenTestDatabase();
+        c->ExecuteNative(QStringLiteral(
+            "CREATE SCHEMA tst; CREATE TABLE tst.pai(id numeric PRIMARY KEY, nome varchar(10) NOT NULL, valor numeric, dia timestamp(0), "
+            "dados bytea, texto text); "
+            "CREATE TABLE tst.filho(id numeric PRIMARY KEY, pai numeric REFERENCES tst.pai); "
+            "CREATE SEQUENCE tst.sq_pai; "
+            "INSERT INTO tst.pai(id, nome) VALUES (1, 'um'), (2, 'dois'); INSERT INTO tst.filho VALUES (10, 1);"));
+    }
+    std::unique_ptr<Connection> Second(const QString &user = QStringLiteral("OUTRO"))
+    {
+        return Connection::Open(c->Location(), user);
+    }
+    std::unique_ptr<Connection> c;
+};
+
+TEST_F(Server, ConstraintAndStatementErrorsReadAsTheOracleTextsOfTheSqliteSide)
+{
+    Native n{*c};
+    const struct {
+        const char *sql;
+        QVariantList values;
+        const char *expected;
+    } cases[] = {
+        {"INSERT INTO tst.pai(id, nome) VALUES ($1, 'x')", {1}, "ORA-00001: unique constraint (TST.PAI.ID) violated"},
+        {"INSERT INTO tst.pai(id, nome) VALUES (3, $1)", {QString()}, "ORA-01400: cannot insert NULL into (TST.PAI.NOME)"},
+        {"INSERT INTO tst.filho VALUES (11, $1)", {99}, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"DELETE FROM tst.pai WHERE id = $1", {1}, "ORA-02292: integrity constraint violated - child record found"},
+        {"SELECT * FROM tst.nada", {}, "ORA-00942: table or view does not exist"},
+        {"SELECT nada FROM tst.pai", {}, "ORA-00904: "},
+        {"SELECT $1::numeric", {QStringLiteral("1x")}, "ORA-01722: invalid number"},
+        {"SELECT 1 / 0", {}, "ORA-01476: divisor is equal to zero"},
+    };
+    for (const auto &k : cases) {
+        const QString message = errorOf([&] { n.Run(QString::fromLatin1(k.sql), k.values); });
+        EXPECT_TRUE(message.startsWith(QLatin1String(k.expected))) << k.sql << " -> " << message.toStdString();
+    }
+    // A failed statement outside a transaction leaves the connection usable.
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT count(*) FROM tst.pai")).toLongLong(), 2);
+}
+
+TEST_F(Server, ValuesTravelAsTheSqliteSideHoldsThem)
+{
+    Native n{*c};
+    const double day = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 15))) + (10 * 3600 + 20 * 60 + 30) / 86400.0;
+    const QByteArray bytes("\x00\x01\xff\\x", 5);
+    // Amounts exact, the date as days (bound to a timestamp by the type the
+    // server gave the parameter), the empty text as NULL, bytes as bytes.
+    n.Run(QStringLiteral("INSERT INTO tst.pai(id, nome, valor, dia, dados, texto) VALUES (3, $1, $2, $3, $4, $5)"),
+          {QStringLiteral("três"), 0.1, day, bytes, QString()});
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT valor + 0.2 = 0.3 FROM tst.pai WHERE id = 3")).toLongLong(), 1);
+    auto st = c->Prepare(QStringLiteral("SELECT id, nome, valor, dia, dados, texto, count(*) OVER () AS \"Total\" "
+                                        "FROM tst.pai WHERE id = $1"),
+                         {QStringLiteral("ID")});
+    st->Execute([](const QString &name) { return name == QLatin1String("ID") ? QVariant(3) : QVariant(); });
+    ASSERT_EQ(st->ColumnCount(), 7);
+    EXPECT_EQ(st->ColumnName(1), QStringLiteral("NOME"));
+    EXPECT_EQ(st->ColumnName(6), QStringLiteral("Total"));
+    EXPECT_EQ(st->ColumnDeclaration(1), QByteArray("VARCHAR2(10)"));
+    EXPECT_EQ(st->ColumnDeclaration(2), QByteArray("NUMBER"));
+    EXPECT_EQ(st->ColumnDeclaration(3), QByteArray("DATE"));
+    EXPECT_EQ(st->ColumnDeclaration(4), QByteArray("BLOB"));
+    EXPECT_EQ(st->ColumnDeclaration(5), QByteArray("CLOB"));
+    std::vector<db::RawValue> raw(7);
+    ASSERT_TRUE(st->Next(raw.data()));
+    EXPECT_EQ(raw[0].ToVariant().toLongLong(), 3);
+    EXPECT_EQ(raw[1].ToVariant().toString(), QStringLiteral("três"));
+    EXPECT_DOUBLE_EQ(raw[2].ToVariant().toDouble(), 0.1);
+    EXPECT_NEAR(raw[3].ToVariant().toDouble(), day, 0.5 / 86400);
+    EXPECT_TRUE(st->IsDateValue(3));
+    EXPECT_EQ(raw[4].ToVariant().toByteArray(), bytes);
+    EXPECT_TRUE(raw[5].IsNull());
+    EXPECT_FALSE(st->Next(raw.data()));
+}
+
+TEST_F(Server, RowsArriveOneByOneAndAnotherStatementMayCutTheReadingShort)
+{
+    Native n{*c};
+    auto st = c->Prepare(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"), {});
+    st->Execute({});
+    std::vector<db::RawValue> raw(1);
+    ASSERT_TRUE(st->Next(raw.data()));
+    EXPECT_EQ(raw[0].integer, 1);
+    bool interrupted = false;
+    st->OnInterrupt = [&] { interrupted = true; };
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT 7")).toLongLong(), 7);
+    EXPECT_TRUE(interrupted);
+    EXPECT_FALSE(st->Next(raw.data()));
+}
+
+TEST_F(Server, SequencesAreTheServersAndAValueIsSpentWhateverTheTransaction)
+{
+    auto other = Second();
+    const qint64 first = c->NextSequenceValue(QStringLiteral("TST.SQ_PAI"));
+    c->Begin();
+    const qint64 second = c->NextSequenceValue(QStringLiteral("sq_pai"));
+    c->Rollback();
+    const qint64 third = other->NextSequenceValue(QStringLiteral("TST.SQ_PAI"));
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_TRUE(errorOf([&] { c->NextSequenceValue(QStringLiteral("TST.SQ_NADA")); })
+                    .startsWith(QLatin1String("ORA-02289: sequence does not exist (TST.SQ_NADA)")));
+}
+
+TEST_F(Server, ARowHeldByAnotherSessionIsBusyAfterTheTimeOut)
+{
+    const int before = db::BusyTimeout();
+    db::SetBusyTimeout(200);
+    auto other = Second();
+    db::SetBusyTimeout(before);
+    c->Begin();
+    Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'meu' WHERE id = 1"));
+    other->Begin();
+    const QString message = errorOf([&] { Native{*other}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'seu' WHERE id = 1")); });
+    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-00054: resource busy"))) << message.toStdString();
+    other->Rollback();
+    c->Commit();
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), QStringLiteral("meu"));
+}
+
+TEST_F(Server, AConnectionKilledInTheMiddleOfASaveLeavesNothingWrittenAndSaysSo)
+{
+    auto other = Second();
+    Native mine{*c};
+    const qint64 pid = mine.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    c->Begin();
+    mine.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (5, 'cinco')"));
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+    const QString message = errorOf([&] { mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES (50, 5)")); });
+    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-03113"))) << message.toStdString();
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.pai WHERE id = 5")).toLongLong(), 0);
+    // The connection is made again for what follows.
+    EXPECT_EQ(mine.Value(QStringLiteral("SELECT count(*) FROM tst.pai")).toLongLong(), 2);
+}
+
+TEST_F(Server, SysdateIsTheServersClock)
+{
+    // A server on the other side of the world: its local time, not ours.
+    Native{*c}.Run(QStringLiteral("SELECT set_config('timezone', 'Pacific/Kiritimati', false)"));
+    const QDateTime there = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Pacific/Kiritimati"));
+    const double expected = double(QDate(1899, 12, 30).daysTo(there.date())) + there.time().msecsSinceStartOfDay() / 86400000.0;
+    EXPECT_NEAR(c->ServerNow(), expected, 60.0 / 86400);
+}
+
+TEST(ServerConnection, EachFailureToConnectIsNamedInPortuguese)
+{
+    const QString server = hostdb::TestServer();
+    if (server.isEmpty())
+        GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
+    const struct {
+        QString location;
+        const char *expected;
+    } cases[] = {
+        {QStringLiteral("host=%1 dbname=x").arg(testsupport::TestFile(QStringLiteral("sem-servidor/x")).section('/', 0, -2)),
+         "o servidor de banco de dados não está respondendo"},
+        {server + QStringLiteral(" dbname=nao_existe"), "o banco de dados \"nao_existe\" não existe no servidor"},
+        {server + QStringLiteral(" user=ninguem"), "o usuário \"ninguem\" não existe no servidor"},
+        {QStringLiteral("postgresql://clerk:segredo@localhost/erp"), "a senha não pode vir nos parâmetros de conexão"},
+        {QStringLiteral("service=servico_que_nao_existe"), "o serviço \"servico_que_nao_existe\" não está definido"},
+    };
+    for (const auto &k : cases) {
+        const QString message = errorOf([&] { Connection::Open(k.location, QStringLiteral("TOLVA")); });
+        EXPECT_TRUE(message.contains(QString::fromUtf8(k.expected))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("segredo")));
+    }
+}
+
+} // namespace
