@@ -18,7 +18,12 @@ namespace db {
 // when present: tolva.server_clock (a fixed SYSDATE, 'YYYY-MM-DD
 // HH24:MI:SS'), tolva.user_name and tolva.user_id (USER and UID; else the session's
 // role), tolva.nls_date_format (default DD/MM/YYYY) and
-// tolva.nls_numeric_characters (default ",.").
+// tolva.nls_numeric_characters (default ",."). Dates written as text
+// ('15/03/2024') into timestamp places need the session's DateStyle to
+// read the day first:
+//     SET datestyle = 'ISO, DMY'
+// and the database's collation C.UTF-8 sorts and folds text as the
+// embedded engine does.
 QString PostgresSupportScript()
 {
     return QStringLiteral(R"SQL(CREATE SCHEMA IF NOT EXISTS oracompat;
@@ -472,6 +477,50 @@ CREATE OR REPLACE VIEW oracompat.all_tab_columns AS
     JOIN pg_catalog.pg_type t ON t.oid = a.atttypid
    WHERE c.relkind IN ('r', 'v', 'p', 'm') AND a.attnum > 0 AND NOT a.attisdropped
      AND n.nspname LIKE 'tolva%' AND pg_catalog.has_column_privilege(c.oid, a.attnum, 'SELECT');
+
+-- Text compared with a number: compared as text, as the embedded engine
+-- compares a text column with a number (PostgreSQL has no such operator).
+CREATE OR REPLACE FUNCTION oracompat.text_eq_number(text, numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1 OPERATOR(pg_catalog.=) trim_scale($2)::text $$;
+CREATE OR REPLACE FUNCTION oracompat.number_eq_text(numeric, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT trim_scale($1)::text OPERATOR(pg_catalog.=) $2 $$;
+CREATE OR REPLACE FUNCTION oracompat.text_ne_number(text, numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1 OPERATOR(pg_catalog.<>) trim_scale($2)::text $$;
+CREATE OR REPLACE FUNCTION oracompat.number_ne_text(numeric, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT trim_scale($1)::text OPERATOR(pg_catalog.<>) $2 $$;
+CREATE OR REPLACE FUNCTION oracompat.text_lt_number(text, numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1 OPERATOR(pg_catalog.<) trim_scale($2)::text $$;
+CREATE OR REPLACE FUNCTION oracompat.number_lt_text(numeric, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT trim_scale($1)::text OPERATOR(pg_catalog.<) $2 $$;
+CREATE OR REPLACE FUNCTION oracompat.text_gt_number(text, numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1 OPERATOR(pg_catalog.>) trim_scale($2)::text $$;
+CREATE OR REPLACE FUNCTION oracompat.number_gt_text(numeric, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT trim_scale($1)::text OPERATOR(pg_catalog.>) $2 $$;
+CREATE OR REPLACE FUNCTION oracompat.text_le_number(text, numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1 OPERATOR(pg_catalog.<=) trim_scale($2)::text $$;
+CREATE OR REPLACE FUNCTION oracompat.number_le_text(numeric, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT trim_scale($1)::text OPERATOR(pg_catalog.<=) $2 $$;
+CREATE OR REPLACE FUNCTION oracompat.text_ge_number(text, numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1 OPERATOR(pg_catalog.>=) trim_scale($2)::text $$;
+CREATE OR REPLACE FUNCTION oracompat.number_ge_text(numeric, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT trim_scale($1)::text OPERATOR(pg_catalog.>=) $2 $$;
+DO $$
+DECLARE
+  op text;
+  name text;
+BEGIN
+  FOR op, name IN VALUES ('=', 'eq'), ('<>', 'ne'), ('<', 'lt'), ('>', 'gt'), ('<=', 'le'), ('>=', 'ge') LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprnamespace = 'oracompat'::regnamespace AND oprname = op
+                   AND oprleft = 'text'::regtype AND oprright = 'numeric'::regtype) THEN
+      EXECUTE format('CREATE OPERATOR oracompat.%s (LEFTARG = text, RIGHTARG = numeric, FUNCTION = oracompat.text_%s_number)', op, name);
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprnamespace = 'oracompat'::regnamespace AND oprname = op
+                   AND oprleft = 'numeric'::regtype AND oprright = 'text'::regtype) THEN
+      EXECUTE format('CREATE OPERATOR oracompat.%s (LEFTARG = numeric, RIGHTARG = text, FUNCTION = oracompat.number_%s_text)', op, name);
+    END IF;
+  END LOOP;
+END
+$$;
 )SQL");
 }
 

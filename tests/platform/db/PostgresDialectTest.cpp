@@ -389,6 +389,8 @@ TEST_F(PostgresDialect, MoreStatementsAnswerAsOnSqlite)
         {"select count(*) from tolva_fin.titulo_pagar where codigo_fornecedor = :f and (sequencial = :s or :s is null)",
          {{"f", QStringLiteral("1")}, {"s", QVariant()}}},
         {"select nome from tolva_fin.fornecedor where codigo = :c or nome = :c order by 1", {{"c", QStringLiteral("3")}}},
+        {"select sequencial from tolva_fin.titulo_pagar where numero_titulo > :n and codigo_fornecedor <> numero_titulo order by 1",
+         {{"n", 5}}},
     };
     for (const More &c : cases) {
         auto q = Query(QString::fromUtf8(c.sql));
