@@ -454,6 +454,12 @@ public:
     int ColumnCount() const override { return sqlite3_column_count(m_stmt); }
     QString ColumnName(int column) const override { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
     QByteArray ColumnDeclaration(int column) const override { return QByteArray(sqlite3_column_decltype(m_stmt, column)); }
+    QString ColumnOrigin(int column) const override
+    {
+        const char *table = sqlite3_column_table_name(m_stmt, column);
+        const char *origin = sqlite3_column_origin_name(m_stmt, column);
+        return table && origin ? QString::fromUtf8(table) + QLatin1Char('.') + QString::fromUtf8(origin) : QString();
+    }
     bool IsDateValue(int column) const override
     {
         return sqlite3_value_subtype(sqlite3_column_value(m_stmt, column)) == 'D';

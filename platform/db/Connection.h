@@ -36,6 +36,9 @@ public:
     // The column's declared type in SQL words ("VARCHAR2(20)", "DATE",
     // "NUMBER"...), empty for an expression whose type the database cannot tell.
     virtual QByteArray ColumnDeclaration(int column) const = 0;
+    // The table column the result column reads ("SCHEMA.TABLE.COLUMN"),
+    // empty for an expression or where the engine does not tell.
+    virtual QString ColumnOrigin(int) const { return QString(); }
     // The value Next last gave for the column is a date held as days.
     virtual bool IsDateValue(int column) const = 0;
     // Rows written by the last Execute.

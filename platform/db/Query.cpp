@@ -236,10 +236,7 @@ void TQuery::InternalOpen()
             type = ftString;
             size = *pad;
         }
-        const char *table = sqlite3_column_table_name(m_stmt, i);
-        const char *column = sqlite3_column_origin_name(m_stmt, i);
-        AddColumn(name, type, size,
-                  table && column ? QString::fromUtf8(table) + QLatin1Char('.') + QString::fromUtf8(column) : QString());
+        AddColumn(name, type, size, st.ColumnOrigin(i));
     }
 }
 
