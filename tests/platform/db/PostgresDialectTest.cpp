@@ -1,7 +1,7 @@
 // The PostgreSQL target of the dialect against a real server: every
 // statement answers there what it answers on SQLite over the same rows.
-// The server comes from MODULE_TEST_DATABASE (a libpq URI or key=value
-// connection string); each run works in a database of its own.
+// The server comes from MODULE_TEST_DATABASE (see serverSetting); each run
+// works in a database of its own.
 #include "DialectCases.h"
 #include "Fixture.h"
 
@@ -19,8 +19,12 @@ namespace {
 
 QString serverSetting()
 {
+    // The suite's test server (MODULE_TEST_DATABASE=postgresql with
+    // MODULE_TEST_SERVER), or a location given in MODULE_TEST_DATABASE itself.
     const QString s = qEnvironmentVariable("MODULE_TEST_DATABASE");
-    if (s.startsWith(QLatin1String("postgres")) || s.contains(QLatin1Char('=')))
+    if (s.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0)
+        return qEnvironmentVariable("MODULE_TEST_SERVER");
+    if (s.startsWith(QLatin1String("postgresql://")) || s.startsWith(QLatin1String("postgres://")) || s.contains(QLatin1Char('=')))
         return s;
     return {};
 }
@@ -277,7 +281,7 @@ protected:
     void SetUp() override
     {
         if (serverSetting().isEmpty())
-            GTEST_SKIP() << "no PostgreSQL server given: MODULE_TEST_DATABASE holds no libpq connection string";
+            GTEST_SKIP() << "needs a PostgreSQL server: MODULE_TEST_DATABASE=postgresql and MODULE_TEST_SERVER";
         ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
         DbTest::SetUp();
         exec(connection, QStringLiteral("BEGIN"));
