@@ -3,6 +3,7 @@
 #include "platform/db/Routines.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <mutex>
 
@@ -180,6 +181,23 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+// Oracle folds unquoted names to upper case, PostgreSQL to lower case: a
+// quoted upper-case name is the unquoted one of the other engine.
+QString pgQuoted(const QString &name)
+{
+    static const QRegularExpression folded(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
+    return quoted(folded.match(name).hasMatch() ? name.toLower() : name);
+}
+
+// SCHEMA.PACKAGE.ROUTINE is the server function schema.package__routine.
+QString pgRoutineName(const QString &routine)
+{
+    const QStringList parts = routine.toLower().split(QLatin1Char('.'));
+    if (parts.size() == 3)
+        return parts[0] + QLatin1Char('.') + parts[1] + QStringLiteral("__") + parts[2];
+    return parts.join(QLatin1Char('.'));
+}
+
 
 // --- Oracle outer joins ------------------------------------------------------
 // "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a LEFT JOIN b ON a.x = b.y":
@@ -220,7 +238,9 @@ QString itemName(const Tokens &t, size_t b, size_t e)
     return t[e - 1].text.toUpper();
 }
 
-Tokens rewriteSegment(const Tokens &t)
+// crossJoins: the inner tables joined by CROSS JOIN rather than commas, for
+// an engine whose ON clause sees only the tables joined before it.
+Tokens rewriteSegment(const Tokens &t, bool crossJoins)
 {
     bool marked = false;
     for (size_t i = 0; i < t.size() && !marked; ++i)
@@ -284,8 +304,12 @@ Tokens rewriteSegment(const Tokens &t)
             outerItems.push_back(item);
             continue;
         }
-        if (!first)
+        if (!first && crossJoins) {
+            out.push_back({Kind::Word, QStringLiteral("CROSS")});
+            out.push_back({Kind::Word, QStringLiteral("JOIN")});
+        } else if (!first) {
             out.push_back({Kind::Punct, QStringLiteral(",")});
+        }
         out.insert(out.end(), t.begin() + long(item.first), t.begin() + long(item.second));
         first = false;
     }
@@ -309,7 +333,7 @@ Tokens rewriteSegment(const Tokens &t)
     return out;
 }
 
-Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e)
+Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e, bool crossJoins)
 {
     // Inner groups first, then each select of a compound at this level.
     Tokens level;
@@ -328,7 +352,7 @@ Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e)
             if (close == i)
                 fail(QStringLiteral("unbalanced parentheses"));
             level.push_back(t[i]);
-            const Tokens inner = rewriteOuterJoins(t, i + 1, close);
+            const Tokens inner = rewriteOuterJoins(t, i + 1, close, crossJoins);
             level.insert(level.end(), inner.begin(), inner.end());
             level.push_back(t[close]);
             i = close;
@@ -343,7 +367,7 @@ Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e)
     for (size_t s = 0; s < selects.size(); ++s) {
         if (s > 0)
             out.push_back(level[selects[s - 1].second]);
-        const Tokens segment = rewriteSegment(Tokens(level.begin() + long(selects[s].first), level.begin() + long(selects[s].second)));
+        const Tokens segment = rewriteSegment(Tokens(level.begin() + long(selects[s].first), level.begin() + long(selects[s].second)), crossJoins);
         out.insert(out.end(), segment.begin(), segment.end());
     }
     return out;
@@ -351,13 +375,36 @@ Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e)
 
 class Translator {
 public:
-    explicit Translator(std::vector<Token> tokens) : t(std::move(tokens)) {}
+    Translator(std::vector<Token> tokens, Engine target) : t(std::move(tokens)), pg(target == Engine::Postgres) {}
 
     Translation run();
 
 private:
     std::vector<Token> t;
+    const bool pg;
     QStringList params;
+    // Postgres: the parameter behind each $n of the step being written.
+    QStringList stepBinds;
+    // Postgres: the result columns that Oracle names by their expression
+    // text, by the index of the token that ends them.
+    QHash<int, QString> expressionNames;
+    int derivedTables = 0;
+
+    // A bind parameter in the step's SQL.
+    QString placeholder(const QString &name)
+    {
+        if (!params.contains(name, Qt::CaseInsensitive))
+            params << name;
+        if (!pg)
+            return QLatin1Char(':') + name.toUpper();
+        // One placeholder per occurrence: each takes its type from its own place.
+        stepBinds << name.toUpper();
+        return QLatin1Char('$') + QString::number(stepBinds.size());
+    }
+    Step sqlStep(int b, int e);
+    std::vector<std::pair<int, int>> arguments(int open, int close) const;
+    QString pgCall(int i, int e, int &next);
+    void nameExpressionColumns(int b, int e);
 
     int matching(int open, int e) const
     {
@@ -470,43 +517,52 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
         anyQuoted = anyQuoted || t[k].kind == Kind::Quoted;
     }
     const int n = int(parts.size());
+    // How each target spells a schema object, a routine and a sequence's next value.
+    auto object = [&](const QString &full) { return pg ? full.toLower() : quoted(full); };
+    auto routine = [&](const QString &full) { return pg ? pgRoutineName(full) : quoted(full); };
+    auto nextval = [&](const QString &sequence) {
+        return pg ? QStringLiteral("nextval('%1')").arg(sequence.toLower()) : QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(sequence);
+    };
+    const QString dual = pg ? QStringLiteral("oracompat.dual") : QStringLiteral("DUAL");
     if (!anyQuoted && knownSchemas().contains(parts[0]) && n >= 2) {
-        const QString object = parts[0] + QLatin1Char('.') + parts[1];
+        const QString full = parts.join(QLatin1Char('.'));
+        const QString schemaObject = parts[0] + QLatin1Char('.') + parts[1];
         if (n == 2) {
             if (parts[1] == QLatin1String("DUAL"))
-                return QStringLiteral("DUAL");
+                return dual;
             if (call)
-                return quoted(object);
-            if (IsRoutineName(object))
-                return quoted(object) + QStringLiteral("()");
+                return routine(full);
+            if (IsRoutineName(full))
+                return routine(full) + QStringLiteral("()");
             // A source without alias stays reachable by its bare name, as
-            // Oracle lets a column be qualified by it.
-            if (fromContext && !aliasFollows)
-                return quoted(object) + QStringLiteral(" AS ") + parts[1];
-            return quoted(object);
+            // Oracle lets a column be qualified by it (PostgreSQL does so itself).
+            if (!pg && fromContext && !aliasFollows)
+                return object(full) + QStringLiteral(" AS ") + parts[1];
+            return object(full);
         }
         if (n == 3) {
             if (parts[2] == QLatin1String("NEXTVAL"))
-                return QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(object);
+                return nextval(schemaObject);
             if (parts[2] == QLatin1String("CURRVAL"))
                 fail(QStringLiteral("CURRVAL"));
-            const QString full = object + QLatin1Char('.') + parts[2];
             if (call)
-                return quoted(full);
+                return routine(full);
             if (IsRoutineName(full))
-                return quoted(full) + QStringLiteral("()");
+                return routine(full) + QStringLiteral("()");
             return parts[1] + QLatin1Char('.') + parts[2];
         }
         fail(QStringLiteral("name with more than three parts"));
     }
     if (!anyQuoted && n == 1 && !call) {
         const QString &w = parts[0];
+        if (w == QLatin1String("DUAL"))
+            return dual;
         if (w == QLatin1String("SYSDATE"))
-            return QStringLiteral("\"SYS.SYSDATE\"()");
+            return pg ? QStringLiteral("oracompat.sysdate()") : QStringLiteral("\"SYS.SYSDATE\"()");
         if (w == QLatin1String("USER"))
-            return QStringLiteral("\"SYS.USER\"()");
+            return pg ? QStringLiteral("oracompat.sysuser()") : QStringLiteral("\"SYS.USER\"()");
         if (w == QLatin1String("UID"))
-            return QStringLiteral("\"SYS.UID\"()");
+            return pg ? QStringLiteral("oracompat.sysuid()") : QStringLiteral("\"SYS.UID\"()");
         if (w == QLatin1String("ROWNUM"))
             fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
         if (w == QLatin1String("MINUS"))
@@ -514,19 +570,189 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
     }
     if (!anyQuoted && n == 2) {
         if (parts[1] == QLatin1String("NEXTVAL"))
-            return QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(parts[0]);
+            return nextval(parts[0]);
         if (parts[1] == QLatin1String("CURRVAL"))
             fail(QStringLiteral("CURRVAL"));
         const QString full = parts.join(QLatin1Char('.'));
+        if (parts[0] == QLatin1String("DBMS_LOB") && pg) {
+            if (call && parts[1] == QLatin1String("GETLENGTH"))
+                return QStringLiteral("octet_length");
+            fail(full);
+        }
         if (call && parts[0] == QLatin1String("DBMS_LOB"))
             return quoted(full);
         if (IsRoutineName(full))
-            return quoted(full) + (call ? QString() : QStringLiteral("()"));
+            return routine(full) + (call ? QString() : QStringLiteral("()"));
     }
     QStringList out;
     for (int k = i; k < j; k += 2)
-        out << (t[k].kind == Kind::Quoted ? quoted(t[k].text) : t[k].text);
+        out << (t[k].kind != Kind::Quoted ? t[k].text : pg ? pgQuoted(t[k].text) : quoted(t[k].text));
     return out.join(QLatin1Char('.'));
+}
+
+std::vector<std::pair<int, int>> Translator::arguments(int open, int close) const
+{
+    std::vector<std::pair<int, int>> args;
+    int start = open + 1, depth = 0;
+    for (int k = open + 1; k < close; ++k) {
+        if (isPunct(t[k], "("))
+            ++depth;
+        else if (isPunct(t[k], ")"))
+            --depth;
+        else if (depth == 0 && isPunct(t[k], ",")) {
+            args.emplace_back(start, k);
+            start = k + 1;
+        }
+    }
+    if (close > open + 1)
+        args.emplace_back(start, close);
+    return args;
+}
+
+// Oracle functions that PostgreSQL lacks or whose namesake there behaves
+// otherwise: the call from i, its end in next; empty for any other call.
+QString Translator::pgCall(int i, int e, int &next)
+{
+    const QString &f = t[i].text;
+    static const QSet<QString> own{QStringLiteral("TO_CHAR"), QStringLiteral("TO_DATE"), QStringLiteral("TO_NUMBER"),
+                                   QStringLiteral("TRUNC"), QStringLiteral("ROUND"), QStringLiteral("ADD_MONTHS"),
+                                   QStringLiteral("LAST_DAY"), QStringLiteral("MOD")};
+    static const QHash<QString, QString> textArgs{
+        {QStringLiteral("LPAD"), QStringLiteral("101")},   {QStringLiteral("RPAD"), QStringLiteral("101")},
+        {QStringLiteral("SUBSTR"), QStringLiteral("100")}, {QStringLiteral("INSTR"), QStringLiteral("1100")},
+        {QStringLiteral("TRIM"), QStringLiteral("1")},     {QStringLiteral("LTRIM"), QStringLiteral("11")},
+        {QStringLiteral("RTRIM"), QStringLiteral("11")},   {QStringLiteral("REPLACE"), QStringLiteral("111")},
+        {QStringLiteral("LENGTH"), QStringLiteral("1")},   {QStringLiteral("UPPER"), QStringLiteral("1")},
+        {QStringLiteral("LOWER"), QStringLiteral("1")},    {QStringLiteral("CONCAT"), QStringLiteral("11")}};
+    static const QSet<QString> rewritten{QStringLiteral("NVL"), QStringLiteral("NVL2"), QStringLiteral("DECODE"),
+                                         QStringLiteral("GREATEST"), QStringLiteral("LEAST"), QStringLiteral("CHR")};
+    if (!own.contains(f) && !textArgs.contains(f) && !rewritten.contains(f))
+        return {};
+    const int close = matching(i + 1, e);
+    const auto args = arguments(i + 1, close);
+    const int n = int(args.size());
+    auto arg = [&](int k) { return range(args[size_t(k)].first, args[size_t(k)].second); };
+    auto arity = [&](int least, int most) {
+        if (n < least || n > most)
+            fail(QStringLiteral("%1 with %2 arguments").arg(f).arg(n));
+    };
+    QString out;
+    if (own.contains(f)) {
+        QStringList list;
+        for (int k = 0; k < n; ++k)
+            list << arg(k);
+        out = QStringLiteral("oracompat.") + f.toLower() + QLatin1Char('(') + list.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else if (textArgs.contains(f)) {
+        const QString &mask = textArgs[f];
+        arity(1, int(mask.size()));
+        if (f == QLatin1String("TRIM"))
+            for (int k = args[0].first; k < args[0].second; ++k)
+                if (isWord(t[k], "FROM") || isWord(t[k], "LEADING") || isWord(t[k], "TRAILING") || isWord(t[k], "BOTH"))
+                    fail(QStringLiteral("TRIM with LEADING, TRAILING, BOTH or FROM"));
+        QStringList list;
+        for (int k = 0; k < n; ++k)
+            list << (k < mask.size() && mask[k] == QLatin1Char('1') ? QStringLiteral("oracompat.txt(") + arg(k) + QLatin1Char(')') : arg(k));
+        const QString joined = list.join(QLatin1Char(','));
+        if (f == QLatin1String("LENGTH") || f == QLatin1String("UPPER") || f == QLatin1String("LOWER"))
+            out = f.toLower() + QLatin1Char('(') + joined + QLatin1Char(')');
+        else if (f == QLatin1String("CONCAT"))
+            out = QStringLiteral("NULLIF(pg_catalog.concat(") + joined + QStringLiteral("),'')");
+        else
+            out = QStringLiteral("oracompat.") + f.toLower() + QLatin1Char('(') + joined + QLatin1Char(')');
+    } else if (f == QLatin1String("NVL")) {
+        arity(2, 2);
+        out = QStringLiteral("COALESCE(") + arg(0) + QLatin1Char(',') + arg(1) + QLatin1Char(')');
+    } else if (f == QLatin1String("NVL2")) {
+        arity(3, 3);
+        out = QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN (%2) ELSE (%3) END)").arg(arg(0), arg(1), arg(2));
+    } else if (f == QLatin1String("DECODE")) {
+        if (n < 3)
+            fail(QStringLiteral("DECODE with fewer than 3 arguments"));
+        // NULL matches NULL, as in DECODE.
+        auto isNullLiteral = [&](int k) {
+            const auto [ab, ae] = args[size_t(k)];
+            return ae == ab + 1 && (isWord(t[ab], "NULL") || t[ab].text == QLatin1String("''"));
+        };
+        bool onlyNulls = true;
+        for (int k = 1; k + 1 < n; k += 2)
+            onlyNulls = onlyNulls && isNullLiteral(k);
+        // A bound value compared with nothing but NULL has no type to take.
+        const bool loneBind = args[0].second == args[0].first + 1 && t[args[0].first].kind == Kind::Param;
+        out = QStringLiteral("(CASE");
+        int k = 1;
+        for (; k + 1 < n; k += 2) {
+            if (isNullLiteral(k))
+                out += QStringLiteral(" WHEN (%1) IS NULL THEN (%2)").arg(arg(0) + (onlyNulls && loneBind ? QStringLiteral("::text") : QString()), arg(k + 1));
+            else
+                out += QStringLiteral(" WHEN (%1) IS NOT DISTINCT FROM (%2) THEN (%3)").arg(arg(0), arg(k), arg(k + 1));
+        }
+        if (k < n)
+            out += QStringLiteral(" ELSE (%1)").arg(arg(k));
+        out += QStringLiteral(" END)");
+    } else if (f == QLatin1String("GREATEST") || f == QLatin1String("LEAST")) {
+        arity(1, 1000);
+        // Oracle's answer is NULL when any argument is.
+        QStringList nulls, list;
+        for (int k = 0; k < n; ++k) {
+            nulls << QStringLiteral("(%1) IS NULL").arg(arg(k));
+            list << arg(k);
+        }
+        out = QStringLiteral("(CASE WHEN %1 THEN NULL ELSE %2(%3) END)").arg(nulls.join(QStringLiteral(" OR ")), f, list.join(QLatin1Char(',')));
+    } else {
+        arity(1, 1);
+        out = QStringLiteral("chr((%1)::int)").arg(arg(0));
+    }
+    next = close + 1;
+    return out;
+}
+
+void Translator::nameExpressionColumns(int b, int e)
+{
+    if (b >= e || !isWord(t[b], "SELECT"))
+        return;
+    int start = b + 1;
+    if (start < e && (isWord(t[start], "DISTINCT") || isWord(t[start], "UNIQUE") || isWord(t[start], "ALL")))
+        ++start;
+    int depth = 0;
+    for (int i = start; i < e; ++i) {
+        if (isPunct(t[i], "(")) {
+            ++depth;
+            continue;
+        }
+        if (isPunct(t[i], ")")) {
+            --depth;
+            continue;
+        }
+        const bool end = depth == 0 && (isPunct(t[i], ",") || isWord(t[i], "FROM"));
+        if (!end)
+            continue;
+        const int last = i - 1;
+        const bool aliased = last > start && (t[last].kind == Kind::Quoted || (t[last].kind == Kind::Word && !keywords().contains(t[last].text)))
+                             && !isPunct(t[last - 1], ".");
+        bool plainName = true;
+        for (int k = start; k < i && plainName; ++k)
+            plainName = ((k - start) % 2 == 0) ? (t[k].kind == Kind::Quoted || (t[k].kind == Kind::Word && !keywords().contains(t[k].text))
+                                                   || (k == i - 1 && isPunct(t[k], "*")))
+                                                : isPunct(t[k], ".");
+        if (plainName && i > start) {
+            QStringList parts;
+            for (int k = start; k < i; k += 2)
+                parts << t[k].text;
+            plainName = (i - start) % 2 == 1 && parts.back() != QLatin1String("NEXTVAL") && !IsRoutineName(parts.join(QLatin1Char('.')));
+        }
+        if (!aliased && !plainName && i > start) {
+            // Oracle names such a column by its text, in upper case, without blanks.
+            QString text;
+            for (int k = start; k < i; ++k) {
+                const Token &k2 = t[k];
+                text += k2.kind == Kind::Quoted ? quoted(k2.text) : k2.kind == Kind::Param ? QLatin1Char(':') + k2.text.toUpper() : k2.text.toUpper();
+            }
+            expressionNames.insert(i, text);
+        }
+        if (isWord(t[i], "FROM"))
+            break;
+        start = i + 1;
+    }
 }
 
 QString Translator::range(int b, int e)
@@ -571,9 +797,7 @@ QString Translator::range(int b, int e)
             if (!(isPunct(op, "=") || isPunct(op, "<") || isPunct(op, "<=")) || !nextEnds
                 || (value.kind != Kind::Number && value.kind != Kind::Param))
                 fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
-            const QString v = value.kind == Kind::Number ? value.text : QLatin1Char(':') + value.text.toUpper();
-            if (value.kind == Kind::Param && !params.contains(value.text, Qt::CaseInsensitive))
-                params << value.text;
+            const QString v = value.kind == Kind::Number ? value.text : placeholder(value.text);
             if (isPunct(op, "="))
                 limit = QStringLiteral(" LIMIT (CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(v);
             else if (isPunct(op, "<="))
@@ -638,6 +862,11 @@ QString Translator::range(int b, int e)
     bool inFrom = false;
     for (int i = b; i < e;) {
         nullsOrder(i, out);
+        if (pg) {
+            auto named = expressionNames.constFind(i);
+            if (named != expressionNames.constEnd())
+                out << QStringLiteral("AS") << quoted(*named);
+        }
         if (skip[size_t(i - b)]) {
             ++i;
             continue;
@@ -659,7 +888,13 @@ QString Translator::range(int b, int e)
                 if (end < 0)
                     fail(QStringLiteral("|| without a right operand"));
             }
-            out << QStringLiteral("\"SYS.CONCAT\"(") + operands.join(QLatin1Char(',')) + QLatin1Char(')');
+            if (pg) {
+                for (QString &operand : operands)
+                    operand = QStringLiteral("oracompat.txt(") + operand + QLatin1Char(')');
+                out << QStringLiteral("NULLIF(pg_catalog.concat(") + operands.join(QLatin1Char(',')) + QStringLiteral("),'')");
+            } else {
+                out << QStringLiteral("\"SYS.CONCAT\"(") + operands.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
             i = end;
             continue;
         }
@@ -673,9 +908,10 @@ QString Translator::range(int b, int e)
             ++i;
             break;
         case Kind::Param:
-            if (!params.contains(k.text, Qt::CaseInsensitive))
-                params << k.text;
-            out << QLatin1Char(':') + k.text.toUpper();
+            out << placeholder(k.text);
+            // Nothing else gives a NULL bound here a type.
+            if (pg && i + 1 < e && isWord(t[i + 1], "IS"))
+                out.back() += QStringLiteral("::text");
             ++i;
             break;
         case Kind::Punct:
@@ -684,6 +920,12 @@ QString Translator::range(int b, int e)
                 if (close == i + 2 && isPunct(t[i + 1], "+"))
                     fail(QStringLiteral("(+) outer join"));
                 out << QStringLiteral("(") << range(i + 1, close) << QStringLiteral(")");
+                // PostgreSQL wants a name for every derived table.
+                if (pg && i > b && i + 1 < close && (isWord(t[i + 1], "SELECT") || isWord(t[i + 1], "WITH"))
+                    && (isWord(t[i - 1], "FROM") || isWord(t[i - 1], "JOIN") || (inFrom && isPunct(t[i - 1], ",")))
+                    && !(close + 1 < e && (t[close + 1].kind == Kind::Quoted || isWord(t[close + 1], "AS")
+                                           || (t[close + 1].kind == Kind::Word && !keywords().contains(t[close + 1].text)))))
+                    out << QStringLiteral("AS") << QStringLiteral("derived_%1").arg(++derivedTables);
                 i = close + 1;
                 break;
             }
@@ -697,6 +939,8 @@ QString Translator::range(int b, int e)
                 if (literal)
                     out << (t[i + 1].text.contains(QLatin1Char('.')) || t[i + 1].text.contains(QLatin1Char('e'), Qt::CaseInsensitive)
                                 ? t[i + 1].text : t[i + 1].text + QStringLiteral(".0"));
+                else if (pg)
+                    out << QLatin1Char('(') + range(i + 1, end) + QStringLiteral(")::numeric");
                 else
                     out << QStringLiteral("\"SYS.DIVISOR\"(") + range(i + 1, end) + QLatin1Char(')');
                 i = end;
@@ -742,6 +986,27 @@ QString Translator::range(int b, int e)
             }
             const int j = nameEnd(i, e);
             const bool call = j < e && isPunct(t[j], "(");
+            if (pg && call && j == i + 1 && k.kind == Kind::Word && !(i > b && isWord(t[i - 1], "INTO"))) {
+                int next = i;
+                const QString rewritten = pgCall(i, e, next);
+                if (!rewritten.isEmpty()) {
+                    out << rewritten;
+                    i = next;
+                    break;
+                }
+            }
+            if (pg && k.kind == Kind::Word && i > b && isWord(t[i - 1], "AS")) {
+                // Oracle's type names in CAST.
+                static const QHash<QString, QString> types{{QStringLiteral("NUMBER"), QStringLiteral("numeric")},
+                                                           {QStringLiteral("VARCHAR2"), QStringLiteral("varchar")},
+                                                           {QStringLiteral("DATE"), QStringLiteral("timestamp(0)")}};
+                auto type = types.constFind(k.text);
+                if (type != types.constEnd()) {
+                    out << *type;
+                    ++i;
+                    break;
+                }
+            }
             const bool fromContext = i > b && (isWord(t[i - 1], "FROM") || isWord(t[i - 1], "JOIN") || isWord(t[i - 1], "UPDATE")
                                                || isWord(t[i - 1], "INTO") || isWord(t[i - 1], "DELETE")
                                                || (inFrom && isPunct(t[i - 1], ",")));
@@ -770,11 +1035,16 @@ Step kindStep(Step::Kind kind)
     return s;
 }
 
-Step sqlStep(const QString &sql, const std::vector<Token> &t, int b)
+Step Translator::sqlStep(int b, int e)
 {
     Step s;
     s.kind = Step::Sql;
-    s.sql = sql;
+    stepBinds.clear();
+    expressionNames.clear();
+    if (pg)
+        nameExpressionColumns(b, e);
+    s.sql = range(b, e);
+    s.bindNames = stepBinds;
     s.returnsRows = isWord(t[size_t(b)], "SELECT") || isWord(t[size_t(b)], "WITH") || isPunct(t[size_t(b)], "(");
     return s;
 }
@@ -800,7 +1070,7 @@ Translation Translator::run()
         return tr;
     }
     if (!isWord(head, "BEGIN")) {
-        tr.steps.push_back(sqlStep(range(0, e), t, 0));
+        tr.steps.push_back(sqlStep(0, e));
         tr.params = params;
         return tr;
     }
@@ -841,7 +1111,9 @@ Translation Translator::run()
             s.target = first.text.toUpper();
             if (!params.contains(first.text, Qt::CaseInsensitive))
                 params << first.text;
+            stepBinds.clear();
             s.sql = QStringLiteral("SELECT ") + range(b + 2, se);
+            s.bindNames = stepBinds;
             tr.steps.push_back(s);
             continue;
         }
@@ -849,7 +1121,7 @@ Translation Translator::run()
             fail(QStringLiteral("block statement starting with ") + first.text);
         static const QSet<QString> dml{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
         if (dml.contains(first.text)) {
-            tr.steps.push_back(sqlStep(range(b, se), t, b));
+            tr.steps.push_back(sqlStep(b, se));
             continue;
         }
         static const QSet<QString> plsql{QStringLiteral("IF"), QStringLiteral("LOOP"), QStringLiteral("FOR"),
@@ -891,16 +1163,22 @@ Translation Translator::run()
         s.routine = r->name;
         s.arity = int(args.size());
         QStringList exprs;
+        stepBinds.clear();
         for (size_t a = 0; a < args.size(); ++a) {
             const auto [ab, ae] = args[a];
             const bool out = r->params[a] != ParamMode::In;
             if (out && !(ae == ab + 1 && t[size_t(ab)].kind == Kind::Param))
                 fail(QStringLiteral("OUT argument %1 of %2 is not a bind parameter").arg(a + 1).arg(routine));
             s.outParams.push_back(out ? t[size_t(ab)].text.toUpper() : QString());
-            exprs << range(ab, ae);
+            // The server function takes the IN and IN OUT values.
+            if (!pg || r->params[a] != ParamMode::Out)
+                exprs << range(ab, ae);
         }
-        if (!exprs.isEmpty())
+        if (pg)
+            s.sql = QStringLiteral("SELECT * FROM ") + pgRoutineName(r->name) + QLatin1Char('(') + exprs.join(QLatin1Char(',')) + QLatin1Char(')');
+        else if (!exprs.isEmpty())
             s.sql = QStringLiteral("SELECT ") + exprs.join(QLatin1Char(','));
+        s.bindNames = stepBinds;
         tr.steps.push_back(s);
     }
     tr.params = params;
@@ -909,7 +1187,7 @@ Translation Translator::run()
 
 struct Cache {
     std::mutex mutex;
-    QHash<QString, std::shared_ptr<const Translation>> entries;
+    QHash<QString, std::shared_ptr<const Translation>> entries[2];  // per target
 };
 
 Cache &cache()
@@ -1046,7 +1324,7 @@ QStringList ParseParamNames(const QString &oracleText)
     return names;
 }
 
-std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
+std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, Engine target)
 {
     auto tr = std::make_shared<Translation>();
     try {
@@ -1062,8 +1340,8 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText)
         for (size_t i = 0; i < tokens.size() && !outer; ++i)
             outer = isOuterMark(tokens, i);
         if (outer)
-            tokens = rewriteOuterJoins(tokens, 0, tokens.size());
-        Translator translator(std::move(tokens));
+            tokens = rewriteOuterJoins(tokens, 0, tokens.size(), target == Engine::Postgres);
+        Translator translator(std::move(tokens), target);
         *tr = translator.run();
     } catch (const Fail &f) {
         tr->error = f.message;
@@ -1077,27 +1355,114 @@ void ClearTranslationCache()
 {
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.clear();
+    for (auto &entries : c.entries)
+        entries.clear();
 }
 
-std::shared_ptr<const Translation> Translate(const QString &oracleText)
+std::shared_ptr<const Translation> Translate(const QString &oracleText, Engine target)
 {
     Cache &c = cache();
+    auto &entries = c.entries[target == Engine::Postgres ? 1 : 0];
     {
         std::lock_guard lock(c.mutex);
-        auto it = c.entries.constFind(oracleText);
-        if (it != c.entries.constEnd())
+        auto it = entries.constFind(oracleText);
+        if (it != entries.constEnd())
             return *it;
     }
-    auto tr = TranslateUncached(oracleText);
+    auto tr = TranslateUncached(oracleText, target);
     // SET ROLE carries a password: it is not kept.
     if (tr->steps.size() == 1 && tr->steps[0].kind == Step::Nothing)
         return tr;
     std::lock_guard lock(c.mutex);
-    if (c.entries.size() > 20000)
-        c.entries.clear();
-    c.entries.insert(oracleText, tr);
+    if (entries.size() > 20000)
+        entries.clear();
+    entries.insert(oracleText, tr);
     return tr;
+}
+
+namespace {
+
+[[noreturn]] void refusePlain(const QString &what, const QString &sqliteText)
+{
+    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: %1 in a plain SQLite statement on PostgreSQL: %2")
+                            .arg(what, sqliteText.simplified()));
+}
+
+} // namespace
+
+QString TranslatePlainSqlite(const QString &sqliteText)
+{
+    // The stand-in's statements: "SCHEMA.OBJECT" names, ?/?N binds, a few
+    // SQLite words; anything else of SQLite's own fails by name.
+    static const QSet<QString> sqliteOnly{QStringLiteral("JULIANDAY"), QStringLiteral("STRFTIME"), QStringLiteral("DATETIME"),
+                                          QStringLiteral("PRINTF"), QStringLiteral("GROUP_CONCAT"), QStringLiteral("PRAGMA"),
+                                          QStringLiteral("ROWID"), QStringLiteral("INSTR"), QStringLiteral("GLOB"),
+                                          QStringLiteral("ATTACH"), QStringLiteral("VACUUM"), QStringLiteral("TOTAL_CHANGES"),
+                                          QStringLiteral("CHANGES"), QStringLiteral("LAST_INSERT_ROWID"), QStringLiteral("TYPEOF"),
+                                          QStringLiteral("UNLIKELY"), QStringLiteral("LIKELY")};
+    auto refuse = [&](const QString &what) { refusePlain(what, sqliteText); };
+    const Tokens t = tokenize(sqliteText);
+    QStringList out;
+    int next = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token &k = t[i];
+        switch (k.kind) {
+        case Kind::Quoted: {
+            const int dot = int(k.text.indexOf(QLatin1Char('.')));
+            const QString schema = dot > 0 ? k.text.left(dot).toUpper() : QString();
+            if (schema == QLatin1String("SYS")) {
+                if (k.text.compare(QLatin1String("SYS.NEXTVAL"), Qt::CaseInsensitive) == 0 && i + 3 < t.size() && isPunct(t[i + 1], "(")
+                    && t[i + 2].kind == Kind::String && isPunct(t[i + 3], ")")) {
+                    out << QStringLiteral("nextval(") + t[i + 2].text.toLower() + QLatin1Char(')');
+                    i += 3;
+                    break;
+                }
+                refuse(quoted(k.text));
+            }
+            if (knownSchemas().contains(schema))
+                out << schema.toLower() + QLatin1Char('.') + pgQuoted(k.text.mid(dot + 1).toUpper()).remove(QLatin1Char('"'));
+            else
+                out << pgQuoted(k.text);
+            break;
+        }
+        case Kind::Param:
+            refusePlain(QStringLiteral("named parameter :") + k.text, sqliteText);
+        case Kind::Punct:
+            if (k.text == QLatin1String("?")) {
+                if (i + 1 < t.size() && t[i + 1].kind == Kind::Number && !t[i + 1].text.contains(QLatin1Char('.'))) {
+                    next = t[i + 1].text.toInt();
+                    ++i;
+                } else {
+                    ++next;
+                }
+                out << QLatin1Char('$') + QString::number(next);
+            } else if (k.text == QLatin1String("@") || k.text == QLatin1String("::")) {
+                refuse(k.text);
+            } else {
+                out << k.text;
+            }
+            break;
+        case Kind::Word:
+            // Session-private tables are reached by the schema's own name.
+            if (k.text == QLatin1String("TEMP") && i + 1 < t.size() && isPunct(t[i + 1], ".")) {
+                ++i;
+                break;
+            }
+            if (k.text == QLatin1String("IFNULL")) {
+                out << QStringLiteral("COALESCE");
+                break;
+            }
+            if (sqliteOnly.contains(k.text) || (k.text == QLatin1String("OR") && i > 0 && (isWord(t[i - 1], "INSERT") || isWord(t[i - 1], "UPDATE"))))
+                refuse(k.text);
+            if (k.text.contains(QLatin1Char('$')))
+                refuse(k.text);
+            out << k.text;
+            break;
+        default:
+            out << k.text;
+        }
+    }
+    return join(out);
 }
 
 int ExecuteTranslation(Connection &c, const Translation &tr, const Binds &binds)

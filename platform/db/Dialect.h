@@ -1,6 +1,8 @@
 #pragma once
 // The Oracle dialect: turns a statement text written for Oracle into what
-// SQLite runs. Works on tokens; results are cached per statement text.
+// SQLite or PostgreSQL runs. Works on tokens; results are cached per target
+// and statement text.
+#include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
 
 #include <QHash>
@@ -42,8 +44,14 @@ struct Step {
     QString target;              // Assign: the bind parameter receiving the value
     bool returnsRows = false;    // Sql: a SELECT (or WITH) read as a result set
     // Postgres: the upper-case parameter name behind each placeholder, so
-    // $k binds bindNames[k - 1]. SQLite's steps keep named binds (:NAME)
-    // and leave this empty.
+    // $k binds bindNames[k - 1]; a name used twice has a placeholder per
+    // use. SQLite's steps keep named binds (:NAME) and leave this empty.
+    // The placeholders carry no type of their own: the engine binds text
+    // untyped (so the place decides, as Oracle converts text), numbers as
+    // numeric, dates as timestamp, and Null and the empty text as an untyped
+    // NULL. A Call step's sql is "SELECT * FROM schema.package__routine(...)"
+    // over the IN and IN OUT arguments; its result columns are the OUT values,
+    // in the order of the non-empty outParams.
     QStringList bindNames;
 };
 
@@ -56,11 +64,22 @@ struct Translation {
 };
 
 // Cached; never throws: an uncovered construct leaves Translation::error.
-std::shared_ptr<const Translation> Translate(const QString &oracleText);
+std::shared_ptr<const Translation> Translate(const QString &oracleText, Engine target = Engine::Sqlite);
 // A routine registered later may turn a cached name into a call.
 void ClearTranslationCache();
 // Without the cache (benchmarks and tests of the cache itself).
-std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText);
+std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, Engine target = Engine::Sqlite);
+
+// The stand-in's plain SQLite statements (quoted "SCHEMA.OBJ" names, ?N
+// binds) as PostgreSQL text with $N binds, for the callers of
+// Connection::Execute/SelectValue/SelectRows on a server. Throws
+// EDialectError for what it does not cover.
+QString TranslatePlainSqlite(const QString &sqliteText);
+
+// SQL creating on a PostgreSQL database what the translations rely on (the
+// schema oracompat); the search path each connection must set, and the
+// session settings it reads, are described beside it.
+QString PostgresSupportScript();
 
 bool IsKnownSchema(const QString &upperName);
 

@@ -1,3 +1,4 @@
+#include "DialectCases.h"
 #include "Fixture.h"
 
 #include "platform/db/Dialect.h"
@@ -5,15 +6,9 @@
 
 using namespace dbtest;
 
-namespace {
+namespace dbtest {
 
-struct Case {
-    const char *sql;
-    std::vector<std::pair<const char *, QVariant>> binds;
-    const char *expected;  // rows "a|b;c"; "ERR:" + a part of the error text
-};
-
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     // names, DUAL, schemas in any case, bare table names of qualified sources
     {"select dummy from dual", {}, "X"},
     {"SELECT * FROM tolva.dual", {}, "X"},
@@ -106,7 +101,7 @@ const Case kCases[] = {
     {"select 1 from dual; select 2 from dual", {}, "ERR:several statements"},
 };
 
-} // namespace
+} // namespace dbtest
 
 TEST_F(DbTest, TranslatorTable)
 {
@@ -206,6 +201,9 @@ TEST_F(DbTest, TranslationIsCachedPerText)
     const QString text = QStringLiteral("select nvl(tolva.pkg_tolva.get_empresa, 0) from dual");
     EXPECT_EQ(db::Translate(text).get(), db::Translate(text).get());
     EXPECT_NE(db::TranslateUncached(text).get(), db::Translate(text).get());
+    // Each target keeps its own translation of the same text.
+    EXPECT_EQ(db::Translate(text, db::Engine::Postgres).get(), db::Translate(text, db::Engine::Postgres).get());
+    EXPECT_NE(db::Translate(text, db::Engine::Postgres).get(), db::Translate(text).get());
 }
 
 TEST_F(DbTest, DeepNestingIsRefusedWithoutExhaustingTheStack)

@@ -48,6 +48,11 @@ CREATE TEMP TABLE IF NOT EXISTS "TOLVA.TOLVA_SESSION"(NAME VARCHAR2(100), C_VALU
 
 } // namespace
 
+const char *SchemaScript()
+{
+    return kSchema;
+}
+
 void RegisterFixture()
 {
     static std::once_flag once;

@@ -13,6 +13,8 @@ namespace dbtest {
 // Fixed server clock: 2024-03-15 14:30:00.
 double ServerNow();
 void RegisterFixture();
+// The fixture's tables and rows, as the plain SQLite script it registers.
+const char *SchemaScript();
 // TOLVA.PKG_TESTE.PASSO counts its calls and answers 0 on call FailAtStep.
 extern int StepCount;
 extern int FailAtStep;
