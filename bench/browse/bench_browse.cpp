@@ -18,6 +18,8 @@
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
+
+#include <stdexcept>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -84,13 +86,21 @@ QString ChaveSimples(sqlite3 *db, const QString &tabela)
     return pk.size() == 1 ? pk[0] : QString();
 }
 
+// The floors step the file with SQLite itself, below every layer of ours.
+sqlite3 *Nativo(db::Connection &c)
+{
+    auto *s = dynamic_cast<db::SqliteConnection *>(&c);
+    if (!s) throw std::runtime_error("o banco de crescimento é um arquivo SQLite");
+    return s->Handle();
+}
+
 // Copies the rows of `raiz` and of every table that refers to it (but those
 // in `fora`) `copias` times, each copy's keys and references among them
 // moved by kPasso: the database a company reaches after years of the same
 // business.
 void Multiplica(db::Connection &c, const QString &raiz, const QSet<QString> &fora, int copias)
 {
-    sqlite3 *db = c.Handle();
+    sqlite3 *db = Nativo(c);
     QStringList tabelas{raiz};
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr);
@@ -259,7 +269,7 @@ void BM_BrowseTitulos(benchmark::State &state)
     state.counters["titulos"] = m.Titulos();
     TF_Titulo_Pagar *browse = nullptr;
     TelaContraPiso(
-        state, m.host->Handle(),
+        state, Nativo(*m.host),
         [&] {
             browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
             browse->resize(1366, 768);
@@ -282,7 +292,7 @@ void BM_PesquisaTitulos(benchmark::State &state)
     browse->resize(1366, 768);
     browse->Show();
     TelaContraPiso(
-        state, m.host->Handle(),
+        state, Nativo(*m.host),
         [&] {
             browse->ComboBox1->SetItemIndex(0);
             browse->ComboBox1Change(nullptr);
@@ -302,7 +312,7 @@ void BM_DetalheTitulo(benchmark::State &state)
     TF_Titulo_Pagar *browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
     db::TQuery &t = browse->Q_TituloPagar;
     TelaContraPiso(
-        state, m.host->Handle(),
+        state, Nativo(*m.host),
         [&] {
             t.Close();
             t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(double(kPasso) * 100 + 8);
@@ -327,7 +337,7 @@ void BM_BrowseContratos(benchmark::State &state)
     Modulo m(Banco(9, int(state.range(0))));
     state.counters["contratos"] = m.Contratos();
     TelaContraPiso(
-        state, m.host->Handle(),
+        state, Nativo(*m.host),
         [&] {
             if (Ex_F_ContratoCambio(nullptr, false) != frame::EntradaOk || !frame::F_ContratoCambio) {
                 state.SkipWithError("the contracts screen did not open");
@@ -354,7 +364,7 @@ void BM_PercorreTitulos(benchmark::State &state)
         std::string principal;
         auto a = Relogio::now();
         {
-            Observador obs(m.host->Handle());
+            Observador obs(Nativo(*m.host));
             t.Close();
             t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(0);
             t.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
@@ -369,7 +379,7 @@ void BM_PercorreTitulos(benchmark::State &state)
             for (int i = 0; i < campos; ++i) soma += t.Fields(i).AsString().size();
         benchmark::DoNotOptimize(soma);
         auto b = Relogio::now();
-        const long long n = PassoNu(m.host->Handle(), principal, 0);
+        const long long n = PassoNu(Nativo(*m.host), principal, 0);
         auto c = Relogio::now();
         if (n != t.RecordCount()) state.SkipWithError("the bare loop saw other rows");
         consultaMs += Ms(a, b);
