@@ -4,6 +4,7 @@
 // error naming it, so a new script line cannot turn silently into
 // something else on the server.
 #include "hostdb/ServerSchema.h"
+#include "platform/db/Dialect.h"
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/HostDb.h"
@@ -937,6 +938,9 @@ void CreateServerSchema(const ServerStatement &run, bool withDemoData)
     if (foreign > 0)
         throw rtl::Exception(QStringLiteral("O banco de dados já contém tabelas; o esquema do módulo só é criado num banco vazio. "
                                             "Nada foi alterado."));
+    // What the translated statements rely on comes first: the DDL's
+    // defaults and the routines call it.
+    run(db::PostgresSupportScript());
     // The demo data's day is the session's SYSDATE (a fixed clock of the session included).
     const QDate today = QDate::fromString(run(QStringLiteral("SELECT CAST(CAST(coalesce(nullif(current_setting('tolva.server_clock', true), '')::timestamp, "
                                                              "localtimestamp) AS date) AS text)")).toString(), Qt::ISODate);

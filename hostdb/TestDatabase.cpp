@@ -59,7 +59,16 @@ QString templateDatabase(const QString &server, bool withDemoData)
             {
                 auto target = db::Connection::Open(serverWith(server, building), QStringLiteral("TOLVA"));
                 target->Begin();
-                CreateServerSchema([&target](const QString &sql) { return firstValue(*target, sql); }, withDemoData);
+                // Scripts (the support script's function bodies) go as they are;
+                // a query answers its first value.
+                CreateServerSchema(
+                    [&target](const QString &sql) {
+                        if (sql.startsWith(QLatin1String("SELECT")))
+                            return firstValue(*target, sql);
+                        target->ExecuteNative(sql);
+                        return QVariant();
+                    },
+                    withDemoData);
                 target->Commit();
             }
             c->ExecuteNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));

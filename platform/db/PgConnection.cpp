@@ -15,14 +15,6 @@
 
 namespace db {
 
-// The dialect's translation of plain SQLite text; a stand-in until the
-// dialect has its server target.
-__attribute__((weak)) QString TranslatePlainSqlite(const QString &sqliteText);
-__attribute__((weak)) QString TranslatePlainSqlite(const QString &)
-{
-    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: plain statements on a server"));
-}
-
 namespace {
 
 std::atomic<qint64> g_roundTrips{0};
@@ -839,7 +831,7 @@ void PgConnection::AfterConnect()
     ++m_generation;   // a new server session knows none of the prepared statements
     // Oracle's functions ahead of the catalogue's; the lock wait as the
     // busy time-out; Oracle's DATE has no time zone.
-    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, YMD'; "
+    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
                                  "SET intervalstyle = 'postgres'")
                       .arg(PostgresSearchPath())
                       .arg(BusyTimeout()));
@@ -854,7 +846,7 @@ qint64 ServerRoundTrips()
 
 QString PostgresSearchPath()
 {
-    return QStringLiteral("oracle_compat, oracle, public, pg_catalog");
+    return QStringLiteral("oracompat, pg_catalog, public");
 }
 
 std::unique_ptr<Connection> Connection::OpenServer(const QString &location, const QString &userName)
