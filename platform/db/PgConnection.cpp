@@ -15,6 +15,14 @@
 
 namespace db {
 
+// The dialect's translation of plain SQLite text; a stand-in until the
+// dialect has its server target.
+__attribute__((weak)) QString TranslatePlainSqlite(const QString &sqliteText);
+__attribute__((weak)) QString TranslatePlainSqlite(const QString &)
+{
+    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: plain statements on a server"));
+}
+
 namespace {
 
 std::atomic<qint64> g_roundTrips{0};
@@ -830,7 +838,8 @@ void PgConnection::AfterConnect()
 {
     ++m_generation;   // a new server session knows none of the prepared statements
     // Oracle's functions ahead of the catalogue's; the lock wait as the
-    // busy time-out; Oracle's DATE has no time zone.
+    // busy time-out; Oracle's DATE has no time zone, and a date written as
+    // text ('15/03/2024') reads the day first, as the session's format does.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
                                  "SET intervalstyle = 'postgres'")
                       .arg(PostgresSearchPath())
