@@ -432,7 +432,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
         Fail(nullptr);
-    if (singleRow)
+    if (singleRow && !m_pipelined)
         PQsetSingleRowMode(m_conn);
     if (m_pipelined) {
         if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
@@ -444,6 +444,12 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         PQclear(r);
         if (ok)
             PQclear(PQgetResult(m_conn));
+        // In a pipeline the row-by-row mode is asked for the query at the
+        // head of the queue: the statement's, now that the savepoint's
+        // answer was read. Asked earlier it would go to the savepoint, and
+        // the statement's rows would come whole.
+        if (singleRow)
+            PQsetSingleRowMode(m_conn);
     }
 }
 
@@ -893,10 +899,17 @@ void PgConnection::AfterConnect()
     // Oracle's functions ahead of the catalogue's; the lock wait as the
     // busy time-out; Oracle's DATE has no time zone, and a date written as
     // text ('15/03/2024') reads the day first, as the session's format does.
-    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'")
-                      .arg(PostgresSearchPath())
-                      .arg(BusyTimeout()));
+    // USER and UID are the clerk the connection was opened for, as on the
+    // embedded engine, not the login that reaches the server.
+    QString session = QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
+                                     "SET intervalstyle = 'postgres'")
+                          .arg(PostgresSearchPath())
+                          .arg(BusyTimeout());
+    if (!m_userName.isEmpty())
+        session += QStringLiteral("; SET tolva.user_name = '%1'; SET tolva.user_id = '%2'")
+                       .arg(QString(m_userName).replace(QLatin1Char('\''), QStringLiteral("''")))
+                       .arg(m_userId);
+    ExecuteNative(session);
 }
 
 } // namespace
