@@ -190,16 +190,6 @@ TEST_F(Server, ABindWithoutATypeOfItsOwnKeepsItsValue)
                     .startsWith(QLatin1String("ORA-01")));
 }
 
-// USER is the clerk the connection was opened for, on every connection of
-// the session, whatever login reaches the server.
-TEST_F(Server, UserIsTheClerkTheConnectionWasOpenedFor)
-{
-    auto other = Second(QStringLiteral("bia"));
-    EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT oracompat.sysuser()")).toString(), QStringLiteral("TOLVA"));
-    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT oracompat.sysuser()")).toString(), QStringLiteral("BIA"));
-    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT oracompat.sysuid()")).toLongLong(), other->UserId());
-}
-
 TEST_F(Server, SequencesAreTheServersAndAValueIsSpentWhateverTheTransaction)
 {
     auto other = Second();
@@ -280,6 +270,21 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     EXPECT_EQ(db::ServerRoundTrips() - before, 2);
     EXPECT_EQ(again->ColumnOrigin(0), QStringLiteral("TST.FILHO.PAI"));
     EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
+}
+
+// USER and UID read the connection's user, as on the embedded side, for
+// each session its own; a name is a value, never SQL.
+TEST_F(Server, UserAndUidAreTheConnectionsOwn)
+{
+    const QString sql = QStringLiteral("SELECT oracompat.sysuser() || ' ' || tolva.pkg_sessao__usuario() || ' ' || oracompat.sysuid()");
+    auto other = Second(QStringLiteral("o'brien"));
+    auto third = Second(QStringLiteral("ana"));
+    for (Connection *session : {c.get(), other.get(), third.get()}) {
+        SCOPED_TRACE(session->UserName().toStdString());
+        EXPECT_EQ(Native{*session}.Value(sql).toString(),
+                  QStringLiteral("%1 %1 %2").arg(session->UserName()).arg(session->UserId()));
+    }
+    EXPECT_EQ(other->UserName(), QStringLiteral("O'BRIEN"));
 }
 
 // The attachments read their copy on a connection of their own, made from
