@@ -2,6 +2,7 @@
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
+#include "hostdb/ServerSchema.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
 #include "platform/db/Sequences.h"
@@ -346,6 +347,12 @@ void SetSessionRights(db::Connection &c, const QVariant &noInsert, const QVarian
     c.SetState(QStringLiteral("NO_INSERT"), noInsert);
     c.SetState(QStringLiteral("NO_UPDATE"), noUpdate);
     c.SetState(QStringLiteral("NO_DELETE"), noDelete);
+    // A server's package state is the session's own settings.
+    if (c.Kind() == db::Engine::Postgres)
+        ServerValue(c,
+                    QStringLiteral("SELECT tolva.sessao__define('no_insert', $1), tolva.sessao__define('no_update', $2), "
+                                   "tolva.sessao__define('no_delete', $3)"),
+                    {noInsert, noUpdate, noDelete});
 }
 
 } // namespace hostdb

@@ -303,10 +303,19 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT value $$;
 CREATE OR REPLACE FUNCTION oracompat.to_number(value double precision) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$ SELECT value::numeric $$;
 
+-- A value given where a date is wanted, in a place typed as text: a date
+-- in the session's format, or a date held as days (since 1899-12-30), as
+-- the module's fields hold dates.
+CREATE OR REPLACE FUNCTION oracompat.date_of(value text) RETURNS timestamp
+LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN value ~ '^ *-?[0-9]+([.][0-9]*)? *$' THEN oracompat.add_days(timestamp '1899-12-30', btrim(value)::numeric)
+              ELSE oracompat.to_date(value) END
+$$;
+
 CREATE OR REPLACE FUNCTION oracompat.to_char(value text, format text) RETURNS text
 LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN oracompat.is_number_format(format) THEN oracompat.to_char(oracompat.to_number(value), format)
-              ELSE oracompat.to_char(oracompat.to_date(value), format) END
+              ELSE oracompat.to_char(oracompat.date_of(value), format) END
 $$;
 
 -- TRUNC of dates (to the day, month or year) and of numbers.
@@ -439,9 +448,9 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round(value::numeric, pg_catalog.
 -- A text or an untyped NULL given to TRUNC stands for a date, as Oracle
 -- converts it under the session's format.
 CREATE OR REPLACE FUNCTION oracompat.trunc(value text) RETURNS timestamp
-LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.to_date(value)) $$;
+LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.date_of(value)) $$;
 CREATE OR REPLACE FUNCTION oracompat.trunc(value text, unit text) RETURNS timestamp
-LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.to_date(value), unit) $$;
+LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.date_of(value), unit) $$;
 
 -- A number matched with LIKE is matched as its text, as Oracle converts it.
 CREATE OR REPLACE FUNCTION oracompat.number_like(numeric, text) RETURNS boolean

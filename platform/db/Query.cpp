@@ -139,14 +139,17 @@ void TQuery::SetDataSource(TDataSource *source)
 
 QVariant TQuery::ParamValue(const QString &name) const
 {
+    auto dated = [this](TFieldType type, const QVariant &v) {
+        return type == ftDate || type == ftDateTime ? DateBind(EngineOf(DatabaseObject()), v) : v;
+    };
     const TParam *p = m_params.FindParam(name);
     if (p && p->Bound())
-        return p->Value();
+        return dated(p->DataType(), p->Value());
     TDataSource *master = DataSource();
     if (master && master->DataSet())
         if (TField *f = master->DataSet()->FindField(name))
-            return f->Value();
-    return p ? p->Value() : QVariant();
+            return dated(f->DataType(), f->Value());
+    return p ? dated(p->DataType(), p->Value()) : QVariant();
 }
 
 Binds TQuery::MakeBinds()

@@ -148,6 +148,36 @@ TEST_F(Server, RowsArriveOneByOneAndAnotherStatementMayCutTheReadingShort)
     EXPECT_FALSE(st->Next(raw.data()));
 }
 
+// Inside a save every statement runs under its own savepoint: its rows
+// must still all arrive. A parameter the server would type as a whole
+// number (beside a literal 0) takes a fraction as Oracle's NUMBER does; a
+// date bound where the server sees text is still a date; USER is the
+// module's user, not the login.
+TEST_F(Server, WithinATransactionValuesAndRowsComeBackAsOnTheSqliteSide)
+{
+    Native n{*c};
+    const double day = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 15)));
+    c->Begin();
+    QList<qint64> read;
+    for (const QVariantList &row : n.Rows(QStringLiteral("SELECT g FROM generate_series(1, 3) g")))
+        read << row.value(0).toLongLong();
+    EXPECT_EQ(read, (QList<qint64>{1, 2, 3}));
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT COALESCE($1, 0)"), {0.033}).toDouble(), 0.033);
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT $1 / 2"), {1}).toDouble(), 0.5);
+    n.Run(QStringLiteral("UPDATE tst.pai SET valor = COALESCE($1, 0) WHERE id = 1"), {2.5});
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")).toDouble(), 2.5);
+    // A whole-number place the statement truly needs stays whole.
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT pg_catalog.repeat('x', $1)"), {3}).toString(), QStringLiteral("xxx"));
+    for (const QVariant &date : {db::DateBind(db::Engine::Postgres, day), QVariant(day)}) {
+        EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.to_char($1, 'DD/MM/YYYY')"), {date}).toString(),
+                  QStringLiteral("15/03/2026"));
+        EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT oracompat.trunc($1) - oracompat.trunc($2)"), {date, day - 3}).toDouble(), 3);
+    }
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.sysuser()")).toString(), c->UserName());
+    c->Rollback();
+    EXPECT_TRUE(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")).isNull());
+}
+
 TEST_F(Server, SequencesAreTheServersAndAValueIsSpentWhateverTheTransaction)
 {
     auto other = Second();
