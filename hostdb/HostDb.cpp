@@ -2,7 +2,6 @@
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
-#include "hostdb/ServerSchema.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
 #include "platform/db/Sequences.h"
@@ -347,12 +346,15 @@ void SetSessionRights(db::Connection &c, const QVariant &noInsert, const QVarian
     c.SetState(QStringLiteral("NO_INSERT"), noInsert);
     c.SetState(QStringLiteral("NO_UPDATE"), noUpdate);
     c.SetState(QStringLiteral("NO_DELETE"), noDelete);
-    // A server's package state is the session's own settings.
-    if (c.Kind() == db::Engine::Postgres)
-        ServerValue(c,
-                    QStringLiteral("SELECT tolva.sessao__define('no_insert', $1), tolva.sessao__define('no_update', $2), "
-                                   "tolva.sessao__define('no_delete', $3)"),
-                    {noInsert, noUpdate, noDelete});
+    if (c.Kind() == db::Engine::Sqlite)
+        return;
+    // A server's routines read the package state of their own session.
+    auto setting = [](const QVariant &v) {
+        return v.isValid() && !v.isNull() ? QString::number(v.toDouble(), 'g', 15) : QString();
+    };
+    c.ExecuteNative(QStringLiteral("SELECT set_config('tolva.no_insert', '%1', false), set_config('tolva.no_update', '%2', false), "
+                                   "set_config('tolva.no_delete', '%3', false)")
+                        .arg(setting(noInsert), setting(noUpdate), setting(noDelete)));
 }
 
 } // namespace hostdb

@@ -1,9 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DataSet.h"
 
-#include <QDateTime>
 #include <algorithm>
-#include <cmath>
 
 namespace db {
 namespace {
@@ -192,26 +190,6 @@ Engine TDatabase::Kind() const
 Engine EngineOf(const TDatabase *db)
 {
     return db ? db->Kind() : Engine::Sqlite;
-}
-
-QVariant DateBind(Engine engine, const QVariant &days)
-{
-    if (engine != Engine::Postgres || days.isNull())
-        return days;
-    switch (days.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        break;
-    default:
-        return days;
-    }
-    // To the second, as the server's DATE columns hold it; in UTC, where
-    // no daylight-saving jump skips a local midnight.
-    const qint64 seconds = std::llround(days.toDouble() * 86400.0);
-    const qint64 whole = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    return QDateTime(QDate(1899, 12, 30).addDays(whole), QTime(0, 0).addSecs(int(seconds - whole * 86400)), Qt::UTC);
 }
 
 std::unique_ptr<TDatabase> TDatabase::CreateIndependent(const QString &databaseName) const

@@ -16,10 +16,6 @@ class TDatabase;
 
 // The engine of a dataset's database; SQLite when it has none yet.
 Engine EngineOf(const TDatabase *db);
-// A value of a date parameter or field (days since 1899-12-30) as bound on
-// the engine: a server told it is a date, since days in a place it types
-// as text or number read as a number; the embedded file keeps the days.
-QVariant DateBind(Engine engine, const QVariant &days);
 
 class TDatabase {
 public:

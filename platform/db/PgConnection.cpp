@@ -247,7 +247,6 @@ public:
         int generation = 0;
     };
     const Prepared &PrepareOnServer(const QString &sql);
-    void RetypeWholeNumbers(Prepared &p, const QByteArray &utf8);
     // Sends the statement with its values; rows come back one by one.
     void Send(const Prepared &p, const QVariantList &values, bool singleRow);
     // The next result of the statement sent; nullptr when all came.
@@ -388,23 +387,11 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
                    : QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         return true;
     case QMetaType::QDate:
-    case QMetaType::QDateTime: {
-        const QDateTime at = value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0), Qt::UTC)
-                                                                : value.toDateTime();
-        if (date) {
-            out = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-        } else if (type == kNumeric || type == kFloat4 || type == kFloat8 || type == kInt2 || type == kInt4 || type == kInt8) {
-            // A date in a numeric place is its days, as the fields hold it.
-            out = QByteArray::number(double(kEpoch.daysTo(at.date())) + at.time().msecsSinceStartOfDay() / 86400000.0, 'g',
-                                     QLocale::FloatingPointShortest);
-        } else {
-            // A place the server types as text converts it as Oracle does
-            // (TO_CHAR, TRUNC of a date bind): in the session's date format.
-            out = at.toString(at.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                      .toLatin1();
-        }
+        out = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         return true;
-    }
+    case QMetaType::QDateTime:
+        out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        return true;
     case QMetaType::QByteArray:
         out = value.toByteArray();
         format = 1;
@@ -445,21 +432,22 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
         Fail(nullptr);
-    if (!m_pipelined) {
-        if (singleRow)
-            PQsetSingleRowMode(m_conn);
-        return;
-    }
-    if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
-        || !PQpipelineSync(m_conn))
-        Fail(nullptr);
-    // The savepoint's own answer comes first; the statement's rows can be
-    // asked for one by one only once it is the query being answered.
-    PGresult *r = PQgetResult(m_conn);
-    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (ok) {
-        PQclear(PQgetResult(m_conn));
+    if (singleRow && !m_pipelined)
+        PQsetSingleRowMode(m_conn);
+    if (m_pipelined) {
+        if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            || !PQpipelineSync(m_conn))
+            Fail(nullptr);
+        // The savepoint's own answer comes first.
+        PGresult *r = PQgetResult(m_conn);
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (ok)
+            PQclear(PQgetResult(m_conn));
+        // In a pipeline the row-by-row mode is asked for the query at the
+        // head of the queue: the statement's, now that the savepoint's
+        // answer was read. Asked earlier it would go to the savepoint, and
+        // the statement's rows would come whole.
         if (singleRow)
             PQsetSingleRowMode(m_conn);
     }
@@ -516,52 +504,28 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
         Fail(p.description.get());
     for (int i = 0; i < PQnparams(p.description.get()); ++i)
         p.paramTypes.push_back(PQparamtype(p.description.get(), i));
-    RetypeWholeNumbers(p, utf8);
-    p.origins = OriginsOf(p.description.get());
-    return *m_prepared.insert(sql, p);
-}
-
-// A parameter beside a whole literal (NVL(:X, 0), :X = 0, :X + 1) is typed
-// integer by the server, where Oracle's is a NUMBER: 0.5 would not even
-// bind, and a division would drop the fraction. Such parameters are made
-// numeric, unless the statement needs them whole (a function taking only
-// an integer), where the server's typing stays.
-void PgConnection::RetypeWholeNumbers(Prepared &p, const QByteArray &utf8)
-{
-    std::vector<Oid> types = p.paramTypes;
+    // A bind beside a whole number (NVL(:X, 0), :X > 0) is taken for an
+    // integer; Oracle's numbers have decimals: such a place is made numeric.
     bool whole = false;
-    for (Oid &type : types)
-        if (type == kInt2 || type == kInt4 || type == kInt8) {
-            type = kNumeric;
+    for (Oid &t : p.paramTypes)
+        if (t == kInt2 || t == kInt4 || t == kInt8) {
+            t = kNumeric;
             whole = true;
         }
-    if (!whole)
-        return;
-    // A refused attempt must not spoil the transaction the statement runs in.
-    const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
-    if (inTransaction) {
-        ++g_roundTrips;
-        Result(PQexec(m_conn, "SAVEPOINT oracle_retype"));
+    if (whole) {
+        const QByteArray first = p.name;
+        p.name = "s" + QByteArray::number(++m_nextName);
+        g_roundTrips += 3;
+        Result typed(PQprepare(m_conn, p.name.constData(), utf8.constData(), int(p.paramTypes.size()), p.paramTypes.data()));
+        if (PQresultStatus(typed.r) != PGRES_COMMAND_OK)
+            Fail(typed.r);
+        Result dropped(PQexec(m_conn, ("DEALLOCATE " + first).constData()));
+        p.description.reset(PQdescribePrepared(m_conn, p.name.constData()), PQclear);
+        if (PQresultStatus(p.description.get()) != PGRES_COMMAND_OK)
+            Fail(p.description.get());
     }
-    const QByteArray name = "s" + QByteArray::number(++m_nextName);
-    g_roundTrips += 2;
-    Result r(PQprepare(m_conn, name.constData(), utf8.constData(), int(types.size()), types.data()));
-    const bool ok = PQresultStatus(r.r) == PGRES_COMMAND_OK;
-    if (inTransaction) {
-        ++g_roundTrips;
-        Result(PQexec(m_conn, ok ? "RELEASE SAVEPOINT oracle_retype"
-                                 : "ROLLBACK TO SAVEPOINT oracle_retype; RELEASE SAVEPOINT oracle_retype"));
-    }
-    if (!ok)
-        return;
-    std::shared_ptr<PGresult> description(PQdescribePrepared(m_conn, name.constData()), PQclear);
-    if (PQresultStatus(description.get()) != PGRES_COMMAND_OK)
-        return;
-    ++g_roundTrips;
-    Result dropped(PQexec(m_conn, ("DEALLOCATE " + p.name).constData()));
-    p.name = name;
-    p.description = description;
-    p.paramTypes = types;
+    p.origins = OriginsOf(p.description.get());
+    return *m_prepared.insert(sql, p);
 }
 
 QStringList PgConnection::OriginsOf(const PGresult *description)
@@ -713,26 +677,14 @@ public:
     }
     bool Next(RawValue *row) override
     {
-        if (m_first) {
-            m_row = 0;
-        } else if (m_result.r && m_row + 1 < PQntuples(m_result.r)) {
-            // A result that came whole (not row by row) is walked through.
-            ++m_row;
-        } else {
+        if (!m_first) {
             if (!m_c.m_reading || m_c.m_reading != this)
                 return false;
-            PGresult *next = m_c.NextResult();
-            if (!next) {
-                m_result.Reset(nullptr);
-                Finish();
-                return false;
-            }
-            m_result.Reset(next);
+            m_result.Reset(m_c.NextResult());
             if (!Check()) {
                 Finish();
                 return false;
             }
-            m_row = 0;
         }
         m_first = false;
         if (PQntuples(m_result.r) == 0) {
@@ -740,7 +692,7 @@ public:
             return false;
         }
         for (int i = 0; i < m_columns; ++i)
-            row[i] = rawOf(m_result.r, m_row, i, m_types[size_t(i)], m_buffers[size_t(i)]);
+            row[i] = rawOf(m_result.r, 0, i, m_types[size_t(i)], m_buffers[size_t(i)]);
         return true;
     }
     void Reset() override
@@ -841,7 +793,6 @@ private:
     QStringList m_origins;
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
-    int m_row = 0;          // the row of m_result Next gave last
     int m_columns = 0;
     int m_affected = 0;
     std::vector<Oid> m_types;

@@ -265,9 +265,16 @@ BEGIN
   RETURN result;
 END
 $$;
+-- Without a format: the session's, with or without the time; a number
+-- stands for days since 1899-12-30, the embedded engine's dates, as a date
+-- bound from a dataset arrives where the statement gives it no type
+-- (TRUNC(:D), TO_CHAR(:D, 'DD/MM/YYYY')).
 CREATE OR REPLACE FUNCTION oracompat.to_date(value text) RETURNS timestamp
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
+  IF value ~ '^\s*-?[0-9]{1,7}(\.[0-9]+)?\s*$' THEN
+    RETURN oracompat.days_to_timestamp(btrim(value)::numeric);
+  END IF;
   BEGIN
     RETURN oracompat.to_date(value, oracompat.setting('tolva.nls_date_format', 'DD/MM/YYYY'));
   EXCEPTION WHEN others THEN
@@ -303,19 +310,10 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT value $$;
 CREATE OR REPLACE FUNCTION oracompat.to_number(value double precision) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$ SELECT value::numeric $$;
 
--- A value given where a date is wanted, in a place typed as text: a date
--- in the session's format, or a date held as days (since 1899-12-30), as
--- the module's fields hold dates.
-CREATE OR REPLACE FUNCTION oracompat.date_of(value text) RETURNS timestamp
-LANGUAGE sql STABLE AS $$
-  SELECT CASE WHEN value ~ '^ *-?[0-9]+([.][0-9]*)? *$' THEN oracompat.add_days(timestamp '1899-12-30', btrim(value)::numeric)
-              ELSE oracompat.to_date(value) END
-$$;
-
 CREATE OR REPLACE FUNCTION oracompat.to_char(value text, format text) RETURNS text
 LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN oracompat.is_number_format(format) THEN oracompat.to_char(oracompat.to_number(value), format)
-              ELSE oracompat.to_char(oracompat.date_of(value), format) END
+              ELSE oracompat.to_char(oracompat.to_date(value), format) END
 $$;
 
 -- TRUNC of dates (to the day, month or year) and of numbers.
@@ -448,9 +446,9 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round(value::numeric, pg_catalog.
 -- A text or an untyped NULL given to TRUNC stands for a date, as Oracle
 -- converts it under the session's format.
 CREATE OR REPLACE FUNCTION oracompat.trunc(value text) RETURNS timestamp
-LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.date_of(value)) $$;
+LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.to_date(value)) $$;
 CREATE OR REPLACE FUNCTION oracompat.trunc(value text, unit text) RETURNS timestamp
-LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.date_of(value), unit) $$;
+LANGUAGE sql STABLE AS $$ SELECT oracompat.trunc(oracompat.to_date(value), unit) $$;
 
 -- A number matched with LIKE is matched as its text, as Oracle converts it.
 CREATE OR REPLACE FUNCTION oracompat.number_like(numeric, text) RETURNS boolean

@@ -139,17 +139,14 @@ void TQuery::SetDataSource(TDataSource *source)
 
 QVariant TQuery::ParamValue(const QString &name) const
 {
-    auto dated = [this](TFieldType type, const QVariant &v) {
-        return type == ftDate || type == ftDateTime ? DateBind(EngineOf(DatabaseObject()), v) : v;
-    };
     const TParam *p = m_params.FindParam(name);
     if (p && p->Bound())
-        return dated(p->DataType(), p->Value());
+        return p->Value();
     TDataSource *master = DataSource();
     if (master && master->DataSet())
         if (TField *f = master->DataSet()->FindField(name))
-            return dated(f->DataType(), f->Value());
-    return p ? dated(p->DataType(), p->Value()) : QVariant();
+            return f->Value();
+    return p ? p->Value() : QVariant();
 }
 
 Binds TQuery::MakeBinds()

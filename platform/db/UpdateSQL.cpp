@@ -183,16 +183,12 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(dataSet.Name));
     const auto translation = Translate(text, EngineOf(db));
-    const Engine engine = EngineOf(db);
-    auto value = [&dataSet, engine](const QString &name) -> QVariant {
-        auto dated = [engine](const TField *f, const QVariant &v) {
-            return f->DataType() == ftDate || f->DataType() == ftDateTime ? DateBind(engine, v) : v;
-        };
+    auto value = [&dataSet](const QString &name) -> QVariant {
         if (name.startsWith(QLatin1String("OLD_")))
             if (TField *f = dataSet.FindField(name.mid(4)))
-                return dated(f, dataSet.FieldOldValue(f->Index()));
+                return dataSet.FieldOldValue(f->Index());
         if (TField *f = dataSet.FindField(name))
-            return dated(f, dataSet.FieldValue(f->Index()));
+            return dataSet.FieldValue(f->Index());
         return QVariant();
     };
     if (kind == ukModify)

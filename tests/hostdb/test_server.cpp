@@ -148,31 +148,57 @@ TEST_F(Server, RowsArriveOneByOneAndAnotherStatementMayCutTheReadingShort)
     EXPECT_FALSE(st->Next(raw.data()));
 }
 
-// Inside a save every statement runs under its own savepoint: its rows
-// must still all arrive. A parameter the server would type as a whole
-// number (beside a literal 0) takes a fraction as Oracle's NUMBER does; a
-// date bound where the server sees text is still a date; USER is the
-// module's user, not the login.
-TEST_F(Server, WithinATransactionValuesAndRowsComeBackAsOnTheSqliteSide)
+// Inside a transaction each statement runs under a savepoint of its own;
+// its rows still come one by one and all of them.
+TEST_F(Server, InsideATransactionEveryRowArrivesOneByOne)
 {
     Native n{*c};
-    const double day = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 15)));
     c->Begin();
-    QList<qint64> read;
+    QList<qlonglong> all;
     for (const QVariantList &row : n.Rows(QStringLiteral("SELECT g FROM generate_series(1, 3) g")))
-        read << row.value(0).toLongLong();
-    EXPECT_EQ(read, (QList<qint64>{1, 2, 3}));
-    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT COALESCE($1, 0)"), {0.033}).toDouble(), 0.033);
+        all << row.value(0).toLongLong();
+    EXPECT_EQ(all, (QList<qlonglong>{1, 2, 3}));
+    auto st = c->Prepare(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"), {});
+    st->Execute({});
+    std::vector<db::RawValue> raw(1);
+    ASSERT_TRUE(st->Next(raw.data()));
+    ASSERT_TRUE(st->Next(raw.data()));
+    EXPECT_EQ(raw[0].integer, 2);
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT 7")).toLongLong(), 7);
+    EXPECT_FALSE(st->Next(raw.data()));
+    c->Rollback();
+}
+
+// Where the statement alone gives a bind no type, it keeps the value the
+// embedded engine would compute with: decimals beside a whole number, a
+// date held as days where a date is meant.
+TEST_F(Server, ABindWithoutATypeOfItsOwnKeepsItsValue)
+{
+    Native n{*c};
+    const double emissao = double(QDate(1899, 12, 30).daysTo(QDate(2026, 11, 16)));
+    const double vencimento = double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 16))) + 0.75;
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT coalesce($1, 0) + 0"), {0.033}).toDouble(), 0.033);
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT CASE WHEN $1 > 0 THEN $2 ELSE 1 END"), {0.5, 2.25}).toDouble(), 2.25);
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT oracompat.trunc($1) - oracompat.trunc($2)"), {vencimento, emissao}).toDouble(), 30);
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.to_char($1, 'DD/MM/YYYY HH24:MI')"), {vencimento}).toString(),
+              QStringLiteral("16/12/2026 18:00"));
+    // A text still reads under the session's format, and a bad one fails.
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.to_char(oracompat.trunc($1), 'DD/MM/YYYY')"), {QStringLiteral("05/01/2025 17:45:00")})
+                  .toString(),
+              QStringLiteral("05/01/2025"));
+    EXPECT_TRUE(errorOf([&] { n.Run(QStringLiteral("SELECT oracompat.trunc($1)"), {QStringLiteral("5 de janeiro")}); })
+                    .startsWith(QLatin1String("ORA-01")));
+}
+
+// Within a save a bind beside a whole number still divides and stores as
+// Oracle's NUMBER does, and USER is the module's user, not the login.
+TEST_F(Server, WithinATransactionNumbersAndTheUserAreTheSqliteSides)
+{
+    Native n{*c};
+    c->Begin();
     EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT $1 / 2"), {1}).toDouble(), 0.5);
     n.Run(QStringLiteral("UPDATE tst.pai SET valor = COALESCE($1, 0) WHERE id = 1"), {2.5});
     EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")).toDouble(), 2.5);
-    // A whole-number place the statement truly needs stays whole.
-    EXPECT_EQ(n.Value(QStringLiteral("SELECT pg_catalog.repeat('x', $1)"), {3}).toString(), QStringLiteral("xxx"));
-    for (const QVariant &date : {db::DateBind(db::Engine::Postgres, day), QVariant(day)}) {
-        EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.to_char($1, 'DD/MM/YYYY')"), {date}).toString(),
-                  QStringLiteral("15/03/2026"));
-        EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT oracompat.trunc($1) - oracompat.trunc($2)"), {date, day - 3}).toDouble(), 3);
-    }
     EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.sysuser()")).toString(), c->UserName());
     c->Rollback();
     EXPECT_TRUE(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")).isNull());
