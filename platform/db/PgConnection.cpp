@@ -432,7 +432,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
         Fail(nullptr);
-    if (singleRow)
+    if (singleRow && !m_pipelined)
         PQsetSingleRowMode(m_conn);
     if (m_pipelined) {
         if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
@@ -444,6 +444,12 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         PQclear(r);
         if (ok)
             PQclear(PQgetResult(m_conn));
+        // In a pipeline the row-by-row mode is asked for the query at the
+        // head of the queue: the statement's, now that the savepoint's
+        // answer was read. Asked earlier it would go to the savepoint, and
+        // the statement's rows would come whole.
+        if (singleRow)
+            PQsetSingleRowMode(m_conn);
     }
 }
 
@@ -498,6 +504,26 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
         Fail(p.description.get());
     for (int i = 0; i < PQnparams(p.description.get()); ++i)
         p.paramTypes.push_back(PQparamtype(p.description.get(), i));
+    // A bind beside a whole number (NVL(:X, 0), :X > 0) is taken for an
+    // integer; Oracle's numbers have decimals: such a place is made numeric.
+    bool whole = false;
+    for (Oid &t : p.paramTypes)
+        if (t == kInt2 || t == kInt4 || t == kInt8) {
+            t = kNumeric;
+            whole = true;
+        }
+    if (whole) {
+        const QByteArray first = p.name;
+        p.name = "s" + QByteArray::number(++m_nextName);
+        g_roundTrips += 3;
+        Result typed(PQprepare(m_conn, p.name.constData(), utf8.constData(), int(p.paramTypes.size()), p.paramTypes.data()));
+        if (PQresultStatus(typed.r) != PGRES_COMMAND_OK)
+            Fail(typed.r);
+        Result dropped(PQexec(m_conn, ("DEALLOCATE " + first).constData()));
+        p.description.reset(PQdescribePrepared(m_conn, p.name.constData()), PQclear);
+        if (PQresultStatus(p.description.get()) != PGRES_COMMAND_OK)
+            Fail(p.description.get());
+    }
     p.origins = OriginsOf(p.description.get());
     return *m_prepared.insert(sql, p);
 }
