@@ -190,6 +190,20 @@ TEST_F(Server, ABindWithoutATypeOfItsOwnKeepsItsValue)
                     .startsWith(QLatin1String("ORA-01")));
 }
 
+// Within a save a bind beside a whole number still divides and stores as
+// Oracle's NUMBER does, and USER is the module's user, not the login.
+TEST_F(Server, WithinATransactionNumbersAndTheUserAreTheSqliteSides)
+{
+    Native n{*c};
+    c->Begin();
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT $1 / 2"), {1}).toDouble(), 0.5);
+    n.Run(QStringLiteral("UPDATE tst.pai SET valor = COALESCE($1, 0) WHERE id = 1"), {2.5});
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")).toDouble(), 2.5);
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.sysuser()")).toString(), c->UserName());
+    c->Rollback();
+    EXPECT_TRUE(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")).isNull());
+}
+
 TEST_F(Server, SequencesAreTheServersAndAValueIsSpentWhateverTheTransaction)
 {
     auto other = Second();

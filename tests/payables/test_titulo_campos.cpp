@@ -254,7 +254,7 @@ TEST_F(CamposTest, NumeroLimpoDatasEContrato)
 TEST_F(CamposTest, ValorDeTituloNovoPelaCotacaoEMoedaDoDia)
 {
     // A day's quotation for the euro, a third currency.
-    Executa(QStringLiteral("DELETE FROM TOLVA_FIN.MOVIMENTO_INDICE WHERE CODIGO_INDICE = 2 AND DATA >= :D AND DATA < :D + 1"),
+    Executa(QStringLiteral("DELETE FROM TOLVA_FIN.MOVIMENTO_INDICE WHERE CODIGO_INDICE = 2 AND TRUNC(DATA) = :D"),
             {{QStringLiteral("D"), hoje}});
     Executa(QStringLiteral("INSERT INTO TOLVA_FIN.MOVIMENTO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, :D, 5.2)"),
             {{QStringLiteral("D"), hoje}});
