@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 
+class QScrollArea;
 class TF_Titulo_Pagar;
 class TF_Titulo_Pagar_Detalhe;
 
@@ -118,6 +119,9 @@ public:
 
 private:
     void Monta();
+    // Fits the form to a client this tall.
+    void Dimensiona(int altura);
+    QScrollArea *m_rolagem = nullptr;
     void LigaEventos();
     void ReiniciaModalidadeNova();
     void AplicaTroca(const QString &combo);

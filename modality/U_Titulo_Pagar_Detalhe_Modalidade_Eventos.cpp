@@ -487,8 +487,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaTroca(const QString &combo)
     Regras so;
     so.chamadas = chamadas;
     Executa(*this, so);
+    // The page the change brought to the front is laid out to its size.
     if (t.ajustaCampos)
         AjustaCamposModalidade();
+    else
+        Rearranja();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaModalidadeBrasil()

@@ -8,7 +8,11 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "platform/ui/Grids.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -103,8 +107,10 @@ QSize Tamanho(QWidget *w, int largura)
     if (auto *pc = qobject_cast<ui::TPageControl *>(w)) {
         const int l = pedida > 0 ? pedida : livre;
         int h = 0;
+        // Once the rules chose the page in front, the control is as tall as that page.
         for (int i = 0; i < pc->PageCount(); ++i)
-            h = std::max(h, Arranja(pc->Pages(i), l - 8));
+            if (!pulaOcultos || !pc->ActivePage() || pc->Pages(i) == pc->ActivePage())
+                h = std::max(h, Arranja(pc->Pages(i), l - 8));
         return {l, h + 34};
     }
     if (auto *g = qobject_cast<ui::TDBCtrlGrid *>(w)) {
@@ -113,13 +119,27 @@ QSize Tamanho(QWidget *w, int largura)
         return {l, h * g->RowCount()};
     }
     if (qobject_cast<ui::TPanel *>(w) || qobject_cast<ui::TGroupBox *>(w)) {
-        const int l = pedida > 0 ? std::min(pedida, livre) : livre;
+        // A panel of its own width still holds its widest control whole.
+        int precisa = pedida;
+        if (pedida > 0)
+            for (QWidget *filho : ui::ChildControls(w))
+                if (!Escondido(filho))
+                    precisa = std::max(precisa, Tamanho(filho, pedida).width() + 2 * Margem);
+        const int l = pedida > 0 ? std::min(precisa, livre) : livre;
         return {l, Arranja(w, l) + (qobject_cast<ui::TGroupBox *>(w) ? 16 : 0)};
     }
     if (auto *g = qobject_cast<ui::TCustomRadioGroup *>(w)) {
+        // Each option's caption is read whole: the group widens up to the
+        // container for its captions, and takes fewer columns when even that is narrow.
+        int colunas = g->Columns();
+        while (colunas > 1 && g->WidthFor(colunas) > livre)
+            --colunas;
+        if (colunas != g->Columns())
+            g->SetColumns(colunas);
         const int n = std::max<int>(1, int(g->RadioItems().size()));
-        const int linhas = (n + g->Columns() - 1) / g->Columns();
-        return {pedida > 0 ? std::min(pedida, livre) : 200, 24 + linhas * 20};
+        const int linhas = (n + colunas - 1) / colunas;
+        const int l = std::max(pedida > 0 ? pedida : 200, g->WidthFor(colunas));
+        return {std::min(l, livre), 24 + linhas * 20};
     }
     if (auto *l = qobject_cast<ui::TLabel *>(w))
         return {pedida > 0 ? pedida : std::max(20, Texto(w, l->Caption()) + 6), AlturaRotulo};
@@ -190,7 +210,7 @@ int Arranja(QWidget *c, int largura)
                                   ? AlturaRotulo
                                   : 0;
             w->setGeometry(x, y + desce, s.width(), s.height());
-            linha = std::max(linha, desce);
+            linha = std::max(linha, desce + s.height());
         }
         x += ocupa + Espaco;
         linha = std::max(linha, alto);
@@ -200,19 +220,72 @@ int Arranja(QWidget *c, int largura)
 
 constexpr int LarguraCliente = 820;
 
+// Holds the client below the tool bar, scrolling it when the screen is too
+// short for the page in front; the field the focus reaches is scrolled into view.
+class RolagemCliente : public ui::Control<QScrollArea> {
+public:
+    explicit RolagemCliente(QWidget *form) : Control<QScrollArea>(form)
+    {
+        setObjectName(QStringLiteral("RolagemCliente"));
+        SetAlign(ui::alClient);
+        SetTabStop(false);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *agora) { Mostra(agora); });
+    }
+    // Also after the page was laid out again, which may have moved the field with the focus.
+    void Mostra(QWidget *w)
+    {
+        if (w && widget() && widget()->isAncestorOf(w))
+            ensureWidgetVisible(w);
+    }
+    // The bar is there exactly when the client is taller than the room for it.
+    void Ajusta()
+    {
+        const bool rola = widget() && widget()->height() > height();
+        setVerticalScrollBarPolicy(rola ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    }
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        Ajusta();
+        Control<QScrollArea>::resizeEvent(e);
+    }
+};
+
 } // namespace
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Rearranja()
 {
     pulaOcultos = true;
-    Arranja(C("PanelCliente"), LarguraCliente);
+    const int altura = Arranja(C("PanelCliente"), LarguraCliente);
     pulaOcultos = false;
+    Dimensiona(altura);
+}
+
+// The form is as tall as the page in front, up to the screen's working area;
+// a page taller than that scrolls below the tool bar.
+void TF_Titulo_Pagar_Detalhe_Modalidade::Dimensiona(int altura)
+{
+    auto *cliente = C("PanelCliente");
+    cliente->resize(LarguraCliente, altura);
+    const int barra = Panel_ToolBar ? Panel_ToolBar->height() : 0;
+    const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int borda = frameGeometry().height() - height();
+    const int cabe = tela ? tela->availableGeometry().height() - borda : altura + barra;
+    const int trilho = altura + barra > cabe ? m_rolagem->verticalScrollBar()->sizeHint().width() : 0;
+    SetClientSize(LarguraCliente + trilho, std::min(altura + barra, cabe));
+    auto *rolagem = static_cast<RolagemCliente *>(m_rolagem);
+    rolagem->Ajusta();
+    rolagem->Mostra(focusWidget());
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
 {
-    auto *cliente = new ui::TPanel(this, QStringLiteral("PanelCliente"));
-    cliente->SetAlign(ui::alClient);
+    m_rolagem = new RolagemCliente(this);
+    auto *cliente = new ui::TPanel(m_rolagem, QStringLiteral("PanelCliente"));
+    m_rolagem->setWidget(cliente);
     m_componentes.insert(cliente->objectName(), cliente);
 
     QList<Componente> linhas;
@@ -351,7 +424,5 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Monta()
         m_componentes.insert(b->objectName(), b);
     ToolBar1->Arrange();
 
-    const int altura = Arranja(cliente, LarguraCliente);
-    const int barra = Panel_ToolBar ? Panel_ToolBar->height() : 0;
-    SetClientSize(LarguraCliente, altura + barra);
+    Dimensiona(Arranja(cliente, LarguraCliente));
 }

@@ -18,7 +18,9 @@
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace ui {
 
@@ -1222,19 +1224,52 @@ void TCustomRadioGroup::resizeEvent(QResizeEvent *e)
     Layout();
 }
 
-// Items fill the columns top to bottom, as the platform lays them out.
+QRect TCustomRadioGroup::ItemsRect() const
+{
+    QStyleOptionGroupBox opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, this).adjusted(6, 0, -2, -2);
+}
+
+QList<int> TCustomRadioGroup::ColumnNeeds(int columns) const
+{
+    const int n = int(m_buttons.size());
+    const int rows = (n + columns - 1) / std::max(1, columns);
+    QList<int> needs(columns, 0);
+    for (int i = 0; i < n; ++i)
+        needs[i / rows] = std::max(needs[i / rows], m_buttons[i]->sizeHint().width());
+    return needs;
+}
+
+int TCustomRadioGroup::WidthFor(int columns) const
+{
+    columns = std::max(1, columns);
+    const QList<int> needs = ColumnNeeds(columns);
+    return width() - ItemsRect().width() + std::accumulate(needs.begin(), needs.end(), 0);
+}
+
+// Items fill the columns top to bottom, as the platform lays them out, in
+// columns of equal width; where that would cut a caption and the group is
+// wide enough, each column takes what its longest caption needs.
 void TCustomRadioGroup::Layout()
 {
     const int n = int(m_buttons.size());
     if (!n) return;
-    QStyleOptionGroupBox opt;
-    initStyleOption(&opt);
-    QRect r = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, this).adjusted(6, 0, -2, -2);
+    const QRect r = ItemsRect();
     const int rows = (n + m_columns - 1) / m_columns;
-    const int colW = r.width() / m_columns;
     const int rowH = std::max(fontMetrics().height() + 4, r.height() / std::max(1, rows));
-    for (int i = 0; i < n; ++i)
-        m_buttons[i]->setGeometry(r.left() + (i / rows) * colW, r.top() + (i % rows) * rowH, colW, fontMetrics().height() + 4);
+    QList<int> widths(m_columns, r.width() / m_columns);
+    const QList<int> needs = ColumnNeeds(m_columns);
+    const int total = std::accumulate(needs.begin(), needs.end(), 0);
+    if (*std::max_element(needs.begin(), needs.end()) > widths[0] && total <= r.width())
+        for (int c = 0; c < m_columns; ++c)
+            widths[c] = needs[c] + (r.width() - total) / m_columns;
+    int x = r.left();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % rows == 0)
+            x += widths[i / rows - 1];
+        m_buttons[i]->setGeometry(x, r.top() + (i % rows) * rowH, widths[i / rows], fontMetrics().height() + 4);
+    }
 }
 
 TSpinEdit::TSpinEdit(QWidget *parent, const QString &name) : Control<QSpinBox>(parent)

@@ -502,6 +502,9 @@ public:
     void SetItemEnabled(int i, bool on);
     int Columns() const { return m_columns; }
     void SetColumns(int n);
+    // The width that shows every caption whole in that many columns, each
+    // column as wide as its longest caption.
+    int WidthFor(int columns) const;
     int ItemIndex() const { return m_index; }
     virtual void SetItemIndex(int i);
     bool ReadOnly() const { return m_readOnly; }
@@ -517,6 +520,9 @@ protected:
     bool m_clickOnCodeChange = true;
 private:
     void Layout();
+    QRect ItemsRect() const;
+    // The width each column's longest caption needs, items filling the columns top to bottom.
+    QList<int> ColumnNeeds(int columns) const;
     QList<TRadioItem> m_items;
     QList<QRadioButton *> m_buttons;
     int m_index = -1;

@@ -597,8 +597,10 @@ void TDBNumEdit::LoadFromField(db::TField *f)
         SetText({});
         return;
     }
-    if (!DisplayFormat.isEmpty() && !ShowsEditText())
-        SetText(rtl::FormatFloat(DisplayFormat, f->AsFloat()));
+    // Out of editing, the edit's own format, else its field's, as the field's other controls show it.
+    const QString formato = DisplayFormat.isEmpty() ? f->DisplayFormat() : DisplayFormat;
+    if (!formato.isEmpty() && !ShowsEditText())
+        SetText(rtl::FormatFloat(formato, f->AsFloat()));
     else
         SetValue(f->AsFloat());
 }

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace ui {
 
 TForm::TForm(QWidget *owner, const QString &name) : QDialog(owner)
@@ -90,12 +92,49 @@ void TForm::Activate()
     app->Fire(this, [this] { if (OnActivate) OnActivate(this); });
 }
 
+namespace {
+
+QRect WorkArea(const QWidget *w)
+{
+    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void CenterOnScreen(QWidget *w)
+{
+    const QRect area = WorkArea(w);
+    if (!area.isEmpty())
+        w->move(area.center() - w->frameGeometry().center() + w->frameGeometry().topLeft());
+}
+
+// A window that crosses an edge of the working area is moved back in, its
+// title bar first, so its title bar and tool bar stay within reach; when it
+// opens larger than the area, it is cut down to it.
+void KeepOnScreen(QWidget *w, bool opening)
+{
+    const QRect area = WorkArea(w);
+    if (area.isEmpty() || w->isMaximized() || w->isMinimized())
+        return;
+    const QRect frame = w->frameGeometry();
+    const QSize border = frame.size() - w->size();
+    const QSize fits = w->size().boundedTo(area.size() - border);
+    if (opening && fits != w->size())
+        w->resize(fits);
+    const QSize whole = w->size() + border;
+    const QPoint to(std::max(area.left(), std::min(frame.left(), area.right() + 1 - whole.width())),
+                    std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - whole.height())));
+    if (to != frame.topLeft())
+        w->move(to);
+}
+
+} // namespace
+
 void TForm::ShowSequence()
 {
-    if (Position == poScreenCenter && m_state == wsNormal) {
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    const bool center = Position == poScreenCenter && m_state == wsNormal;
+    if (center)
+        CenterOnScreen(this);
+    KeepOnScreen(this, true);
     m_activating = true;
     if (m_state == wsMaximized)
         showMaximized();
@@ -103,7 +142,12 @@ void TForm::ShowSequence()
         QDialog::setVisible(true);
     m_activating = false;
     BringToFront();
+    const QSize shown = size();
     Application()->Fire(this, [this] { if (OnShow) OnShow(this); });
+    // A form that sizes itself to what its OnShow put in front is centred as it ends up.
+    if (center && size() != shown && isVisible())
+        CenterOnScreen(this);
+    KeepOnScreen(this, true);
     Activate();
     // The active control as laid out (or set while hidden), else the first
     // in tab order, takes the focus and runs its enter handler once.
@@ -445,6 +489,8 @@ void TForm::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
     ArrangeAligned(this);
+    if (isVisible())
+        KeepOnScreen(this, false);
 }
 
 void TForm::changeEvent(QEvent *e)

@@ -26,13 +26,6 @@ void Cola(QWidget *w)
 
 class Digitacao : public ContratosTest {
 protected:
-    void SetUp() override
-    {
-        ContratosTest::SetUp();
-        // The demo contracts name a cost object their account has none of,
-        // which the detail's show clears; without it, only the clerk changes them.
-        Executa("UPDATE \"TOLVA_FIN.CONTRATO_CAMBIO\" SET CODIGO_OBJETO_CUSTO = NULL");
-    }
     db::TQuery &C() { return *browse->MainTable; }
     QStringList Alterados()
     {
@@ -73,6 +66,35 @@ TEST_F(Digitacao, TabbingThroughTheAmountChangesNothing)
     EXPECT_FALSE(script->Texts().contains(QStringLiteral("Dados alterados. Deseja gravar o registro?")))
         << script->Texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(Valor("SELECT VALOR_TOTAL FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 5").toDouble(), 120000);
+}
+
+// Every demo contract of every company, opened from the browse and closed
+// without a key pressed: the record is as it was read and the close asks nothing.
+TEST_F(Digitacao, EveryDemoContractOpenedAndClosedUntouchedAsksNothing)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    int vistos = 0;
+    for (int empresa : {1, 2}) {
+        browse->DBLookupComboBox1->SetKeyValue(empresa);
+        browse->B_Localiza->Click();
+        const QStringList ids = Coluna(QStringLiteral("ID_CONTRATO_CAMBIO"));
+        ASSERT_FALSE(ids.isEmpty()) << empresa;
+        for (const QString &id : ids) {
+            SCOPED_TRACE(id.toStdString());
+            VaiPara(id.toDouble());
+            QStringList alterados;
+            const qsizetype desde = script->Shown().size();
+            script->OnModal([&](ui::TForm &f) {
+                alterados = Alterados();
+                f.Close();
+            });
+            browse->B_Altera->Click();
+            EXPECT_EQ(alterados, QStringList());
+            EXPECT_EQ(TextosDesde(desde), QStringList());
+            ++vistos;
+        }
+    }
+    EXPECT_EQ(vistos, Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"").toInt());
 }
 
 // Typing an amount as it is shown, and typing and taking it back.

@@ -4,6 +4,7 @@
 #include "ModalidadeFixture.h"
 #include "support/Teclado.h"
 
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 namespace telateste {
@@ -48,6 +49,17 @@ inline QString ComboDoBanco(double banco, const QString &leiaute)
 // The trailing tab some captions carry is not part of what the clerk reads.
 inline QString Lido(const QString &item) { return item.endsWith(u'\t') ? item.chopped(1).trimmed() : item; }
 
+// The item whose caption reads `legenda` (blanks around it aside) picked
+// from the list with the mouse; false when the list has no such item or the
+// pick did not take.
+inline bool EscolheLegenda(QComboBox *c, const QString &legenda)
+{
+    for (int i = 0; i < c->count(); ++i)
+        if (const QString item = c->itemText(i); Lido(item).trimmed() == legenda.trimmed())
+            return testsupport::Escolhe(c, item) && c->currentIndex() == i;
+    return false;
+}
+
 // The paying bank typed, then the type whose caption reads `legenda` picked from the tab's list.
 inline void BancoETipo(TF_Titulo_Pagar_Detalhe_Modalidade *form, double banco, const QString &leiaute, const QString &legenda)
 {
@@ -55,12 +67,7 @@ inline void BancoETipo(TF_Titulo_Pagar_Detalhe_Modalidade *form, double banco, c
     auto *c = form->C<ui::TComboBox>(ComboDoBanco(banco, leiaute));
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->isVisible());
-    QString item;
-    for (const QString &i : c->Items())
-        if (Lido(i) == legenda)
-            item = i;
-    ASSERT_FALSE(item.isEmpty()) << c->Items().join(" | ").toStdString();
-    ASSERT_TRUE(testsupport::Escolhe(c, item));
+    ASSERT_TRUE(EscolheLegenda(c, legenda)) << c->Items().join(" | ").toStdString();
 }
 
 // Instructions of title 8 added from its detail as the clerk adds them.

@@ -1,7 +1,7 @@
 // The edge cases of the form's showing, paying bank, save and payment-type
 // change, on the real form.
-#include "EscolhaCombo.h"
 #include "ModalidadeFixture.h"
+#include "TelaTeste.h"
 #include "support/Teclado.h"
 
 #include "frame/common/U_TOLVA.h"
@@ -183,7 +183,7 @@ TEST_F(ModalidadeTest, ModoDevolucaoGravaComAsMesmasRegrasDoModoNormal)
         testsupport::Digita(form->DBEdit2, QStringLiteral("41"));
         testsupport::Tecla(form->DBEdit2, Qt::Key_Tab);
         auto *combo = F<ui::TComboBox>("cmbBanrisulModalidade");
-        EscolheItem(combo, QStringLiteral("DOC/TED"));
+        ASSERT_TRUE(telateste::EscolheLegenda(combo, QStringLiteral("DOC/TED")));
         // The clearing house "PIX" with a payment type that is not PIX.
         camara->SetEnabled(true);
         camara->findChildren<QRadioButton *>().at(2)->click();

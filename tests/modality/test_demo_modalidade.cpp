@@ -1,8 +1,8 @@
 // The demo database as a new user finds it: from the title detail's Add, each
 // bank tab reached by typing its paying bank and saved with a credit picked
 // from the tab's own payment-type list.
-#include "EscolhaCombo.h"
 #include "ModalidadeFixture.h"
+#include "TelaTeste.h"
 #include "support/Teclado.h"
 
 using namespace modalidadetest;
@@ -67,7 +67,7 @@ TEST_F(ModalidadeTest, NoDemoCadaAbaSeAbrePeloBancoDigitadoEGravaUmCredito)
             if (!combo)
                 return form->Close();
             itens = Itens(combo);
-            escolhido = EscolheItem(combo, QString::fromUtf8(a.credito));
+            escolhido = telateste::EscolheLegenda(combo, QString::fromUtf8(a.credito));
             form->B_Grava->click();
         });
         Detalhe().SpeedButton1Click(nullptr);

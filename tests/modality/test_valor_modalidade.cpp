@@ -166,6 +166,34 @@ TEST_F(TelaTest, CadaPaginaMostraOValorDaInstrucaoEOClerkODigita)
     }
 }
 
+// Every amount the clerk types on a page, the instruction's value and the
+// tax amounts alike, is shown in its display format once the focus leaves it.
+TEST_F(TelaTest, CadaValorDigitadoMantemSeuFormatoAoSair)
+{
+    QList<Pagina> paginas = Paginas();
+    for (const char *tributo : {"Tributo - DARF Simples", "Tributo - GPS (Guia da Previdência Social)", "Tributo - DARJ",
+                                "Tributo - GARE-SP ICMS"})
+        paginas << Pagina{1, "CNAB 240", tributo, "TabTributoBB", true};
+    QSet<QString> colunas;
+    Reabre();
+    for (const Pagina &p : paginas) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(p.banco).arg(QString::fromUtf8(p.legenda)).toStdString());
+        Adiciona(p.banco, p.leiaute, p.legenda, [&] {
+            for (auto *e : form->findChildren<ui::TDBNumEdit *>()) {
+                if (!e->isVisibleTo(form) || !e->CanFocus() || e->ReadOnly())
+                    continue;
+                SCOPED_TRACE(e->objectName().toStdString());
+                Preenche(e, QStringLiteral("1234,56"));
+                EXPECT_EQ(e->Text().toStdString(), "1.234,56");
+                colunas << e->DataField();
+            }
+        });
+        Limpa();
+    }
+    for (const char *c : {"VALOR", "VALOR_RECEITA_BRUTA_ACUMULADA", "VALOR_OUTRAS_ENTIDADES"})
+        EXPECT_TRUE(colunas.contains(QLatin1String(c))) << c;
+}
+
 // The title paid through two instructions on every tab: part of its value
 // typed in the first, the rest in the second after the save refused the whole
 // value, which the clerk then corrects on the same screen.

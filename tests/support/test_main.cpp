@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,17 @@ int main(int argc, char **argv)
         fprintf(stderr, "test files in %s\n", qPrintable(OwnDir()->path()));
     }
     setenv("TMPDIR", QFile::encodeName(OwnDir()->path()).constData(), 1);
+    // Screens are tried on the laptop screen clerks use, 1366x768, not on
+    // the headless platform's own square.
+    if (std::string_view(std::getenv("QT_QPA_PLATFORM")) == "offscreen") {
+        QFile tela(OwnDir()->filePath(QStringLiteral("screen.json")));
+        if (tela.open(QIODevice::WriteOnly)
+            && tela.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") > 0) {
+            tela.close();
+            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + QFile::encodeName(tela.fileName())).constData(), 1);
+        }
+    }
     int rc;
     {
         QApplication app(argc, argv);

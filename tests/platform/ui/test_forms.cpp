@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -340,6 +343,42 @@ TEST_F(Lifecycle, ShowHandlerParkedAtRunTimeAndWindowStyles)
     f->Free();
 }
 
+// However it is placed or sized, a form opens whole within the working area
+// of its screen, and one that grows while open is moved back into it.
+TEST_F(Lifecycle, FormsStayWholeOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Caso {
+        const char *nome;
+        TPosition posicao;
+        QRect onde;         // asked for before showing
+        int cresceNoShow;   // pixels OnShow adds to the height
+        QSize depois;       // a size given while open; empty: none
+    };
+    const Caso casos[] = {
+        {"taller than the screen, centred", poScreenCenter, {0, 0, 600, area.height() + 200}, 0, {}},
+        {"wider than the screen, designed", poDesigned, {40, 40, area.width() + 100, 300}, 0, {}},
+        {"designed below the bottom edge", poDesigned, {area.right() - 100, area.bottom() - 50, 400, 300}, 0, {}},
+        {"sized by its OnShow", poScreenCenter, {0, 0, 600, 300}, 300, {}},
+        {"grown while open", poScreenCenter, {0, 0, 600, 300}, 0, {600, area.height() - 40}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TForm f;
+        f.Position = c.posicao;
+        f.setGeometry(c.onde);
+        f.OnShow = [&](QObject *) { f.resize(f.width(), f.height() + c.cresceNoShow); };
+        f.Show();
+        if (!c.depois.isEmpty())
+            f.resize(c.depois);
+        EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().x() << "," << f.frameGeometry().y() << " "
+                                                      << f.frameGeometry().width() << "x" << f.frameGeometry().height();
+        if (c.cresceNoShow)
+            EXPECT_LE(std::abs(f.frameGeometry().center().y() - area.center().y()), 2) << "centred as it ends up";
+        f.Hide();
+    }
+}
+
 using Dialogs = Fixture;
 
 TEST_F(Dialogs, EveryKindIsRecordedAndAnswered)
@@ -572,6 +611,48 @@ TEST_F(Controls, RadioGroupsFireByTheirKindsRule)
     cx->SetReadOnly(true);
     cx->findChildren<QRadioButton *>()[1]->click();
     EXPECT_EQ(cx->ItemIndex(), 0);
+}
+
+// Columns of equal width, as the platform lays them out, unless that would
+// cut a caption the group has room for: then each column is as wide as its own
+// longest caption needs.
+TEST_F(Controls, RadioCaptionsAreReadWhole)
+{
+    struct Caso {
+        const char *nome;
+        QStringList itens;
+        int largura;       // the group's own; 0: what WidthFor(2) asks
+        bool iguais;       // columns of equal width
+        bool inteiras;     // every caption whole
+    };
+    const QString longa = QStringLiteral("Pagamento de prebenda (Remuneração a padres e sacerdotes)");
+    const Caso casos[] = {
+        {"short captions", {"DOC", "TED", "PIX", "Outros"}, 300, true, true},
+        {"one long caption in the second column", {"DOC", "TED", "PIX", longa}, 0, false, true},
+        {"too narrow for its captions", {"DOC", "TED", "PIX", longa}, 200, true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TForm form;
+        form.resize(900, 300);
+        auto *g = new TRadioGroup(&form, "rg");
+        g->SetItems(c.itens);
+        g->SetColumns(2);
+        g->SetBounds(0, 0, c.largura ? c.largura : g->WidthFor(2), 80);
+        form.Show();
+        const QList<QRadioButton *> b = g->findChildren<QRadioButton *>();
+        ASSERT_EQ(b.size(), 4);
+        EXPECT_EQ(b[0]->width() == b[2]->width(), c.iguais);
+        EXPECT_LE(b[2]->geometry().right(), g->contentsRect().right());
+        bool inteiras = true;
+        for (QRadioButton *r : b) {
+            const int marca = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r)
+                              + r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
+            inteiras = inteiras && marca + r->fontMetrics().horizontalAdvance(r->text()) <= r->width();
+        }
+        EXPECT_EQ(inteiras, c.inteiras);
+        form.Hide();
+    }
 }
 
 TEST_F(Controls, ExactClassNamesAndEditMasks)
