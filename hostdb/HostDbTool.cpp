@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
             const bool demo = args.size() == 3 && args.at(2) == QLatin1String("--demo");
             if (args.size() == 3 && !demo)
                 return Usage();
-            if (hostdb::IsServerLocation(path)) {
+            if (db::Connection::IsServerLocation(path)) {
                 hostdb::CreateServerDatabase(path, demo);
                 std::printf("%s\n", qPrintable(QStringLiteral("Esquema criado no servidor.")));
                 return 0;

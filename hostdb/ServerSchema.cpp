@@ -7,13 +7,15 @@
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/HostDb.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
 #include <cmath>
-#include <libpq-fe.h>
 #include <memory>
 #include <functional>
 
@@ -918,7 +920,9 @@ QStringList ServerCreationStatements(bool withDemoData, const QDate &today)
 QString ServerCreationScript(bool withDemoData, const QDate &today)
 {
     const PostgresScript &p = ServerSchema();
-    QString s = p.Ddl() + ServerRoutinesScript() + p.SessionDdl() + p.ViewDdl();
+    // What the translated SQL of the module relies on comes before anything
+    // that may use it.
+    QString s = db::PostgresSupportScript() + QStringLiteral(";\n") + p.Ddl() + ServerRoutinesScript() + p.SessionDdl() + p.ViewDdl();
     if (withDemoData)
         s += p.Data(DemoScript(), today) + ServerAlignSequencesScript();
     return s;
@@ -944,41 +948,76 @@ void CreateServerSchema(const ServerStatement &run, bool withDemoData)
         run(statement);
 }
 
-bool IsServerLocation(const QString &location)
+ServerStatement ServerRunner(db::Connection &c)
 {
-    const QString l = location.trimmed();
-    return l.startsWith(QLatin1String("postgresql://")) || l.startsWith(QLatin1String("postgres://"))
-           || (l.contains(QLatin1Char('=')) && !l.startsWith(QLatin1String("file:")));
+    return [&c](const QString &sql) -> QVariant {
+        // Only what gives a value is prepared: a definition sent as it is
+        // leaves no prepared statement behind on the server.
+        if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            c.ExecuteNative(sql);
+            return QVariant();
+        }
+        return ServerValue(c, sql);
+    };
+}
+
+QVariant ServerValue(db::Connection &c, const QString &sql, const QVariantList &binds)
+{
+    QStringList names;
+    for (int i = 0; i < binds.size(); ++i)
+        names << QString::number(i);
+    auto st = c.Prepare(sql, names);
+    st->Execute([&binds](const QString &name) { return binds.value(name.toInt()); });
+    std::vector<db::RawValue> row(size_t(st->ColumnCount()));
+    QVariant value;
+    if (!row.empty() && st->Next(row.data()))
+        value = row[0].ToVariant();
+    st->Reset();
+    return value;
+}
+
+QString CollationProblem(const ServerStatement &run)
+{
+    // The module's lists sort as the embedded database compares text: by
+    // code point, with Unicode case folding.
+    const QString locale = run(QStringLiteral(
+        "SELECT datlocprovider::text || ' ' || datcollate || ' ' || datctype FROM pg_database WHERE datname = current_database()")).toString();
+    const QStringList parts = locale.split(QLatin1Char(' '));
+    auto utf8C = [](const QString &l) { return l.compare(QLatin1String("C.UTF-8"), Qt::CaseInsensitive) == 0 || l.compare(QLatin1String("C.utf8"), Qt::CaseInsensitive) == 0; };
+    if (parts.size() == 3 && parts[0] == QLatin1String("c") && (utf8C(parts[1]) || parts[1] == QLatin1String("C") || parts[1] == QLatin1String("POSIX"))
+        && utf8C(parts[2]))
+        return QString();
+    return QStringLiteral("o banco de dados ordena o texto por \"%1\" e o módulo requer C.UTF-8; crie-o com "
+                          "CREATE DATABASE ... LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' TEMPLATE template0. Nada foi alterado.")
+        .arg(parts.value(1));
 }
 
 void CreateServerDatabase(const QString &location, bool withDemoData)
 {
     Install();
-    std::unique_ptr<PGconn, void (*)(PGconn *)> c(PQconnectdb(location.toUtf8().constData()), PQfinish);
-    // libpq's messages name the host and the database, never the password.
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        throw rtl::Exception(QStringLiteral("Não foi possível conectar ao servidor de banco de dados: %1")
-                                 .arg(QString::fromUtf8(PQerrorMessage(c.get())).trimmed()));
-    const QString where = QStringLiteral("%1 em %2").arg(QString::fromUtf8(PQdb(c.get())), QString::fromUtf8(PQhost(c.get())));
-    if (PQserverVersion(c.get()) / 10000 != 15)
-        throw rtl::Exception(QStringLiteral("O servidor de %1 não é um PostgreSQL 15.").arg(where));
-    const ServerStatement run = [&c](const QString &sql) {
-        std::unique_ptr<PGresult, void (*)(PGresult *)> r(PQexec(c.get(), sql.toUtf8().constData()), PQclear);
-        const ExecStatusType status = PQresultStatus(r.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            throw rtl::Exception(QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)));
-        if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0 || PQgetisnull(r.get(), 0, 0))
-            return QVariant();
-        return QVariant(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)));
-    };
+    // Opened as every session opens it: a password in the location is
+    // refused, the server's version checked, each failure worded for the user.
+    std::unique_ptr<db::Connection> c;
     try {
-        run(QStringLiteral("SET client_min_messages = warning"));
-        run(QStringLiteral("BEGIN"));
+        c = db::Connection::Open(location, QStringLiteral("TOLVA"));
+    } catch (const db::EDatabaseError &e) {
+        throw rtl::Exception(QString(e.Message()).remove(QRegularExpression(QStringLiteral("^ORA-\\d+: "))));
+    }
+    const ServerStatement run = ServerRunner(*c);
+    const QString where = QStringLiteral("%1 em %2").arg(run(QStringLiteral("SELECT current_database()")).toString(),
+                                                        run(QStringLiteral("SELECT coalesce(inet_server_addr()::text, 'socket local')")).toString());
+    try {
+        const QString collation = CollationProblem(run);
+        if (!collation.isEmpty())
+            throw rtl::Exception(collation);
+        c->Begin();
         CreateServerSchema(run, withDemoData);
-        run(QStringLiteral("COMMIT"));
-    } catch (const rtl::Exception &e) {
-        PQclear(PQexec(c.get(), "ROLLBACK"));
-        throw rtl::Exception(QStringLiteral("Banco de dados %1 não criado: %2").arg(where, QString::fromUtf8(e.what())));
+        c->Commit();
+    } catch (const std::exception &e) {
+        c->Rollback();
+        QString why = QString::fromUtf8(e.what());
+        why.remove(QRegularExpression(QStringLiteral("^ORA-\\d+: ")));
+        throw rtl::Exception(QStringLiteral("Banco de dados %1 não criado: %2").arg(where, why));
     }
 }
 

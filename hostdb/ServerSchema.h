@@ -12,6 +12,10 @@
 #include <functional>
 #include <vector>
 
+namespace db {
+class Connection;
+}
+
 namespace hostdb {
 
 // A column as the SQLite script declares it ("NUMBER", "DATE",
@@ -88,14 +92,20 @@ using ServerStatement = std::function<QVariant(const QString &serverSql)>;
 // extension's.
 void CreateServerSchema(const ServerStatement &run, bool withDemoData);
 
-// A PostgreSQL location: a libpq URI ("postgresql://...", "postgres://...")
-// or libpq "key=value" words ("service=erp"); anything else is a file.
-bool IsServerLocation(const QString &location);
+// Runs statements of the server's own SQL on an open server connection.
+ServerStatement ServerRunner(db::Connection &connection);
+// The first value of a statement of the server's own SQL, its $1..$n bound
+// to `binds`; invalid when it gives no row.
+QVariant ServerValue(db::Connection &connection, const QString &serverSql, const QVariantList &binds = {});
+
+// Why the server database cannot hold the module as it was created (its
+// text ordering), for the user; empty when it can.
+QString CollationProblem(const ServerStatement &run);
 
 // Connects to the server database at `location` (the password from libpq's
-// own sources) and creates the schema there in one transaction. Raises
-// rtl::Exception with a message for the user, which never shows the
-// location's password.
+// own sources; one written into the location is refused) and creates the
+// schema there in one transaction. Raises rtl::Exception with a message for
+// the user, which never shows a password.
 void CreateServerDatabase(const QString &location, bool withDemoData);
 
 } // namespace hostdb

@@ -26,22 +26,9 @@ std::unique_ptr<db::Connection> admin(const QString &server)
     return db::Connection::Open(server, QStringLiteral("TOLVA"));
 }
 
-// The first value of a statement of the server's own SQL.
-QVariant firstValue(db::Connection &c, const QString &sql, const QVariant &bind = {})
-{
-    auto st = c.Prepare(sql, {QStringLiteral("VALUE")});
-    st->Execute([&bind](const QString &) { return bind; });
-    std::vector<db::RawValue> row(size_t(st->ColumnCount()));
-    QVariant value;
-    if (!row.empty() && st->Next(row.data()))
-        value = row[0].ToVariant();
-    st->Reset();
-    return value;
-}
-
 bool exists(db::Connection &c, const QString &database)
 {
-    return firstValue(c, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), database).isValid();
+    return ServerValue(c, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {database}).isValid();
 }
 
 // Made once per run: the first test process builds it, the others wait on
@@ -55,11 +42,14 @@ QString templateDatabase(const QString &server, bool withDemoData)
         if (!exists(*c, name)) {
             const QString building = name + QStringLiteral("_montando");
             c->ExecuteNative(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(building));
-            c->ExecuteNative(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(building));
+            // Sorted and folded as the embedded database does, as the host
+            // tool requires of a database it creates the schema in.
+            c->ExecuteNative(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' "
+                                            "TEMPLATE template0").arg(building));
             {
                 auto target = db::Connection::Open(serverWith(server, building), QStringLiteral("TOLVA"));
                 target->Begin();
-                CreateServerSchema([&target](const QString &sql) { return firstValue(*target, sql); }, withDemoData);
+                CreateServerSchema(ServerRunner(*target), withDemoData);
                 target->Commit();
             }
             c->ExecuteNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));

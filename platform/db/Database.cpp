@@ -180,6 +180,18 @@ void TDatabase::ApplyUpdates(const std::vector<TDataSet *> &dataSets)
         d->CommitUpdates();
 }
 
+Engine TDatabase::Kind() const
+{
+    if (Connection *c = Handle())
+        return c->Kind();
+    return Connection::IsServerLocation(ParamValue(QStringLiteral("SERVER NAME"))) ? Engine::Postgres : Engine::Sqlite;
+}
+
+Engine EngineOf(const TDatabase *db)
+{
+    return db ? db->Kind() : Engine::Sqlite;
+}
+
 std::unique_ptr<TDatabase> TDatabase::CreateIndependent(const QString &databaseName) const
 {
     auto db = std::make_unique<TDatabase>(databaseName);

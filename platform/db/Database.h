@@ -12,6 +12,10 @@
 namespace db {
 
 class TDataSet;
+class TDatabase;
+
+// The engine of a dataset's database; SQLite when it has none yet.
+Engine EngineOf(const TDatabase *db);
 
 class TDatabase {
 public:
@@ -42,6 +46,9 @@ public:
     void SetHandle(Connection *handle);
 
     bool Connected() const { return Handle() != nullptr; }
+    // The engine its statements are translated for: the connection's, or,
+    // before it logs in, the one its "SERVER NAME" names.
+    Engine Kind() const;
     void SetConnected(bool connected);
     // Logs in with the parameter list: "SERVER NAME" names the database,
     // "USER NAME" the user; runs AfterConnect.

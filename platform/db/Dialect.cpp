@@ -1327,6 +1327,7 @@ QStringList ParseParamNames(const QString &oracleText)
 std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, Engine target)
 {
     auto tr = std::make_shared<Translation>();
+    tr->target = target;
     try {
         Tokens tokens = tokenize(oracleText);
         int depth = 0;
@@ -1343,6 +1344,7 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, 
             tokens = rewriteOuterJoins(tokens, 0, tokens.size(), target == Engine::Postgres);
         Translator translator(std::move(tokens), target);
         *tr = translator.run();
+        tr->target = target;
     } catch (const Fail &f) {
         tr->error = f.message;
         tr->steps.clear();

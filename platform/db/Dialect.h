@@ -61,6 +61,7 @@ struct Translation {
     bool isBlock = false;
     bool swallowErrors = false;  // EXCEPTION WHEN OTHERS THEN NULL
     QString error;               // set when a construct is not covered
+    Engine target = Engine::Sqlite;
 };
 
 // Cached; never throws: an uncovered construct leaves Translation::error.

@@ -838,8 +838,9 @@ void PgConnection::AfterConnect()
 {
     ++m_generation;   // a new server session knows none of the prepared statements
     // Oracle's functions ahead of the catalogue's; the lock wait as the
-    // busy time-out; Oracle's DATE has no time zone.
-    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, YMD'; "
+    // busy time-out; Oracle's DATE has no time zone, and a date written as
+    // text ('15/03/2024') reads the day first, as the session's format does.
+    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
                                  "SET intervalstyle = 'postgres'")
                       .arg(PostgresSearchPath())
                       .arg(BusyTimeout()));
@@ -854,7 +855,7 @@ qint64 ServerRoundTrips()
 
 QString PostgresSearchPath()
 {
-    return QStringLiteral("oracle_compat, oracle, public, pg_catalog");
+    return QStringLiteral("oracompat, pg_catalog, public");
 }
 
 std::unique_ptr<Connection> Connection::OpenServer(const QString &location, const QString &userName)

@@ -101,8 +101,9 @@ void TQuery::SqlChanged()
 
 std::shared_ptr<const Translation> TQuery::CurrentTranslation()
 {
-    if (!m_translation)
-        m_translation = Translate(m_sql.Text());
+    const Engine engine = EngineOf(DatabaseObject());
+    if (!m_translation || m_translation->target != engine)
+        m_translation = Translate(m_sql.Text(), engine);
     if (!m_translation->error.isEmpty())
         throw EDialectError(m_translation->error);
     return m_translation;
@@ -110,7 +111,7 @@ std::shared_ptr<const Translation> TQuery::CurrentTranslation()
 
 QString TQuery::TranslatedSQL() const
 {
-    const auto tr = Translate(m_sql.Text());
+    const auto tr = Translate(m_sql.Text(), EngineOf(DatabaseObject()));
     if (!tr->error.isEmpty())
         return tr->error;
     QStringList parts;

@@ -182,7 +182,7 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     TDatabase *db = dataSet.DatabaseObject();
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(dataSet.Name));
-    const auto translation = Translate(text);
+    const auto translation = Translate(text, EngineOf(db));
     auto value = [&dataSet](const QString &name) -> QVariant {
         if (name.startsWith(QLatin1String("OLD_")))
             if (TField *f = dataSet.FindField(name.mid(4)))

@@ -169,7 +169,17 @@ QString ServerOfTheTests()
     const QString engine = qEnvironmentVariable("MODULE_TEST_DATABASE");
     if (engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0 || engine.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0)
         return qEnvironmentVariable("MODULE_TEST_SERVER");
-    return hostdb::IsServerLocation(engine) ? engine : QString();
+    return Connection::IsServerLocation(engine) ? engine : QString();
+}
+
+// The embedded file the server is compared with, whichever engine the suite runs on.
+std::unique_ptr<Connection> FileDatabase(bool withDemoData = false)
+{
+    static int counter = 0;
+    auto c = Connection::Create(Connection::MemoryLocation(QStringLiteral("arquivo_%1").arg(counter++)), QStringLiteral("TOLVA"));
+    if (withDemoData)
+        hostdb::LoadDemoData(*c);
+    return c;
 }
 
 // A database of its own for one test, dropped at the end.
@@ -202,7 +212,7 @@ protected:
         return s;
     }
     // The test's database as libpq key=value words, for a caller that takes a location.
-    QString Location() const
+    QString Location(const QString &database = QString()) const
     {
         PQconninfoOption *options = PQconninfoParse(ServerOfTheTests().toUtf8().constData(), nullptr);
         QStringList words;
@@ -210,7 +220,7 @@ protected:
             if (o->val && *o->val && qstrcmp(o->keyword, "dbname") != 0)
                 words << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
         PQconninfoFree(options);
-        return (words << QStringLiteral("dbname=%1").arg(m_name)).join(QLatin1Char(' '));
+        return (words << QStringLiteral("dbname=%1").arg(database.isEmpty() ? m_name : database)).join(QLatin1Char(' '));
     }
     hostdb::ServerStatement Runner(PgSession &s)
     {
@@ -227,8 +237,6 @@ protected:
         pg->Exec(QStringLiteral("COMMIT"));
     }
     std::unique_ptr<PgSession> pg;
-
-private:
     QString m_name;
     std::unique_ptr<PgSession> m_admin;
 };
@@ -247,7 +255,7 @@ TEST_F(ServerDatabase, EveryObjectOfTheFileExistsOnTheServerWithItsTypeClass)
 {
     Create(false);
     db::SetServerClock([] { return kToday + 0.5; });
-    auto file = hostdb::OpenTestDatabase();
+    auto file = FileDatabase();
     db::SetServerClock(nullptr);
     int tables = 0, columns = 0;
     for (const QVariantList &t : file->SelectRows(QStringLiteral(
@@ -381,7 +389,7 @@ protected:
             return;
         Create(false);
         db::SetServerClock([] { return kToday + 0.5; });
-        file = hostdb::OpenTestDatabase();
+        file = FileDatabase();
         QString fixture = QString::fromUtf8(hostdb_test::kFixture);
         file->Begin();
         file->ExecuteScript(QString(fixture).replace(QStringLiteral("$T"), QString::number(qint64(kToday))));
@@ -620,11 +628,19 @@ TEST_F(ServerDatabase, ADatabaseHoldingTablesIsRefusedAndKeptAsItWas)
 
 TEST_F(ServerDatabase, TheToolCreatesTheSchemaOnceAndSaysWhyNot)
 {
-    EXPECT_TRUE(hostdb::IsServerLocation(Location()));
-    EXPECT_FALSE(hostdb::IsServerLocation(QStringLiteral("/var/lib/host.db")));
+    EXPECT_TRUE(Connection::IsServerLocation(Location()));
+    EXPECT_FALSE(Connection::IsServerLocation(QStringLiteral("/var/lib/host.db")));
     hostdb::CreateServerDatabase(Location(), true);
     const Value titles = pg->One(QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar"));
     EXPECT_GT(titles.value_or(QString()).toInt(), 0);
+    {
+        // A session of the module finds what its translated SQL relies on:
+        // Oracle's date arithmetic, and dates written day first.
+        auto session = Connection::Open(Location(), QStringLiteral("TOLVA"));
+        const hostdb::ServerStatement run = hostdb::ServerRunner(*session);
+        EXPECT_EQ(run(QStringLiteral("SELECT (TIMESTAMP '2026-03-10 18:00:00' - TIMESTAMP '2026-03-09 06:00:00')::text")).toString().toDouble(), 1.5);
+        EXPECT_EQ(run(QStringLiteral("SELECT CAST('15/03/2024' AS timestamp)::text")).toString(), QStringLiteral("2024-03-15 00:00:00"));
+    }
     try {
         hostdb::CreateServerDatabase(Location(), true);
         ADD_FAILURE() << "created twice";
@@ -642,6 +658,29 @@ TEST_F(ServerDatabase, TheToolCreatesTheSchemaOnceAndSaysWhyNot)
     }
 }
 
+// A database that sorts or folds text otherwise than the embedded one would
+// show the clerks other lists: refused, and left without any object.
+TEST_F(ServerDatabase, TheToolRefusesADatabaseThatSortsTextOtherwise)
+{
+    const QString other = QStringLiteral("%1_c").arg(m_name);
+    m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(other));
+    m_admin->Exec(QStringLiteral("CREATE DATABASE %1 LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0").arg(other));
+    QString message;
+    try {
+        hostdb::CreateServerDatabase(Location(other), true);
+    } catch (const rtl::Exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("requer C.UTF-8")) && message.contains(QStringLiteral("Nada foi alterado")))
+        << message.toStdString();
+    {
+        PgSession c(ServerOfTheTests(), other);
+        EXPECT_EQ(c.One(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'tolva%' OR nspname = 'oracompat'")),
+                  Value(QStringLiteral("0")));
+    }
+    m_admin->Exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(other));
+}
+
 TEST(ServerScript, StatementsSplitOutsideTextsCommentsAndBodies)
 {
     const QStringList s = hostdb::SplitServerScript(QStringLiteral(
@@ -656,7 +695,7 @@ TEST_F(ServerDatabase, DemoDataLoadsFromTheFileScriptWithTheSameRows)
     Create(true);
     // Both made on the same day: the session's clock gives the server's.
     db::SetServerClock([] { return kToday + 0.5; });
-    auto file = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+    auto file = FileDatabase(true);
     db::SetServerClock(nullptr);
     int rows = 0;
     for (const QVariantList &t : file->SelectRows(QStringLiteral(

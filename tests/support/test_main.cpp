@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,16 @@ QString TestFile(const QString &relative)
 
 int main(int argc, char **argv)
 {
+    // The suite's second run: the private server's libpq parameters.
+    static const char kServer[] = "--module-test-server=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kServer, sizeof kServer - 1) == 0) {
+            setenv("MODULE_TEST_DATABASE", "postgresql", 1);
+            setenv("MODULE_TEST_SERVER", argv[i] + sizeof kServer - 1, 1);
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            --i;
+        }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt wants a private runtime folder; CI machines often have none.
