@@ -212,11 +212,10 @@ void TQuery::InternalOpen()
     BeginRows(n);
     bool more = false;
     try {
-        // The first batch, and on while an expression column has shown no
-        // value yet: its kind is that of its first value in the result.
-        do
-            more = ReadRows(kFetchBatch);
-        while (more && m_untyped > 0);
+        // An expression column takes the kind of its first value in this
+        // batch; one the screen needs whatever its rows hold is declared
+        // (DeclareFieldType).
+        more = ReadRows(kFetchBatch);
     } catch (...) {
         EndReading();
         throw;
@@ -233,6 +232,7 @@ void TQuery::InternalOpen()
         }
         AddColumn(name, type, size, st.ColumnOrigin(i));
     }
+    m_untyped = 0;  // the kinds are settled
     // The statement stays open on the rest. Another statement of the
     // connection that would change what it reads (a write, a transaction's
     // end) or make it unreachable (a server's next statement) has the rest

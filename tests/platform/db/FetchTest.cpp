@@ -211,14 +211,22 @@ TEST_F(FetchTest, BookmarksAndCachedUpdatesSpanTheBatches)
     EXPECT_EQ(Select(QStringLiteral("select count(*) from tolva_fin.linha")), QStringLiteral("1001"));
 }
 
-TEST_F(FetchTest, AnExpressionColumnTakesTheKindOfItsFirstValueBeyondTheFirstBatch)
+// Many rows of a browse have a column empty: finding its kind reads no more
+// than the first batch, and a declared kind holds for every row.
+TEST_F(FetchTest, AnExpressionColumnIsTypedFromTheFirstBatchOrAsDeclared)
 {
-    auto q = Query(QStringLiteral("select k, case when k > 150 then k * 1.5 end metade from tolva_fin.linha order by k"));
+    const QString sql = QStringLiteral("select k, case when k > 150 then k * 1.5 end metade from tolva_fin.linha order by k");
+    auto q = Query(sql);
     q->Open();
-    EXPECT_EQ(q->FieldByName(QStringLiteral("METADE")).DataType(), db::ftFloat);
-    EXPECT_EQ(q->FetchedCount(), 2 * kBatch);
-    q->SetRecNo(151);
-    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("METADE")).AsFloat(), 226.5);
+    EXPECT_EQ(q->FetchedCount(), kBatch);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("METADE")).DataType(), db::ftString);
+    auto declared = Query(sql);
+    declared->DeclareFieldType(QStringLiteral("METADE"), db::ftFloat);
+    declared->Open();
+    EXPECT_EQ(declared->FetchedCount(), kBatch);
+    declared->SetRecNo(151);
+    EXPECT_EQ(declared->FieldByName(QStringLiteral("METADE")).DataType(), db::ftFloat);
+    EXPECT_DOUBLE_EQ(declared->FieldByName(QStringLiteral("METADE")).AsFloat(), 226.5);
 }
 
 TEST_F(FetchTest, CalculatedFieldsAreComputedForEveryBatch)
