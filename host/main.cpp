@@ -1,7 +1,9 @@
 // The stand-in host: plays the ERP that loads the module. It opens (or
-// creates) the database file, prepares its session, leaves the hand-over
-// rows for the module, loads the module library and calls its entry points.
+// creates) the database file, or connects to the database server, prepares
+// its session, leaves the hand-over rows for the module, loads the module
+// library and calls its entry points.
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
@@ -10,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +56,7 @@ struct Options {
     int company = 1;
     int language = 1;
     bool modeless = false;
+    bool userGiven = false;   // --user on the command line
 };
 
 // The session as the ERP leaves it for the module: NLS settings and the
@@ -125,15 +129,20 @@ bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all")},
                                   QStringLiteral("Mostra estas opções e termina."));
     const QCommandLineOption database({QStringLiteral("d"), QStringLiteral("database")},
-                                      QStringLiteral("Arquivo do banco de dados; criado com dados de demonstração quando "
-                                                     "não existe ou está vazio (padrão %1).")
+                                      QStringLiteral("Arquivo do banco de dados, criado com dados de demonstração quando "
+                                                     "não existe ou está vazio (padrão %1); ou um banco PostgreSQL, por URI "
+                                                     "(postgresql://usuario@servidor/banco) ou serviço (service=nome), com o "
+                                                     "esquema criado por hostdb_tool create. A senha vem de ~/.pgpass, do "
+                                                     "arquivo de serviço ou de PGPASSWORD, nunca da linha de comando.")
                                           .arg(DefaultDatabase()),
-                                      QStringLiteral("arquivo"), DefaultDatabase());
+                                      QStringLiteral("banco"), DefaultDatabase());
     const QCommandLineOption company({QStringLiteral("c"), QStringLiteral("company")},
                                      QStringLiteral("Empresa da sessão, uma das cadastradas (padrão 1)."), QStringLiteral("código"),
                                      QStringLiteral("1"));
     const QCommandLineOption user({QStringLiteral("u"), QStringLiteral("user")},
-                                  QStringLiteral("Usuário do banco de dados (padrão TOLVA)."), QStringLiteral("nome"), QStringLiteral("TOLVA"));
+                                  QStringLiteral("Usuário do banco de dados (padrão TOLVA; num servidor, o usuário com que "
+                                                 "a conexão entra)."),
+                                  QStringLiteral("nome"), QStringLiteral("TOLVA"));
     const QCommandLineOption language({QStringLiteral("l"), QStringLiteral("language")},
                                       QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão 1)."),
                                       QStringLiteral("n"), QStringLiteral("1"));
@@ -165,6 +174,7 @@ bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
     o.company = parser.value(company).trimmed().toInt(&okCompany);
     o.language = parser.value(language).trimmed().toInt(&okLanguage);
     o.modeless = parser.isSet(modeless);
+    o.userGiven = parser.isSet(user);
     if (!okCompany || o.company <= 0)
         return Refuse(exitCode, QStringLiteral("Empresa inválida em --company: \"%1\".").arg(parser.value(company)));
     if (!okLanguage || o.language < 1 || o.language > 3)
@@ -229,6 +239,48 @@ bool DemoHasCompany(int company)
     return demo->SelectValue(QString::fromLatin1(kEmpresaSelect), {company}).toLongLong() > 0;
 }
 
+// Connects to the server database and checks it before anything is
+// written: the module's schema complete, the company known. Gives the
+// problem for the user, or empty.
+QString OpenServer(Options &o, std::unique_ptr<db::Connection> &connection)
+{
+    static const QRegularExpression code(QStringLiteral("^ORA-\\d+: "));
+    try {
+        // Its message names the database and what failed, never a password.
+        connection = db::Connection::Open(o.database, o.user);
+        // The server knows who logged in: the session is that user's, and a
+        // --user that names someone else would lend the clerk another's rights.
+        const QString login = hostdb::ServerValue(*connection, QStringLiteral("SELECT upper(session_user::text)")).toString();
+        if (login != o.user) {
+            if (o.userGiven)
+                return QStringLiteral("Usuário \"%1\" em --user não é o da conexão ao banco de dados %2 (\"%3\"): num servidor, "
+                                      "o usuário vem da conexão (user= ou o URI). Veja --help.")
+                    .arg(o.user, o.database, login);
+            o.user = login;
+            connection = db::Connection::Open(o.database, o.user);
+        }
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what()).remove(code);
+    }
+    try {
+        const QStringList missing = hostdb::ServerSchemaProblems(*connection);
+        if (!missing.isEmpty()) {
+            const int shown = 8;
+            QString list = QStringList(missing.mid(0, shown)).join(QLatin1String(", "));
+            if (missing.size() > shown)
+                list += QStringLiteral(" e mais %1").arg(missing.size() - shown);
+            return QStringLiteral("O banco de dados %1 não contém o esquema do módulo de câmbio (falta: %2). "
+                                  "Crie-o num banco vazio com: hostdb_tool create \"%1\" --demo")
+                .arg(o.database, list);
+        }
+        if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0)
+            return UnknownCompany(o.company);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what()).remove(code));
+    }
+    return QString();
+}
+
 // The screens need a display. Qt, finding none, stops the process with its
 // platform error and a core dump; the host says instead how to run it. A
 // platform given by name that needs no display (offscreen, vnc, ...) is
@@ -279,33 +331,45 @@ int main(int argc, char **argv)
 
     hostdb::Install();
     std::unique_ptr<db::Connection> connection;
-    try {
-        bool create = false;
-        const QString problem = DatabaseProblem(o.database, create);
+    const bool server = db::Connection::IsServerLocation(o.database);
+    if (server) {
+        const QString problem = OpenServer(o, connection);
         if (!problem.isEmpty()) {
             Print(stderr, problem);
-            return 1;
+            return 2;
         }
-        if (create) {
-            if (!DemoHasCompany(o.company)) {
+    }
+    try {
+        if (server) {
+            PrepareSession(*connection, o);
+        } else {
+            bool create = false;
+            const QString problem = DatabaseProblem(o.database, create);
+            if (!problem.isEmpty()) {
+                Print(stderr, problem);
+                return 1;
+            }
+            if (create) {
+                if (!DemoHasCompany(o.company)) {
+                    Print(stderr, UnknownCompany(o.company));
+                    return 2;
+                }
+                const QString room = MakeRoom(o.database);
+                if (!room.isEmpty()) {
+                    Print(stderr, room);
+                    return 1;
+                }
+                hostdb::CreateDatabaseFile(o.database, true);
+                Print(stdout, QStringLiteral("Banco de dados %1 criado com dados de demonstração.").arg(o.database));
+            }
+            connection = db::Connection::Open(o.database, o.user);
+            if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0) {
                 Print(stderr, UnknownCompany(o.company));
                 return 2;
             }
-            const QString room = MakeRoom(o.database);
-            if (!room.isEmpty()) {
-                Print(stderr, room);
-                return 1;
-            }
-            hostdb::CreateDatabaseFile(o.database, true);
-            Print(stdout, QStringLiteral("Banco de dados %1 criado com dados de demonstração.").arg(o.database));
+            hostdb::AlignSequences(*connection);
+            PrepareSession(*connection, o);
         }
-        connection = db::Connection::Open(o.database, o.user);
-        if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0) {
-            Print(stderr, UnknownCompany(o.company));
-            return 2;
-        }
-        hostdb::AlignSequences(*connection);
-        PrepareSession(*connection, o);
     } catch (const std::exception &e) {
         Print(stderr, QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what())));
         return 1;
