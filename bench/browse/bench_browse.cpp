@@ -31,7 +31,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <typeinfo>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -483,8 +482,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--pico-browse") == 0) return PicoDoBrowse(QString::fromLocal8Bit(argv[2]));
     // The contracts screen registers itself from its own unit, which a
-    // static link keeps only when something here refers to it.
-    benchmark::DoNotOptimize(&typeid(TF_ContratoCambio));
+    // static link keeps only when something here refers to what that unit
+    // defines: its type's information lives with the generated meta-object
+    // code, elsewhere; its constructor lives there.
+    if (argc < 0) delete new TF_ContratoCambio(nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
