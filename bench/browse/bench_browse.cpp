@@ -18,6 +18,8 @@
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 
 #include <stdexcept>
 #include <QSqlDatabase>
@@ -29,7 +31,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <typeinfo>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -392,7 +393,60 @@ void BM_PercorreTitulos(benchmark::State &state)
     state.counters["razao"] = consultaMs / pisoMs;
     browse->Free();
 }
-BENCHMARK(BM_PercorreTitulos)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PercorreTitulos)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Peak memory of a process that loads the module on one file, shows the
+// title browse and paints it once; reports it (VmHWM, KiB) and the rows the
+// browse's query holds.
+int PicoDoBrowse(const QString &caminho)
+{
+    Modulo m(caminho);
+    TF_Titulo_Pagar *browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    browse->resize(1366, 768);
+    browse->Show();
+    benchmark::DoNotOptimize(browse->grab());
+    long pico = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &linha : status.readAll().split('\n'))
+            if (linha.startsWith("VmHWM:")) pico = linha.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("pico_kib=%ld linhas=%d\n", pico, browse->Q_TituloPagar.FetchedCount());
+    std::fflush(stdout);
+    browse->Free();
+    return pico > 0 ? 0 : 1;
+}
+
+// The title browse's peak memory after its first paint at a grown size
+// against the demo database's, each in a fresh process of its own (this one
+// holds the databases it made).
+void BM_PicoBrowseTitulos(benchmark::State &state)
+{
+    const QString demo = Banco(0, 0), grande = Banco(int(state.range(0)), 6);
+    auto medir = [&](const QString &caminho, double &kib, double &linhas) {
+        QProcess filho;
+        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pico-browse"), caminho});
+        if (!filho.waitForFinished(600000) || filho.exitCode() != 0) return false;
+        const QByteArray saida = filho.readAllStandardOutput();
+        const int p = int(saida.indexOf("pico_kib=")), l = int(saida.indexOf("linhas="));
+        if (p < 0 || l < 0) return false;
+        kib = saida.mid(p + 9).split(' ').value(0).toDouble();
+        linhas = saida.mid(l + 7).trimmed().toDouble();
+        return true;
+    };
+    double demoKib = 0, grandeKib = 0, demoLinhas = 0, grandeLinhas = 0;
+    for (auto _ : state) {
+        if (!medir(demo, demoKib, demoLinhas) || !medir(grande, grandeKib, grandeLinhas)) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+    }
+    state.counters["pico_demo_mib"] = demoKib / 1024;
+    state.counters["pico_mib"] = grandeKib / 1024;
+    state.counters["razao"] = grandeKib / demoKib;
+    state.counters["linhas_demo"] = demoLinhas;
+    state.counters["linhas"] = grandeLinhas;
+}
+BENCHMARK(BM_PicoBrowseTitulos)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // For the reader: Qt's own grid over Qt's SQL model of the titles with their
 // species and supplier, on the same file.
@@ -426,9 +480,12 @@ int main(int argc, char **argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--pico-browse") == 0) return PicoDoBrowse(QString::fromLocal8Bit(argv[2]));
     // The contracts screen registers itself from its own unit, which a
-    // static link keeps only when something here refers to it.
-    benchmark::DoNotOptimize(&typeid(TF_ContratoCambio));
+    // static link keeps only when something here refers to what that unit
+    // defines: its type's information lives with the generated meta-object
+    // code, elsewhere; its constructor lives there.
+    if (argc < 0) delete new TF_ContratoCambio(nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,7 +4,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Routines.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 #include <chrono>
 #include <sqlite3.h>
 
@@ -77,6 +79,16 @@ double walkBare(sqlite3 *handle, const std::string &sql)
     return sum;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Paired runs: each iteration walks through TQuery, then the bare loop, on
+// the same rows. The first pair is the cold one of this process (its
+// TQuery touches fresh row memory); the medians are of every pair.
 void BM_TQueryVersusBareLoop(benchmark::State &state)
 {
     db::Connection &c = host();
@@ -84,19 +96,22 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
     database.SetHandle(&c);
     const int rows = int(state.range(0));
     const std::string sql = db::Translate(oracle(rows))->steps[0].sql.toStdString();
-    double query = 0, bare = 0;
+    std::vector<double> query, bare;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(walkQuery(database, rows));
         auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(walkBare(db::SqliteHandle(c), sql));
         auto t2 = std::chrono::steady_clock::now();
-        query += std::chrono::duration<double>(t1 - t0).count();
-        bare += std::chrono::duration<double>(t2 - t1).count();
+        query.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bare.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
-    state.counters["tquery_ms"] = 1000 * query / double(state.iterations());
-    state.counters["bare_ms"] = 1000 * bare / double(state.iterations());
-    state.counters["ratio"] = query / bare;
+    state.counters["first_tquery_ms"] = query.front();
+    state.counters["first_bare_ms"] = bare.front();
+    state.counters["first_ratio"] = query.front() / bare.front();
+    state.counters["tquery_ms"] = median(query);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["ratio"] = median(query) / median(bare);
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_TQueryVersusBareLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -318,6 +320,7 @@ std::unique_ptr<Connection> Connection::Open(const QString &location, const QStr
 std::unique_ptr<SqliteConnection> SqliteConnection::OpenBare(const QString &location, const QString &userName, bool sequenceStore)
 {
     std::unique_ptr<SqliteConnection> c(new SqliteConnection);
+    c->m_reading = std::make_shared<ReadingStatements>();
     c->m_location = location;
     c->m_userName = userName.trimmed().toUpper();
     c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
@@ -420,27 +423,80 @@ sqlite3 *SqliteHandle(Connection &connection)
     return static_cast<SqliteConnection &>(connection).Handle();
 }
 
+class SqliteStatement;
+
+// SQLite lets a connection run other statements while one is half read, but
+// what that one reads then depends on them: rows a write moves can appear
+// twice or not at all, a write's autocommit waits for the reading to end and
+// a rollback cuts it short. Readers that mind (OnInterrupt) take their rest
+// before such a statement; the statement being stepped (one whose functions
+// write) is left alone. Shared with the statements, which may outlive the
+// connection.
+struct ReadingStatements {
+    std::vector<SqliteStatement *> list;
+    void Add(SqliteStatement *s)
+    {
+        if (std::find(list.begin(), list.end(), s) == list.end())
+            list.push_back(s);
+    }
+    void Remove(SqliteStatement *s) { list.erase(std::remove(list.begin(), list.end(), s), list.end()); }
+    void Interrupt(const SqliteStatement *except);
+};
+
 namespace {
+
+// Transaction control reads as read-only to SQLite.
+bool endsOrBeginsTransaction(sqlite3_stmt *stmt)
+{
+    const char *sql = sqlite3_sql(stmt);
+    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r'))
+        ++sql;
+    if (!sql)
+        return false;
+    for (const char *word : {"COMMIT", "END", "ROLLBACK", "RELEASE", "BEGIN", "SAVEPOINT"})
+        if (sqlite3_strnicmp(sql, word, int(std::strlen(word))) == 0)
+            return true;
+    return false;
+}
+
+bool changes(sqlite3_stmt *stmt)
+{
+    return !sqlite3_stmt_readonly(stmt) || endsOrBeginsTransaction(stmt);
+}
+
+} // namespace
 
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, QString sql) : m_db(db), m_stmt(stmt), m_sql(std::move(sql)) {}
-    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, QString sql, std::shared_ptr<ReadingStatements> reading)
+        : m_db(db), m_stmt(stmt), m_sql(std::move(sql)), m_reading(std::move(reading)), m_changes(changes(stmt))
+    {
+    }
+    ~SqliteStatement() override
+    {
+        m_reading->Remove(this);
+        sqlite3_finalize(m_stmt);
+    }
 
     void Execute(const std::function<QVariant(const QString &)> &value) override
     {
+        m_reading->Remove(this);
         sqlite3_reset(m_stmt);
+        if (m_changes)
+            m_reading->Interrupt(this);
         const int n = sqlite3_bind_parameter_count(m_stmt);
         for (int i = 1; i <= n; ++i) {
             const char *name = sqlite3_bind_parameter_name(m_stmt, i);
             BindValue(m_stmt, i, name && value ? value(QString::fromUtf8(name + 1)) : QVariant());
         }
         m_affected = 0;
-        m_pending = sqlite3_step(m_stmt);
+        m_pending = Step();
         if (m_pending != SQLITE_ROW && m_pending != SQLITE_DONE)
             Fail(m_pending);
         if (m_pending == SQLITE_DONE)
             m_affected = sqlite3_changes(m_db);
+        else
+            m_reading->Add(this);
     }
     bool Next(RawValue *row) override
     {
@@ -449,7 +505,7 @@ public:
             rc = m_pending;
             m_pending = 0;
         } else {
-            rc = sqlite3_step(m_stmt);
+            rc = Step();
         }
         if (rc == SQLITE_ROW) {
             const int n = sqlite3_column_count(m_stmt);
@@ -459,14 +515,17 @@ public:
         }
         if (rc != SQLITE_DONE)
             Fail(rc);
+        m_reading->Remove(this);
         m_affected = sqlite3_changes(m_db);
         return false;
     }
     void Reset() override
     {
+        m_reading->Remove(this);
         m_pending = 0;
         sqlite3_reset(m_stmt);
     }
+    bool Stepping() const { return m_stepping; }
     int ColumnCount() const override { return sqlite3_column_count(m_stmt); }
     QString ColumnName(int column) const override { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
     QByteArray ColumnDeclaration(int column) const override { return QByteArray(sqlite3_column_decltype(m_stmt, column)); }
@@ -483,8 +542,16 @@ public:
     int RowsAffected() const override { return m_affected; }
 
 private:
+    int Step()
+    {
+        m_stepping = true;
+        const int rc = sqlite3_step(m_stmt);
+        m_stepping = false;
+        return rc;
+    }
     [[noreturn]] void Fail(int rc)
     {
+        m_reading->Remove(this);
         m_pending = 0;
         const QString message = OracleErrorText(m_db, rc, m_sql);
         sqlite3_reset(m_stmt);
@@ -493,11 +560,30 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     QString m_sql;
+    std::shared_ptr<ReadingStatements> m_reading;
+    bool m_changes;       // a write or a transaction's begin or end
+    bool m_stepping = false;
     int m_pending = 0;   // the result of the step Execute took, not yet read
     int m_affected = 0;
 };
 
-} // namespace
+void ReadingStatements::Interrupt(const SqliteStatement *except)
+{
+    // A copy: each reader leaves the list as it finishes.
+    const std::vector<SqliteStatement *> readers = list;
+    for (SqliteStatement *s : readers) {
+        if (s == except || s->Stepping() || std::find(list.begin(), list.end(), s) == list.end())
+            continue;
+        if (const auto interrupt = s->OnInterrupt)
+            interrupt();
+    }
+}
+
+void SqliteConnection::BeforeChange(sqlite3_stmt *stmt)
+{
+    if (!m_reading->list.empty() && (!stmt || changes(stmt)))
+        m_reading->Interrupt(nullptr);
+}
 
 std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const QStringList &, bool persistent)
 {
@@ -509,7 +595,7 @@ std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const Q
         sqlite3_finalize(stmt);
         throw EDatabaseError(OracleErrorText(m_db, rc, sql));
     }
-    return std::make_unique<SqliteStatement>(m_db, stmt, sql);
+    return std::make_unique<SqliteStatement>(m_db, stmt, sql, m_reading);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -525,6 +611,7 @@ double SqliteConnection::ServerNow()
 
 void SqliteConnection::ExecuteScript(const QString &sqliteText)
 {
+    BeforeChange(nullptr);
     char *error = nullptr;
     const QByteArray utf8 = sqliteText.toUtf8();
     const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
@@ -537,6 +624,7 @@ int SqliteConnection::Execute(const QString &sqliteSql, const QVariantList &bind
 {
     Owned s;
     prepare(m_db, sqliteSql, binds, s);
+    BeforeChange(s.stmt);
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
     }
@@ -549,6 +637,7 @@ QVariant SqliteConnection::SelectValue(const QString &sqliteSql, const QVariantL
 {
     Owned s;
     prepare(m_db, sqliteSql, binds, s);
+    BeforeChange(s.stmt);
     const int rc = sqlite3_step(s.stmt);
     if (rc == SQLITE_ROW)
         return ColumnValue(s.stmt, 0);
@@ -561,6 +650,7 @@ QList<QVariantList> SqliteConnection::SelectRows(const QString &sqliteSql, const
 {
     Owned s;
     prepare(m_db, sqliteSql, binds, s);
+    BeforeChange(s.stmt);
     QList<QVariantList> rows;
     const int n = sqlite3_column_count(s.stmt);
     int rc;

@@ -149,6 +149,9 @@ protected:
     std::vector<std::function<void()>> m_whenClosed;
 };
 
+// The statements of an SQLite connection whose result is half read.
+struct ReadingStatements;
+
 class SqliteConnection final : public Connection {
 public:
     ~SqliteConnection() override;
@@ -175,7 +178,10 @@ private:
     static std::unique_ptr<SqliteConnection> OpenBare(const QString &location, const QString &userName,
                                                       bool sequenceStore = false);
     static int WaitForLock(void *connection, int attempt);
+    // Before a statement that changes the database or ends a transaction.
+    void BeforeChange(sqlite3_stmt *stmt);
     sqlite3 *m_db = nullptr;
+    std::shared_ptr<ReadingStatements> m_reading;
     std::unique_ptr<SqliteConnection> m_sequences;
     int m_busyTimeout = 0;
     qint64 m_busySince = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace db {
 namespace {
@@ -406,11 +407,13 @@ void TDataSet::Open()
     ForgetNamesSeen();
     ClearRows();
     m_dataColumns = m_width = 0;
+    m_moreRows = false;
     try {
         InternalOpen();
     } catch (...) {
         ClearRows();
         m_oldFields.clear();
+        m_moreRows = false;
         throw;
     }
     m_oldFields.clear();
@@ -433,9 +436,10 @@ void TDataSet::Open()
     m_bof = true;
     m_eof = m_order.empty();
     m_modified = false;
+    // By position: a batch read meanwhile computes its own rows.
     if (!m_extraFields.empty())
-        for (qint64 row : m_order)
-            ComputeCalcFields(HeldValues(row));
+        for (size_t pos = 0, held = m_order.size(); pos < held; ++pos)
+            ComputeCalcFields(HeldValues(m_order[pos]));
     RegisterWith(DatabaseObject());
     Notify(TDataSource::Active);
     Notify(TDataSource::State_);
@@ -462,6 +466,7 @@ void TDataSet::Close()
     m_state = dsInactive;
     m_buffer.clear();
     ClearRows();
+    m_moreRows = false;
     m_cursor = -1;
     m_eof = m_bof = true;
     InternalClose();
@@ -477,8 +482,44 @@ void TDataSet::Refresh()
     const int recNo = RecNo();
     Close();
     Open();
-    if (recNo > 1 && recNo <= RecordCount())
+    if (recNo > 1)
         SetRecNo(recNo);
+}
+
+// --- fetching ----------------------------------------------------------------
+
+bool TDataSet::FetchUpTo(size_t rows)
+{
+    while (m_moreRows && m_order.size() < rows) {
+        const size_t before = m_order.size();
+        const size_t wanted = std::max<size_t>(rows - before, kFetchBatch);
+        // Cleared first: a source that fails reads nothing more.
+        m_moreRows = false;
+        m_moreRows = FetchRows(int(std::min<size_t>(wanted, size_t(std::numeric_limits<int>::max()))));
+        if (!m_extraFields.empty())
+            for (size_t pos = before; pos < m_order.size(); ++pos)
+                ComputeCalcFields(HeldValues(m_order[pos]));
+    }
+    return m_order.size() >= rows;
+}
+
+bool TDataSet::FetchMore()
+{
+    return m_moreRows && FetchUpTo(m_order.size() + 1);
+}
+
+void TDataSet::FetchAll()
+{
+    FetchUpTo(std::numeric_limits<size_t>::max());
+}
+
+int TDataSet::RecordCount() const
+{
+    // Reading rows does not change what the dataset holds, only how much of
+    // it is at hand.
+    if (m_moreRows)
+        const_cast<TDataSet *>(this)->FetchAll();
+    return int(m_order.size());
 }
 
 // --- navigation --------------------------------------------------------------
@@ -505,6 +546,7 @@ void TDataSet::Last()
 {
     CheckActive();
     CheckBrowseMode();
+    FetchAll();
     Fire(BeforeScroll);
     m_eof = true;
     m_bof = m_order.empty();
@@ -520,6 +562,8 @@ int TDataSet::MoveBy(int distance)
     Fire(BeforeScroll);
     if ((distance > 0 && m_eof) || (distance < 0 && m_bof) || distance == 0)
         return 0;
+    if (distance > 0)
+        FetchUpTo(size_t(m_cursor) + size_t(distance) + 1);
     const int count = int(m_order.size());
     int target = m_cursor + distance;
     m_eof = m_bof = false;
@@ -544,7 +588,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 void TDataSet::SetRecNo(int recNo)
 {
     CheckActive();
-    if (recNo >= 1 && recNo <= RecordCount())
+    if (recNo >= 1 && FetchUpTo(size_t(recNo)))
         MoveBy(recNo - 1 - m_cursor);
 }
 
@@ -580,7 +624,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
         columns.push_back(FieldByName(name).Index());
     if (columns.size() != size_t(keyValues.size()))
         throw EDatabaseError(QStringLiteral("%1: Locate needs one value per key field").arg(Name));
-    for (size_t pos = 0; pos < m_order.size(); ++pos) {
+    for (size_t pos = 0; pos < m_order.size() || FetchUpTo(pos + 1); ++pos) {
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k)
             match = sameKey(StoredValue(m_order[pos], columns[k]), keyValues[int(k)], options);
@@ -603,7 +647,8 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariantList &keyValue
     for (const QString &name : splitFields(keyFields))
         columns.push_back(FieldByName(name).Index());
     const int result = FieldByName(resultField).Index();
-    for (qint64 row : m_order) {
+    for (size_t pos = 0; pos < m_order.size() || FetchUpTo(pos + 1); ++pos) {
+        const qint64 row = m_order[pos];
         bool match = columns.size() == size_t(keyValues.size());
         for (size_t k = 0; k < columns.size() && match; ++k)
             match = sameKey(StoredValue(row, columns[k]), keyValues[int(k)], {});
@@ -644,6 +689,8 @@ void TDataSet::BeginInsert(bool append)
 {
     CheckBrowse("insert");
     CheckBrowseMode();
+    if (append)
+        FetchAll();
     Fire(BeforeInsert);
     Fire(BeforeScroll);
     m_buffer.assign(size_t(m_width), QVariant());
@@ -706,6 +753,10 @@ void TDataSet::Post()
     UpdateRecord();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
+    // A write on the connection would make the rest read now anyway, in the
+    // middle of keeping the row (see the statement's interruption).
+    if (!m_cachedUpdates)
+        FetchAll();
     Fire(BeforePost);
     for (int i = 0; i < m_dataColumns; ++i) {
         const TField &f = *m_fields[size_t(i)];
@@ -805,6 +856,8 @@ void TDataSet::Delete()
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
     CheckBrowse("delete");
     CheckBrowseMode();
+    if (!m_cachedUpdates)
+        FetchAll();
     Fire(BeforeDelete);
     Fire(BeforeScroll);
     const qint64 row = CurrentRow();
@@ -911,11 +964,18 @@ void TDataSet::ApplyUpdates()
     for (qint64 row : m_order)
         if (m_rows[size_t(row)].status != usUnmodified && !m_rows[size_t(row)].applied)
             changed.push_back(row);
-    std::sort(changed.begin(), changed.end());
+    // Rows read before inserted ones, each in the order they came: rows
+    // read after an insert have later numbers than it.
+    std::sort(changed.begin(), changed.end(), [this](qint64 a, qint64 b) {
+        const bool ia = m_rows[size_t(a)].status == usInserted, ib = m_rows[size_t(b)].status == usInserted;
+        return ia != ib ? ib : a < b;
+    });
     for (qint64 row : changed)
         work.emplace_back(row, m_rows[size_t(row)].status);
     if (work.empty())
         return;
+    // The rows still unread are unchanged; read before the writes begin.
+    FetchAll();
     TDatabase *db = DatabaseObject();
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(Name));

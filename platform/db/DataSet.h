@@ -75,7 +75,8 @@ public:
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
     bool IsEmpty() const { return m_order.empty() && m_state != dsInsert; }
-    int RecordCount() const { return int(m_order.size()); }
+    // Reads every row first (see fetching below).
+    int RecordCount() const;
     int RecNo() const { return m_cursor + 1; }  // 1-based; 0 when empty
     void SetRecNo(int recNo);
     TBookmark GetBookmark() const;
@@ -89,6 +90,20 @@ public:
         return Locate(keyField, QVariantList{keyValue}, options);
     }
     QVariant Lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField);
+
+    // --- fetching
+    // A dataset over a statement reads its rows as they are asked for, as
+    // a server's cursor gives them: Open reads the first batch, moving past
+    // the rows held reads the next, and whatever needs every row
+    // (RecordCount, Last, Append, a Locate or Lookup that finds nothing among
+    // the rows held, a write through the dataset) reads the rest first.
+    static constexpr int kFetchBatch = 100;
+    // Rows held so far; reads none.
+    int FetchedCount() const { return int(m_order.size()); }
+    bool AllFetched() const { return !m_moreRows; }
+    // Reads the next batch; false when no row was left.
+    bool FetchMore();
+    void FetchAll();
 
     // --- editing
     void Insert();
@@ -149,6 +164,11 @@ protected:
     // column.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
+    // Appends up to `rows` more rows as InternalOpen does; false once the
+    // source has none left. InternalOpen tells with MoreRowsFollow whether
+    // rows remain after those it read.
+    virtual bool FetchRows(int) { return false; }
+    void MoreRowsFollow(bool more) { m_moreRows = more; }
     void BeginRows(int dataColumns);
     QVariant *AppendRow();  // storage for the row's values (data columns first)
     // A row kept as fetched: its values become QVariants only when read.
@@ -215,6 +235,8 @@ private:
     void CheckActive() const;
     void CheckBrowse(const char *operation);
     void Scrolled(int newCursor);
+    // Reads rows until `rows` are held or none is left; true when held.
+    bool FetchUpTo(size_t rows);
     void BeginInsert(bool append);
     void ComputeCalcFields(QVariant *values);
     // Rows live in fixed chunks: growing never moves a stored value. A row
@@ -301,6 +323,7 @@ private:
     std::vector<QVariant> m_buffer;  // the record being edited or inserted
     qint64 m_editRow = -1;
     int m_cursor = -1;
+    bool m_moreRows = false;  // the source has rows not read yet
     bool m_eof = true, m_bof = true;
     bool m_modified = false;
     TDataSetState m_state = dsInactive;

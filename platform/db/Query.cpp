@@ -179,6 +179,9 @@ void TQuery::Prepare()
 
 void TQuery::Unprepare()
 {
+    // An open result keeps its rows.
+    if (Active())
+        FetchAll();
     m_stmt.reset();
     m_stmtConnection = nullptr;
 }
@@ -195,42 +198,32 @@ void TQuery::InternalOpen()
     if (!m_stmt || !m_translation->steps[0].returnsRows)
         throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
     Statement &st = *m_stmt;
+    st.OnInterrupt = nullptr;
     st.Execute([this](const QString &name) { return ParamValue(name); });
     const int n = st.ColumnCount();
-    std::vector<TFieldType> types(static_cast<size_t>(n));
+    m_types.assign(size_t(n), ftUnknown);
     std::vector<int> sizes(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        types[size_t(i)] = typeFromDeclaration(st.ColumnDeclaration(i), sizes[size_t(i)]);
-    std::vector<RawValue> values(static_cast<size_t>(n));
+    m_untyped = 0;
+    for (int i = 0; i < n; ++i) {
+        m_types[size_t(i)] = typeFromDeclaration(st.ColumnDeclaration(i), sizes[size_t(i)]);
+        m_untyped += m_types[size_t(i)] == ftUnknown;
+    }
+    m_values.assign(size_t(n), RawValue{});
     BeginRows(n);
+    bool more = false;
     try {
-        while (st.Next(values.data())) {
-            const RawSlots row = AppendRawRow();
-            for (int i = 0; i < n; ++i) {
-                const RawValue &value = values[size_t(i)];
-                StoreRaw(row, i, value);
-                if (types[size_t(i)] == ftUnknown && !value.IsNull()) {
-                    // An expression column takes the kind of its first value.
-                    switch (value.kind) {
-                    case RawValue::Integer: types[size_t(i)] = ftFloat; break;
-                    case RawValue::Real: types[size_t(i)] = st.IsDateValue(i) ? ftDateTime : ftFloat; break;
-                    case RawValue::Blob: types[size_t(i)] = ftBlob; break;
-                    default: types[size_t(i)] = ftString;
-                    }
-                }
-            }
-        }
+        // An expression column takes the kind of its first value in this
+        // batch; one the screen needs whatever its rows hold is declared
+        // (DeclareFieldType).
+        more = ReadRows(kFetchBatch);
     } catch (...) {
-        st.Reset();
+        EndReading();
         throw;
     }
-    // Release the read snapshot at once: rows are kept in memory, their
-    // values converted as fields read them.
-    st.Reset();
     const QHash<QString, int> padded = PaddedColumnSizes(m_sql.Text());
     for (int i = 0; i < n; ++i) {
         const QString name = st.ColumnName(i);
-        TFieldType type = types[size_t(i)] == ftUnknown ? ftString : types[size_t(i)];
+        TFieldType type = m_types[size_t(i)] == ftUnknown ? ftString : m_types[size_t(i)];
         int size = sizes[size_t(i)];
         const auto pad = padded.constFind(name.toUpper());
         if (pad != padded.constEnd()) {
@@ -239,12 +232,74 @@ void TQuery::InternalOpen()
         }
         AddColumn(name, type, size, st.ColumnOrigin(i));
     }
+    m_untyped = 0;  // the kinds are settled
+    // The statement stays open on the rest. Another statement of the
+    // connection that would change what it reads (a write, a transaction's
+    // end) or make it unreachable (a server's next statement) has the rest
+    // read first: no row then appears twice or goes missing, and a write
+    // commits at once instead of waiting for this reading to end. Reads of
+    // the same connection meanwhile see what this result sees.
+    if (more)
+        st.OnInterrupt = [this] { FetchAll(); };
+    MoreRowsFollow(more);
+}
+
+bool TQuery::ReadRows(int rows)
+{
+    Statement &st = *m_stmt;
+    RawValue *values = m_values.data();
+    const int n = int(m_values.size());
+    for (int k = 0; k < rows; ++k) {
+        if (!st.Next(values)) {
+            // Releases the read snapshot at once; values are converted as
+            // fields read them.
+            EndReading();
+            return false;
+        }
+        const RawSlots row = AppendRawRow();
+        for (int i = 0; i < n; ++i)
+            StoreRaw(row, i, values[i]);
+        if (m_untyped == 0)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const RawValue &value = values[i];
+            if (m_types[size_t(i)] != ftUnknown || value.IsNull())
+                continue;
+            switch (value.kind) {
+            case RawValue::Integer: m_types[size_t(i)] = ftFloat; break;
+            case RawValue::Real: m_types[size_t(i)] = st.IsDateValue(i) ? ftDateTime : ftFloat; break;
+            case RawValue::Blob: m_types[size_t(i)] = ftBlob; break;
+            default: m_types[size_t(i)] = ftString;
+            }
+            --m_untyped;
+        }
+    }
+    return true;
+}
+
+bool TQuery::FetchRows(int rows)
+{
+    if (!m_stmt)
+        return false;
+    try {
+        return ReadRows(rows);
+    } catch (...) {
+        EndReading();
+        throw;
+    }
+}
+
+void TQuery::EndReading()
+{
+    if (!m_stmt)
+        return;
+    m_stmt->OnInterrupt = nullptr;
+    m_stmt->Reset();
 }
 
 void TQuery::InternalClose()
 {
-    if (m_stmt)
-        m_stmt->Reset();
+    EndReading();
 }
 
 void TQuery::ExecSQL()

@@ -44,6 +44,7 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
+    bool FetchRows(int rows) override;
 
 private:
     void SqlChanged();
@@ -57,6 +58,13 @@ private:
     QVariant ParamValue(const QString &name) const;
     std::unique_ptr<Statement> m_stmt;
     Connection *m_stmtConnection = nullptr;
+    // While the result is read: one value per column, and the columns whose
+    // kind their first value will tell.
+    bool ReadRows(int rows);
+    void EndReading();
+    std::vector<RawValue> m_values;
+    std::vector<TFieldType> m_types;
+    int m_untyped = 0;
     int m_rowsAffected = 0;
 };
 

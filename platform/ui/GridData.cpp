@@ -152,7 +152,27 @@ void TDataSetGridData::Invalidate()
 int TDataSetGridData::RowCount()
 {
     db::TDataSet *ds = Open(DataSource());
-    return ds ? ds->RecordCount() : 0;
+    return ds ? ds->FetchedCount() : 0;
+}
+
+bool TDataSetGridData::CanFetchMore()
+{
+    db::TDataSet *ds = Open(DataSource());
+    return ds && !ds->AllFetched();
+}
+
+// Reading rows moves no record and changes none: the grid is told nothing
+// but the rows it asked for.
+void TDataSetGridData::FetchMore()
+{
+    if (db::TDataSet *ds = Open(DataSource()))
+        ds->FetchMore();
+}
+
+void TDataSetGridData::FetchAll()
+{
+    if (db::TDataSet *ds = Open(DataSource()))
+        ds->FetchAll();
 }
 
 int TDataSetGridData::FieldCount()
@@ -192,14 +212,14 @@ const TDataSetGridData::Row *TDataSetGridData::Fetch(int row)
     if (it != m_cache.end())
         return &it->second;
     db::TDataSet *ds = Open(DataSource());
-    if (!ds || ds->State() != db::dsBrowse || row < 0 || row >= ds->RecordCount())
+    if (!ds || ds->State() != db::dsBrowse || row < 0 || row >= ds->FetchedCount())
         return nullptr;
     constexpr int kBlock = 64;
     constexpr size_t kMaxCached = 4096;
     if (m_cache.size() > kMaxCached)
         m_cache.clear();
     const int first = row - row % kBlock;
-    const int last = std::min(ds->RecordCount(), first + kBlock);
+    const int last = std::min(ds->FetchedCount(), first + kBlock);
     const int back = ds->RecNo();
     const auto before = ds->BeforeScroll, after = ds->AfterScroll;
     ds->BeforeScroll = nullptr;
@@ -255,7 +275,7 @@ QString TDataSetGridData::Text(int row, int f)
 void TDataSetGridData::SetCurrentRow(int row)
 {
     db::TDataSet *ds = Open(DataSource());
-    if (ds && row >= 0 && row < ds->RecordCount() && row != CurrentRow())
+    if (ds && row >= 0 && row < ds->FetchedCount() && row != CurrentRow())
         ds->SetRecNo(row + 1);
 }
 

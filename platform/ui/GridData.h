@@ -18,7 +18,13 @@ namespace ui {
 class TGridData : public QObject {
     Q_OBJECT
 public:
+    // Rows at hand; a dataset may have more to read, which CanFetchMore
+    // tells and FetchMore reads a batch of (a grid reads on as it scrolls).
     virtual int RowCount() = 0;
+    virtual bool CanFetchMore() { return false; }
+    virtual void FetchMore() {}
+    // For what runs over every row (a sort, a footer's sum).
+    virtual void FetchAll() {}
     virtual int FieldCount() = 0;
     virtual QString FieldName(int field) = 0;
     virtual QString FieldLabel(int field) { return FieldName(field); }
@@ -101,6 +107,9 @@ public:
     ~TDataSetGridData() override;
     db::TDataSource *DataSource() const;
     int RowCount() override;
+    bool CanFetchMore() override;
+    void FetchMore() override;
+    void FetchAll() override;
     int FieldCount() override;
     QString FieldName(int f) override;
     QString FieldLabel(int f) override;

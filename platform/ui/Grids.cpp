@@ -74,7 +74,35 @@ TGridModel::TGridModel(TCustomGrid *grid) : QAbstractTableModel(grid), m_grid(gr
 int TGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_grid->Data()) return 0;
-    return m_order.empty() ? m_grid->Data()->RowCount() : int(m_order.size());
+    return m_order.empty() ? m_rows : int(m_order.size());
+}
+
+bool TGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    TGridData *d = m_grid->Data();
+    return !parent.isValid() && d && m_order.empty() && (d->RowCount() > m_rows || d->CanFetchMore());
+}
+
+void TGridModel::fetchMore(const QModelIndex &parent)
+{
+    TGridData *d = m_grid->Data();
+    if (parent.isValid() || !d || !m_order.empty())
+        return;
+    // Qt asks from its own events: nothing may escape into it.
+    if (d->RowCount() == m_rows)
+        Application()->Dispatch(m_grid, [d] { d->FetchMore(); });
+    Grow();
+}
+
+void TGridModel::Grow()
+{
+    TGridData *d = m_grid->Data();
+    const int rows = d && m_order.empty() ? d->RowCount() : m_rows;
+    if (rows <= m_rows)
+        return;
+    beginInsertRows(QModelIndex(), m_rows, rows - 1);
+    m_rows = rows;
+    endInsertRows();
 }
 
 int TGridModel::columnCount(const QModelIndex &parent) const
@@ -105,6 +133,7 @@ int TGridModel::ModelRow(int dataRow) const
 void TGridModel::Rebuild()
 {
     beginResetModel();
+    m_rows = m_grid->Data() ? m_grid->Data()->RowCount() : 0;
     endResetModel();
 }
 
@@ -113,6 +142,7 @@ void TGridModel::SetOrder(std::vector<int> order, QStringList groupCaptions)
     beginResetModel();
     m_order = std::move(order);
     m_groups = std::move(groupCaptions);
+    m_rows = m_grid->Data() ? m_grid->Data()->RowCount() : 0;
     endResetModel();
 }
 
@@ -403,6 +433,8 @@ void TCustomGrid::DataReset()
 void TCustomGrid::FollowDataCurrent(int row)
 {
     m_syncing = true;
+    // The dataset may have read on to reach the row.
+    m_model->Grow();
     const int r = m_model->ModelRow(row);
     // A model reset forgets the current cell: the column stays the one the user was in.
     const int col = currentIndex().isValid() ? currentIndex().column()
@@ -561,7 +593,21 @@ void TCustomGrid::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
+    // Ctrl+End goes to the last record, as the dataset's Last does.
+    if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && m_data) {
+        Application()->Dispatch(this, [this] { m_data->FetchAll(); });
+        m_model->Grow();
+    }
     QTableView::keyPressEvent(e);
+}
+
+void TCustomGrid::selectAll()
+{
+    if (m_data) {
+        Application()->Dispatch(this, [this] { m_data->FetchAll(); });
+        m_model->Grow();
+    }
+    QTableView::selectAll();
 }
 
 void TCustomGrid::scrollContentsBy(int dx, int dy)
@@ -754,6 +800,8 @@ QString TCustomGrid::FooterText(TGridColumn *c)
     auto it = m_footerCache.find(c);
     if (it != m_footerCache.end()) return *it;
     const int field = FieldOf(c);
+    m_data->FetchAll();
+    m_model->Grow();
     const int rows = m_data->RowCount();
     double sum = 0, mn = 0, mx = 0;
     int count = 0;
@@ -799,6 +847,7 @@ void TCustomGrid::ApplySort()
         ColumnsChanged();
         return;
     }
+    m_data->FetchAll();
     const int rows = m_data->RowCount();
     std::vector<int> order;
     order.resize(size_t(rows));

@@ -132,8 +132,13 @@ public:
     void Rebuild();
     // Rows in display order: data rows, or -(k + 1) for group caption k.
     void SetOrder(std::vector<int> order, QStringList groupCaptions = {});
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // Shows the rows the data read since the model last counted them.
+    void Grow();
 private:
     TCustomGrid *m_grid;
+    int m_rows = 0;  // data rows shown, in data order
     std::vector<int> m_order;  // empty: data order
     QStringList m_groups;
 };
@@ -232,6 +237,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void selectAll() override;
 
 private:
     friend class TGridColumn;

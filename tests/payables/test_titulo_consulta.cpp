@@ -1,6 +1,9 @@
 #include "TitulosFixture.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Grids.h"
+
+#include <QTest>
 
 #include <cmath>
 
@@ -80,6 +83,35 @@ TEST_F(TitulosTest, ObservacaoLongaVoltaInteiraDepoisDeGravar)
     t.Post();
     base->ApplyUpdates({&t});
     EXPECT_EQ(Valor(QStringLiteral("SELECT OBSERVACAO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), longa);
+}
+
+// Years of titles: the browse reads only what its first screen shows, and the
+// rest when the clerk goes to the last title.
+TEST_F(TitulosTest, BrowseDeMuitosTitulosLeSoOQueMostra)
+{
+    QStringList colunas, copias;
+    for (const QVariantList &c : conn->SelectRows(QStringLiteral("SELECT name FROM pragma_table_info('TOLVA_FIN.TITULO_PAGAR')"))) {
+        const QString nome = c[0].toString();
+        colunas << nome;
+        copias << (nome == QLatin1String("SEQUENCIAL_TITULO_PAGAR") ? nome + QStringLiteral(" + N.I * 1000") : nome);
+    }
+    conn->Execute(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 40) "
+                                 "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\" (%1) SELECT %2 FROM \"TOLVA_FIN.TITULO_PAGAR\", N")
+                      .arg(colunas.join(QLatin1Char(',')), copias.join(QLatin1Char(','))));
+    browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    browse->resize(1366, 768);
+    browse->Show();
+    ASSERT_FALSE(browse->grab().isNull());
+    db::TQuery &t = browse->Q_TituloPagar;
+    EXPECT_EQ(t.FetchedCount(), db::TDataSet::kFetchBatch);
+    EXPECT_FALSE(t.AllFetched());
+    EXPECT_EQ(browse->DBGrid1->Model()->rowCount(), db::TDataSet::kFetchBatch);
+    browse->DBGrid1->setFocus();
+    QTest::keyClick(browse->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(t.AllFetched());
+    EXPECT_GT(t.FetchedCount(), 2 * db::TDataSet::kFetchBatch);
+    EXPECT_EQ(browse->DBGrid1->Model()->rowCount(), t.FetchedCount());
+    EXPECT_EQ(t.RecNo(), t.FetchedCount());
 }
 
 TEST_F(TitulosTest, PesquisaPorCampoComOperadorEValorLigado)

@@ -8,6 +8,7 @@
 #include "platform/ui/Render.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include "support/TestDir.h"
 
@@ -45,7 +46,9 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
     const QImage shot = grid->grab().toImage();
     EXPECT_FALSE(shot.isNull());
 
-    EXPECT_EQ(grid->Model()->rowCount(), 20000);
+    // Only the first batch of rows is read.
+    EXPECT_EQ(grid->Model()->rowCount(), db::TDataSet::kFetchBatch);
+    EXPECT_EQ(q->FetchedCount(), db::TDataSet::kFetchBatch);
     EXPECT_LT(grid->findChildren<QWidget *>().size(), 40);  // no widget per row
     EXPECT_GT(grid->RowsDrawn, 0);
     EXPECT_LT(grid->RowsDrawn, 200);
@@ -59,10 +62,20 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
         titles << grid->Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(titles, QStringList({"CODIGO", "NOME", "ATIVO", "VALOR", "VENCIMENTO", "TIPO"}));
 
+    // Scrolled to the bottom, the grid reads the next batch, moving nothing;
+    // Ctrl+End goes to the last record, every row read.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    EXPECT_EQ(grid->Model()->rowCount(), 2 * db::TDataSet::kFetchBatch);
+    EXPECT_EQ(scrolls, 0);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Model()->rowCount(), 20000);
+    EXPECT_EQ(q->RecNo(), 20000);
+    EXPECT_EQ(scrolls, 1);
+
     // The user picks a row: the dataset scrolls, its events run once.
     grid->setCurrentIndex(grid->Model()->index(9999, 1));
     EXPECT_EQ(q->RecNo(), 10000);
-    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(scrolls, 2);
     EXPECT_EQ(grid->SelectedIndex(), 1);
     EXPECT_EQ(grid->SelectedField(), "NOME");
     // The dataset moves: the grid follows.
@@ -77,6 +90,26 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(10, 1), Qt::DisplayRole).toString(), "Título 11");
     EXPECT_EQ(q->State(), db::dsEdit);
     q->Cancel();
+}
+
+// What runs over every row reads the rows the grid has not shown yet.
+TEST_F(Grids, ASortOrASelectionOfEveryRowReadsTheRestFirst)
+{
+    Load(1000);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetAlign(alClient);
+    grid->SetDataSource(&ds);
+    grid->SetMultiSelect(true);
+    form->Show();
+    ASSERT_EQ(q->FetchedCount(), db::TDataSet::kFetchBatch);
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectedRows().size(), 1000);
+    q->Close();
+    q->Open();
+    ASSERT_EQ(q->FetchedCount(), db::TDataSet::kFetchBatch);
+    grid->ColumnByField("CODIGO")->SetSortOrder(soDescending);
+    EXPECT_EQ(grid->Model()->rowCount(), 1000);
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, 1), Qt::DisplayRole).toString(), "Título 1000");
 }
 
 namespace {
