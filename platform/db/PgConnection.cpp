@@ -844,6 +844,11 @@ void PgConnection::AfterConnect()
                                  "SET intervalstyle = 'postgres'")
                       .arg(PostgresSearchPath())
                       .arg(BusyTimeout()));
+    // USER and UID (and the routines' rights) read the module's user, as on
+    // the embedded side, not the database login the parameters named.
+    if (!m_userName.isEmpty())
+        RowsOf(QStringLiteral("SELECT set_config('tolva.user_name', $1, false), set_config('tolva.user_id', $2, false)"),
+               {m_userName, QString::number(m_userId)}, 1);
 }
 
 } // namespace
