@@ -1,7 +1,9 @@
 // The stand-in host: plays the ERP that loads the module. It opens (or
-// creates) the database file, prepares its session, leaves the hand-over
-// rows for the module, loads the module library and calls its entry points.
+// creates) the database file, or connects to the database server, prepares
+// its session, leaves the hand-over rows for the module, loads the module
+// library and calls its entry points.
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
@@ -10,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -125,10 +128,13 @@ bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all")},
                                   QStringLiteral("Mostra estas opções e termina."));
     const QCommandLineOption database({QStringLiteral("d"), QStringLiteral("database")},
-                                      QStringLiteral("Arquivo do banco de dados; criado com dados de demonstração quando "
-                                                     "não existe ou está vazio (padrão %1).")
+                                      QStringLiteral("Arquivo do banco de dados, criado com dados de demonstração quando "
+                                                     "não existe ou está vazio (padrão %1); ou um banco PostgreSQL, por URI "
+                                                     "(postgresql://usuario@servidor/banco) ou serviço (service=nome), com o "
+                                                     "esquema criado por hostdb_tool create. A senha vem de ~/.pgpass, do "
+                                                     "arquivo de serviço ou de PGPASSWORD, nunca da linha de comando.")
                                           .arg(DefaultDatabase()),
-                                      QStringLiteral("arquivo"), DefaultDatabase());
+                                      QStringLiteral("banco"), DefaultDatabase());
     const QCommandLineOption company({QStringLiteral("c"), QStringLiteral("company")},
                                      QStringLiteral("Empresa da sessão, uma das cadastradas (padrão 1)."), QStringLiteral("código"),
                                      QStringLiteral("1"));
@@ -229,6 +235,37 @@ bool DemoHasCompany(int company)
     return demo->SelectValue(QString::fromLatin1(kEmpresaSelect), {company}).toLongLong() > 0;
 }
 
+// Connects to the server database and checks it before anything is
+// written: the module's schema complete, the company known. Gives the
+// problem for the user, or empty.
+QString OpenServer(const Options &o, std::unique_ptr<db::Connection> &connection)
+{
+    static const QRegularExpression code(QStringLiteral("^ORA-\\d+: "));
+    try {
+        // Its message names the database and what failed, never a password.
+        connection = db::Connection::Open(o.database, o.user);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what()).remove(code);
+    }
+    try {
+        const QStringList missing = hostdb::ServerSchemaProblems(*connection);
+        if (!missing.isEmpty()) {
+            const int shown = 8;
+            QString list = QStringList(missing.mid(0, shown)).join(QLatin1String(", "));
+            if (missing.size() > shown)
+                list += QStringLiteral(" e mais %1").arg(missing.size() - shown);
+            return QStringLiteral("O banco de dados %1 não contém o esquema do módulo de câmbio (falta: %2). "
+                                  "Crie-o num banco vazio com: hostdb_tool create \"%1\" --demo")
+                .arg(o.database, list);
+        }
+        if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0)
+            return UnknownCompany(o.company);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what()).remove(code));
+    }
+    return QString();
+}
+
 // The screens need a display. Qt, finding none, stops the process with its
 // platform error and a core dump; the host says instead how to run it. A
 // platform given by name that needs no display (offscreen, vnc, ...) is
@@ -279,33 +316,45 @@ int main(int argc, char **argv)
 
     hostdb::Install();
     std::unique_ptr<db::Connection> connection;
-    try {
-        bool create = false;
-        const QString problem = DatabaseProblem(o.database, create);
+    const bool server = db::Connection::IsServerLocation(o.database);
+    if (server) {
+        const QString problem = OpenServer(o, connection);
         if (!problem.isEmpty()) {
             Print(stderr, problem);
-            return 1;
+            return 2;
         }
-        if (create) {
-            if (!DemoHasCompany(o.company)) {
+    }
+    try {
+        if (server) {
+            PrepareSession(*connection, o);
+        } else {
+            bool create = false;
+            const QString problem = DatabaseProblem(o.database, create);
+            if (!problem.isEmpty()) {
+                Print(stderr, problem);
+                return 1;
+            }
+            if (create) {
+                if (!DemoHasCompany(o.company)) {
+                    Print(stderr, UnknownCompany(o.company));
+                    return 2;
+                }
+                const QString room = MakeRoom(o.database);
+                if (!room.isEmpty()) {
+                    Print(stderr, room);
+                    return 1;
+                }
+                hostdb::CreateDatabaseFile(o.database, true);
+                Print(stdout, QStringLiteral("Banco de dados %1 criado com dados de demonstração.").arg(o.database));
+            }
+            connection = db::Connection::Open(o.database, o.user);
+            if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0) {
                 Print(stderr, UnknownCompany(o.company));
                 return 2;
             }
-            const QString room = MakeRoom(o.database);
-            if (!room.isEmpty()) {
-                Print(stderr, room);
-                return 1;
-            }
-            hostdb::CreateDatabaseFile(o.database, true);
-            Print(stdout, QStringLiteral("Banco de dados %1 criado com dados de demonstração.").arg(o.database));
+            hostdb::AlignSequences(*connection);
+            PrepareSession(*connection, o);
         }
-        connection = db::Connection::Open(o.database, o.user);
-        if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0) {
-            Print(stderr, UnknownCompany(o.company));
-            return 2;
-        }
-        hostdb::AlignSequences(*connection);
-        PrepareSession(*connection, o);
     } catch (const std::exception &e) {
         Print(stderr, QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what())));
         return 1;

@@ -976,6 +976,34 @@ QVariant ServerValue(db::Connection &c, const QString &sql, const QVariantList &
     return value;
 }
 
+QStringList ServerSchemaProblems(db::Connection &c)
+{
+    // Every schema, relation and sequence of the module, what the module's
+    // translated SQL relies on, and the routines the host itself calls; one
+    // round trip.
+    const PostgresScript &p = ServerSchema();
+    QStringList names{QStringLiteral("oracompat"), QStringLiteral("oracompat.sysdate"), QStringLiteral("tolva.set_nls_parameters"),
+                      QStringLiteral("tolva.pkg_tolva__set_empresa")};
+    for (const QString &schema : SchemaNames())
+        names << schema.toLower();
+    for (const QStringList *objects : {&p.Views(), &p.Sequences(), &p.SessionTables()})
+        for (const QString &name : *objects)
+            names << ServerName(name);
+    QStringList tables = p.Tables().keys();
+    tables.sort();
+    for (const QString &name : tables)
+        names << ServerName(name);
+    names.removeDuplicates();
+    const QString missing = ServerValue(c, QStringLiteral(
+        "SELECT string_agg(n, ',' ORDER BY o) FROM unnest(string_to_array($1, ',')) WITH ORDINALITY AS x(n, o) "
+        " WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace s WHERE s.nspname = n) "
+        "   AND pg_catalog.to_regclass(n) IS NULL "
+        "   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc f JOIN pg_catalog.pg_namespace s ON s.oid = f.pronamespace "
+        "                    WHERE s.nspname = pg_catalog.split_part(n, '.', 1) AND f.proname = pg_catalog.split_part(n, '.', 2))"),
+        {names.join(QLatin1Char(','))}).toString();
+    return missing.isEmpty() ? QStringList() : missing.split(QLatin1Char(','));
+}
+
 QString CollationProblem(const ServerStatement &run)
 {
     // The module's lists sort as the embedded database compares text: by
@@ -1010,6 +1038,14 @@ void CreateServerDatabase(const QString &location, bool withDemoData)
         const QString collation = CollationProblem(run);
         if (!collation.isEmpty())
             throw rtl::Exception(collation);
+        // Days written into dates convert by casts between the server's own
+        // types, which only a superuser creates (once per database).
+        if (run(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND NOT rolsuper "
+                               "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_cast WHERE castsource = 'numeric'::regtype "
+                               "AND casttarget = 'timestamp'::regtype)")).isValid())
+            throw rtl::Exception(QStringLiteral("o papel \"%1\" não é superusuário, e só um superusuário cria as conversões de "
+                                                "número de dias em data que o módulo usa. Nada foi alterado.")
+                                     .arg(run(QStringLiteral("SELECT current_user::text")).toString()));
         c->Begin();
         CreateServerSchema(run, withDemoData);
         c->Commit();

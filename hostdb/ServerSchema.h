@@ -98,6 +98,12 @@ ServerStatement ServerRunner(db::Connection &connection);
 // to `binds`; invalid when it gives no row.
 QVariant ServerValue(db::Connection &connection, const QString &serverSql, const QVariantList &binds = {});
 
+// The objects of the module missing on the server database of an open
+// connection (schemas, tables, views, sequences, the routines the host calls
+// and the platform's support schema), by their server names; empty when the
+// schema is complete. Only reads.
+QStringList ServerSchemaProblems(db::Connection &connection);
+
 // Why the server database cannot hold the module as it was created (its
 // text ordering), for the user; empty when it can.
 QString CollationProblem(const ServerStatement &run);

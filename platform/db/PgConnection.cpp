@@ -243,6 +243,7 @@ public:
         QByteArray name;
         std::vector<Oid> paramTypes;
         std::shared_ptr<PGresult> description;   // its parameters and columns
+        QStringList origins;   // per column, "SCHEMA.TABLE.COLUMN" of a table column
         int generation = 0;
     };
     const Prepared &PrepareOnServer(const QString &sql);
@@ -287,6 +288,10 @@ private:
     bool m_pipelined = false;        // the statement sent runs under its savepoint
     bool m_statementDone = true;     // every result of the statement sent was read
     bool m_statementFailed = false;
+    // The table column each result column reads, as the SQLite side names
+    // it; from the catalogue, once per table.
+    QStringList OriginsOf(const PGresult *description);
+    QHash<Oid, QHash<int, QString>> m_tableColumns;
     QHash<QString, Prepared> m_prepared;
     QHash<QString, QString> m_sequenceNames;
     int m_generation = 0;   // bumped when the server forgot the prepared statements
@@ -493,7 +498,40 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
         Fail(p.description.get());
     for (int i = 0; i < PQnparams(p.description.get()); ++i)
         p.paramTypes.push_back(PQparamtype(p.description.get(), i));
+    p.origins = OriginsOf(p.description.get());
     return *m_prepared.insert(sql, p);
+}
+
+QStringList PgConnection::OriginsOf(const PGresult *description)
+{
+    QStringList origins;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid table = PQftable(description, i);
+        if (table == InvalidOid) {
+            origins << QString();
+            continue;
+        }
+        auto it = m_tableColumns.find(table);
+        if (it == m_tableColumns.end()) {
+            QHash<int, QString> columns;
+            try {
+                const QList<QVariantList> rows = RowsOf(QStringLiteral(
+                    "SELECT n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "
+                    "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                    "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                    " WHERE c.oid = $1 AND a.attnum > 0 AND NOT a.attisdropped"),
+                    {qint64(table)}, -1);
+                for (const QVariantList &row : rows)
+                    columns.insert(row[2].toInt(), (row[0].toString() + QLatin1Char('.') + row[1].toString() + QLatin1Char('.')
+                                                    + row[3].toString()).toUpper());
+            } catch (const EDatabaseError &) {
+                // Unknown origins only leave the checks that rely on them out.
+            }
+            it = m_tableColumns.insert(table, columns);
+        }
+        origins << it->value(PQftablecol(description, i));
+    }
+    return origins;
 }
 
 void PgConnection::ExecuteNative(const QString &sql)
@@ -588,7 +626,7 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
 class PgStatement final : public Statement {
 public:
     PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p)
-        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames))
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins)
     {
         Describe(p);
     }
@@ -644,6 +682,7 @@ public:
     int ColumnCount() const override { return m_columns; }
     QString ColumnName(int column) const override { return m_names.value(column); }
     QByteArray ColumnDeclaration(int column) const override { return m_declarations.value(column); }
+    QString ColumnOrigin(int column) const override { return m_origins.value(column); }
     bool IsDateValue(int column) const override { return isDateOid(m_types[size_t(column)]); }
     int RowsAffected() const override { return m_affected; }
 
@@ -725,6 +764,7 @@ private:
     PgConnection &m_c;
     QString m_sql;
     QStringList m_bindNames;
+    QStringList m_origins;
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
     int m_columns = 0;
@@ -757,7 +797,8 @@ std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStri
 // What libpq said when the connection failed, for the user.
 QString connectionProblem(PGconn *conn, const QString &location)
 {
-    const QString raw = text(PQerrorMessage(conn)).trimmed();
+    // libpq's own words, on one line, after the user's.
+    const QString raw = text(PQerrorMessage(conn)).simplified();
     auto quoted = [&](const QString &pattern) {
         const QRegularExpressionMatch m = QRegularExpression(pattern).match(raw);
         return m.hasMatch() ? m.captured(1) : QString();
@@ -797,8 +838,20 @@ std::unique_ptr<PgConnection> PgConnection::Connect(const QString &location, con
     char *parseError = nullptr;
     PQconninfoOption *options = PQconninfoParse(info.constData(), &parseError);
     if (!options) {
-        const QString why = text(parseError).trimmed();
+        // libpq quotes the piece it could not read, which may be a password
+        // ("invalid percent-encoded token"): only its own keywords are kept.
+        QString why = text(parseError).trimmed();
         PQfreemem(parseError);
+        QStringList keywords{QStringLiteral("=")};
+        if (PQconninfoOption *defaults = PQconndefaults()) {
+            for (PQconninfoOption *o = defaults; o->keyword; ++o)
+                keywords << text(o->keyword);
+            PQconninfoFree(defaults);
+        }
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+        for (const QRegularExpressionMatch &m : quoted.globalMatch(QString(why)))
+            if (!keywords.contains(m.captured(1)))
+                why.replace(m.captured(0), QStringLiteral("\"...\""));
         throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: os parâmetros de conexão "
                                             "são inválidos (%1).").arg(why));
     }

@@ -1,13 +1,25 @@
 // The stand-in host against a temporary database file, with the module
 // library and with a module carrying a test contracts screen.
+#include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
+#include "platform/db/Connection.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <cstring>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -395,4 +407,285 @@ TEST(Host, RunCommandBuildsOnlyTheHostAndTheModule)
     EXPECT_TRUE(chamadas[0].startsWith(QStringLiteral("-S "))) << chamadas[0].toStdString();
     EXPECT_TRUE(chamadas[1].startsWith(QStringLiteral("--build ") + home.filePath(QStringLiteral("build"))));
     EXPECT_TRUE(chamadas[1].endsWith(QStringLiteral(" --target cambio_host cambio_module"))) << chamadas[1].toStdString();
+}
+
+// ---- A server database
+
+namespace {
+
+// A server that answers only the start of a session, on a Unix socket in a
+// folder of the test: it asks for a password and refuses it, or it lets the
+// session in as a server of another major version.
+class ServidorFalso {
+public:
+    enum Modo { RecusaSenha, OutraVersao };
+    ServidorFalso(const QString &folder, Modo modo) : m_modo(modo)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.s.PGSQL.5432"));
+        std::memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof(address.sun_path) - 1));
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(m_fd, 4) != 0)
+            ADD_FAILURE() << "no socket at " << path.constData();
+        m_thread = std::thread([this] { Atende(); });
+    }
+    ~ServidorFalso()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+
+private:
+    static bool Le(int fd, char *into, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t got = ::read(fd, into, n);
+            if (got <= 0)
+                return false;
+            into += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    static quint32 Inteiro(const char *at) { return qFromBigEndian<quint32>(at); }
+    static void Envia(int fd, char type, const QByteArray &body)
+    {
+        QByteArray m(1, type);
+        char length[4];
+        qToBigEndian<quint32>(quint32(body.size() + 4), length);
+        m.append(length, 4).append(body);
+        [[maybe_unused]] const ssize_t sent = ::write(fd, m.constData(), size_t(m.size()));
+    }
+    static QByteArray Campos(std::initializer_list<const char *> fields)
+    {
+        QByteArray b;
+        for (const char *f : fields)
+            b.append(f).append('\0');
+        return b;
+    }
+    void Atende()
+    {
+        for (;;) {
+            const int client = ::accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            Sessao(client);
+            ::close(client);
+        }
+    }
+    void Sessao(int client)
+    {
+        // The start-up message, after any request for encryption (refused).
+        for (;;) {
+            char head[8];
+            if (!Le(client, head, 8))
+                return;
+            QByteArray rest(int(Inteiro(head)) - 8, '\0');
+            if (!Le(client, rest.data(), size_t(rest.size())))
+                return;
+            const quint32 code = Inteiro(head + 4);
+            if (code != 80877103 && code != 80877104)
+                break;
+            [[maybe_unused]] const ssize_t sent = ::write(client, "N", 1);
+        }
+        char integer[4];
+        if (m_modo == RecusaSenha) {
+            qToBigEndian<quint32>(3, integer);   // a password in clear text
+            Envia(client, 'R', QByteArray(integer, 4));
+            char head[5];
+            if (!Le(client, head, 5))
+                return;
+            QByteArray password(int(Inteiro(head + 1)) - 4, '\0');
+            Le(client, password.data(), size_t(password.size()));
+            Envia(client, 'E', Campos({"SFATAL", "VFATAL", "C28P01", "Mpassword authentication failed for user \"clerk\""}) + '\0');
+            return;
+        }
+        qToBigEndian<quint32>(0, integer);
+        Envia(client, 'R', QByteArray(integer, 4));
+        for (const auto &[name, value] : {std::pair{"server_version", "14.9"}, {"server_encoding", "UTF8"}, {"client_encoding", "UTF8"},
+                                          {"integer_datetimes", "on"}, {"DateStyle", "ISO, MDY"}})
+            Envia(client, 'S', Campos({name, value}));
+        Envia(client, 'K', QByteArray(8, '\1'));
+        Envia(client, 'Z', QByteArray("I"));
+        char discard[256];
+        while (::read(client, discard, sizeof discard) > 0) {
+        }
+    }
+    Modo m_modo;
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+const char kSegredo[] = "segredo";
+
+// Whatever the host leaves in its folders, the folder it runs in included.
+QStringList Deixados(const QTemporaryDir &home)
+{
+    QStringList files;
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(home.path().size() + 1);
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// Each way a server database cannot be reached is one message in Portuguese
+// that names it, exit code 2, no screen, and no file made for it; a password
+// is never taken from the command line nor shown, whatever its source.
+TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
+{
+    QTemporaryDir home;
+    const QString fechado = home.filePath(QStringLiteral("fechado"));
+    const QString recusa = home.filePath(QStringLiteral("recusa"));
+    const QString antigo = home.filePath(QStringLiteral("antigo"));
+    for (const QString &folder : {fechado, recusa, antigo})
+        QDir().mkpath(folder);
+    ServidorFalso senhaErrada(recusa, ServidorFalso::RecusaSenha);
+    ServidorFalso versao14(antigo, ServidorFalso::OutraVersao);
+    const QString servicos = home.filePath(QStringLiteral("pg_service.conf"));
+    {
+        QFile f(servicos);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[outro]\nhost=/nenhum\n");
+    }
+    struct Caso {
+        const char *nome;
+        QString database;
+        const char *password;   // PGPASSWORD of the host's environment, or none
+        const char *message;
+    };
+    const Caso casos[] = {
+        {"servidor parado", QStringLiteral("host=%1 dbname=erp user=clerk").arg(fechado), nullptr,
+         "o servidor de banco de dados não está respondendo"},
+        {"senha no URI", QStringLiteral("postgresql://clerk:%1@/erp?host=%2").arg(QLatin1String(kSegredo), fechado), nullptr,
+         "a senha não pode vir nos parâmetros de conexão"},
+        {"senha nas palavras", QStringLiteral("host=%1 dbname=erp password=%2").arg(fechado, QLatin1String(kSegredo)), nullptr,
+         "a senha não pode vir nos parâmetros de conexão"},
+        {"URI ilegível com a senha", QStringLiteral("postgresql://clerk:%1%zz@/erp").arg(QLatin1String(kSegredo)), nullptr,
+         "os parâmetros de conexão são inválidos"},
+        {"serviço desconhecido", QStringLiteral("service=erp"), nullptr, "o serviço \"erp\" não está definido"},
+        {"senha errada", QStringLiteral("host=%1 dbname=erp user=clerk").arg(recusa), kSegredo,
+         "o servidor recusou o usuário ou a senha (usuário \"clerk\")"},
+        {"sem senha", QStringLiteral("host=%1 dbname=erp user=clerk").arg(recusa), nullptr,
+         "o servidor pede uma senha e nenhuma foi encontrada"},
+        {"outra versão", QStringLiteral("host=%1 dbname=erp user=clerk").arg(antigo), nullptr,
+         "o servidor é PostgreSQL 14 e o módulo requer a versão 15"},
+    };
+    const QStringList antes = Deixados(home);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Execucao r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", c.database}, &home, [&](QProcessEnvironment &e) {
+            e.insert(QStringLiteral("PGSERVICEFILE"), servicos);
+            e.insert(QStringLiteral("PGPASSFILE"), home.filePath(QStringLiteral("sem-pgpass")));
+            e.remove(QStringLiteral("PGPASSWORD"));
+            if (c.password)
+                e.insert(QStringLiteral("PGPASSWORD"), QLatin1String(c.password));
+        });
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << "one line: " << r.err.toStdString();
+        EXPECT_FALSE((r.err + r.out).contains(QLatin1String(kSegredo))) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
+        EXPECT_EQ(Deixados(home), antes);
+    }
+}
+
+namespace {
+
+// Databases of the suite's test server for one test, dropped at its end.
+class HostNoServidor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server = hostdb::TestServer();
+        if (m_server.isEmpty())
+            GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
+        m_admin = db::Connection::Open(m_server, QStringLiteral("TOLVA"));
+    }
+    void TearDown() override
+    {
+        for (const QString &name : m_databases)
+            m_admin->ExecuteNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    }
+    // A new, empty database sorted as the module needs it; its location.
+    QString NovoBanco()
+    {
+        static int counter = 0;
+        const QString name = QStringLiteral("host_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+        m_admin->ExecuteNative(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' "
+                                              "TEMPLATE template0").arg(name));
+        m_databases << name;
+        return Local(name);
+    }
+    QString Local(const QString &database) const { return m_server + QStringLiteral(" dbname=") + database; }
+    // The host tool as the README runs it.
+    Execucao Ferramenta(const QStringList &arguments)
+    {
+        return Host(arguments, nullptr, {}, QStringLiteral(HOSTDB_TOOL));
+    }
+    // The module's relations on the database, and the titles it holds.
+    QString Retrato(const QString &location)
+    {
+        auto c = db::Connection::Open(location, QStringLiteral("TOLVA"));
+        const QString relations = hostdb::ServerValue(*c, QStringLiteral(
+            "SELECT count(*) FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace "
+            " WHERE n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema'")).toString();
+        const bool hasTitles = hostdb::ServerValue(*c, QStringLiteral("SELECT to_regclass('tolva_fin.titulo_pagar')::text")).isValid();
+        const QString titles = hasTitles ? hostdb::ServerValue(*c, QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar")).toString()
+                                         : QString();
+        return relations + QLatin1Char('/') + titles;
+    }
+    QString m_server;
+    std::unique_ptr<db::Connection> m_admin;
+    QStringList m_databases;
+};
+
+} // namespace
+
+// A database the host cannot use as it is: one clear message, exit code 2,
+// nothing written to it, no file made for it.
+TEST_F(HostNoServidor, AnUnknownOrIncompleteDatabaseIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir home;
+    const QString vazio = NovoBanco();
+    const QString semTabela = NovoBanco();
+    ASSERT_EQ(Ferramenta({"create", semTabela, "--demo"}).code, 0);
+    {
+        auto c = db::Connection::Open(semTabela, QStringLiteral("TOLVA"));
+        c->ExecuteNative(QStringLiteral("DROP TABLE tolva_fin.historico_conciliacao_extrato"));
+    }
+    const QString completo = NovoBanco();
+    ASSERT_EQ(Ferramenta({"create", completo, "--demo"}).code, 0);
+    struct Caso {
+        const char *nome;
+        QString database;
+        QStringList extra;
+        QStringList messages;
+    };
+    const Caso casos[] = {
+        {"banco desconhecido", Local(QStringLiteral("host_nao_existe")), {}, {"o banco de dados \"host_nao_existe\" não existe no servidor"}},
+        {"banco vazio", vazio, {}, {"não contém o esquema do módulo de câmbio", "tolva_fin", "hostdb_tool create"}},
+        {"tabela ausente", semTabela, {}, {"não contém o esquema do módulo de câmbio (falta: tolva_fin.historico_conciliacao_extrato)"}},
+        {"empresa desconhecida", completo, {"--company", "999"}, {"--company", "999"}},
+    };
+    const QStringList antes = Deixados(home);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const bool existe = c.database != Local(QStringLiteral("host_nao_existe"));
+        const QString retrato = existe ? Retrato(c.database) : QString();
+        const Execucao r = Host(QStringList{"--module", QStringLiteral(TEST_MODULE), "--database", c.database} + c.extra, &home);
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        for (const QString &message : c.messages)
+            EXPECT_TRUE(r.err.contains(message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << "one line: " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
+        if (existe) {
+            EXPECT_EQ(Retrato(c.database), retrato);
+        }
+        EXPECT_EQ(Deixados(home), antes);
+    }
 }

@@ -4,7 +4,9 @@
 #include "hostdb/HostDb.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/PgConnection.h"
 #include "support/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,58 @@ TEST_F(Server, SysdateIsTheServersClock)
     const QDateTime there = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Pacific/Kiritimati"));
     const double expected = double(QDate(1899, 12, 30).daysTo(there.date())) + there.time().msecsSinceStartOfDay() / 86400000.0;
     EXPECT_NEAR(c->ServerNow(), expected, 60.0 / 86400);
+}
+
+// A result column read straight from a table names that column as the
+// SQLite side does; an expression names none. The catalogue is asked once
+// per table of a connection.
+TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
+{
+    auto st = c->Prepare(QStringLiteral("SELECT p.id, p.nome AS apelido, p.valor + 1 AS mais, f.id AS filho, 'x' AS fixo "
+                                        "FROM tst.pai p JOIN tst.filho f ON f.pai = p.id"), {});
+    QStringList origins;
+    for (int i = 0; i < st->ColumnCount(); ++i)
+        origins << st->ColumnOrigin(i);
+    EXPECT_EQ(origins, (QStringList{QStringLiteral("TST.PAI.ID"), QStringLiteral("TST.PAI.NOME"), QString(), QStringLiteral("TST.FILHO.ID"),
+                                    QString()}));
+    // Origins stay what they were once the rows are read.
+    st->Execute({});
+    std::vector<db::RawValue> row(size_t(st->ColumnCount()));
+    while (st->Next(row.data())) {
+    }
+    EXPECT_EQ(st->ColumnOrigin(1), QStringLiteral("TST.PAI.NOME"));
+    // Another statement on the same tables: prepared and described, nothing more.
+    const qint64 before = db::ServerRoundTrips();
+    auto again = c->Prepare(QStringLiteral("SELECT f.pai, p.dia FROM tst.filho f, tst.pai p"), {});
+    EXPECT_EQ(db::ServerRoundTrips() - before, 2);
+    EXPECT_EQ(again->ColumnOrigin(0), QStringLiteral("TST.FILHO.PAI"));
+    EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
+}
+
+// The attachments read their copy on a connection of their own, made from
+// the parameters of the attached one: another server session, on the same
+// database, as the same user, seeing what the first committed only.
+TEST_F(Server, TheIndependentConnectionIsAnotherSessionOnTheSameDatabase)
+{
+    db::TDatabase base(QStringLiteral("Data_Base_Servidor"));
+    base.SetHandle(c.get());
+    auto attachments = base.CreateIndependent(QStringLiteral("Data_Anexos_Servidor"));
+    attachments->Open();
+    ASSERT_TRUE(attachments->Connected());
+    Native first{*c}, second{*attachments->Handle()};
+    const QString who = QStringLiteral("SELECT current_database() || ' ' || pg_backend_pid()");
+    const QStringList mine = first.Value(who).toString().split(QLatin1Char(' '));
+    const QStringList theirs = second.Value(who).toString().split(QLatin1Char(' '));
+    EXPECT_EQ(theirs.value(0), mine.value(0));
+    EXPECT_NE(theirs.value(1), mine.value(1));
+    EXPECT_EQ(attachments->Handle()->UserName(), c->UserName());
+    c->Begin();
+    first.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (3, 'tres')"));
+    EXPECT_EQ(second.Value(QStringLiteral("SELECT count(*) FROM tst.pai")).toLongLong(), 2);
+    c->Commit();
+    EXPECT_EQ(second.Value(QStringLiteral("SELECT count(*) FROM tst.pai")).toLongLong(), 3);
+    attachments->Close();
+    base.SetHandle(nullptr);
 }
 
 TEST(ServerConnection, EachFailureToConnectIsNamedInPortuguese)

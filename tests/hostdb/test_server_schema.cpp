@@ -659,26 +659,44 @@ TEST_F(ServerDatabase, TheToolCreatesTheSchemaOnceAndSaysWhyNot)
 }
 
 // A database that sorts or folds text otherwise than the embedded one would
-// show the clerks other lists: refused, and left without any object.
-TEST_F(ServerDatabase, TheToolRefusesADatabaseThatSortsTextOtherwise)
+// show the clerks other lists; a role that may not create the conversions
+// the module relies on would fail half-way. Both are refused before anything
+// is written.
+TEST_F(ServerDatabase, TheToolRefusesADatabaseOrARoleThatCannotHoldTheModule)
 {
-    const QString other = QStringLiteral("%1_c").arg(m_name);
-    m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(other));
-    m_admin->Exec(QStringLiteral("CREATE DATABASE %1 LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0").arg(other));
-    QString message;
-    try {
-        hostdb::CreateServerDatabase(Location(other), true);
-    } catch (const rtl::Exception &e) {
-        message = QString::fromUtf8(e.what());
+    const QString role = QStringLiteral("%1_dba").arg(m_name);
+    m_admin->Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    m_admin->Exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    struct Case {
+        const char *name;
+        QString create;   // the database, as its owner would create it
+        QString user;
+        const char *message;
+    } cases[] = {
+        {"collation C", QStringLiteral("LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"), QString(), "requer C.UTF-8"},
+        {"not a superuser", QStringLiteral("OWNER %1").arg(role), role, "não é superusuário"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString other = QStringLiteral("%1_x").arg(m_name);
+        m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(other));
+        m_admin->Exec(QStringLiteral("CREATE DATABASE %1 %2").arg(other, k.create));
+        QString message;
+        try {
+            hostdb::CreateServerDatabase(Location(other) + (k.user.isEmpty() ? QString() : QStringLiteral(" user=") + k.user), true);
+        } catch (const rtl::Exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(k.message)) && message.contains(QStringLiteral("Nada foi alterado")))
+            << message.toStdString();
+        {
+            PgSession c(ServerOfTheTests(), other);
+            EXPECT_EQ(c.One(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'tolva%' OR nspname = 'oracompat'")),
+                      Value(QStringLiteral("0")));
+        }
+        m_admin->Exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(other));
     }
-    EXPECT_TRUE(message.contains(QStringLiteral("requer C.UTF-8")) && message.contains(QStringLiteral("Nada foi alterado")))
-        << message.toStdString();
-    {
-        PgSession c(ServerOfTheTests(), other);
-        EXPECT_EQ(c.One(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'tolva%' OR nspname = 'oracompat'")),
-                  Value(QStringLiteral("0")));
-    }
-    m_admin->Exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(other));
+    m_admin->Exec(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 TEST(ServerScript, StatementsSplitOutsideTextsCommentsAndBodies)
