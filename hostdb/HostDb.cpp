@@ -2,6 +2,7 @@
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
 #include "platform/db/Sequences.h"
@@ -343,9 +344,24 @@ CheckResult CheckDatabaseFile(const QString &path)
 
 void SetSessionRights(db::Connection &c, const QVariant &noInsert, const QVariant &noUpdate, const QVariant &noDelete)
 {
-    c.SetState(QStringLiteral("NO_INSERT"), noInsert);
-    c.SetState(QStringLiteral("NO_UPDATE"), noUpdate);
-    c.SetState(QStringLiteral("NO_DELETE"), noDelete);
+    const QList<QPair<QString, QVariant>> rights = {
+        {QStringLiteral("NO_INSERT"), noInsert}, {QStringLiteral("NO_UPDATE"), noUpdate}, {QStringLiteral("NO_DELETE"), noDelete}};
+    for (const auto &[key, value] : rights)
+        c.SetState(key, value);
+    if (c.Kind() == db::Engine::Sqlite)
+        return;
+    // A server keeps the package state in its own session, where its
+    // routines read it.
+    const std::unique_ptr<db::Statement> define =
+        c.Prepare(QStringLiteral("SELECT tolva.sessao__define($1, $2)"), {QStringLiteral("CHAVE"), QStringLiteral("VALOR")});
+    for (const auto &[key, value] : rights) {
+        define->Execute([&](const QString &bind) -> QVariant {
+            if (bind == QLatin1String("CHAVE"))
+                return key.toLower();
+            return value.isNull() ? QVariant() : QVariant(value.toString());
+        });
+        define->Reset();
+    }
 }
 
 } // namespace hostdb
