@@ -947,15 +947,18 @@ void PgConnection::AfterConnect()
     // Oracle's functions ahead of the catalogue's; the lock wait as the
     // busy time-out; Oracle's DATE has no time zone, and a date written as
     // text ('15/03/2024') reads the day first, as the session's format does.
+    // USER and UID are the connection's user, as on the embedded side (the
+    // host opens a server connection as the user the server let in).
+    char *user = PQescapeLiteral(m_conn, m_userName.toUtf8().constData(), size_t(m_userName.toUtf8().size()));
+    const QString userLiteral = user ? QString::fromUtf8(user) : QStringLiteral("''");
+    PQfreemem(user);
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'")
+                                 "SET intervalstyle = 'postgres'; "
+                                 "SELECT set_config('tolva.user_name', %3, false), set_config('tolva.user_id', '%4', false)")
                       .arg(PostgresSearchPath())
-                      .arg(BusyTimeout()));
-    // USER and UID (and the routines' rights) read the module's user, as on
-    // the embedded side, not the database login the parameters named.
-    if (!m_userName.isEmpty())
-        RowsOf(QStringLiteral("SELECT set_config('tolva.user_name', $1, false), set_config('tolva.user_id', $2, false)"),
-               {m_userName, QString::number(m_userId)}, 1);
+                      .arg(BusyTimeout())
+                      .arg(userLiteral)
+                      .arg(m_userId));
 }
 
 } // namespace

@@ -261,6 +261,21 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
 }
 
+// USER and UID read the connection's user, as on the embedded side, for
+// each session its own; a name is a value, never SQL.
+TEST_F(Server, UserAndUidAreTheConnectionsOwn)
+{
+    const QString sql = QStringLiteral("SELECT oracompat.sysuser() || ' ' || tolva.pkg_sessao__usuario() || ' ' || oracompat.sysuid()");
+    auto other = Second(QStringLiteral("o'brien"));
+    auto third = Second(QStringLiteral("ana"));
+    for (Connection *session : {c.get(), other.get(), third.get()}) {
+        SCOPED_TRACE(session->UserName().toStdString());
+        EXPECT_EQ(Native{*session}.Value(sql).toString(),
+                  QStringLiteral("%1 %1 %2").arg(session->UserName()).arg(session->UserId()));
+    }
+    EXPECT_EQ(other->UserName(), QStringLiteral("O'BRIEN"));
+}
+
 // The attachments read their copy on a connection of their own, made from
 // the parameters of the attached one: another server session, on the same
 // database, as the same user, seeing what the first committed only.
