@@ -2,7 +2,6 @@
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
 #include "platform/db/Sequences.h"
@@ -344,24 +343,18 @@ CheckResult CheckDatabaseFile(const QString &path)
 
 void SetSessionRights(db::Connection &c, const QVariant &noInsert, const QVariant &noUpdate, const QVariant &noDelete)
 {
-    const QList<QPair<QString, QVariant>> rights = {
-        {QStringLiteral("NO_INSERT"), noInsert}, {QStringLiteral("NO_UPDATE"), noUpdate}, {QStringLiteral("NO_DELETE"), noDelete}};
-    for (const auto &[key, value] : rights)
-        c.SetState(key, value);
+    c.SetState(QStringLiteral("NO_INSERT"), noInsert);
+    c.SetState(QStringLiteral("NO_UPDATE"), noUpdate);
+    c.SetState(QStringLiteral("NO_DELETE"), noDelete);
     if (c.Kind() == db::Engine::Sqlite)
         return;
-    // A server keeps the package state in its own session, where its
-    // routines read it.
-    const std::unique_ptr<db::Statement> define =
-        c.Prepare(QStringLiteral("SELECT tolva.sessao__define($1, $2)"), {QStringLiteral("CHAVE"), QStringLiteral("VALOR")});
-    for (const auto &[key, value] : rights) {
-        define->Execute([&](const QString &bind) -> QVariant {
-            if (bind == QLatin1String("CHAVE"))
-                return key.toLower();
-            return value.isNull() ? QVariant() : QVariant(value.toString());
-        });
-        define->Reset();
-    }
+    // A server's routines read the package state of their own session.
+    auto setting = [](const QVariant &v) {
+        return v.isValid() && !v.isNull() ? QString::number(v.toDouble(), 'g', 15) : QString();
+    };
+    c.ExecuteNative(QStringLiteral("SELECT set_config('tolva.no_insert', '%1', false), set_config('tolva.no_update', '%2', false), "
+                                   "set_config('tolva.no_delete', '%3', false)")
+                        .arg(setting(noInsert), setting(noUpdate), setting(noDelete)));
 }
 
 } // namespace hostdb

@@ -433,23 +433,22 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
         Fail(nullptr);
-    if (!m_pipelined) {
-        if (singleRow)
-            PQsetSingleRowMode(m_conn);
-        return;
-    }
-    if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
-        || !PQpipelineSync(m_conn))
-        Fail(nullptr);
-    // The savepoint's own answer comes first. Row by row applies to the
-    // query whose results come next, so it is asked for only once the
-    // savepoint's are read: asked for at once it would take the savepoint,
-    // and the statement's rows would all come in one result.
-    PGresult *r = PQgetResult(m_conn);
-    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (ok) {
-        PQclear(PQgetResult(m_conn));
+    if (singleRow && !m_pipelined)
+        PQsetSingleRowMode(m_conn);
+    if (m_pipelined) {
+        if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            || !PQpipelineSync(m_conn))
+            Fail(nullptr);
+        // The savepoint's own answer comes first.
+        PGresult *r = PQgetResult(m_conn);
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (ok)
+            PQclear(PQgetResult(m_conn));
+        // In a pipeline the row-by-row mode is asked for the query at the
+        // head of the queue: the statement's, now that the savepoint's
+        // answer was read. Asked earlier it would go to the savepoint, and
+        // the statement's rows would come whole.
         if (singleRow)
             PQsetSingleRowMode(m_conn);
     }
