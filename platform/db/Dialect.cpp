@@ -742,6 +742,21 @@ QString Translator::pgCall(int i, int e, int &next)
         QStringList list;
         for (int k = 0; k < n; ++k)
             list << arg(k);
+        // A value bound alone has no type for the server to pick the
+        // overload by. The module truncates the dates it binds (with or
+        // without a unit), never a bound number; and a mask of days, months
+        // or hours formats a date.
+        auto lone = [&](int k, Kind kind) {
+            return k < n && args[size_t(k)].second == args[size_t(k)].first + 1 && t[args[size_t(k)].first].kind == kind;
+        };
+        auto dateMask = [&](int k) {
+            static const QRegularExpression parts(QStringLiteral("DD|MM|YY|HH|SS|MON|DY|DAY"));
+            return lone(k, Kind::String) && parts.match(t[args[size_t(k)].first].text.toUpper()).hasMatch();
+        };
+        if (lone(0, Kind::Param)
+            && ((f == QLatin1String("TRUNC") && (n == 1 || lone(1, Kind::String)))
+                || (f == QLatin1String("TO_CHAR") && n == 2 && dateMask(1))))
+            list[0] += QStringLiteral("::timestamp");
         out = QStringLiteral("oracompat.") + f.toLower() + QLatin1Char('(') + list.join(QLatin1Char(',')) + QLatin1Char(')');
     } else if (textArgs.contains(f)) {
         const QString &mask = textArgs[f];
@@ -1523,6 +1538,16 @@ QString TranslatePlainSqlite(const QString &sqliteText)
                     break;
                 }
                 refuse(quoted(k.text));
+            }
+            // A table renamed keeps its schema on the server, which wants the new name alone.
+            if (i >= 2 && isWord(t[i - 1], "TO") && isWord(t[i - 2], "RENAME") && knownSchemas().contains(schema)) {
+                const int from = int(i) - 3;
+                const bool sameSchema = from >= 0 && t[size_t(from)].kind == Kind::Quoted
+                                        && t[size_t(from)].text.section(QLatin1Char('.'), 0, 0).toUpper() == schema;
+                if (!sameSchema)
+                    refuse(QStringLiteral("RENAME TO another schema"));
+                out << pgQuoted(k.text.mid(dot + 1).toUpper()).remove(QLatin1Char('"'));
+                break;
             }
             if (knownSchemas().contains(schema))
                 out << schema.toLower() + QLatin1Char('.') + pgQuoted(k.text.mid(dot + 1).toUpper()).remove(QLatin1Char('"'));

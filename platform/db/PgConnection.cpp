@@ -247,6 +247,7 @@ public:
         int generation = 0;
     };
     const Prepared &PrepareOnServer(const QString &sql);
+    void AsNumbers(Prepared &p, const QByteArray &utf8);
     // Sends the statement with its values; rows come back one by one.
     void Send(const Prepared &p, const QVariantList &values, bool singleRow);
     // The next result of the statement sent; nullptr when all came.
@@ -504,28 +505,54 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
         Fail(p.description.get());
     for (int i = 0; i < PQnparams(p.description.get()); ++i)
         p.paramTypes.push_back(PQparamtype(p.description.get(), i));
-    // A bind beside a whole number (NVL(:X, 0), :X > 0) is taken for an
-    // integer; Oracle's numbers have decimals: such a place is made numeric.
-    bool whole = false;
-    for (Oid &t : p.paramTypes)
-        if (t == kInt2 || t == kInt4 || t == kInt8) {
-            t = kNumeric;
-            whole = true;
-        }
-    if (whole) {
-        const QByteArray first = p.name;
-        p.name = "s" + QByteArray::number(++m_nextName);
-        g_roundTrips += 3;
-        Result typed(PQprepare(m_conn, p.name.constData(), utf8.constData(), int(p.paramTypes.size()), p.paramTypes.data()));
-        if (PQresultStatus(typed.r) != PGRES_COMMAND_OK)
-            Fail(typed.r);
-        Result dropped(PQexec(m_conn, ("DEALLOCATE " + first).constData()));
-        p.description.reset(PQdescribePrepared(m_conn, p.name.constData()), PQclear);
-        if (PQresultStatus(p.description.get()) != PGRES_COMMAND_OK)
-            Fail(p.description.get());
-    }
+    AsNumbers(p, utf8);
     p.origins = OriginsOf(p.description.get());
     return *m_prepared.insert(sql, p);
+}
+
+// A value bound beside a whole number ("NVL(:x, 0)", ":x + 1") is taken by
+// the server for an integer, and a fraction bound there would be refused;
+// Oracle's numbers have no such kind. Such a statement is prepared again
+// with those values as numeric, unless the server will not have it so (a
+// position only an integer fits): then it stays as the server chose.
+void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
+{
+    std::vector<Oid> types = p.paramTypes;
+    bool integers = false;
+    for (Oid &t : types)
+        if (t == kInt2 || t == kInt4 || t == kInt8) {
+            t = kNumeric;
+            integers = true;
+        }
+    if (!integers)
+        return;
+    // A refused preparation must not spoil the caller's transaction.
+    const bool inside = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (inside) {
+        ++g_roundTrips;
+        PQclear(PQexec(m_conn, "SAVEPOINT oracle_numbers"));
+    }
+    const QByteArray name = "s" + QByteArray::number(++m_nextName);
+    g_roundTrips += 2;
+    Result r(PQprepare(m_conn, name.constData(), utf8.constData(), int(types.size()), types.data()));
+    std::shared_ptr<PGresult> description;
+    if (PQresultStatus(r.r) == PGRES_COMMAND_OK) {
+        description.reset(PQdescribePrepared(m_conn, name.constData()), PQclear);
+        if (PQresultStatus(description.get()) != PGRES_COMMAND_OK)
+            description.reset();
+    }
+    if (inside) {
+        ++g_roundTrips;
+        PQclear(PQexec(m_conn, description ? "RELEASE SAVEPOINT oracle_numbers"
+                                           : "ROLLBACK TO SAVEPOINT oracle_numbers; RELEASE SAVEPOINT oracle_numbers"));
+    }
+    if (!description)
+        return;
+    ++g_roundTrips;
+    PQclear(PQexec(m_conn, ("DEALLOCATE " + p.name).constData()));
+    p.name = name;
+    p.description = description;
+    p.paramTypes = types;
 }
 
 QStringList PgConnection::OriginsOf(const PGresult *description)

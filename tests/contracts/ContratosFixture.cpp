@@ -4,6 +4,8 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 
+#include <QMap>
+
 namespace contratostest {
 
 void ContratosTest::SetUp()
@@ -44,13 +46,15 @@ bool ContratosTest::Executa(const std::function<void()> &handler)
 
 QStringList ContratosTest::Coluna(const QString &campo)
 {
-    QStringList r;
+    // The browse's query carries no ordering clause: the rows are read in
+    // the order of their contract key, whatever order the database gave.
+    QMultiMap<double, QString> porContrato;
     db::TQuery &q = *browse->MainTable;
     const db::TBookmark b = q.GetBookmark();
     for (q.First(); !q.Eof(); q.Next())
-        r << q.FieldByName(campo).AsString();
+        porContrato.insert(q.FieldByName(QStringLiteral("ID_CONTRATO_CAMBIO")).AsFloat(), q.FieldByName(campo).AsString());
     q.GotoBookmark(b);
-    return r;
+    return porContrato.values();
 }
 
 void ContratosTest::VaiPara(double idContrato)

@@ -25,8 +25,8 @@ protected:
     // Runs a handler as the screens do: a refusal ends it quietly. False when it ended so.
     static bool Executa(const std::function<void()> &handler);
     QVariant Valor(const QString &sqliteSql, const QVariantList &binds = {}) { return host->SelectValue(sqliteSql, binds); }
-    void Executa(const QString &sqliteSql) { host->Execute(sqliteSql); }
-    // Rows of the browse's main query, as "field=value" of one field each.
+    void Executa(const QString &sqliteSql, const QVariantList &binds = {}) { host->Execute(sqliteSql, binds); }
+    // One field of every row of the browse's main query, in contract order.
     QStringList Coluna(const QString &campo);
     // Texts shown since the script had shown `desde` dialogs (a modal form's
     // own entry must stay in the script while it is open, so no Take there).

@@ -23,7 +23,7 @@ TEST_F(Browse, RegisteredScreenOpensOnTheSessionCompanysLastThirtyDays)
     EXPECT_EQ(browse->Caption(), "Contratos de Câmbio");
     EXPECT_TRUE(browse->Visible());
     EXPECT_EQ(browse->DBLookupComboBox1->KeyValue().toInt(), 1);
-    const double hoje = std::floor(Valor("SELECT julianday('now') - 2415018.5").toDouble());
+    const double hoje = std::floor(host->ServerNow());
     EXPECT_EQ(browse->edtDataFinal->Date(), hoje);
     EXPECT_EQ(browse->edtDataInicial->Date(), hoje - 30);
     // Company 2's ACE is left out; the rest of the demo falls in the period.
@@ -76,20 +76,22 @@ TEST_F(Browse, NewWithEveryCompanyIsRefusedBeforeAnyRowExists)
     ASSERT_NE(AbreBrowse(), nullptr);
     browse->DBLookupComboBox1->SetKeyValue(0);
     browse->B_Localiza->Click();
-    const QVariant sequencia = Valor("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_CONTRATO_CAMBIO'");
+    // A value taken before and one after: nothing spent in between.
+    const qint64 antes = host->NextSequenceValue(QStringLiteral("TOLVA_FIN.SQ_CONTRATO_CAMBIO"));
     browse->B_Novo->Click();
     EXPECT_EQ(script->Texts(),
               QStringList{"A Empresa precisa ser informada! Por favor escolha uma empresa diferente de (00) Todas."});
     EXPECT_EQ(browse->MainTable->State(), db::dsBrowse);
     EXPECT_EQ(browse->MainTable->RecordCount(), 6);
-    EXPECT_EQ(Valor("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_CONTRATO_CAMBIO'"), sequencia);
+    EXPECT_EQ(host->NextSequenceValue(QStringLiteral("TOLVA_FIN.SQ_CONTRATO_CAMBIO")), antes + 1);
 }
 
 TEST_F(Browse, DeleteAsksAndDeletesWithoutTheDetail)
 {
     Executa("INSERT INTO \"TOLVA_FIN.CONTRATO_CAMBIO\" (ID_CONTRATO_CAMBIO, CODIGO_EMPRESA, NUMERO_CONTRATO, OPERACAO,"
             " CODIGO_BANCO, MOEDA, DATA_CONTRATO, VALOR_TOTAL, VALOR_CAMBIO)"
-            " VALUES (90, 1, '269990001', 'P', 1, 2, julianday('now') - 2415018.5 - 1, 1000, 5)");
+            " VALUES (90, 1, '269990001', 'P', 1, 2, ?1, 1000, 5)",
+            {host->ServerNow() - 1});
     ASSERT_NE(AbreBrowse(), nullptr);
     VaiPara(90);
     script->Answer(ui::mrNo);

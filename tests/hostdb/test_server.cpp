@@ -131,6 +131,20 @@ TEST_F(Server, ValuesTravelAsTheSqliteSideHoldsThem)
     EXPECT_EQ(raw[4].ToVariant().toByteArray(), bytes);
     EXPECT_TRUE(raw[5].IsNull());
     EXPECT_FALSE(st->Next(raw.data()));
+
+    // A value beside a whole number is a number, fractions and all, inside a
+    // save as outside; where only a whole number fits it stays one.
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside a transaction" : "outside");
+        if (inside)
+            c->Begin();
+        EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT COALESCE($1, 0) + 1"), {0.033}).toDouble(), 1.033);
+        n.Run(QStringLiteral("UPDATE tst.pai SET valor = COALESCE($1, 0) WHERE id = $2 + 0"), {2.5, 3});
+        EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 3")).toDouble(), 2.5);
+        EXPECT_EQ(n.Value(QStringLiteral("SELECT (ARRAY['a', 'b', 'c'])[$1]"), {2}).toString(), QStringLiteral("b"));
+        if (inside)
+            c->Commit();
+    }
 }
 
 TEST_F(Server, RowsArriveOneByOneAndAnotherStatementMayCutTheReadingShort)
@@ -146,6 +160,23 @@ TEST_F(Server, RowsArriveOneByOneAndAnotherStatementMayCutTheReadingShort)
     EXPECT_EQ(n.Value(QStringLiteral("SELECT 7")).toLongLong(), 7);
     EXPECT_TRUE(interrupted);
     EXPECT_FALSE(st->Next(raw.data()));
+
+    // Inside a transaction each statement runs under its own savepoint; its
+    // rows still come one by one, every one of them.
+    c->Begin();
+    auto inside = c->Prepare(QStringLiteral("SELECT g FROM generate_series(1, 3) g"), {});
+    inside->Execute({});
+    QList<qint64> read;
+    while (inside->Next(raw.data()))
+        read << raw[0].integer;
+    EXPECT_EQ(read, QList<qint64>({1, 2, 3}));
+    inside->Execute({});
+    ASSERT_TRUE(inside->Next(raw.data()));
+    interrupted = false;
+    inside->OnInterrupt = [&] { interrupted = true; };
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT 8")).toLongLong(), 8);
+    EXPECT_TRUE(interrupted);
+    c->Rollback();
 }
 
 // Inside a transaction each statement runs under a savepoint of its own;

@@ -372,6 +372,10 @@ TEST_F(PostgresDialect, MoreStatementsAnswerAsOnSqlite)
          {{"d", QDate(2024, 3, 1)}}},
         {"select to_char(:d, 'DD/MM/YYYY'), to_char(:d + 1, 'Dy DD \"de\" fmMonth'), to_char(to_date(:t, 'DD/MM/YYYY HH24:MI'), 'HH24:MI:SS AM') from dual",
          {{"d", QDate(2024, 12, 31)}, {"t", QStringLiteral("05/01/2025 17:45")}}},
+        // a date bound as the fields hold it, in days, where only the call tells it is a date
+        {"select to_char(:d, 'DD/MM/YYYY HH24:MI'), to_char(trunc(:d), 'DD/MM/YYYY HH24:MI'), trunc(:d) - trunc(:d, 'MM'), "
+         "to_char(:n, 'FM990D00') from dual",
+         {{"d", 45366.75}, {"n", 12.5}}},
         // text functions and NULL as the empty text
         {"select substr('abcdef', -3, 2), substr('abc', 5), instr('a-b-c', '-', 1, 2), instr('a-b-c', '-', -1), "
          "lpad('abc', 2), rpad(7, 3, '0'), length(1500.5), upper(null), nvl(replace('aa', 'a'), 'vazio'), "
@@ -511,7 +515,8 @@ TEST_F(PostgresDialect, PlainSqliteStatementsRunOnTheServer)
 
     for (const char *sqliteOnly : {"SELECT julianday('now')", "INSERT OR IGNORE INTO \"TOLVA.CLAUSULA_IN\" VALUES (1, 1, 1, 'x')",
                                    "SELECT NAME FROM \"SYS.SEQUENCES\"", "SELECT rowid FROM \"TOLVA.CLAUSULA_IN\"",
-                                   "SELECT * FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = :chave"}) {
+                                   "SELECT * FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = :chave",
+                                   "ALTER TABLE \"TOLVA.CLAUSULA_IN\" RENAME TO \"TOLVA_FIN.CLAUSULA_IN\""}) {
         SCOPED_TRACE(sqliteOnly);
         try {
             db::TranslatePlainSqlite(QString::fromUtf8(sqliteOnly));
