@@ -2,6 +2,7 @@
 // prepare/step loop reading the same columns as C types, and the translation of an already-seen text.
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "bench/db/Walk.h"
 #include "platform/db/Routines.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 
 namespace {
 
-const char *const kOracle = "select sequencial, numero_titulo, valor, data_vencimento, observacao "
-                            "from tolva_fin.titulo_pagar where sequencial <= %1 order by sequencial";
+using benchdb::oracle;
+using benchdb::walkQuery;
+
 
 db::Connection &host()
 {
@@ -27,32 +29,6 @@ db::Connection &host()
         return db::Connection::Create(db::Connection::MemoryLocation(QStringLiteral("bench")), QStringLiteral("bench"));
     }();
     return *c;
-}
-
-QString oracle(int rows)
-{
-    return QString::fromLatin1(kOracle).arg(rows);
-}
-
-double walkQuery(db::TDatabase &database, int rows)
-{
-    db::TQuery q;
-    q.Database = &database;
-    q.SQL().SetText(oracle(rows));
-    q.Open();
-    double sum = 0;
-    // Every column of every row, read the way screens read them: by name,
-    // through the accessor of the column's kind.
-    for (q.First(); !q.Eof(); q.Next()) {
-        sum += double(q.FieldByName(QStringLiteral("SEQUENCIAL")).AsInteger());
-        sum += q.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString().size();
-        sum += q.FieldByName(QStringLiteral("VALOR")).AsFloat();
-        sum += q.FieldByName(QStringLiteral("DATA_VENCIMENTO")).AsDateTime();
-        const db::TField &observacao = q.FieldByName(QStringLiteral("OBSERVACAO"));
-        if (!observacao.IsNull())
-            sum += observacao.AsString().size();
-    }
-    return sum;
 }
 
 double walkBare(sqlite3 *handle, const std::string &sql)

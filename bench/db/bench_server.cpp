@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
+#include "bench/db/Walk.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -15,8 +16,9 @@
 
 namespace {
 
-const char *const kOracle = "select sequencial, numero_titulo, valor, data_vencimento, observacao "
-                            "from tolva_fin.titulo_pagar where sequencial <= %1 order by sequencial";
+using benchdb::oracle;
+using benchdb::walkQuery;
+
 
 QString server()
 {
@@ -45,30 +47,6 @@ db::Connection *host()
         return c;
     }();
     return c.get();
-}
-
-QString oracle(int rows)
-{
-    return QString::fromLatin1(kOracle).arg(rows);
-}
-
-double walkQuery(db::TDatabase &database, int rows)
-{
-    db::TQuery q;
-    q.Database = &database;
-    q.SQL().SetText(oracle(rows));
-    q.Open();
-    double sum = 0;
-    for (q.First(); !q.Eof(); q.Next()) {
-        sum += double(q.FieldByName(QStringLiteral("SEQUENCIAL")).AsInteger());
-        sum += q.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString().size();
-        sum += q.FieldByName(QStringLiteral("VALOR")).AsFloat();
-        sum += q.FieldByName(QStringLiteral("DATA_VENCIMENTO")).AsDateTime();
-        const db::TField &observacao = q.FieldByName(QStringLiteral("OBSERVACAO"));
-        if (!observacao.IsNull())
-            sum += observacao.AsString().size();
-    }
-    return sum;
 }
 
 // What a C program does with libpq: the rows one by one, numbers and dates
