@@ -402,9 +402,22 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
     case QMetaType::QDate:
         out = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         return true;
-    case QMetaType::QDateTime:
-        out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2) {
+            // A date in a number's place is its day number, as the fields hold it.
+            const double days = double(kEpoch.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
+            out = QByteArray::number(days, 'g', QLocale::FloatingPointShortest);
+        } else if (date) {
+            out = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        } else {
+            // Text, or a place whose type the statement leaves open: the
+            // date and time as the session writes them, which TO_CHAR,
+            // TO_DATE and the timestamp columns read back.
+            out = moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
+        }
         return true;
+    }
     case QMetaType::QByteArray:
         out = value.toByteArray();
         format = 1;
@@ -446,7 +459,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
         Fail(nullptr);
-    if (singleRow)
+    if (singleRow && !m_pipelined)
         PQsetSingleRowMode(m_conn);
     if (m_pipelined) {
         if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
@@ -458,6 +471,10 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         PQclear(r);
         if (ok)
             PQclear(PQgetResult(m_conn));
+        // Row by row applies to the query whose results come next: only
+        // now is that the statement rather than its savepoint.
+        if (ok && singleRow)
+            PQsetSingleRowMode(m_conn);
     }
 }
 
