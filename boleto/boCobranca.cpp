@@ -511,9 +511,9 @@ void TboTitulo::Assign(const TboTitulo &ATitulo)
     OcorrenciaOriginal = ATitulo.OcorrenciaOriginal;
     TipoOcorrencia = ATitulo.TipoOcorrencia;
     MotivoRejeicaoComando = ATitulo.MotivoRejeicaoComando;
-    Cedente.Assign(ATitulo.Cedente);
-    Sacado.Assign(ATitulo.Sacado);
-    SacadoAvalista.Assign(ATitulo.SacadoAvalista);
+    Cedente.Atribuir(ATitulo.Cedente);
+    Sacado.Atribuir(ATitulo.Sacado);
+    SacadoAvalista.Atribuir(ATitulo.SacadoAvalista);
     LocalPagamento = ATitulo.LocalPagamento;
     SeuNumero = ATitulo.SeuNumero;
     NossoNumero = ATitulo.NossoNumero;
@@ -553,10 +553,17 @@ void TboTitulo::Assign(const TboTitulo &ATitulo)
     GeraObsevacaoPadraoVariaveis = ATitulo.GeraObsevacaoPadraoVariaveis;
 }
 
+void TboTitulo::CompartilharBlocos(const TboTitulo &AOutro)
+{
+    Cedente.Unificar(AOutro.Cedente);
+    Sacado.Unificar(AOutro.Sacado);
+    SacadoAvalista.Unificar(AOutro.SacadoAvalista);
+}
+
 QString TboTitulo::DigitoNossoNumero() const
 {
     return ChamarOperacaoBanco(
-        Cedente.ContaBancaria.Banco.Codigo(), &TRegrasBanco::CalcularDigitoNossoNumero,
+        Cedente->ContaBancaria.Banco.Codigo(), &TRegrasBanco::CalcularDigitoNossoNumero,
         QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
         QStringLiteral("O cálculo do dígito do nosso número para o banco %s não está disponível"), *this);
 }
@@ -566,7 +573,7 @@ std::unique_ptr<TboCobCodBar> TboTitulo::CodigoBarra()
     static const QString SemClasse = QStringLiteral("Os boletos para o banco %s não estão disponíveis");
     static const QString SemOperacao =
         QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível");
-    const QString &codigoBanco = Cedente.ContaBancaria.Banco.Codigo();
+    const QString codigoBanco = std::as_const(Cedente)->ContaBancaria.Banco.Codigo();
     const TRegrasBanco *regras = RegrasDoBanco(codigoBanco);
     // The field keeps the factor's last four digits.
     const qint64 fator = FatorVencimento(DataVencimento) % 10000;

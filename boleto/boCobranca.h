@@ -8,6 +8,7 @@
 // those with a rule behind them (a normalising setter, a computed value)
 // are member functions. Printing (boleto/print) and PIX charges
 // (boleto/pix) are operations on a title kept in their own units.
+#include "boleto/boCampos.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
@@ -79,8 +80,8 @@ enum TTipoOcorrencia : std::uint8_t {
 };
 
 // State code (2 characters) and postal code (8); stored as given.
-using TEstado = QString;
-using TCEP = QString;
+using TEstado = TTexto;
+using TCEP = TTexto;
 
 // ------------------------------------------------------------------- routines
 
@@ -193,82 +194,86 @@ private:
 class TboEndereco {
 public:
     TboEndereco() = default;
-    TboEndereco(const TboEndereco &) = delete;
-    TboEndereco &operator=(const TboEndereco &) = delete;
+    TboEndereco(const TboEndereco &) = default;
+    TboEndereco &operator=(const TboEndereco &) = default;
+    bool operator==(const TboEndereco &) const = default;
     void Assign(const TboEndereco &AEndereco);
 
-    QString Rua;
-    QString Numero;
-    QString Complemento;
-    QString Bairro;
-    QString Cidade;
+    TTexto Rua;
+    TTexto Numero;
+    TTexto Complemento;
+    TTexto Bairro;
+    TTexto Cidade;
     TEstado Estado;
     TCEP CEP;
-    QString EMail;
+    TTexto EMail;
 };
 
 class TboBanco {
 public:
     TboBanco() = default;
-    TboBanco(const TboBanco &) = delete;
-    TboBanco &operator=(const TboBanco &) = delete;
+    TboBanco(const TboBanco &) = default;
+    TboBanco &operator=(const TboBanco &) = default;
+    bool operator==(const TboBanco &) const = default;
     void Assign(const TboBanco &ABanco);
 
     // Three digits ("1" -> "001", "12345" -> "345"); "000" is stored empty.
-    const QString &Codigo() const { return FCodigo; }
+    QString Codigo() const { return FCodigo; }
     void SetCodigo(const QString &Value);
     QString Digito() const;
     // Asked of the bank's rule class; raises for a bank without one.
     QString Nome() const;
 
 private:
-    QString FCodigo;
+    TTexto FCodigo;
 };
 
 class TboContaBancaria {
 public:
     TboContaBancaria() = default;
-    TboContaBancaria(const TboContaBancaria &) = delete;
-    TboContaBancaria &operator=(const TboContaBancaria &) = delete;
+    TboContaBancaria(const TboContaBancaria &) = default;
+    TboContaBancaria &operator=(const TboContaBancaria &) = default;
+    bool operator==(const TboContaBancaria &) const = default;
     // Leaves the correspondent data, CIP and the display switches as they are.
     void Assign(const TboContaBancaria &AContaBancaria);
 
     TboBanco Banco;
-    QString CodigoAgencia;
-    QString DigitoAgencia;
-    QString PostoAgencia;
-    QString NumeroConta;
-    QString DigitoConta;
-    QString BancoCorrespondente;
-    QString CodigoAgenciaCorrespondente;
-    QString DigitoAgenciaCorrespondente;
-    QString NumeroContaCorrespondente;
-    QString DigitoContaCorrespondente;
-    QString CIP;
-    QString NomeCliente;
-    QString TipoConta;
-    QString UsoBanco;
-    QString TipoContrato;
-    QString NumeroContrato;
-    QString DigitoContrato;
+    TTexto CodigoAgencia;
+    TTexto DigitoAgencia;
+    TTexto PostoAgencia;
+    TTexto NumeroConta;
+    TTexto DigitoConta;
+    TTexto BancoCorrespondente;
+    TTexto CodigoAgenciaCorrespondente;
+    TTexto DigitoAgenciaCorrespondente;
+    TTexto NumeroContaCorrespondente;
+    TTexto DigitoContaCorrespondente;
+    TTexto CIP;
+    TTexto NomeCliente;
+    TTexto TipoConta;
+    TTexto UsoBanco;
+    TTexto TipoContrato;
+    TTexto NumeroContrato;
+    TTexto DigitoContrato;
     int ImprimirDigitoBoleto = 0;
     int NossoNumeroRegraPadrao = 0;
-    QString BoletoResponsabilidade;
+    TTexto BoletoResponsabilidade;
 };
 
 class TboPessoa {
 public:
     TboPessoa() = default;
-    TboPessoa(const TboPessoa &) = delete;
-    TboPessoa &operator=(const TboPessoa &) = delete;
+    TboPessoa(const TboPessoa &) = default;
+    TboPessoa &operator=(const TboPessoa &) = default;
+    bool operator==(const TboPessoa &) const = default;
     virtual ~TboPessoa() = default;
     void Assign(const TboPessoa &APessoa);
 
     TTipoInscricao TipoInscricao = tiPessoaFisica;
-    QString NumeroCPFCGC;
-    QString Nome;
-    QString EnderecoCedente;
-    QString RazaoSocial;
+    TTexto NumeroCPFCGC;
+    TTexto Nome;
+    TTexto EnderecoCedente;
+    TTexto RazaoSocial;
     TboEndereco Endereco;
     TboContaBancaria ContaBancaria;
 };
@@ -278,13 +283,14 @@ public:
     // Leaves IdentificacaoEmpresa and CodigoEmpresaBanco as they are.
     void Assign(const TboCedente &ACedente);
     using TboPessoa::Assign;
+    bool operator==(const TboCedente &) const = default;
 
-    QString CodigoConvenio;
-    QString IdentificacaoEmpresa;
-    QString CodigoEmpresaBanco;
-    QString CodigoCedente;
-    QString DigitoCodigoCedente;
-    QString LinhaDigitavelRecibPagador;
+    TTexto CodigoConvenio;
+    TTexto IdentificacaoEmpresa;
+    TTexto CodigoEmpresaBanco;
+    TTexto CodigoCedente;
+    TTexto DigitoCodigoCedente;
+    TTexto LinhaDigitavelRecibPagador;
     bool Cedente7posicoes = false;
 };
 
@@ -292,24 +298,25 @@ public:
 class TEmissaoQrCode {
 public:
     TEmissaoQrCode() = default;
-    TEmissaoQrCode(const TEmissaoQrCode &) = delete;
-    TEmissaoQrCode &operator=(const TEmissaoQrCode &) = delete;
+    TEmissaoQrCode(const TEmissaoQrCode &) = default;
+    TEmissaoQrCode &operator=(const TEmissaoQrCode &) = default;
+    bool operator==(const TEmissaoQrCode &) const = default;
 
     int Gerar = 0;
-    QString ChavePIX;
-    QString RecebedorNome;
-    QString RecebedorCEP;
-    QString RecebedorCidade;
-    QString RecebedorUF;
+    TTexto ChavePIX;
+    TTexto RecebedorNome;
+    TTexto RecebedorCEP;
+    TTexto RecebedorCidade;
+    TTexto RecebedorUF;
     int Ambiente = 0;
     int TimeOut = 0;
     double CodigoBanco = 0;
-    QString ClientID;
-    QString ClientSecret;
-    QString ArqChavePrivada;
-    QString ArqCertificado;
-    QString CompradorDocumento;
-    QString CompradorNome;
+    TTexto ClientID;
+    TTexto ClientSecret;
+    TTexto ArqChavePrivada;
+    TTexto ArqCertificado;
+    TTexto CompradorDocumento;
+    TTexto CompradorNome;
     rtl::TDateTime Vencimento = 0;
     int DiasPagarAposVenc = 0;
     double ValorOriginal = 0;
@@ -322,22 +329,23 @@ public:
     double DescontoValorPerc = 0;
     int TempoExpiracao = 0;
     bool AlterarValor = false;
-    QString TXID;
-    QString idLocation;
-    QString Location;
+    TTexto TXID;
+    TTexto idLocation;
+    TTexto Location;
 };
 
 // PIX result written back to a boleto.
 class TQrCodePIX {
 public:
     TQrCodePIX() = default;
-    TQrCodePIX(const TQrCodePIX &) = delete;
-    TQrCodePIX &operator=(const TQrCodePIX &) = delete;
+    TQrCodePIX(const TQrCodePIX &) = default;
+    TQrCodePIX &operator=(const TQrCodePIX &) = default;
+    bool operator==(const TQrCodePIX &) const = default;
 
-    QString idLocation;
-    QString Location;
-    QString QrCode;
-    QString IdTX;
+    TTexto idLocation;
+    TTexto Location;
+    TTexto QrCode;
+    TTexto IdTX;
 };
 
 // A computed barcode: the 44 digits, their typeable line and bars.
@@ -372,25 +380,30 @@ public:
     // type, Name and Tag stay the target's own.
     void Assign(const TboTitulo &ATitulo);
 
-    const QString &Name() const { return FName; }
+    QString Name() const { return FName; }
     void SetName(const QString &AName) { FName = AName; }
     int Tag = 0;
 
+    // The people and the PIX data are blocks read and written through "->":
+    // titles copied from one another share them until one is changed, and a
+    // block never written costs a title nothing.
+    TBloco<TboCedente> Cedente;
+    TBloco<TboPessoa> Sacado;
+    TBloco<TboPessoa> SacadoAvalista;
+
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
-    QString OcorrenciaOriginal;
-    QString MotivoRejeicaoComando;
-    QString LocalPagamento;
-    TboCedente Cedente;
-    TboPessoa Sacado;
-    TboPessoa SacadoAvalista;
-    QString SeuNumero;
-    QString NossoNumero;
-    QString NumeroDocumento;
-    QString Carteira;
     TAceiteDocumento AceiteDocumento = adNao;
     TImprimeComprovanteEntrega ImprimeComprovanteEntrega = aNao;
     TImprimeFichaRegistro ImprimeFichaRegistro = tNao;
     TEspecieDocumento EspecieDocumento = edRecibo;
+    TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
+    TTexto OcorrenciaOriginal;
+    TTexto MotivoRejeicaoComando;
+    TTexto LocalPagamento;
+    TTexto SeuNumero;
+    TTexto NossoNumero;
+    TTexto NumeroDocumento;
+    TTexto Carteira;
     rtl::TDateTime DataProcessamento = 0;
     rtl::TDateTime DataDocumento = 0;
     rtl::TDateTime DataVencimento = 0;
@@ -411,26 +424,30 @@ public:
     rtl::Currency ValorOutrosCreditos;
     // Assigning copies the lines; the given list stays the caller's.
     rtl::TStringList Instrucoes;
-    TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
     rtl::Currency DescontoAbatimento;
     rtl::Currency ValorCobrado;
-    QString Parcela;
+    TTexto Parcela;
     int TipoIdentificadorBoleto = 4;
     int CobrancaRegistrada = 1;
-    QString DataJuliana;
-    QString ChaveASBACE;
+    TTexto DataJuliana;
+    TTexto ChaveASBACE;
     int GeraObsevacaoPadraoVariaveis = 0;
-    TEmissaoQrCode EmissaoQrCode;
-
-    TQrCodePIX QRCodePix;
+    int TipoImpressaoBoleto = 0;
+    TBloco<TEmissaoQrCode> EmissaoQrCode;
+    TBloco<TQrCodePIX> QRCodePix;
     // The last problem a PIX provider reported for the title, as
     // pix::UltimoProblemaPix hands it out; Assign leaves it.
     struct TProblemaPix {
         int Status = 0;
-        QString Titulo;
-        QString Detalhe;
-    } ProblemaPix;
-    int TipoImpressaoBoleto = 0;
+        TTexto Titulo;
+        TTexto Detalhe;
+        bool operator==(const TProblemaPix &) const = default;
+    };
+    TBloco<TProblemaPix> ProblemaPix;
+
+    // Shares the blocks that hold the same as the given title's: a return
+    // file repeats the beneficiary and often the payer on every record.
+    void CompartilharBlocos(const TboTitulo &AOutro);
 
     // A new barcode on each call, owned by the caller; also sets ChaveASBACE.
     // Raises for a bank without rules, a due date before the factor's base
@@ -439,7 +456,7 @@ public:
     QString DigitoNossoNumero() const;
 
 private:
-    QString FName;
+    TTexto FName;
 };
 
 } // namespace bo

@@ -56,6 +56,7 @@ struct Options {
     int company = 1;
     int language = 1;
     bool modeless = false;
+    bool userGiven = false;   // --user on the command line
 };
 
 // The session as the ERP leaves it for the module: NLS settings and the
@@ -139,7 +140,9 @@ bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
                                      QStringLiteral("Empresa da sessão, uma das cadastradas (padrão 1)."), QStringLiteral("código"),
                                      QStringLiteral("1"));
     const QCommandLineOption user({QStringLiteral("u"), QStringLiteral("user")},
-                                  QStringLiteral("Usuário do banco de dados (padrão TOLVA)."), QStringLiteral("nome"), QStringLiteral("TOLVA"));
+                                  QStringLiteral("Usuário do banco de dados (padrão TOLVA; num servidor, o usuário com que "
+                                                 "a conexão entra)."),
+                                  QStringLiteral("nome"), QStringLiteral("TOLVA"));
     const QCommandLineOption language({QStringLiteral("l"), QStringLiteral("language")},
                                       QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão 1)."),
                                       QStringLiteral("n"), QStringLiteral("1"));
@@ -171,6 +174,7 @@ bool ParseOptions(const QStringList &arguments, Options &o, int &exitCode)
     o.company = parser.value(company).trimmed().toInt(&okCompany);
     o.language = parser.value(language).trimmed().toInt(&okLanguage);
     o.modeless = parser.isSet(modeless);
+    o.userGiven = parser.isSet(user);
     if (!okCompany || o.company <= 0)
         return Refuse(exitCode, QStringLiteral("Empresa inválida em --company: \"%1\".").arg(parser.value(company)));
     if (!okLanguage || o.language < 1 || o.language > 3)
@@ -238,12 +242,23 @@ bool DemoHasCompany(int company)
 // Connects to the server database and checks it before anything is
 // written: the module's schema complete, the company known. Gives the
 // problem for the user, or empty.
-QString OpenServer(const Options &o, std::unique_ptr<db::Connection> &connection)
+QString OpenServer(Options &o, std::unique_ptr<db::Connection> &connection)
 {
     static const QRegularExpression code(QStringLiteral("^ORA-\\d+: "));
     try {
         // Its message names the database and what failed, never a password.
         connection = db::Connection::Open(o.database, o.user);
+        // The server knows who logged in: the session is that user's, and a
+        // --user that names someone else would lend the clerk another's rights.
+        const QString login = hostdb::ServerValue(*connection, QStringLiteral("SELECT upper(session_user::text)")).toString();
+        if (login != o.user) {
+            if (o.userGiven)
+                return QStringLiteral("Usuário \"%1\" em --user não é o da conexão ao banco de dados %2 (\"%3\"): num servidor, "
+                                      "o usuário vem da conexão (user= ou o URI). Veja --help.")
+                    .arg(o.user, o.database, login);
+            o.user = login;
+            connection = db::Connection::Open(o.database, o.user);
+        }
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what()).remove(code);
     }

@@ -4,7 +4,10 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Check}" >/dev/null
+# MODULE_SERVER_TESTS=ON registers the database tests a second time, on a
+# private PostgreSQL server that ctest starts and stops.
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Check}" \
+  -DMODULE_SERVER_TESTS="${MODULE_SERVER_TESTS:-OFF}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$@"
 else

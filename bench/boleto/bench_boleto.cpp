@@ -20,7 +20,7 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
     std::vector<std::unique_ptr<bo::TboTitulo>> titulos;
     for (const char *banco : Bancos) {
         auto t = std::make_unique<bo::TboTitulo>();
-        bo::TboContaBancaria &c = t->Cedente.ContaBancaria;
+        bo::TboContaBancaria &c = t->Cedente->ContaBancaria;
         c.Banco.SetCodigo(banco);
         c.CodigoAgencia = "1234";
         c.DigitoAgencia = "5";
@@ -30,10 +30,10 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
         c.TipoContrato = "12";
         c.NumeroContrato = "1234567";
         c.DigitoContrato = "8";
-        t->Cedente.CodigoCedente = "1234567";
-        t->Cedente.DigitoCodigoCedente = "8";
-        t->Cedente.CodigoConvenio = "1234567";
-        t->Cedente.CodigoEmpresaBanco = "12345678";
+        t->Cedente->CodigoCedente = "1234567";
+        t->Cedente->DigitoCodigoCedente = "8";
+        t->Cedente->CodigoConvenio = "1234567";
+        t->Cedente->CodigoEmpresaBanco = "12345678";
         t->Carteira = "109";
         t->Parcela = "1";
         t->DataJuliana = "0645";

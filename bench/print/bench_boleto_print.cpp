@@ -32,18 +32,18 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
     for (int i = 0; i < kBoletos; ++i) {
         const char *banco = Bancos[i % std::size(Bancos)];
         auto t = std::make_unique<bo::TboTitulo>();
-        bo::TboContaBancaria &c = t->Cedente.ContaBancaria;
+        bo::TboContaBancaria &c = t->Cedente->ContaBancaria;
         c.Banco.SetCodigo(banco);
         c.CodigoAgencia = QString::number(1000 + i % 97);
         c.NumeroConta = QString::number(10000 + i % 89);
         c.DigitoConta = QString::number(i % 10);
-        t->Cedente.Nome = "Câmbio Exportadora Ltda";
-        t->Cedente.CodigoCedente = QString::number(1234567 + i % 13);
-        t->Cedente.EnderecoCedente = "Rua das Flores, 100 - Centro - Curitiba/PR";
-        t->Sacado.Nome = QStringLiteral("%1 %2").arg(QString::fromUtf8(Nomes[i % std::size(Nomes)])).arg(i);
-        t->Sacado.NumeroCPFCGC = QStringLiteral("%1").arg(12345678000LL + i * 7919LL, 11, 10, QLatin1Char('0'));
-        t->Sacado.Endereco.Rua = QStringLiteral("%1, %2").arg(QString::fromUtf8(Ruas[i % std::size(Ruas)])).arg(10 + i);
-        t->Sacado.Endereco.CEP = QStringLiteral("%1").arg(1310100 + i, 8, 10, QLatin1Char('0'));
+        t->Cedente->Nome = "Câmbio Exportadora Ltda";
+        t->Cedente->CodigoCedente = QString::number(1234567 + i % 13);
+        t->Cedente->EnderecoCedente = "Rua das Flores, 100 - Centro - Curitiba/PR";
+        t->Sacado->Nome = QStringLiteral("%1 %2").arg(QString::fromUtf8(Nomes[i % std::size(Nomes)])).arg(i);
+        t->Sacado->NumeroCPFCGC = QStringLiteral("%1").arg(12345678000LL + i * 7919LL, 11, 10, QLatin1Char('0'));
+        t->Sacado->Endereco.Rua = QStringLiteral("%1, %2").arg(QString::fromUtf8(Ruas[i % std::size(Ruas)])).arg(10 + i);
+        t->Sacado->Endereco.CEP = QStringLiteral("%1").arg(1310100 + i, 8, 10, QLatin1Char('0'));
         t->NossoNumero = QString::number(12345678 + i * 31);
         t->NumeroDocumento = "NF" + QString::number(5000 + i);
         t->Carteira = "109";
@@ -52,7 +52,7 @@ std::vector<std::unique_ptr<bo::TboTitulo>> Titulos()
         t->DataVencimento = rtl::EncodeDate(2025, 3, 5) + i % 60;
         t->ValorDocumento = rtl::Currency::FromCents(100000 + 37 * i);
         t->Instrucoes.Add(QStringLiteral("Não receber após %1 dias do vencimento.").arg(10 + i % 50));
-        t->Cedente.LinhaDigitavelRecibPagador = i % 2 ? "1" : "";
+        t->Cedente->LinhaDigitavelRecibPagador = i % 2 ? "1" : "";
         titulos.push_back(std::move(t));
     }
     return titulos;

@@ -51,7 +51,7 @@ namespace regra {
 
 TDados::TDados(const TboTitulo &ATitulo)
     : T(ATitulo),
-      ContaBancaria(ATitulo.Cedente.ContaBancaria),
+      ContaBancaria(ATitulo.Cedente->ContaBancaria),
       NN(ATitulo.NossoNumero),
       Cart(ATitulo.Carteira),
       Ag(ContaBancaria.CodigoAgencia),
@@ -60,10 +60,10 @@ TDados::TDados(const TboTitulo &ATitulo)
       DigConta(ContaBancaria.DigitoConta),
       Posto(ContaBancaria.PostoAgencia),
       Corresp(ContaBancaria.BancoCorrespondente),
-      Ced(ATitulo.Cedente.CodigoCedente),
-      DigCed(ATitulo.Cedente.DigitoCodigoCedente),
-      Conv(ATitulo.Cedente.CodigoConvenio),
-      w(std::max<int>(7, int(ATitulo.Cedente.CodigoCedente.size())))
+      Ced(ATitulo.Cedente->CodigoCedente),
+      DigCed(ATitulo.Cedente->DigitoCodigoCedente),
+      Conv(ATitulo.Cedente->CodigoConvenio),
+      w(std::max<int>(7, int(ATitulo.Cedente->CodigoCedente.size())))
 {
 }
 

@@ -45,8 +45,8 @@ struct TDados {
     explicit TDados(const TboTitulo &ATitulo);
     const TboTitulo &T;
     const TboContaBancaria &ContaBancaria;
-    const QString &NN, &Cart, &Ag, &DigAg, &Conta, &DigConta, &Posto, &Corresp;
-    const QString &Ced, &DigCed, &Conv;
+    const TTexto &NN, &Cart, &Ag, &DigAg, &Conta, &DigConta, &Posto, &Corresp;
+    const TTexto &Ced, &DigCed, &Conv;
     int w;  // the beneficiary code shown with at least 7 digits
 };
 

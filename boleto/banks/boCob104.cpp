@@ -19,7 +19,7 @@ void CampoLivre(const TDados &d, TTextoCampo &c)
     TTextoCampo numero;
     const QStringView n = numero.F(d.NN, 17).Vista();
     TTextoCampo campo;
-    if (d.T.Cedente.Cedente7posicoes)
+    if (d.T.Cedente->Cedente7posicoes)
         campo.F(d.Ced, 7);
     else
         campo.F(d.Ced, 6).F(d.DigCed, 1);
@@ -60,7 +60,7 @@ QString Especie(TEspecieDocumento e)
 void Formatar(const TDados &d, TTextos &x)
 {
     x.AgenciaCodigoCedente =
-        F(d.Ag, 4) + u'/' + F(d.Ced, d.T.Cedente.Cedente7posicoes ? 7 : 6) + u'-' + d.DigCed;
+        F(d.Ag, 4) + u'/' + F(d.Ced, d.T.Cedente->Cedente7posicoes ? 7 : 6) + u'-' + d.DigCed;
     x.NossoNumero = F(d.NN, 17) + u'-' + Texto<Digito>(d);
     x.Carteira = FEsq(d.Cart, 2);
     x.EspecieDocumento = Especie(d.T.EspecieDocumento);

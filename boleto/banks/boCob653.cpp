@@ -14,7 +14,7 @@ void Digito(const TDados &d, TTextoCampo &c)
 
 void CampoLivre(const TDados &d, TTextoCampo &c)
 {
-    (c << "30000").F(d.NN, 8).F(d.T.Cedente.CodigoEmpresaBanco, 8) << "0000";
+    (c << "30000").F(d.NN, 8).F(d.T.Cedente->CodigoEmpresaBanco, 8) << "0000";
 }
 
 void Formatar(const TDados &d, TTextos &x)

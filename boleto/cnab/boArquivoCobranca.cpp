@@ -149,7 +149,7 @@ bool TboCobranca::GerarRemessa()
     if (FTitulos->IsEmpty())
         throw rtl::Exception(QStringLiteral("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"));
     if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
-    const QString banco = FTitulos->GetItem(0).Cedente.ContaBancaria.Banco.Codigo();
+    const QString banco = FTitulos->GetItem(0).Cedente->ContaBancaria.Banco.Codigo();
     const TGerarRemessa gerar = OperacaoBanco(
         banco, &TRegrasBanco::GerarRemessa, SemClasse, QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"));
     if (const cnab::TRemessaDireta direta = cnab::RemessaDireta(gerar)) {
@@ -215,7 +215,7 @@ namespace cnab {
 bool RemessaIndisponivel(TboCobranca &ACobranca, rtl::TStringList &)
 {
     ExigirTitulos(ACobranca);
-    const QString banco = ACobranca.Titulos()[0].Cedente.ContaBancaria.Banco.Codigo();
+    const QString banco = ACobranca.Titulos()[0].Cedente->ContaBancaria.Banco.Codigo();
     throw rtl::Exception(QStringLiteral("Geração de arquivo remessa não está disponível para o banco %1 - %2")
                              .arg(banco, NomeBanco(banco)));
 }

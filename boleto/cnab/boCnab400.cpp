@@ -47,9 +47,9 @@ TTipoInscricao InscricaoLida400(const QString &ACodigo)
 }
 
 TValor Servico400(const TContexto &) { return "COBRANCA"; }
-TValor CedenteInscricao400(const TContexto &c) { return Inscricao400(c.Titulo.Cedente.TipoInscricao); }
-TValor SacadoInscricao400(const TContexto &c) { return Inscricao400(c.Titulo.Sacado.TipoInscricao); }
-void LerCedenteInscricao400(TboTitulo &t, const TLido &v) { t.Cedente.TipoInscricao = InscricaoLida400(v.Texto); }
+TValor CedenteInscricao400(const TContexto &c) { return Inscricao400(c.Titulo.Cedente->TipoInscricao); }
+TValor SacadoInscricao400(const TContexto &c) { return Inscricao400(c.Titulo.Sacado->TipoInscricao); }
+void LerCedenteInscricao400(TboTitulo &t, const TLido &v) { t.Cedente->TipoInscricao = InscricaoLida400(v.Texto); }
 
 void RecusarBanco400(const QString &ABanco)
 {
@@ -66,7 +66,7 @@ bool GerarRemessa400(TboCobranca &ACobranca, TSaidaRegistros &ASaida, const TEsc
     ASaida.Montar(AEscritor.Cabecalho, "header", {ACobranca, titulos[0], 0, banco});
     for (int k = 0; k < titulos.Count(); ++k) {
         const TboTitulo &t = titulos[k];
-        if (t.Cedente.ContaBancaria.Banco.Codigo() != banco) RecusarBanco400(banco);  // stored codes are normalised
+        if (t.Cedente->ContaBancaria.Banco.Codigo() != banco) RecusarBanco400(banco);  // stored codes are normalised
         if (AEscritor.Verificar) AEscritor.Verificar(t);
         ASaida.Montar(AEscritor.Detalhe, "detalhe", {ACobranca, t, k, banco});
     }
@@ -115,9 +115,10 @@ bool LerRetorno400(TboCobranca &ACobranca, TLinhasRetorno &ALinhas, const TLeito
         try {
             ExigirTamanho(l, numero, 400);
             auto t = std::make_unique<TboTitulo>();
-            t->Cedente.Nome = lido.NomeCedente;
-            t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
+            t->Cedente->Nome = lido.NomeCedente;
+            t->Cedente->ContaBancaria.Banco.SetCodigo(banco);
             LerRegistro(ALeitor.Detalhe, l, numero, *t, std::span<QString>(anteriores));
+            if (titulos.Count()) t->CompartilharBlocos(titulos[titulos.Count() - 1]);
             titulos.Insert(titulos.Count(), std::move(t));
         } catch (const rtl::Exception &) {
             falha = std::current_exception();
@@ -277,12 +278,12 @@ const TCampoLido<TboTitulo> DetalheRetorno341[] = {
     {4, 14, Texto, "Cedente.NumeroCPFCGC", destino::CedenteCPFCGC},
     {18, 4, Texto, "CodigoAgencia", destino::CodigoAgencia},
     {24, 5, Texto, "NumeroConta", [](Tit t, R v) {
-         t.Cedente.ContaBancaria.NumeroConta = v.Texto;
-         t.Cedente.CodigoCedente = v.Texto;
+         t.Cedente->ContaBancaria.NumeroConta = v.Texto;
+         t.Cedente->CodigoCedente = v.Texto;
      }},
     {29, 1, Texto, "DigitoConta", [](Tit t, R v) {
-         t.Cedente.ContaBancaria.DigitoConta = v.Texto;
-         t.Cedente.DigitoCodigoCedente = v.Texto;
+         t.Cedente->ContaBancaria.DigitoConta = v.Texto;
+         t.Cedente->DigitoCodigoCedente = v.Texto;
      }},
     {38, 25, Texto, "SeuNumero", destino::SeuNumero},
     {63, 8, Texto, "NossoNumero", destino::NossoNumero},
@@ -298,8 +299,8 @@ const TCampoLido<TboTitulo> DetalheRetorno341[] = {
     {280, 13, Moeda, "ValorOutrosCreditos", destino::ValorOutrosCreditos},
     {296, 6, D6, "DataCredito", destino::DataCredito},
     {325, 30, Texto, "Sacado.Nome", [](Tit t, R v) {
-         t.Sacado.Nome = v.Texto;
-         t.Sacado.TipoInscricao = tiOutro;  // the return does not say
+         t.Sacado->Nome = v.Texto;
+         t.Sacado->TipoInscricao = tiOutro;  // the return does not say
      }},
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 const QString Caixa = QStringLiteral("104");
 
-const TboContaBancaria &Conta(C c) { return c.Titulo.Cedente.ContaBancaria; }
+const TboContaBancaria &Conta(C c) { return c.Titulo.Cedente->ContaBancaria; }
 
 // ------------------------------------------------------------------ CNAB 400
 
@@ -129,8 +129,8 @@ const TCampoLido<TboTitulo> DetalheRetorno400[] = {
     {280, 13, Moeda, "ValorOutrosCreditos", destino::ValorOutrosCreditos},
     {63, 10, Texto, "NossoNumero", destino::NossoNumero},
     {18, 4, Texto, "CodigoAgencia", destino::CodigoAgencia},
-    {22, 11, Texto, "NumeroConta", [](Tit t, R v) { t.Cedente.ContaBancaria.NumeroConta = v.Texto; }},
-    {33, 1, Texto, "DigitoConta", [](Tit t, R v) { t.Cedente.ContaBancaria.DigitoConta = v.Texto; }},
+    {22, 11, Texto, "NumeroConta", [](Tit t, R v) { t.Cedente->ContaBancaria.NumeroConta = v.Texto; }},
+    {33, 1, Texto, "DigitoConta", [](Tit t, R v) { t.Cedente->ContaBancaria.DigitoConta = v.Texto; }},
     {109, 2, Inteiro, "TipoOcorrencia", [](Tit t, R v) { t.TipoOcorrencia = OcorrenciaRetorno(OcorrenciasRetorno400, v.Inteiro); }},
     {80, 3, Texto, "MotivoRejeicaoComando", destino::MotivoRejeicaoComando},
     {107, 2, Texto, "Carteira", destino::Carteira},
@@ -226,7 +226,7 @@ const TCampo CabecalhoArquivo240[] = {
     {4, 4, L, "0000"},
     {8, 1, L, "0"},
     {9, 9, B, ""},
-    {18, 1, X, "Cedente.TipoInscricao", [](C c) -> Val { return Inscricao240(c.Titulo.Cedente.TipoInscricao, "3"); }},
+    {18, 1, X, "Cedente.TipoInscricao", [](C c) -> Val { return Inscricao240(c.Titulo.Cedente->TipoInscricao, "3"); }},
     {19, 14, N, "Cedente.NumeroCPFCGC", fonte::CedenteCPFCGC},
     {33, 16, N, "CodigoCedente", fonte::CodigoCedente},
     {49, 4, B, ""},
@@ -261,7 +261,7 @@ const TCampo CabecalhoLote240[] = {
     {12, 2, L, "00"},
     {14, 3, L, "020"},
     {17, 1, B, ""},
-    {18, 1, X, "Cedente.TipoInscricao", [](C c) -> Val { return Inscricao240(c.Titulo.Cedente.TipoInscricao, "3"); }},
+    {18, 1, X, "Cedente.TipoInscricao", [](C c) -> Val { return Inscricao240(c.Titulo.Cedente->TipoInscricao, "3"); }},
     {19, 15, N, "Cedente.NumeroCPFCGC", fonte::CedenteCPFCGC},
     {34, 16, N, "CodigoCedente", fonte::CodigoCedente},
     {50, 4, B, ""},
@@ -343,7 +343,7 @@ const TCampo SegmentoQ[] = {
     {14, 1, L, "Q"},
     {15, 1, B, ""},
     {16, 2, X, "TipoOcorrencia", [](C c) -> Val { return CodigoOcorrencia(OcorrenciasRemessa240, c.Titulo); }},
-    {18, 1, N, "Sacado.TipoInscricao", [](C c) -> Val { return Inscricao240(c.Titulo.Sacado.TipoInscricao, "9"); }},
+    {18, 1, N, "Sacado.TipoInscricao", [](C c) -> Val { return Inscricao240(c.Titulo.Sacado->TipoInscricao, "9"); }},
     {19, 15, N, "Sacado.NumeroCPFCGC", fonte::SacadoCPFCGC},
     {34, 40, X, "Sacado.Nome", fonte::SacadoNome},
     {74, 40, X, "Sacado.Endereco", fonte::SacadoEndereco},
@@ -389,12 +389,12 @@ const TCampo TrailerArquivo240[] = {
 [[noreturn]] void RecusarBanco240(const TboTitulo &t)
 {
     throw rtl::Exception(QStringLiteral("O título (Nosso Número: %1) não pertence ao banco %2 (%3)")
-                             .arg(t.NossoNumero, Caixa, NomeBanco(Caixa)));
+                             .arg(t.NossoNumero.toString(), Caixa, NomeBanco(Caixa)));
 }
 
 bool DaCaixa(const TboTitulo &t)
 {
-    return t.Cedente.ContaBancaria.Banco.Codigo() == Caixa;  // stored codes are normalised
+    return t.Cedente->ContaBancaria.Banco.Codigo() == Caixa;  // stored codes are normalised
 }
 
 const TFaixaOcorrencia OcorrenciasRetorno240[] = {
@@ -446,8 +446,8 @@ const TCampoLido<TboTitulo> SegmentoT[] = {
     {59, 11, Texto, "SeuNumero", destino::SeuNumero},
     {74, 8, D8, "DataVencimento", [](Tit t, R v) { t.DataVencimento = v.Data; }},
     {82, 15, Moeda, "ValorDocumento", destino::ValorDocumento},
-    {133, 1, Texto, "Sacado.TipoInscricao", [](Tit t, R v) { t.Sacado.TipoInscricao = InscricaoLida240(v.Texto); }},
-    {134, 15, Texto, "Sacado.NumeroCPFCGC", [](Tit t, R v) { t.Sacado.NumeroCPFCGC = v.Texto; }},
+    {133, 1, Texto, "Sacado.TipoInscricao", [](Tit t, R v) { t.Sacado->TipoInscricao = InscricaoLida240(v.Texto); }},
+    {134, 15, Texto, "Sacado.NumeroCPFCGC", [](Tit t, R v) { t.Sacado->NumeroCPFCGC = v.Texto; }},
     {149, 40, Aparado, "Sacado.Nome", destino::SacadoNome},
     {199, 15, Moeda, "ValorDespesaCobranca", destino::ValorDespesaCobranca},
     {214, 10, Texto, "MotivoRejeicaoComando", destino::MotivoRejeicaoComando},
@@ -551,7 +551,7 @@ bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno)
     if (cabecalho.at(7) != QLatin1Char('0'))
         throw rtl::Exception(QStringLiteral("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"));
     TboTitulo modelo;
-    LerRegistro<TboCedente>(CabecalhoArquivoRetorno240, cabecalho, 1, modelo.Cedente);
+    LerRegistro<TboCedente>(CabecalhoArquivoRetorno240, cabecalho, 1, *modelo.Cedente);
 
     if (n < 4)
         throw rtl::Exception(QStringLiteral("Linha %1: esperado o header de lote, os títulos e os trailers de lote e de arquivo; o arquivo tem %2 linhas")
@@ -582,7 +582,7 @@ bool LerRetornoCNAB240(TboCobranca &ACobranca, rtl::TStringList &Retorno)
             continue;
         }
         auto t = std::make_unique<TboTitulo>();
-        t->Cedente.Assign(modelo.Cedente);
+        t->Cedente.Atribuir(modelo.Cedente);
         LerRegistro<TboTitulo>(SegmentoT, Retorno[i], i + 1, *t);
         ++i;
         if (i <= ultimo && Segmento(Retorno[i], 'U')) {

@@ -20,7 +20,7 @@ const QChar Branco = QLatin1Char(' ');
                              .arg(QLatin1String(c.Nome))
                              .arg(c.Inicio)
                              .arg(c.Inicio + c.Tamanho - 1)
-                             .arg(QLatin1String(registro), problema, ctx.Titulo.NossoNumero, ctx.Titulo.SeuNumero));
+                             .arg(QLatin1String(registro), problema, ctx.Titulo.NossoNumero.toString(), ctx.Titulo.SeuNumero.toString()));
 }
 
 bool SoDigitos(QStringView texto)
@@ -68,7 +68,7 @@ public:
     explicit TTextoDoValor(const TValor &v)
     {
         if (!v.Literal) {
-            FVista = v.Referido ? *v.Referido : v.Texto;
+            FVista = v.Refere ? v.Referido : QStringView(v.Texto);
             return;
         }
         const qsizetype n = qsizetype(qstrlen(v.Literal));
@@ -320,7 +320,7 @@ int LinhasUteis(const rtl::TStringList &linhas)
 void RecusarOcorrencia(const TboTitulo &titulo)
 {
     throw rtl::Exception(QStringLiteral("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2")
-                             .arg(titulo.NossoNumero, titulo.SeuNumero));
+                             .arg(titulo.NossoNumero.toString(), titulo.SeuNumero.toString()));
 }
 
 const char *CodigoOcorrencia(std::span<const TCodigoRemessa<TTipoOcorrencia>> tabela, const TboTitulo &titulo)
@@ -342,10 +342,10 @@ void RecusarRetornoVazio()
 
 QString EnderecoSacado(const TboTitulo &titulo)
 {
-    const TboEndereco &e = titulo.Sacado.Endereco;
+    const TboEndereco &e = titulo.Sacado->Endereco;
     QString endereco;
     endereco.reserve(e.Rua.size() + e.Numero.size() + e.Complemento.size() + 2);
-    endereco.append(e.Rua).append(Branco).append(e.Numero).append(Branco).append(e.Complemento);
+    endereco.append(e.Rua.Vista()).append(Branco).append(e.Numero.Vista()).append(Branco).append(e.Complemento.Vista());
     return endereco;
 }
 

@@ -54,7 +54,8 @@ struct TData {
 struct TValor {
     // A text that lives on (a title's field) is referred to, not copied; one
     // made for the field is kept.
-    TValor(const QString &texto) : Referido(&texto) {}
+    TValor(const QString &texto) : Referido(texto), Refere(true) {}
+    TValor(const TTexto &texto) : Referido(texto.Vista()), Refere(true) {}
     TValor(QString &&texto) : Texto(std::move(texto)) {}
     TValor(const char *texto) : Literal(texto) {}
     TValor(qint64 numero) : Numero(numero), Numerico(true) {}
@@ -63,7 +64,8 @@ struct TValor {
     TValor(rtl::Currency moeda) : Moeda(moeda) {}
 
     QString Texto;
-    const QString *Referido = nullptr;  // used in place of Texto
+    QStringView Referido;  // used in place of Texto when Refere
+    bool Refere = false;
     const char *Literal = nullptr;  // a static Latin-1 text, used in place of Texto without a copy
     qint64 Numero = 0;  // counts and days, written without passing through text
     bool Numerico = false;

@@ -158,7 +158,7 @@ public:
         Texto("Seu número       : ", t.SeuNumero);
         if (!EmBranco(t.NossoNumero))
             Linha(QStringLiteral("Nosso número     : ") + t.NossoNumero +
-                  (t.Cedente.ContaBancaria.ImprimirDigitoBoleto == 1 ? QLatin1Char('-') + t.DigitoNossoNumero() : QString()));
+                  (t.Cedente->ContaBancaria.ImprimirDigitoBoleto == 1 ? QLatin1Char('-') + t.DigitoNossoNumero() : QString()));
         Texto("Carteira         : ", t.Carteira);
         Texto("Número documento : ", t.NumeroDocumento);
         Data("Data documento   : ", t.DataDocumento);
@@ -195,12 +195,12 @@ public:
         Data("Baixar em        : ", t.DataBaixa);
 
         Linha(QStringLiteral("CEDENTE"));
-        Pessoa(t.Cedente);
-        if (!EmBranco(t.Cedente.CodigoCedente + t.Cedente.DigitoCodigoCedente))
-            Linha(QStringLiteral(" Código cedente  : ") + rtl::Trim(t.Cedente.CodigoCedente) + QLatin1Char('-') +
-                  rtl::Trim(t.Cedente.DigitoCodigoCedente));
+        Pessoa(*t.Cedente);
+        if (!EmBranco(t.Cedente->CodigoCedente + t.Cedente->DigitoCodigoCedente))
+            Linha(QStringLiteral(" Código cedente  : ") + rtl::Trim(t.Cedente->CodigoCedente) + QLatin1Char('-') +
+                  rtl::Trim(t.Cedente->DigitoCodigoCedente));
         Linha(QStringLiteral("SACADO"));
-        Pessoa(t.Sacado);
+        Pessoa(*t.Sacado);
         const QString instrucoes = t.Instrucoes.Text();
         if (!EmBranco(instrucoes)) {
             Linha(QStringLiteral("<INSTRUÇÕES>     :"));

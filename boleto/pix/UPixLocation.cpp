@@ -286,7 +286,12 @@ namespace {
 
 void guardarProblema(TboTitulo &t, const TProblemaPix &p)
 {
-    t.ProblemaPix = {p.status, p.title, p.detail};
+    TboTitulo::TProblemaPix problema{p.status, p.title, p.detail};
+    // No problem needs no block.
+    if (problema == TboTitulo::TProblemaPix())
+        t.ProblemaPix = {};
+    else
+        t.ProblemaPix.Adotar(std::move(problema));
 }
 
 void guardarExcecao(TboTitulo &t, const std::exception &e)
@@ -344,25 +349,25 @@ template <typename F>
 TQrCodePIX &criando(TboTitulo &t, F &&f)
 {
     guardarProblema(t, {});
-    if (t.EmissaoQrCode.Gerar != 1) {
-        limpar(t.QRCodePix);
-        return t.QRCodePix;
+    if (t.EmissaoQrCode->Gerar != 1) {
+        limpar(*t.QRCodePix);
+        return *t.QRCodePix;
     }
     try {
-        f(configuracao(t.EmissaoQrCode), cobranca(t.EmissaoQrCode));
+        f(configuracao(*t.EmissaoQrCode), cobranca(*t.EmissaoQrCode));
     } catch (const std::exception &e) {
         guardarExcecao(t, e);
         throw;
     }
-    return t.QRCodePix;
+    return *t.QRCodePix;
 }
 
 // Reads the stored location back into QRCodePix; the TXID it is bound to.
 QString consultarLocation(TboTitulo &t, const TConfiguracaoPix &cfg, const TCobranca &cob)
 {
-    t.EmissaoQrCode.TXID.clear();
+    t.EmissaoQrCode->TXID.clear();
     const TDadosQrCode d = ConsultarLocationPix(cfg, cob);
-    copiar(t.QRCodePix, d);
+    copiar(*t.QRCodePix, d);
     guardarProblema(t, d.Problema);
     return d.IdTX;
 }
@@ -376,16 +381,16 @@ double comoNumero(const QString &s)
 
 TProblemaPix UltimoProblemaPix(const TboTitulo &t)
 {
-    return {t.ProblemaPix.Status, t.ProblemaPix.Titulo, t.ProblemaPix.Detalhe};
+    return {t.ProblemaPix->Status, t.ProblemaPix->Titulo, t.ProblemaPix->Detalhe};
 }
 
 TQrCodePIX &GerarCobrancaImediataPix(TboTitulo &t)
 {
     return criando(t, [&](const TConfiguracaoPix &cfg, const TCobranca &cob) {
-        t.QRCodePix.QrCode.clear();
-        t.EmissaoQrCode.TXID.clear();
+        t.QRCodePix->QrCode.clear();
+        t.EmissaoQrCode->TXID.clear();
         const TDadosQrCode d = CriarCobrancaImediataPix(cfg, cob);
-        copiar(t.QRCodePix, d);
+        copiar(*t.QRCodePix, d);
         guardarProblema(t, d.Problema);
     });
 }
@@ -398,20 +403,20 @@ TQrCodePIX &GerarCobrancaPix(TboTitulo &t)
         cob.QR_IDLOCATION.clear();
         cob.QR_LOCATION.clear();
         const QString antigo = cob.QR_TXID;
-        t.EmissaoQrCode.TXID.clear();
-        t.QRCodePix.QrCode.clear();
+        t.EmissaoQrCode->TXID.clear();
+        t.QRCodePix->QrCode.clear();
         // the old charge stays payable until its replacement exists, and its
         // TXID stays on the title while it does
         TDadosQrCode d;
         try {
             d = CriarCobrancaVencimentoPix(cfg, cob);
         } catch (...) {
-            t.EmissaoQrCode.TXID = antigo;
+            t.EmissaoQrCode->TXID = antigo;
             throw;
         }
-        copiar(t.QRCodePix, d);
+        copiar(*t.QRCodePix, d);
         if (d.IdTX.isEmpty()) {
-            t.EmissaoQrCode.TXID = antigo;
+            t.EmissaoQrCode->TXID = antigo;
             guardarProblema(t, d.Problema);
             return;
         }
@@ -430,19 +435,19 @@ TQrCodePIX &GerarCobrancaPix(TboTitulo &t)
 TQrCodePIX &GerarLocationPix(TboTitulo &t)
 {
     return criando(t, [&](const TConfiguracaoPix &cfg, const TCobranca &cob) {
-        t.QRCodePix.IdTX = t.EmissaoQrCode.TXID;
-        if (!rtl::Trim(t.EmissaoQrCode.idLocation).isEmpty()) {
+        t.QRCodePix->IdTX = t.EmissaoQrCode->TXID;
+        if (!rtl::Trim(t.EmissaoQrCode->idLocation).isEmpty()) {
             const TDadosQrCode d = MontarQrCodeLocation(cfg, cob);
-            t.QRCodePix.QrCode = d.QrCode;
-            t.QRCodePix.idLocation = d.idLocation;
-            t.QRCodePix.Location = d.Location;
+            t.QRCodePix->QrCode = d.QrCode;
+            t.QRCodePix->idLocation = d.idLocation;
+            t.QRCodePix->Location = d.Location;
             if (!rtl::Trim(d.IdTX).isEmpty())
-                t.QRCodePix.IdTX = d.IdTX;
+                t.QRCodePix->IdTX = d.IdTX;
             return;
         }
-        t.EmissaoQrCode.TXID.clear();
+        t.EmissaoQrCode->TXID.clear();
         const TDadosQrCode d = CriarLocationPix(cfg, cob);
-        copiar(t.QRCodePix, d);
+        copiar(*t.QRCodePix, d);
         guardarProblema(t, d.Problema);
     });
 }
@@ -450,41 +455,41 @@ TQrCodePIX &GerarLocationPix(TboTitulo &t)
 TQrCodePIX &ConsultarLocation(TboTitulo &t)
 {
     guardarProblema(t, {});
-    if (t.EmissaoQrCode.Gerar != 1)
-        return t.QRCodePix;
+    if (t.EmissaoQrCode->Gerar != 1)
+        return *t.QRCodePix;
     try {
-        const TConfiguracaoPix cfg = configuracao(t.EmissaoQrCode);
-        const TCobranca cob = cobranca(t.EmissaoQrCode);
-        t.QRCodePix.QrCode.clear();
-        if (comoNumero(t.EmissaoQrCode.idLocation) > 0)
+        const TConfiguracaoPix cfg = configuracao(*t.EmissaoQrCode);
+        const TCobranca cob = cobranca(*t.EmissaoQrCode);
+        t.QRCodePix->QrCode.clear();
+        if (comoNumero(t.EmissaoQrCode->idLocation) > 0)
             consultarLocation(t, cfg, cob);
     } catch (const std::exception &e) {
         guardarExcecao(t, e);
     }
-    return t.QRCodePix;
+    return *t.QRCodePix;
 }
 
 std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId(TboTitulo &t)
 {
     auto result = std::make_unique<TConsultaImediata>();
     guardarProblema(t, {});
-    if (t.EmissaoQrCode.Gerar != 1)
+    if (t.EmissaoQrCode->Gerar != 1)
         return result;
     try {
-        const TConfiguracaoPix cfg = configuracao(t.EmissaoQrCode);
-        TCobranca cob = cobranca(t.EmissaoQrCode);
-        t.QRCodePix.QrCode.clear();
+        const TConfiguracaoPix cfg = configuracao(*t.EmissaoQrCode);
+        TCobranca cob = cobranca(*t.EmissaoQrCode);
+        t.QRCodePix->QrCode.clear();
         QString idConsultado;
-        if (comoNumero(t.EmissaoQrCode.idLocation) > 0)
+        if (comoNumero(t.EmissaoQrCode->idLocation) > 0)
             idConsultado = consultarLocation(t, cfg, cob);
-        result->QrCodePIX.idLocation = t.QRCodePix.idLocation;
-        result->QrCodePIX.Location = t.QRCodePix.Location;
-        result->QrCodePIX.QrCode = t.QRCodePix.QrCode;
-        result->QrCodePIX.IdTX = t.QRCodePix.IdTX;
+        result->QrCodePIX.idLocation = t.QRCodePix->idLocation;
+        result->QrCodePIX.Location = t.QRCodePix->Location;
+        result->QrCodePIX.QrCode = t.QRCodePix->QrCode;
+        result->QrCodePIX.IdTX = t.QRCodePix->IdTX;
         result->ConsultaJson = idConsultado;
-        if (!t.QRCodePix.IdTX.isEmpty()) {
-            cob.QR_TXID = t.QRCodePix.IdTX;
-            t.EmissaoQrCode.TXID = t.QRCodePix.IdTX;
+        if (!t.QRCodePix->IdTX.isEmpty()) {
+            cob.QR_TXID = t.QRCodePix->IdTX;
+            t.EmissaoQrCode->TXID = t.QRCodePix->IdTX;
             TDadosPagamento pagamento;
             TProblemaPix problema;
             if (!ConsultarCobrancaImediataPix(cfg, cob, pagamento, result->CobCompleta, &problema))

@@ -41,8 +41,8 @@ constexpr std::initializer_list<const char *> kBancosComLogotipo = {
 class TPreenchimento {
 public:
     TPreenchimento(TboTitulo &ATitulo, TFormBoleto &AForm)
-        : t(ATitulo), f(AForm), m(AForm.Modelo()), l(LeiauteModelo(m)),
-          conta(ATitulo.Cedente.ContaBancaria), banco(conta.Banco.Codigo()), corresp(conta.BancoCorrespondente),
+        : titulo(ATitulo), t(ATitulo), f(AForm), m(AForm.Modelo()), l(LeiauteModelo(m)),
+          conta(t.Cedente->ContaBancaria), banco(conta.Banco.Codigo()), corresp(conta.BancoCorrespondente),
           semRegistro399(banco == QLatin1String("399") && ATitulo.CobrancaRegistrada == 0)
     {
     }
@@ -55,12 +55,12 @@ public:
         const QString nomeBanco = conta.Banco.Nome();
         f.ReportTitle = m == M::SemRegistro
                             ? QStringLiteral("Cobrança - ") + t.NumeroDocumento + QStringLiteral(" - ") + nomeBanco
-                                  + QStringLiteral(" - Sacado: ") + t.Sacado.Nome
+                                  + QStringLiteral(" - Sacado: ") + t.Sacado->Nome
                             : QStringLiteral(" Cobrança - ") + t.NumeroDocumento + QStringLiteral("  ") + nomeBanco
-                                  + QStringLiteral(" - Sacado: ") + t.Sacado.Nome;
+                                  + QStringLiteral(" - Sacado: ") + t.Sacado->Nome;
         // The barcode comes first: the typeable lines, the bars and the
         // ASBACE key of Banestes all print from this one reading.
-        barra = t.CodigoBarra();
+        barra = titulo.CodigoBarra();
         linha = barra->LinhaDigitavel();
 
         f.QRBandComprovanteEntrega->SetEnabled(t.ImprimeComprovanteEntrega == aSim);
@@ -77,7 +77,8 @@ public:
     }
 
 private:
-    TboTitulo &t;
+    TboTitulo &titulo;      // reading its barcode sets its ASBACE key
+    const TboTitulo &t;     // read without copying its shared blocks
     TFormBoleto &f;
     const M m;
     const TLeiauteModelo &l;
@@ -112,12 +113,12 @@ private:
     void ValoresDeTrabalho()
     {
         const bool soCedente = (m == M::Padrao && banco == QLatin1String("399")) || (m == M::SemRegistro && semRegistro399);
-        ag = soCedente ? t.Cedente.CodigoCedente : conta.CodigoAgencia + QLatin1Char('/') + t.Cedente.CodigoCedente;
+        ag = soCedente ? t.Cedente->CodigoCedente.toString() : conta.CodigoAgencia + QLatin1Char('/') + t.Cedente->CodigoCedente;
         if (t.NossoNumero.isEmpty() || rtl::StrToFloat(t.NossoNumero) == 0)
             throw rtl::Exception(QStringLiteral("Nosso Número em branco ou Inválido (") + t.NossoNumero
                                  + QStringLiteral(")!"));
         const bool comDigito = conta.ImprimirDigitoBoleto == 1 && !(m == M::SemRegistro && semRegistro399);
-        nn = comDigito ? t.NossoNumero + QLatin1Char('-') + t.DigitoNossoNumero() : t.NossoNumero;
+        nn = comDigito ? t.NossoNumero + QLatin1Char('-') + t.DigitoNossoNumero() : t.NossoNumero.toString();
         cart = t.Carteira;
         esp.clear();
         uso.clear();
@@ -153,11 +154,11 @@ private:
         }
         if (!antes) linhas << t.Instrucoes.List();
         if (corresp == QLatin1String("320") && m != M::Banestes) {
-            const TboEndereco &e = t.Cedente.Endereco;
+            const TboEndereco &e = t.Cedente->Endereco;
             if (m != M::SemRegistro)
                 linhas << QStringLiteral("Titulo cedido fiduciariamente, não pagar diretamente a ")
-                              + t.Cedente.RazaoSocial;
-            linhas << t.Cedente.RazaoSocial + QStringLiteral(" CNPJ: ") + t.Cedente.NumeroCPFCGC;
+                              + t.Cedente->RazaoSocial;
+            linhas << t.Cedente->RazaoSocial + QStringLiteral(" CNPJ: ") + t.Cedente->NumeroCPFCGC;
             linhas << e.Rua + QStringLiteral(", ") + e.Numero + QStringLiteral(" - ") + e.CEP + QLatin1Char(' ')
                           + e.Bairro + QLatin1Char(' ') + e.Cidade + QLatin1Char(' ') + e.Estado;
         }
@@ -232,7 +233,7 @@ private:
 
         auto *local = Controle(QStringLiteral("txtLocalPagamento"), s);
         const bool comoEsta = banco == QLatin1String("409") && m != M::Banestes && m != M::Caixa;
-        local->SetCaption(comoEsta ? t.LocalPagamento : Maiusculas(t.LocalPagamento));
+        local->SetCaption(comoEsta ? t.LocalPagamento.toString() : Maiusculas(t.LocalPagamento));
         if (m == M::Padrao) {
             const bool pequeno = banco == QLatin1String("001") || (s == S::Entrega && banco == QLatin1String("637"));
             local->SetFontSize(pequeno ? 7 : 8);
@@ -273,12 +274,12 @@ private:
 
     QString NomeCedente(S s) const
     {
-        QString nome = Maiusculas(t.Cedente.Nome);
+        QString nome = Maiusculas(t.Cedente->Nome);
         if (m == M::Banestes && s != S::Registro) return nome;
         if (corresp == QLatin1String("707")) return nome + QStringLiteral(" / BANCO DAYCOVAL S.A");
         const bool cnpj = m == M::SemRegistro || corresp == QLatin1String("637");
-        if (s != S::Entrega && cnpj && !t.Cedente.NumeroCPFCGC.isEmpty())
-            nome += QStringLiteral("      CNPJ: ") + t.Cedente.NumeroCPFCGC;
+        if (s != S::Entrega && cnpj && !t.Cedente->NumeroCPFCGC.isEmpty())
+            nome += QStringLiteral("      CNPJ: ") + t.Cedente->NumeroCPFCGC;
         return nome;
     }
 
@@ -286,11 +287,11 @@ private:
     {
         auto *endereco = Controle(QStringLiteral("txtEnderecoCedente"), s);
         if (!endereco) return;
-        const bool com = !t.Cedente.EnderecoCedente.isEmpty() && !(m == M::Banestes && s == S::Compensacao);
+        const bool com = !t.Cedente->EnderecoCedente.isEmpty() && !(m == M::Banestes && s == S::Compensacao);
         const TGeometriaCedente g = GeometriaCedente(s);
         auto *nome = Controle(QStringLiteral("txtNomeCedente"), s);
         auto *titulo = Controle(QStringLiteral("lblNomeCedente"), s);
-        endereco->SetCaption(com ? t.Cedente.EnderecoCedente : QString());
+        endereco->SetCaption(com ? t.Cedente->EnderecoCedente.toString() : QString());
         endereco->SetVisible(com);
         if (!com) endereco->SendToBack();
         const QPointF p = com ? g.NomeComEndereco : g.NomeSemEndereco;
@@ -306,7 +307,7 @@ private:
         auto *pagador = Controle(QStringLiteral("lblReciboPagador"), S::Recibo);
         auto *sacado = Controle(QStringLiteral("lblReciboSacado"), S::Recibo);
         if (!linhaR) return;
-        const bool mostra = t.Cedente.LinhaDigitavelRecibPagador == QLatin1String("1");
+        const bool mostra = t.Cedente->LinhaDigitavelRecibPagador == QLatin1String("1");
         linhaR->SetCaption(mostra ? linha : QString());
         linhaR->SetVisible(mostra);
         pagador->SetVisible(mostra);
@@ -326,10 +327,10 @@ private:
         auto *img = Controle<Image>(QStringLiteral("ImgQRCode"), s);
         auto *memo = Controle<Memo>(QStringLiteral("txtInstrucoes"), s);
         if (!img) return;
-        const bool mostra = t.EmissaoQrCode.Gerar == 1 && !t.QRCodePix.QrCode.isEmpty();
+        const bool mostra = t.EmissaoQrCode->Gerar == 1 && !t.QRCodePix->QrCode.isEmpty();
         if (mostra) {
             QImage bmp;
-            pix::GerarQRCodePixBitmap(t.QRCodePix.QrCode, bmp);
+            pix::GerarQRCodePixBitmap(t.QRCodePix->QrCode, bmp);
             img->SetPicture(bmp);
         }
         img->SetVisible(mostra);
@@ -362,14 +363,14 @@ private:
         const bool real = banco == QLatin1String("399") && (m == M::Padrao || m == M::SemRegistro);
         Escrever("txtEspecieMoeda", s, real ? QStringLiteral("REAL") : QStringLiteral("R$"));
         Escrever("txtValorDocumento", s, Valor(t.ValorDocumento));
-        Escrever("txtSacadoNome", s, Maiusculas(t.Sacado.Nome));
+        Escrever("txtSacadoNome", s, Maiusculas(t.Sacado->Nome));
         if (e) return;
 
         EnderecoCedente(s);
         if (s == S::Recibo) LinhaDoRecibo();
         if (m == M::SemRegistro && s == S::Recibo) {
-            Escrever("txtCedenteRuaNumeroComplementoBairro", s, t.Cedente.Endereco.Rua);
-            Escrever("txtCedenteCEPEstado", s, t.Cedente.Endereco.Complemento);
+            Escrever("txtCedenteRuaNumeroComplementoBairro", s, t.Cedente->Endereco.Rua);
+            Escrever("txtCedenteCEPEstado", s, t.Cedente->Endereco.Complemento);
         }
         Qr(s);
 
@@ -401,8 +402,8 @@ private:
             Escrever("lblOutrasDeducoes", s, QString());
             Escrever("lblOutrosAcrescimos", s, QString());
         }
-        Escrever("txtSacadoCPFCGC", s, Documento(t.Sacado));
-        const TboEndereco &end = t.Sacado.Endereco;
+        Escrever("txtSacadoCPFCGC", s, Documento(*t.Sacado));
+        const TboEndereco &end = t.Sacado->Endereco;
         Escrever("txtSacadoRuaNumeroComplemento", s,
                  Maiusculas(end.Rua + QStringLiteral(", ") + end.Numero + QStringLiteral("   ") + end.Complemento));
         const QString quatro = QStringLiteral("    ");
@@ -411,9 +412,9 @@ private:
                             + end.Cidade + quatro + end.Estado));
         Escrever("txtCodigoBaixa", s, m != M::Caixa && m != M::Banestes && semRegistro399 ? QString() : nn);
         if (s != S::Registro) {
-            const bool avalista = !t.SacadoAvalista.Nome.isEmpty();
-            Escrever("txtSacadoAvalistaNome", s, avalista ? Maiusculas(t.SacadoAvalista.Nome) : QString());
-            Escrever("txtSacadoAvalistaCPFCGC", s, avalista ? Documento(t.SacadoAvalista) : QString());
+            const bool avalista = !t.SacadoAvalista->Nome.isEmpty();
+            Escrever("txtSacadoAvalistaNome", s, avalista ? Maiusculas(t.SacadoAvalista->Nome) : QString());
+            Escrever("txtSacadoAvalistaCPFCGC", s, avalista ? Documento(*t.SacadoAvalista) : QString());
             if (!avalista) Escrever("lblSacadoAvalista", s, QString());
         }
         Escrever("txtParcela", s, t.Parcela);

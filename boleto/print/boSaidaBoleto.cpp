@@ -19,7 +19,7 @@ namespace {
 
 TModeloBoleto ModeloDoTitulo(const TboTitulo &ATitulo)
 {
-    const QString banco = ATitulo.Cedente.ContaBancaria.Banco.Codigo();
+    const QString banco = ATitulo.Cedente->ContaBancaria.Banco.Codigo();
     if (banco == QLatin1String("399") && ATitulo.CobrancaRegistrada == 0) return TModeloBoleto::SemRegistro;
     if (banco == QLatin1String("104")) return TModeloBoleto::Caixa;
     if (banco == QLatin1String("021")) return TModeloBoleto::Banestes;

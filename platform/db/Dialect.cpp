@@ -373,6 +373,107 @@ Tokens rewriteOuterJoins(const Tokens &t, size_t b, size_t e, bool crossJoins)
     return out;
 }
 
+// PostgreSQL matches a grouped expression to a result column by its text,
+// and a bind written in both is a placeholder of its own in each ($3 and $7
+// never match): a grouped expression holding a bind that is also a result
+// column is grouped by that column's position instead.
+void groupByResultPositions(Tokens &t)
+{
+    auto sameTokens = [&t](size_t a, size_t b, size_t c, size_t d) {
+        if (b - a != d - c)
+            return false;
+        for (size_t k = 0; k < b - a; ++k) {
+            const Token &x = t[a + k], &y = t[c + k];
+            if (x.kind != y.kind || (x.kind == Kind::Param ? x.text.compare(y.text, Qt::CaseInsensitive) != 0 : x.text != y.text))
+                return false;
+        }
+        return true;
+    };
+    for (size_t s = 0; s < t.size(); ++s) {
+        if (!isWord(t[s], "SELECT"))
+            continue;
+        size_t i = s + 1;
+        if (i < t.size() && (isWord(t[i], "DISTINCT") || isWord(t[i], "UNIQUE") || isWord(t[i], "ALL")))
+            ++i;
+        std::vector<std::pair<size_t, size_t>> items;
+        size_t start = i, groupAt = 0;
+        int depth = 0;
+        bool from = false;
+        for (; i < t.size(); ++i) {
+            if (isPunct(t[i], "(")) {
+                ++depth;
+                continue;
+            }
+            if (isPunct(t[i], ")")) {
+                if (--depth < 0)
+                    break;
+                continue;
+            }
+            if (depth != 0)
+                continue;
+            if (!from) {
+                if (isPunct(t[i], ",") || isWord(t[i], "FROM")) {
+                    size_t end = i;
+                    // Without its alias (and AS).
+                    if (end >= start + 2 && (t[end - 1].kind == Kind::Quoted || (t[end - 1].kind == Kind::Word && !keywords().contains(t[end - 1].text)))
+                        && !isPunct(t[end - 2], ".")) {
+                        --end;
+                        if (isWord(t[end - 1], "AS"))
+                            --end;
+                    }
+                    items.push_back({start, end});
+                    start = i + 1;
+                    from = isWord(t[i], "FROM");
+                }
+                continue;
+            }
+            if (isWord(t[i], "UNION") || isWord(t[i], "MINUS") || isWord(t[i], "INTERSECT") || isPunct(t[i], ";"))
+                break;
+            if (isWord(t[i], "GROUP") && i + 1 < t.size() && isWord(t[i + 1], "BY")) {
+                groupAt = i + 2;
+                break;
+            }
+        }
+        if (groupAt == 0)
+            continue;
+        std::vector<std::pair<size_t, size_t>> groups;
+        depth = 0;
+        start = groupAt;
+        for (i = groupAt;; ++i) {
+            bool end = i >= t.size();
+            if (!end) {
+                if (isPunct(t[i], "(")) {
+                    ++depth;
+                    continue;
+                }
+                if (isPunct(t[i], ")") && depth-- > 0)
+                    continue;
+                end = depth < 0 || (depth == 0 && (isPunct(t[i], ",") || isPunct(t[i], ";") || isWord(t[i], "HAVING") || clauseEnd(t[i])));
+            }
+            if (!end)
+                continue;
+            groups.push_back({start, i});
+            if (i >= t.size() || !isPunct(t[i], ","))
+                break;
+            start = i + 1;
+        }
+        for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+            bool bind = false;
+            for (size_t k = g->first; k < g->second && !bind; ++k)
+                bind = t[k].kind == Kind::Param;
+            if (!bind)
+                continue;
+            for (size_t k = 0; k < items.size(); ++k) {
+                if (!sameTokens(items[k].first, items[k].second, g->first, g->second))
+                    continue;
+                t.erase(t.begin() + long(g->first), t.begin() + long(g->second));
+                t.insert(t.begin() + long(g->first), Token{Kind::Number, QString::number(k + 1)});
+                break;
+            }
+        }
+    }
+}
+
 class Translator {
 public:
     Translator(std::vector<Token> tokens, Engine target) : t(std::move(tokens)), pg(target == Engine::Postgres) {}
@@ -1353,6 +1454,8 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, 
             outer = isOuterMark(tokens, i);
         if (outer)
             tokens = rewriteOuterJoins(tokens, 0, tokens.size(), target == Engine::Postgres);
+        if (target == Engine::Postgres)
+            groupByResultPositions(tokens);
         Translator translator(std::move(tokens), target);
         *tr = translator.run();
         tr->target = target;

@@ -471,8 +471,10 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         PQclear(r);
         if (ok)
             PQclear(PQgetResult(m_conn));
-        // Row by row applies to the query whose results come next: only
-        // now is that the statement rather than its savepoint.
+        // In a pipeline the row-by-row mode is asked for the query at the
+        // head of the queue: the statement's, now that the savepoint's
+        // answer was read. Asked earlier it would go to the savepoint, and
+        // the statement's rows would come whole.
         if (ok && singleRow)
             PQsetSingleRowMode(m_conn);
     }
@@ -529,6 +531,26 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
         Fail(p.description.get());
     for (int i = 0; i < PQnparams(p.description.get()); ++i)
         p.paramTypes.push_back(PQparamtype(p.description.get(), i));
+    // A bind beside a whole number (NVL(:X, 0), :X > 0) is taken for an
+    // integer; Oracle's numbers have decimals: such a place is made numeric.
+    bool whole = false;
+    for (Oid &t : p.paramTypes)
+        if (t == kInt2 || t == kInt4 || t == kInt8) {
+            t = kNumeric;
+            whole = true;
+        }
+    if (whole) {
+        const QByteArray first = p.name;
+        p.name = "s" + QByteArray::number(++m_nextName);
+        g_roundTrips += 3;
+        Result typed(PQprepare(m_conn, p.name.constData(), utf8.constData(), int(p.paramTypes.size()), p.paramTypes.data()));
+        if (PQresultStatus(typed.r) != PGRES_COMMAND_OK)
+            Fail(typed.r);
+        Result dropped(PQexec(m_conn, ("DEALLOCATE " + first).constData()));
+        p.description.reset(PQdescribePrepared(m_conn, p.name.constData()), PQclear);
+        if (PQresultStatus(p.description.get()) != PGRES_COMMAND_OK)
+            Fail(p.description.get());
+    }
     p.origins = OriginsOf(p.description.get());
     return *m_prepared.insert(sql, p);
 }
@@ -1001,7 +1023,10 @@ void PgConnection::AfterConnect()
     // Oracle's functions ahead of the catalogue's; the lock wait as the
     // busy time-out; Oracle's DATE has no time zone, and a date written as
     // text ('15/03/2024') reads the day first, as the session's format does;
-    // the package state's notices reach the connection.
+    // the package state's notices reach the connection. USER and UID are
+    // the connection's user, as on the embedded side (the host opens a
+    // server connection as the user the server let in): SyncSession hands
+    // them over with the rest of the session state.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
                                  "SET intervalstyle = 'postgres'; SET client_min_messages = notice")
                       .arg(PostgresSearchPath())

@@ -265,9 +265,16 @@ BEGIN
   RETURN result;
 END
 $$;
+-- Without a format: the session's, with or without the time; a number
+-- stands for days since 1899-12-30, the embedded engine's dates, as a date
+-- bound from a dataset arrives where the statement gives it no type
+-- (TRUNC(:D), TO_CHAR(:D, 'DD/MM/YYYY')).
 CREATE OR REPLACE FUNCTION oracompat.to_date(value text) RETURNS timestamp
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
+  IF value ~ '^\s*-?[0-9]{1,7}(\.[0-9]+)?\s*$' THEN
+    RETURN oracompat.days_to_timestamp(btrim(value)::numeric);
+  END IF;
   BEGIN
     RETURN oracompat.to_date(value, oracompat.setting('tolva.nls_date_format', 'DD/MM/YYYY'));
   EXCEPTION WHEN others THEN

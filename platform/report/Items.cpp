@@ -50,6 +50,15 @@ void Wrap(const QString &paragraph, const QFontMetricsF &fm, double width, std::
 {
     const QStringList words = paragraph.split(QChar(' '), Qt::SkipEmptyParts);
     const size_t first = out.size();
+    // Most paragraphs fit their box: measured whole once, where the greedy
+    // loop would measure every growing prefix.
+    if (words.size() > 1) {
+        const QString whole = words.join(QChar(' '));
+        if (fm.horizontalAdvance(whole) <= width) {
+            out.push_back({whole, true});
+            return;
+        }
+    }
     QString current;
     auto flush = [&] { out.push_back({current, false}); current.clear(); };
     for (QString word : words) {

@@ -82,10 +82,18 @@ void Band::RestoreLayout()
     if (!m_layoutKept)
         return;
     std::vector<std::unique_ptr<Item>> items(m_kept.size());
-    for (auto &item : m_items) {
+    // A form refilled per record usually gets back the very items it had,
+    // in their places: the report's names still point at them then.
+    bool same = m_items.size() == m_kept.size();
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        auto &item = m_items[i];
         const int at = item->m_keptAt;
-        if (at >= 0 && size_t(at) < items.size() && !items[size_t(at)])
+        if (at >= 0 && size_t(at) < items.size() && !items[size_t(at)]) {
+            same = same && size_t(at) == i;
             items[size_t(at)] = std::move(item);
+        } else {
+            same = false;
+        }
     }
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i])
@@ -94,7 +102,8 @@ void Band::RestoreLayout()
             items[i] = m_kept[i]->Snapshot();
     }
     m_items = std::move(items);
-    m_report.ForgetNames();
+    if (!same)
+        m_report.ForgetNames();
     m_height = m_keptHeight;
     m_enabled = m_keptEnabled;
 }

@@ -20,9 +20,9 @@ namespace {
 // Itaú, branch 0057, account 12345, portfolio 109, number 12345678.
 void PreencherItau(TboTitulo &t)
 {
-    t.Cedente.ContaBancaria.Banco.SetCodigo("341");
-    t.Cedente.ContaBancaria.CodigoAgencia = "57";
-    t.Cedente.ContaBancaria.NumeroConta = "12345";
+    t.Cedente->ContaBancaria.Banco.SetCodigo("341");
+    t.Cedente->ContaBancaria.CodigoAgencia = "57";
+    t.Cedente->ContaBancaria.NumeroConta = "12345";
     t.Carteira = "109";
     t.NossoNumero = "12345678";
     t.DataVencimento = Data(2025, 3, 5);
@@ -56,10 +56,10 @@ TEST(Modelo, DefaultsOfANewTitle)
     EXPECT_EQ(t.ImprimeComprovanteEntrega, aNao);
     EXPECT_EQ(t.ImprimeFichaRegistro, tNao);
     EXPECT_EQ(t.TipoOcorrencia, toRemessaRegistrar);
-    EXPECT_EQ(t.Sacado.TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(t.Sacado->TipoInscricao, tiPessoaFisica);
     EXPECT_EQ(t.DataVencimento, 0.0);
     EXPECT_EQ(t.ValorDocumento, rtl::Currency());
-    EXPECT_TRUE(t.Cedente.ContaBancaria.Banco.Codigo().isEmpty());
+    EXPECT_TRUE(t.Cedente->ContaBancaria.Banco.Codigo().isEmpty());
     EXPECT_EQ(toRetornoOutrasOcorrencias, 70);
     EXPECT_EQ(edWarrant, 30);
     EXPECT_EQ(sizeof(TTipoOcorrencia), 1u);
@@ -93,7 +93,7 @@ TEST(Modelo, AssignCopiesOnlyItsListedProperties)
 {
     TboTitulo origem, destino;
     PreencherItau(origem);
-    TboContaBancaria &co = origem.Cedente.ContaBancaria;
+    TboContaBancaria &co = origem.Cedente->ContaBancaria;
     co.DigitoAgencia = "1";
     co.BancoCorrespondente = "422";
     co.CIP = "130";
@@ -101,34 +101,34 @@ TEST(Modelo, AssignCopiesOnlyItsListedProperties)
     co.NossoNumeroRegraPadrao = 1;
     co.BoletoResponsabilidade = "S";
     co.UsoBanco = "USO";
-    origem.Cedente.CodigoCedente = "12345";
-    origem.Cedente.IdentificacaoEmpresa = "ID";
-    origem.Cedente.CodigoEmpresaBanco = "EMP";
-    origem.Cedente.Cedente7posicoes = true;
-    origem.Cedente.Endereco.Cidade = "Vitória";
-    origem.Sacado.Nome = "Pagador";
-    origem.Sacado.TipoInscricao = tiPessoaJuridica;
-    origem.SacadoAvalista.NumeroCPFCGC = "123";
+    origem.Cedente->CodigoCedente = "12345";
+    origem.Cedente->IdentificacaoEmpresa = "ID";
+    origem.Cedente->CodigoEmpresaBanco = "EMP";
+    origem.Cedente->Cedente7posicoes = true;
+    origem.Cedente->Endereco.Cidade = "Vitória";
+    origem.Sacado->Nome = "Pagador";
+    origem.Sacado->TipoInscricao = tiPessoaJuridica;
+    origem.SacadoAvalista->NumeroCPFCGC = "123";
     origem.Instrucoes.Add("Não receber após o vencimento");
     origem.Parcela = "2";
     origem.GeraObsevacaoPadraoVariaveis = 1;
     origem.DataJuliana = "0645";
     origem.ChaveASBACE = "chave";
     origem.TipoImpressaoBoleto = 1;
-    origem.EmissaoQrCode.ChavePIX = "pix";
-    origem.QRCodePix.QrCode = "br";
+    origem.EmissaoQrCode->ChavePIX = "pix";
+    origem.QRCodePix->QrCode = "br";
     origem.Tag = 7;
     origem.SetName("boBoleto");
 
-    destino.Cedente.ContaBancaria.BancoCorrespondente = "707";
-    destino.Cedente.ContaBancaria.CIP = "999";
-    destino.Cedente.IdentificacaoEmpresa = "proprio";
+    destino.Cedente->ContaBancaria.BancoCorrespondente = "707";
+    destino.Cedente->ContaBancaria.CIP = "999";
+    destino.Cedente->IdentificacaoEmpresa = "proprio";
     destino.DataJuliana = "1111";
-    destino.EmissaoQrCode.ChavePIX = "minha";
+    destino.EmissaoQrCode->ChavePIX = "minha";
 
     destino.Assign(origem);
 
-    const TboContaBancaria &cd = destino.Cedente.ContaBancaria;
+    const TboContaBancaria &cd = destino.Cedente->ContaBancaria;
     EXPECT_EQ(cd.Banco.Codigo(), "341");
     EXPECT_EQ(cd.CodigoAgencia, "57");
     EXPECT_EQ(cd.DigitoAgencia, "1");
@@ -138,14 +138,14 @@ TEST(Modelo, AssignCopiesOnlyItsListedProperties)
     EXPECT_EQ(cd.ImprimirDigitoBoleto, 0);
     EXPECT_EQ(cd.NossoNumeroRegraPadrao, 0);
     EXPECT_EQ(cd.BoletoResponsabilidade, "");
-    EXPECT_EQ(destino.Cedente.CodigoCedente, "12345");
-    EXPECT_TRUE(destino.Cedente.Cedente7posicoes);
-    EXPECT_EQ(destino.Cedente.IdentificacaoEmpresa, "proprio");
-    EXPECT_EQ(destino.Cedente.CodigoEmpresaBanco, "");
-    EXPECT_EQ(destino.Cedente.Endereco.Cidade, "Vitória");
-    EXPECT_EQ(destino.Sacado.Nome, "Pagador");
-    EXPECT_EQ(destino.Sacado.TipoInscricao, tiPessoaJuridica);
-    EXPECT_EQ(destino.SacadoAvalista.NumeroCPFCGC, "123");
+    EXPECT_EQ(destino.Cedente->CodigoCedente, "12345");
+    EXPECT_TRUE(destino.Cedente->Cedente7posicoes);
+    EXPECT_EQ(destino.Cedente->IdentificacaoEmpresa, "proprio");
+    EXPECT_EQ(destino.Cedente->CodigoEmpresaBanco, "");
+    EXPECT_EQ(destino.Cedente->Endereco.Cidade, "Vitória");
+    EXPECT_EQ(destino.Sacado->Nome, "Pagador");
+    EXPECT_EQ(destino.Sacado->TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(destino.SacadoAvalista->NumeroCPFCGC, "123");
     EXPECT_EQ(destino.NossoNumero, "12345678");
     EXPECT_EQ(destino.DataVencimento, Data(2025, 3, 5));
     EXPECT_EQ(destino.ValorDocumento, rtl::Currency(150));
@@ -155,8 +155,8 @@ TEST(Modelo, AssignCopiesOnlyItsListedProperties)
     EXPECT_EQ(destino.DataJuliana, "1111");
     EXPECT_EQ(destino.ChaveASBACE, "");
     EXPECT_EQ(destino.TipoImpressaoBoleto, 0);
-    EXPECT_EQ(destino.EmissaoQrCode.ChavePIX, "minha");
-    EXPECT_EQ(destino.QRCodePix.QrCode, "");
+    EXPECT_EQ(destino.EmissaoQrCode->ChavePIX, "minha");
+    EXPECT_EQ(destino.QRCodePix->QrCode, "");
     EXPECT_EQ(destino.Tag, 0);
     EXPECT_EQ(destino.Name(), "");
 
@@ -187,11 +187,11 @@ TEST(Despacho, FindsTheRuleClassByTheThreeDigitCode)
     EXPECT_EQ(MensagemDe([&] { b.Nome(); }), "O banco 000 não está disponível");
 
     TboTitulo t;
-    t.Cedente.ContaBancaria.Banco.SetCodigo("999");
+    t.Cedente->ContaBancaria.Banco.SetCodigo("999");
     EXPECT_EQ(MensagemDe([&] { t.DigitoNossoNumero(); }), "Os boletos para o banco 999 não estão disponíveis");
     EXPECT_EQ(MensagemDe([&] { t.CodigoBarra(); }), "Os boletos para o banco 999 não estão disponíveis");
     // Accounts of 229 have no rules of their own and are reported as such.
-    t.Cedente.ContaBancaria.Banco.SetCodigo("229");
+    t.Cedente->ContaBancaria.Banco.SetCodigo("229");
     EXPECT_EQ(MensagemDe([&] { t.CodigoBarra(); }), "Os boletos para o banco 229 não estão disponíveis");
 }
 
@@ -200,9 +200,9 @@ TEST(Despacho, AClassWithoutAnOperationIsReportedByName)
     TboClasseBanco falsa{"TboBanco998", {}};
     RegistrarClasseBanco(falsa);
     TboTitulo t;
-    t.Cedente.ContaBancaria.Banco.SetCodigo("998");
+    t.Cedente->ContaBancaria.Banco.SetCodigo("998");
     t.DataVencimento = Data(2025, 3, 5);
-    EXPECT_EQ(MensagemDe([&] { t.Cedente.ContaBancaria.Banco.Nome(); }), "O nome do banco 998 não está disponível");
+    EXPECT_EQ(MensagemDe([&] { t.Cedente->ContaBancaria.Banco.Nome(); }), "O nome do banco 998 não está disponível");
     EXPECT_EQ(MensagemDe([&] { t.DigitoNossoNumero(); }),
               "O cálculo do dígito do nosso número para o banco 998 não está disponível");
     EXPECT_EQ(MensagemDe([&] { t.CodigoBarra(); }),

@@ -689,3 +689,62 @@ TEST_F(HostNoServidor, AnUnknownOrIncompleteDatabaseIsRefusedAndLeftAsItWas)
         EXPECT_EQ(Deixados(home), antes);
     }
 }
+
+// The README's way: the tool creates the schema and the demo data on an
+// empty database, once; the host opens the module on it by service name and
+// by URI, its password never asked on the command line.
+TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
+{
+    QTemporaryDir home;
+    const QString location = NovoBanco();
+    Execucao r = Ferramenta({"create", location, "--demo"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Esquema criado"))) << r.out.toStdString();
+    const QString retrato = Retrato(location);
+
+    const QString servicos = home.filePath(QStringLiteral("pg_service.conf"));
+    {
+        QFile f(servicos);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // One line per word; a later word replaces an earlier one.
+        QMap<QString, QString> words;
+        for (const QString &word : location.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            words.insert(word.section(QLatin1Char('='), 0, 0), word.section(QLatin1Char('='), 1));
+        f.write("[cambio]\n");
+        for (auto it = words.cbegin(); it != words.cend(); ++it)
+            f.write((it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n')).toUtf8());
+    }
+    const QRegularExpressionMatch host = QRegularExpression(QStringLiteral("host=(\\S+)")).match(location);
+    const QRegularExpressionMatch user = QRegularExpression(QStringLiteral("user=(\\S+)")).match(location);
+    ASSERT_TRUE(host.hasMatch() && user.hasMatch()) << "the test server's words name its host and user: " << location.toStdString();
+    const QStringList antes = Deixados(home);
+    auto comServicos = [&](QProcessEnvironment &e) { e.insert(QStringLiteral("PGSERVICEFILE"), servicos); };
+    // The session is the login's: the module sees the user the server let in.
+    const QString login = user.captured(1).toUpper();
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", "service=cambio", "--company", "2", "--language", "3"}, &home, comServicos);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=%1 server=set language=3 company=2 rows=0 dbuser=%1").arg(login)))
+        << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("criado"))) << r.out.toStdString();
+    // Another user named on the command line would borrow that user's rights.
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", "service=cambio", "--user", "ana"}, &home, comServicos);
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"ANA\" em --user")) && r.err.contains(login)) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
+
+    const QString database = location.section(QStringLiteral("dbname="), -1);   // the last one counts
+    const QString uri = QStringLiteral("postgresql://%1@/%2?host=%3").arg(user.captured(1), database, host.captured(1));
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", uri, "--modeless", "--user", login.toLower()}, &home);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modeless user=%1 server=set language=1 company=1 rows=0").arg(login)))
+        << r.out.toStdString() << r.err.toStdString();
+    // Sessions leave nothing behind: no file, no table, no title.
+    EXPECT_EQ(Deixados(home), antes);
+    EXPECT_EQ(Retrato(location), retrato);
+
+    // A database that holds the schema already is not created again.
+    r = Ferramenta({"create", location, "--demo"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("já contém tabelas"))) << r.err.toStdString();
+    EXPECT_EQ(Retrato(location), retrato);
+}

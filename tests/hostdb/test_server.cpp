@@ -148,6 +148,48 @@ TEST_F(Server, RowsArriveOneByOneAndAnotherStatementMayCutTheReadingShort)
     EXPECT_FALSE(st->Next(raw.data()));
 }
 
+// Inside a transaction each statement runs under a savepoint of its own;
+// its rows still come one by one and all of them.
+TEST_F(Server, InsideATransactionEveryRowArrivesOneByOne)
+{
+    Native n{*c};
+    c->Begin();
+    QList<qlonglong> all;
+    for (const QVariantList &row : n.Rows(QStringLiteral("SELECT g FROM generate_series(1, 3) g")))
+        all << row.value(0).toLongLong();
+    EXPECT_EQ(all, (QList<qlonglong>{1, 2, 3}));
+    auto st = c->Prepare(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"), {});
+    st->Execute({});
+    std::vector<db::RawValue> raw(1);
+    ASSERT_TRUE(st->Next(raw.data()));
+    ASSERT_TRUE(st->Next(raw.data()));
+    EXPECT_EQ(raw[0].integer, 2);
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT 7")).toLongLong(), 7);
+    EXPECT_FALSE(st->Next(raw.data()));
+    c->Rollback();
+}
+
+// Where the statement alone gives a bind no type, it keeps the value the
+// embedded engine would compute with: decimals beside a whole number, a
+// date held as days where a date is meant.
+TEST_F(Server, ABindWithoutATypeOfItsOwnKeepsItsValue)
+{
+    Native n{*c};
+    const double emissao = double(QDate(1899, 12, 30).daysTo(QDate(2026, 11, 16)));
+    const double vencimento = double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 16))) + 0.75;
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT coalesce($1, 0) + 0"), {0.033}).toDouble(), 0.033);
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT CASE WHEN $1 > 0 THEN $2 ELSE 1 END"), {0.5, 2.25}).toDouble(), 2.25);
+    EXPECT_DOUBLE_EQ(n.Value(QStringLiteral("SELECT oracompat.trunc($1) - oracompat.trunc($2)"), {vencimento, emissao}).toDouble(), 30);
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.to_char($1, 'DD/MM/YYYY HH24:MI')"), {vencimento}).toString(),
+              QStringLiteral("16/12/2026 18:00"));
+    // A text still reads under the session's format, and a bad one fails.
+    EXPECT_EQ(n.Value(QStringLiteral("SELECT oracompat.to_char(oracompat.trunc($1), 'DD/MM/YYYY')"), {QStringLiteral("05/01/2025 17:45:00")})
+                  .toString(),
+              QStringLiteral("05/01/2025"));
+    EXPECT_TRUE(errorOf([&] { n.Run(QStringLiteral("SELECT oracompat.trunc($1)"), {QStringLiteral("5 de janeiro")}); })
+                    .startsWith(QLatin1String("ORA-01")));
+}
+
 TEST_F(Server, SequencesAreTheServersAndAValueIsSpentWhateverTheTransaction)
 {
     auto other = Second();
@@ -228,6 +270,21 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     EXPECT_EQ(db::ServerRoundTrips() - before, 2);
     EXPECT_EQ(again->ColumnOrigin(0), QStringLiteral("TST.FILHO.PAI"));
     EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
+}
+
+// USER and UID read the connection's user, as on the embedded side, for
+// each session its own; a name is a value, never SQL.
+TEST_F(Server, UserAndUidAreTheConnectionsOwn)
+{
+    const QString sql = QStringLiteral("SELECT oracompat.sysuser() || ' ' || tolva.pkg_sessao__usuario() || ' ' || oracompat.sysuid()");
+    auto other = Second(QStringLiteral("o'brien"));
+    auto third = Second(QStringLiteral("ana"));
+    for (Connection *session : {c.get(), other.get(), third.get()}) {
+        SCOPED_TRACE(session->UserName().toStdString());
+        EXPECT_EQ(Native{*session}.Value(sql).toString(),
+                  QStringLiteral("%1 %1 %2").arg(session->UserName()).arg(session->UserId()));
+    }
+    EXPECT_EQ(other->UserName(), QStringLiteral("O'BRIEN"));
 }
 
 // The attachments read their copy on a connection of their own, made from

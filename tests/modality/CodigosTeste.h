@@ -14,9 +14,9 @@ namespace codigosteste {
 inline QString BoletoCodigo()
 {
     bo::TboTitulo t;
-    t.Cedente.ContaBancaria.Banco.SetCodigo("341");
-    t.Cedente.ContaBancaria.CodigoAgencia = "57";
-    t.Cedente.ContaBancaria.NumeroConta = "12345";
+    t.Cedente->ContaBancaria.Banco.SetCodigo("341");
+    t.Cedente->ContaBancaria.CodigoAgencia = "57";
+    t.Cedente->ContaBancaria.NumeroConta = "12345";
     t.Carteira = "109";
     t.NossoNumero = "12345678";
     t.DataVencimento = rtl::EncodeDate(2025, 3, 5);

@@ -4,6 +4,7 @@
 
 #include "hostdb/HostDb.h"
 #include "platform/rtl/Exceptions.h"
+#include "support/FalhaInjetada.h"
 
 using namespace modalidadetest;
 
@@ -127,8 +128,8 @@ TEST_F(FornecedorTest, NaoMudaNadaComNaoSemDireitoOuComChaveRecusada)
 
 TEST_F(FornecedorTest, UmaAtualizacaoQueFalhaMostraOErroENaoOSucesso)
 {
-    conn->Execute(QStringLiteral("CREATE TRIGGER RECUSA_FORNECEDOR BEFORE UPDATE ON \"TOLVA_MAT.FORNECEDOR\""
-                                 " BEGIN SELECT RAISE(ABORT, 'cadastro bloqueado'); END"));
+    const testsupport::FalhaInjetada recusa(*conn, QStringLiteral("TOLVA_MAT.FORNECEDOR"), QStringLiteral("UPDATE"),
+                                            QStringLiteral("cadastro bloqueado"));
     Preenche(33, QStringLiteral("01"));
     script->Answer(ui::mrYes);
     EXPECT_NO_THROW(Clica());

@@ -10,6 +10,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 #include "platform/rtl/Exceptions.h"
+#include "support/FalhaInjetada.h"
+
+#include <optional>
 
 using namespace titulostest;
 
@@ -356,9 +359,9 @@ TEST_F(InstrucoesTest, FalhaAoAplicarOuConfirmarNaoDeixaRastro)
             if (devolucao && noCommit)
                 continue;
             SCOPED_TRACE(QStringLiteral("devolucao %1 commit %2").arg(devolucao).arg(noCommit).toStdString());
+            std::optional<testsupport::FalhaInjetada> falha;
             if (!noCommit)
-                conn->ExecuteScript(QStringLiteral("CREATE TEMP TRIGGER falha BEFORE INSERT ON \"TOLVA_FIN.TITULO_PAGAR_MODALIDADE\""
-                                                   " BEGIN SELECT RAISE(ABORT, 'falha'); END;"));
+                falha.emplace(*conn, QStringLiteral("TOLVA_FIN.TITULO_PAGAR_MODALIDADE"), QStringLiteral("INSERT"));
             bool recusou = false;
             NoDetalhe(8, [&] {
                 browse->utiliza_devolucao = devolucao;
@@ -372,7 +375,7 @@ TEST_F(InstrucoesTest, FalhaAoAplicarOuConfirmarNaoDeixaRastro)
                 browse->utiliza_devolucao = 0;
             });
             base->OnCommit = nullptr;
-            conn->ExecuteScript(QStringLiteral("DROP TRIGGER IF EXISTS falha;"));
+            falha.reset();
             EXPECT_EQ(Contagem(), 0);
             EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(), 7500);
             script->Take();

@@ -7,9 +7,11 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
+#include "support/FalhaInjetada.h"
 
 #include <QRadioButton>
 #include <QTest>
+#include <optional>
 
 using namespace titulostest;
 
@@ -277,8 +279,8 @@ TEST_F(VisoesTest, DesvincularNotasSoNaGravacaoENuncaPelaMetade)
     EXPECT_EQ(vinculos(), 11);
 
     // Yes, then a save that fails inside its transaction: nothing of it stays.
-    conn->Execute(QStringLiteral("CREATE TEMP TRIGGER falha_vencimentos BEFORE DELETE ON \"TOLVA_MAT.VENCIMENTOS_NOTA\" "
-                                 "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END"));
+    auto falha = std::make_optional<testsupport::FalhaInjetada>(*conn, QStringLiteral("TOLVA_MAT.VENCIMENTOS_NOTA"),
+                                                                QStringLiteral("DELETE"));
     Mostra(5, [&](TF_Titulo_Pagar_Detalhe &d) {
         script->Answer(ui::mrYes);
         escolheOutrasDespesas(d);
@@ -291,7 +293,7 @@ TEST_F(VisoesTest, DesvincularNotasSoNaGravacaoENuncaPelaMetade)
     EXPECT_EQ(Valor(QStringLiteral("SELECT ORIGEM FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 5")).toString(), "M");
 
     // Yes and a save that goes through: the origin and the unlinking together.
-    conn->Execute(QStringLiteral("DROP TRIGGER falha_vencimentos"));
+    falha.reset();
     Mostra(5, [&](TF_Titulo_Pagar_Detalhe &d) {
         script->Answer(ui::mrYes);
         escolheOutrasDespesas(d);

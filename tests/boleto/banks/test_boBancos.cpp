@@ -33,7 +33,7 @@ struct Caso {
 
 void Preencher(TboTitulo &t, const Caso &c)
 {
-    TboContaBancaria &cb = t.Cedente.ContaBancaria;
+    TboContaBancaria &cb = t.Cedente->ContaBancaria;
     cb.Banco.SetCodigo(c.banco);
     cb.CodigoAgencia = c.conta.ag;
     cb.DigitoAgencia = c.conta.digAg;
@@ -43,9 +43,9 @@ void Preencher(TboTitulo &t, const Caso &c)
     cb.BancoCorrespondente = c.conta.corresp;
     t.NossoNumero = c.nn;
     t.Carteira = c.cart;
-    t.Cedente.CodigoCedente = c.ced;
-    t.Cedente.DigitoCodigoCedente = c.digCed;
-    t.Cedente.CodigoConvenio = c.conv;
+    t.Cedente->CodigoCedente = c.ced;
+    t.Cedente->DigitoCodigoCedente = c.digCed;
+    t.Cedente->CodigoConvenio = c.conv;
     t.DataVencimento = Data(2025, 3, 5);
     t.ValorDocumento = rtl::Currency::FromCents(12345);
     if (c.ajuste) c.ajuste(t);
@@ -89,7 +89,7 @@ const std::vector<Caso> &Casos()
         // Correspondent 320: 09 + branch 12 + 000000001 weighs 1*2 + 2*5 + 1*6 + 9*7
         // = 81, remainder 4 -> 7; the free field is the plain one.
         {"237 via 320", "237", "1", "9", "", "", "", {"1234", "", "12345", "", "", "320"},
-         [](TboTitulo &t) { t.Cedente.ContaBancaria.CodigoAgenciaCorrespondente = "12"; }, "7",
+         [](TboTitulo &t) { t.Cedente->ContaBancaria.CodigoAgenciaCorrespondente = "12"; }, "7",
          "1234090000000000100123450"},
         // Banco do Brasil, 7-digit agreement: 000000 + 17-digit number + portfolio.
         {"001 agreement 7", "001", "1", "18", "", "", "1234567", ag1234, {}, "9", "0000000000000000000000118"},
@@ -114,7 +114,7 @@ const std::vector<Caso> &Casos()
         // -> 4); free field digit over 123456700010004000000001: 161, remainder 7.
         {"104", "104", "14000000000000001", "", "123456", "7", "", ag1234, {}, "4", "1234567000100040000000014"},
         {"104 seven positions", "104", "14000000000000001", "", "1234567", "9", "", ag1234,
-         [](TboTitulo &t) { t.Cedente.Cedente7posicoes = true; }, "4", "1234567000100040000000014"},
+         [](TboTitulo &t) { t.Cedente->Cedente7posicoes = true; }, "4", "1234567000100040000000014"},
         // 000000000000001 1234 1234567: modulo 10 sum 41 -> 9.
         {"275", "275", "1", "", "", "", "", {"1234", "", "1234567", "8"}, {}, "9", "1234123456780000000000001"},
         {"356", "356", "1", "", "", "", "", {"1234", "", "1234567", "8"}, {}, "9", "1234123456790000000000001"},
@@ -148,14 +148,14 @@ const std::vector<Caso> &Casos()
         // Weights 0197319731973... over 1234 12 1234567 8 0000001: 217 -> 3.
         {"453", "453", "1", "", "", "", "", ag1234,
          [](TboTitulo &t) {
-             t.Cedente.ContaBancaria.TipoContrato = "12";
-             t.Cedente.ContaBancaria.NumeroContrato = "1234567";
-             t.Cedente.ContaBancaria.DigitoContrato = "8";
+             t.Cedente->ContaBancaria.TipoContrato = "12";
+             t.Cedente->ContaBancaria.NumeroContrato = "1234567";
+             t.Cedente->ContaBancaria.DigitoContrato = "8";
          },
          "3", "0234121234567800000013000"},
         {"479", "479", "1", "", "123456789", "", "", ag1234, {}, "9", "1234567890000000000000198"},
         {"653", "653", "1", "", "", "", "", ag1234,
-         [](TboTitulo &t) { t.Cedente.CodigoEmpresaBanco = "1234"; }, "8", "3000000000001000012340000"},
+         [](TboTitulo &t) { t.Cedente->CodigoEmpresaBanco = "1234"; }, "8", "3000000000001000012340000"},
         {"745", "745", "1", "123", "", "", " 123456 ", ag1234, {}, "9", "3123000123456000000000019"},
         // 1234 05 12345 00000001: 139, remainder 7 -> 4; free-field digit over
         // 110000000141234051234510: 221, remainder 1 -> 0.
@@ -185,7 +185,7 @@ TEST_P(RegrasBanco, DigitFreeFieldBarcodeAndLine)
     EXPECT_EQ(ChamarOperacaoBanco<TGetCampoLivreCodigoBarra>(c.banco, QStringLiteral("GetCampoLivreCodigoBarra"),
                                                              QString(), QString(), t),
               QString(c.campoLivre));
-    EXPECT_EQ(cb->Codigo.left(3), t.Cedente.ContaBancaria.Banco.Codigo());
+    EXPECT_EQ(cb->Codigo.left(3), t.Cedente->ContaBancaria.Banco.Codigo());
     EXPECT_EQ(cb->Codigo.mid(5, 14), "10110000012345");
     teste::ConferirCodigoELinha(cb->Codigo, cb->LinhaDigitavel());
     EXPECT_EQ(teste::LerIntercalado2de5(cb->GetPadraoBarras()), cb->Codigo);
@@ -278,7 +278,7 @@ TEST(Bancos, RulesNeverReadPastShortTexts)
                                "453", "457", "479", "594", "604", "637", "643", "653", "707", "745", "748",
                                "756"}) {
         TboTitulo t;
-        t.Cedente.ContaBancaria.Banco.SetCodigo(codigo);
+        t.Cedente->ContaBancaria.Banco.SetCodigo(codigo);
         t.CobrancaRegistrada = QString(codigo) == "399" ? 0 : 1;
         auto tudo = [&] {
             const auto cb = t.CodigoBarra();
@@ -301,22 +301,22 @@ struct Textos {
 Textos Formatar(const TboTitulo &t)
 {
     Textos x;
-    EXPECT_TRUE(TentarOperacaoBanco<TFormatarBoleto>(t.Cedente.ContaBancaria.Banco.Codigo(), "FormatarBoleto", t,
+    EXPECT_TRUE(TentarOperacaoBanco<TFormatarBoleto>(t.Cedente->ContaBancaria.Banco.Codigo(), "FormatarBoleto", t,
                                                      x.agencia, x.nn, x.carteira, x.especie, x.uso));
     return x;
 }
 
 void Conta9(TboTitulo &t, const char *banco)
 {
-    TboContaBancaria &cb = t.Cedente.ContaBancaria;
+    TboContaBancaria &cb = t.Cedente->ContaBancaria;
     cb.Banco.SetCodigo(banco);
     cb.CodigoAgencia = "1234";
     cb.DigitoAgencia = "5";
     cb.NumeroConta = "12345";
     cb.DigitoConta = "6";
     cb.UsoBanco = " 12 ";
-    t.Cedente.CodigoCedente = "123456789";
-    t.Cedente.DigitoCodigoCedente = "0";
+    t.Cedente->CodigoCedente = "123456789";
+    t.Cedente->DigitoCodigoCedente = "0";
     t.NossoNumero = "1";
     t.Carteira = "9";
 }
@@ -380,21 +380,21 @@ TEST(FormatarBoleto, BradescoCases)
     Conta9(t, "237");
     t.NossoNumero = "12345678901";
     // Standard display rule: portfolio/first four/last seven-digit.
-    t.Cedente.ContaBancaria.NossoNumeroRegraPadrao = 1;
+    t.Cedente->ContaBancaria.NossoNumeroRegraPadrao = 1;
     Textos x = Formatar(t);
     const QString dv = t.DigitoNossoNumero();
     EXPECT_EQ(x.nn, "009/1234/5678901-" + dv);
     EXPECT_EQ(x.carteira, "009");
     EXPECT_EQ(x.uso, "0000012");
     EXPECT_EQ(x.agencia, "1234-5/123456789-0");
-    t.Cedente.ContaBancaria.NossoNumeroRegraPadrao = 0;
+    t.Cedente->ContaBancaria.NossoNumeroRegraPadrao = 0;
     x = Formatar(t);
     EXPECT_EQ(x.nn, "09/12345678901-" + dv);
     EXPECT_EQ(x.uso, " 12 ");
     // Safra correspondent: yy + 8 digits + Safra digit of the whole number.
-    t.Cedente.ContaBancaria.BancoCorrespondente = "422";
+    t.Cedente->ContaBancaria.BancoCorrespondente = "422";
     t.NossoNumero = "1";
-    t.Cedente.ContaBancaria.UsoBanco = "  ";
+    t.Cedente->ContaBancaria.UsoBanco = "  ";
     x = Formatar(t);
     EXPECT_EQ(x.nn, "09/25000000019-0");
     EXPECT_EQ(x.uso, "CIP130");
@@ -412,9 +412,9 @@ TEST(FormatarBoleto, OwnLayouts)
 {
     TboTitulo bb;
     Conta9(bb, "001");
-    bb.Cedente.CodigoConvenio = "1234567";
+    bb.Cedente->CodigoConvenio = "1234567";
     EXPECT_EQ(Formatar(bb).nn, "00000000000000001");
-    bb.Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
+    bb.Cedente->ContaBancaria.ImprimirDigitoBoleto = 1;
     Textos x = Formatar(bb);
     EXPECT_EQ(x.nn, "00000000000000001-9");
     EXPECT_EQ(x.agencia, "1234-5/23456789-0");
@@ -422,7 +422,7 @@ TEST(FormatarBoleto, OwnLayouts)
 
     TboTitulo sicoob;
     Conta9(sicoob, "756");
-    sicoob.Cedente.CodigoCedente = "000123";
+    sicoob.Cedente->CodigoCedente = "000123";
     x = Formatar(sicoob);
     EXPECT_EQ(x.nn, "0000001");  // the free field keeps the digit, the display not
     EXPECT_EQ(x.agencia, "1234/0001230");
@@ -457,7 +457,7 @@ TEST(FormatarBoleto, OwnLayouts)
     // Citibank leaves the portfolio, and the kind unless a duplicata.
     TboTitulo citi;
     Conta9(citi, "745");
-    citi.Cedente.CodigoConvenio = "123";
+    citi.Cedente->CodigoConvenio = "123";
     x = Formatar(citi);
     EXPECT_EQ(x.agencia, "1234/000000123");
     EXPECT_EQ(x.carteira, "cart?");
@@ -467,7 +467,7 @@ TEST(FormatarBoleto, OwnLayouts)
 
     TboTitulo sicredi;
     Conta9(sicredi, "748");
-    sicredi.Cedente.ContaBancaria.PostoAgencia = "5";
+    sicredi.Cedente->ContaBancaria.PostoAgencia = "5";
     sicredi.NossoNumero = "25123456";
     x = Formatar(sicredi);
     EXPECT_EQ(x.agencia, "1234.5.56789");
@@ -475,7 +475,7 @@ TEST(FormatarBoleto, OwnLayouts)
 
     TboTitulo unibanco;
     Conta9(unibanco, "409");
-    unibanco.Cedente.ContaBancaria.CodigoAgencia = "12";
+    unibanco.Cedente->ContaBancaria.CodigoAgencia = "12";
     x = Formatar(unibanco);
     EXPECT_EQ(x.agencia, "  12-5/456789-0");
     EXPECT_EQ(x.nn, "1/00000000019/7");
@@ -483,7 +483,7 @@ TEST(FormatarBoleto, OwnLayouts)
 
     TboTitulo rural;
     Conta9(rural, "453");
-    rural.Cedente.ContaBancaria.TipoConta = "1";
+    rural.Cedente->ContaBancaria.TipoConta = "1";
     x = Formatar(rural);
     EXPECT_EQ(x.agencia, "1234 01.0012345-6");
     EXPECT_EQ(x.carteira, "CV");

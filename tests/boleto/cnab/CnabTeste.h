@@ -74,27 +74,27 @@ inline QString Mensagem(const std::function<void()> &f)
 // A complete title of the given bank.
 inline void PreencherTitulo(bo::TboTitulo &t, const QString &banco)
 {
-    t.Cedente.TipoInscricao = bo::tiPessoaJuridica;
-    t.Cedente.NumeroCPFCGC = QStringLiteral("12345678000190");
-    t.Cedente.Nome = QStringLiteral("Empresa Exemplo Ltda");
-    t.Cedente.CodigoCedente = QStringLiteral("654321");
-    t.Cedente.DigitoCodigoCedente = QStringLiteral("7");
-    bo::TboContaBancaria &c = t.Cedente.ContaBancaria;
+    t.Cedente->TipoInscricao = bo::tiPessoaJuridica;
+    t.Cedente->NumeroCPFCGC = QStringLiteral("12345678000190");
+    t.Cedente->Nome = QStringLiteral("Empresa Exemplo Ltda");
+    t.Cedente->CodigoCedente = QStringLiteral("654321");
+    t.Cedente->DigitoCodigoCedente = QStringLiteral("7");
+    bo::TboContaBancaria &c = t.Cedente->ContaBancaria;
     c.Banco.SetCodigo(banco);
     c.CodigoAgencia = QStringLiteral("1234");
     c.DigitoAgencia = QStringLiteral("5");
     c.NumeroConta = QStringLiteral("56789");
     c.DigitoConta = QStringLiteral("0");
-    t.Sacado.TipoInscricao = bo::tiPessoaFisica;
-    t.Sacado.NumeroCPFCGC = QStringLiteral("12345678901");
-    t.Sacado.Nome = QStringLiteral("José da Silva");
-    t.Sacado.Endereco.Rua = QStringLiteral("Rua das Flores");
-    t.Sacado.Endereco.Numero = QStringLiteral("100");
-    t.Sacado.Endereco.Complemento = QStringLiteral("Apto 1");
-    t.Sacado.Endereco.Bairro = QStringLiteral("Centro");
-    t.Sacado.Endereco.CEP = QStringLiteral("01310100");
-    t.Sacado.Endereco.Cidade = QStringLiteral("São Paulo");
-    t.Sacado.Endereco.Estado = QStringLiteral("SP");
+    t.Sacado->TipoInscricao = bo::tiPessoaFisica;
+    t.Sacado->NumeroCPFCGC = QStringLiteral("12345678901");
+    t.Sacado->Nome = QStringLiteral("José da Silva");
+    t.Sacado->Endereco.Rua = QStringLiteral("Rua das Flores");
+    t.Sacado->Endereco.Numero = QStringLiteral("100");
+    t.Sacado->Endereco.Complemento = QStringLiteral("Apto 1");
+    t.Sacado->Endereco.Bairro = QStringLiteral("Centro");
+    t.Sacado->Endereco.CEP = QStringLiteral("01310100");
+    t.Sacado->Endereco.Cidade = QStringLiteral("São Paulo");
+    t.Sacado->Endereco.Estado = QStringLiteral("SP");
     t.SeuNumero = QStringLiteral("SN0001");
     t.NossoNumero = QStringLiteral("12345678");
     t.NumeroDocumento = QStringLiteral("DOC1");

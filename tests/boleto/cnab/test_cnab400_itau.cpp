@@ -4,6 +4,7 @@
 #include "boleto/cnab/boArquivosBanco.h"
 
 #include <QTemporaryDir>
+#include <utility>
 
 using namespace bo;
 using namespace cnabteste;
@@ -116,17 +117,17 @@ TEST(Cnab400Itau, FieldEdgeCases)
         {"amount in cents", [](TboTitulo &t) { t.ValorDocumento = rtl::Currency(1234.5); }, 127, 13, "0000000123450"},
         {"half cent rounds away from zero", [](TboTitulo &t) { t.ValorDocumento = rtl::Currency::FromRaw(12345650); }, 127, 13, "0000000123457"},
         {"no discount date", [](TboTitulo &t) { t.DataDesconto = 0; }, 174, 6, "000000"},
-        {"CEP written with its hyphen", [](TboTitulo &t) { t.Sacado.Endereco.CEP = "01310-100"; }, 327, 8, "01310100"},
-        {"one-letter state right-aligned", [](TboTitulo &t) { t.Sacado.Endereco.Estado = "S"; }, 350, 2, " S"},
+        {"CEP written with its hyphen", [](TboTitulo &t) { t.Sacado->Endereco.CEP = "01310-100"; }, 327, 8, "01310100"},
+        {"one-letter state right-aligned", [](TboTitulo &t) { t.Sacado->Endereco.Estado = "S"; }, 350, 2, " S"},
         {"long SeuNumero keeps its first 25", [](TboTitulo &t) { t.SeuNumero = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"; }, 38, 25, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
         {"leading zeros beyond the width are dropped", [](TboTitulo &t) { t.NossoNumero = "00012345678"; }, 63, 8, "12345678"},
-        {"accents folded", [](TboTitulo &t) { t.Sacado.Nome = "ÁÇÊÕÜ ñ"; }, 235, 7, "ACEOU N"},
+        {"accents folded", [](TboTitulo &t) { t.Sacado->Nome = "ÁÇÊÕÜ ñ"; }, 235, 7, "ACEOU N"},
         {"no acceptance", [](TboTitulo &t) { t.AceiteDocumento = adNao; }, 150, 1, "N"},
         {"kind without code", [](TboTitulo &t) { t.EspecieDocumento = edWarrant; }, 148, 2, "99"},
         {"kind 08", [](TboTitulo &t) { t.EspecieDocumento = edDuplicataServicoIndicacao; }, 148, 2, "08"},
         {"occurrence 47", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaDispensarJuros; }, 109, 2, "47"},
         {"occurrence 18", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaCancelarInstrucaoProtesto; }, 109, 2, "18"},
-        {"payer other inscription", [](TboTitulo &t) { t.Sacado.TipoInscricao = tiOutro; }, 219, 2, "03"},
+        {"payer other inscription", [](TboTitulo &t) { t.Sacado->TipoInscricao = tiOutro; }, 219, 2, "03"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -182,15 +183,15 @@ TEST(Cnab400Itau, RejectedTitlesNameTheTitleAndTheField)
     };
     const QString titulo = QStringLiteral("%T");  // the rejected title's numbers
     const Caso casos[] = {
-        {"other bank", [](TboTitulo &t) { t.Cedente.ContaBancaria.Banco.SetCodigo("237"); },
+        {"other bank", [](TboTitulo &t) { t.Cedente->ContaBancaria.Banco.SetCodigo("237"); },
          "Titulo não pertence ao banco 341 - Banco Itaú S.A."},
         {"occurrence outside the table", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaConcederDesconto; },
          "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN0001"},
         {"nosso número wider than its field", [](TboTitulo &t) { t.NossoNumero = "123456789"; },
          "Campo NossoNumero (posições 63 a 70) do registro detalhe: o valor '123456789' não cabe em 8 posições" + titulo},
-        {"punctuation in a numeric field", [](TboTitulo &t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; },
+        {"punctuation in a numeric field", [](TboTitulo &t) { t.Sacado->NumeroCPFCGC = "123.456.789-01"; },
          "Campo Sacado.NumeroCPFCGC (posições 221 a 234) do registro detalhe: o valor '123.456.789-01' deve ter apenas dígitos" + titulo},
-        {"CEP of seven digits", [](TboTitulo &t) { t.Sacado.Endereco.CEP = "1234567"; },
+        {"CEP of seven digits", [](TboTitulo &t) { t.Sacado->Endereco.CEP = "1234567"; },
          "Campo Sacado.CEP (posições 327 a 334) do registro detalhe: o valor '1234567' deve ter 8 dígitos" + titulo},
         {"missing due date", [](TboTitulo &t) { t.DataVencimento = 0; },
          "Campo DataVencimento (posições 121 a 126) do registro detalhe: data não informada" + titulo},
@@ -223,7 +224,7 @@ TEST(Cnab400Itau, SecondTitleOfAnotherBankRejectedAfterTheFirst)
     PreencherTitulo(t, "341");
     TboCobranca cob;
     Colecao(cob, t);
-    t.Cedente.ContaBancaria.Banco.SetCodigo("104");
+    t.Cedente->ContaBancaria.Banco.SetCodigo("104");
     cob.Titulos().Add(t);
     rtl::TStringList linhas;
     EXPECT_EQ(Mensagem([&] { cnab::GerarRemessa341(cob, linhas); }), "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
@@ -251,11 +252,11 @@ QString DetalheRetorno(const TboTitulo &t, const QString &ocorrencia = "06", con
 {
     return Linha(400, {{1, "1"},
                        {2, "02"},
-                       {4, t.Cedente.NumeroCPFCGC},
-                       {18, t.Cedente.ContaBancaria.CodigoAgencia},
+                       {4, t.Cedente->NumeroCPFCGC},
+                       {18, t.Cedente->ContaBancaria.CodigoAgencia},
                        {22, "00"},
-                       {24, t.Cedente.ContaBancaria.NumeroConta},
-                       {29, t.Cedente.ContaBancaria.DigitoConta},
+                       {24, t.Cedente->ContaBancaria.NumeroConta},
+                       {29, t.Cedente->ContaBancaria.DigitoConta},
                        {38, Esq(t.SeuNumero, 25)},
                        {63, t.NossoNumero},
                        {83, t.Carteira},
@@ -269,7 +270,7 @@ QString DetalheRetorno(const TboTitulo &t, const QString &ocorrencia = "06", con
                        {267, Num(t.ValorMoraJuros.Cents(), 13)},
                        {280, Num(t.ValorOutrosCreditos.Cents(), 13)},
                        {296, credito},
-                       {325, Esq(t.Sacado.Nome, 30)}});
+                       {325, Esq(t.Sacado->Nome, 30)}});
 }
 
 bool Ler341(TboCobranca &cob, const QStringList &linhas)
@@ -287,7 +288,7 @@ TEST(Cnab400Itau, ReturnReadsBackEveryFieldItTakes)
     t.ValorDespesaCobranca = rtl::Currency::FromCents(275);
     t.ValorIOF = rtl::Currency::FromCents(12);
     t.ValorOutrosCreditos = rtl::Currency::FromCents(99);
-    t.Sacado.Nome = "JOSE DA SILVA";
+    t.Sacado->Nome = "JOSE DA SILVA";
     TboCobranca cob;
     cob.NomeArquivo = "retorno.txt";
     ASSERT_TRUE(Ler341(cob, {HeaderRetorno(), DetalheRetorno(t), Linha(400, {{1, "4"}}), DetalheRetorno(t, "02"), TrailerRetorno()}));
@@ -295,15 +296,15 @@ TEST(Cnab400Itau, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(cob.NumeroArquivo, 42);
     ASSERT_EQ(cob.Titulos().Count(), 2);
     const TboTitulo &r = cob.Titulos()[0];
-    EXPECT_EQ(r.Cedente.TipoInscricao, tiPessoaJuridica);
-    EXPECT_EQ(r.Cedente.NumeroCPFCGC, "12345678000190");
-    EXPECT_EQ(r.Cedente.Nome, "EMPRESA EXEMPLO LTDA");
-    EXPECT_EQ(r.Cedente.ContaBancaria.Banco.Codigo(), "341");
-    EXPECT_EQ(r.Cedente.ContaBancaria.CodigoAgencia, "1234");
-    EXPECT_EQ(r.Cedente.ContaBancaria.NumeroConta, "56789");
-    EXPECT_EQ(r.Cedente.CodigoCedente, "56789");
-    EXPECT_EQ(r.Cedente.ContaBancaria.DigitoConta, "0");
-    EXPECT_EQ(r.Cedente.DigitoCodigoCedente, "0");
+    EXPECT_EQ(r.Cedente->TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(r.Cedente->NumeroCPFCGC, "12345678000190");
+    EXPECT_EQ(r.Cedente->Nome, "EMPRESA EXEMPLO LTDA");
+    EXPECT_EQ(r.Cedente->ContaBancaria.Banco.Codigo(), "341");
+    EXPECT_EQ(r.Cedente->ContaBancaria.CodigoAgencia, "1234");
+    EXPECT_EQ(r.Cedente->ContaBancaria.NumeroConta, "56789");
+    EXPECT_EQ(r.Cedente->CodigoCedente, "56789");
+    EXPECT_EQ(r.Cedente->ContaBancaria.DigitoConta, "0");
+    EXPECT_EQ(r.Cedente->DigitoCodigoCedente, "0");
     EXPECT_EQ(r.SeuNumero, Esq("SN0001", 25));
     EXPECT_EQ(r.NossoNumero, "12345678");
     EXPECT_EQ(r.Carteira, "109");
@@ -317,8 +318,8 @@ TEST(Cnab400Itau, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(r.ValorMoraJuros, t.ValorMoraJuros);
     EXPECT_EQ(r.ValorOutrosCreditos, t.ValorOutrosCreditos);
     EXPECT_EQ(r.DataCredito, Dia(2025, 3, 7));
-    EXPECT_EQ(r.Sacado.TipoInscricao, tiOutro);
-    EXPECT_EQ(r.Sacado.Nome, Esq("JOSE DA SILVA", 30));
+    EXPECT_EQ(r.Sacado->TipoInscricao, tiOutro);
+    EXPECT_EQ(r.Sacado->Nome, Esq("JOSE DA SILVA", 30));
     EXPECT_EQ(cob.Titulos()[1].TipoOcorrencia, toRetornoRegistroConfirmado);
 }
 
@@ -335,12 +336,17 @@ TEST(Cnab400Itau, ReturnFieldsRepeatedOrNotReadAsEachLineHasThem)
     TboCobranca cob;
     ASSERT_TRUE(Ler341(cob, linhas));
     ASSERT_EQ(cob.Titulos().Count(), 4);
+    // A beneficiary the next line repeats is held once.
+    const auto cedente = [&](int i) { return &*std::as_const(cob.Titulos()[i]).Cedente; };
+    EXPECT_NE(cedente(0), cedente(1));
+    EXPECT_NE(cedente(1), cedente(2));
+    EXPECT_EQ(cedente(2), cedente(3));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(cob.Titulos()[i].Cedente.ContaBancaria.CodigoAgencia, agencias[i]) << i;
-        EXPECT_EQ(cob.Titulos()[i].Cedente.ContaBancaria.NumeroConta, "56789") << i;
+        EXPECT_EQ(cob.Titulos()[i].Cedente->ContaBancaria.CodigoAgencia, agencias[i]) << i;
+        EXPECT_EQ(cob.Titulos()[i].Cedente->ContaBancaria.NumeroConta, "56789") << i;
     }
-    cob.Titulos()[2].Cedente.ContaBancaria.CodigoAgencia[0] = u'9';  // changing one title changes no other
-    EXPECT_EQ(cob.Titulos()[3].Cedente.ContaBancaria.CodigoAgencia, "1234");
+    cob.Titulos()[2].Cedente->ContaBancaria.CodigoAgencia = "9234";  // changing one title changes no other
+    EXPECT_EQ(cob.Titulos()[3].Cedente->ContaBancaria.CodigoAgencia, "1234");
 }
 
 TEST(Cnab400Itau, ReturnOccurrenceAndKindTables)
@@ -478,7 +484,7 @@ TEST(Cnab400Itau, TrailingBlankLinesAndEndOfFileMarkAreIgnored)
     EXPECT_EQ(cob.Titulos().Count(), 1);
     rtl::TStringList l653({HeaderRetorno("653"), DetalheRetorno(t), TrailerRetorno()});
     ASSERT_TRUE(cnab::LerRetorno653(cob, l653));
-    EXPECT_EQ(cob.Titulos()[0].Cedente.ContaBancaria.Banco.Codigo(), "653");
+    EXPECT_EQ(cob.Titulos()[0].Cedente->ContaBancaria.Banco.Codigo(), "653");
     EXPECT_EQ(Mensagem([&] { Ler341(cob, {HeaderRetorno("653"), TrailerRetorno(), TrailerRetorno()}); }),
               "Este não é um retorno de cobrança do banco 341 - Banco Itaú S.A.");
 }

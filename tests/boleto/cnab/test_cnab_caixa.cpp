@@ -114,13 +114,13 @@ TEST(Cnab240Caixa, FieldEdgeCases)
         {"protest before the due date", [](TboTitulo &t) { t.DataProtesto = t.DataVencimento - 3; }, 2, 221, "300"},
         {"discount without date", [](TboTitulo &t) { t.DataDesconto = 0; }, 2, 142, "1" + Zs(8) + Num(500, 15)},
         {"IOF in cents", [](TboTitulo &t) { t.ValorIOF = rtl::Currency(12.34); }, 2, 166, Num(1234, 15)},
-        {"payer of other inscription", [](TboTitulo &t) { t.Sacado.TipoInscricao = tiOutro; }, 3, 18, "9"},
-        {"beneficiary of other inscription", [](TboTitulo &t) { t.Cedente.TipoInscricao = tiOutro; }, 0, 18, "3"},
+        {"payer of other inscription", [](TboTitulo &t) { t.Sacado->TipoInscricao = tiOutro; }, 3, 18, "9"},
+        {"beneficiary of other inscription", [](TboTitulo &t) { t.Cedente->TipoInscricao = tiOutro; }, 0, 18, "3"},
         {"warrant without kind code", [](TboTitulo &t) { t.EspecieDocumento = edWarrant; }, 2, 107, "99"},
         {"others without kind code", [](TboTitulo &t) { t.EspecieDocumento = edOutros; }, 2, 107, "99"},
         {"bank issues", [](TboTitulo &t) { t.EmissaoBoleto = ebBancoNaoReemite; }, 2, 61, "52"},
         {"waive interest", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaDispensarJuros; }, 3, 16, "31"},
-        {"agency 1234 account 5678", [](TboTitulo &t) { t.Cedente.ContaBancaria.NumeroConta = "5678"; }, 2, 18, "012345000000005678" "0" "9"},
+        {"agency 1234 account 5678", [](TboTitulo &t) { t.Cedente->ContaBancaria.NumeroConta = "5678"; }, 2, 18, "012345000000005678" "0" "9"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -177,7 +177,7 @@ TEST(Cnab240Caixa, RejectedTitles)
     };
     const QString titulo = " - Nosso número: 1234567890 / Seu número: 778899";
     const Caso casos[] = {
-        {"other bank", [](TboTitulo &t) { t.Cedente.ContaBancaria.Banco.SetCodigo("341"); },
+        {"other bank", [](TboTitulo &t) { t.Cedente->ContaBancaria.Banco.SetCodigo("341"); },
          "O título (Nosso Número: 1234567890) não pertence ao banco 104 (Caixa Econ. Federal)"},
         {"debit in account", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaDebitarEmConta; },
          "Ocorrência inválida em remessa" + titulo},
@@ -191,7 +191,7 @@ TEST(Cnab240Caixa, RejectedTitles)
          "Campo DiasProtesto (posições 222 a 223) do registro segmento P: o valor '120' não cabe em 2 posições" + titulo},
         {"write-off 1000 days out", [](TboTitulo &t) { t.DataBaixa = t.DataVencimento + 1000; },
          "Campo DiasBaixa (posições 225 a 227) do registro segmento P: o valor '1000' não cabe em 3 posições" + titulo},
-        {"CEP short of a digit", [](TboTitulo &t) { t.Sacado.Endereco.CEP = "0131010"; },
+        {"CEP short of a digit", [](TboTitulo &t) { t.Sacado->Endereco.CEP = "0131010"; },
          "Campo Sacado.CEP (posições 129 a 136) do registro segmento Q: o valor '0131010' deve ter 8 dígitos" + titulo},
     };
     for (const Caso &c : casos) {
@@ -284,23 +284,23 @@ TEST(Cnab240Caixa, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(cob.NumeroArquivo, 42);
     ASSERT_EQ(cob.Titulos().Count(), 1);
     const TboTitulo &t = cob.Titulos()[0];
-    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "104");
-    EXPECT_EQ(t.Cedente.TipoInscricao, tiPessoaJuridica);
-    EXPECT_EQ(t.Cedente.NumeroCPFCGC, "12345678000190");
-    EXPECT_EQ(t.Cedente.CodigoCedente, Num("654321", 16));
-    EXPECT_EQ(t.Cedente.ContaBancaria.CodigoAgencia, "01234");
-    EXPECT_EQ(t.Cedente.ContaBancaria.DigitoAgencia, "5");
-    EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, Num("56789", 12));
-    EXPECT_EQ(t.Cedente.ContaBancaria.DigitoConta, "0");
-    EXPECT_EQ(t.Cedente.Nome, "EMPRESA EXEMPLO LTDA");
+    EXPECT_EQ(t.Cedente->ContaBancaria.Banco.Codigo(), "104");
+    EXPECT_EQ(t.Cedente->TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(t.Cedente->NumeroCPFCGC, "12345678000190");
+    EXPECT_EQ(t.Cedente->CodigoCedente, Num("654321", 16));
+    EXPECT_EQ(t.Cedente->ContaBancaria.CodigoAgencia, "01234");
+    EXPECT_EQ(t.Cedente->ContaBancaria.DigitoAgencia, "5");
+    EXPECT_EQ(t.Cedente->ContaBancaria.NumeroConta, Num("56789", 12));
+    EXPECT_EQ(t.Cedente->ContaBancaria.DigitoConta, "0");
+    EXPECT_EQ(t.Cedente->Nome, "EMPRESA EXEMPLO LTDA");
     EXPECT_EQ(t.TipoOcorrencia, toRetornoLiquidado);
     EXPECT_EQ(t.NossoNumero, "01234567890");
     EXPECT_EQ(t.SeuNumero, "778899     ");
     EXPECT_EQ(t.DataVencimento, Dia(2025, 3, 5));
     EXPECT_EQ(t.ValorDocumento, rtl::Currency::FromCents(15000));
-    EXPECT_EQ(t.Sacado.TipoInscricao, tiPessoaFisica);
-    EXPECT_EQ(t.Sacado.NumeroCPFCGC, Num("12345678901", 15));
-    EXPECT_EQ(t.Sacado.Nome, "JOSE DA SILVA");
+    EXPECT_EQ(t.Sacado->TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(t.Sacado->NumeroCPFCGC, Num("12345678901", 15));
+    EXPECT_EQ(t.Sacado->Nome, "JOSE DA SILVA");
     EXPECT_EQ(t.ValorDespesaCobranca, rtl::Currency::FromCents(275));
     EXPECT_EQ(t.MotivoRejeicaoComando, "MOTIVO0001");
     EXPECT_EQ(t.ValorMoraJuros, rtl::Currency::FromCents(50));
@@ -328,7 +328,7 @@ TEST(Cnab240Caixa, EachTitleStartsAfreshAndStrayLinesAreSkipped)
     EXPECT_EQ(semU.ValorDesconto, rtl::Currency());
     EXPECT_EQ(semU.ValorOutrosCreditos, rtl::Currency());
     EXPECT_EQ(semU.DataCredito, 0);
-    EXPECT_EQ(semU.Cedente.Nome, "EMPRESA EXEMPLO LTDA");
+    EXPECT_EQ(semU.Cedente->Nome, "EMPRESA EXEMPLO LTDA");
     EXPECT_EQ(cob.Titulos()[2].DataCredito, 0);
     EXPECT_EQ(cob.Titulos()[2].ValorMoraJuros, rtl::Currency::FromCents(50));
 }
@@ -434,8 +434,8 @@ TEST(Cnab400Caixa, RemittanceOfOneTitleFieldByField)
 
 TEST(Cnab400Caixa, EdgeCasesAndRejections)
 {
-    EXPECT_EQ(Remessa400([](TboTitulo &t) { t.Cedente.ContaBancaria.NumeroConta = "012345678901"; })[1].mid(21, 11), "12345678901");
-    EXPECT_EQ(Remessa400([](TboTitulo &t) { t.Cedente.ContaBancaria.DigitoConta = ""; })[1].mid(32, 1), " ");
+    EXPECT_EQ(Remessa400([](TboTitulo &t) { t.Cedente->ContaBancaria.NumeroConta = "012345678901"; })[1].mid(21, 11), "12345678901");
+    EXPECT_EQ(Remessa400([](TboTitulo &t) { t.Cedente->ContaBancaria.DigitoConta = ""; })[1].mid(32, 1), " ");
 
     struct Caso {
         const char *nome;
@@ -445,9 +445,9 @@ TEST(Cnab400Caixa, EdgeCasesAndRejections)
     const Caso casos[] = {
         {"write-off cannot travel as a registration", [](TboTitulo &t) { t.TipoOcorrencia = toRemessaBaixar; },
          "Ocorrência inválida em remessa - Nosso número: 1234567890 / Seu número: 778899"},
-        {"account of 12 significant digits", [](TboTitulo &t) { t.Cedente.ContaBancaria.NumeroConta = "123456789012"; },
+        {"account of 12 significant digits", [](TboTitulo &t) { t.Cedente->ContaBancaria.NumeroConta = "123456789012"; },
          "Campo NumeroConta (posições 31 a 41) do registro header: o valor '123456789012' não cabe em 11 posições - Nosso número: 1234567890 / Seu número: 778899"},
-        {"other bank", [](TboTitulo &t) { t.Cedente.ContaBancaria.Banco.SetCodigo("001"); },
+        {"other bank", [](TboTitulo &t) { t.Cedente->ContaBancaria.Banco.SetCodigo("001"); },
          "Titulo não pertence ao banco 104 - Caixa Econ. Federal"},
     };
     for (const Caso &c : casos) {
@@ -487,10 +487,10 @@ TEST(Cnab400Caixa, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(cob.NumeroArquivo, 42);
     ASSERT_EQ(cob.Titulos().Count(), 4);
     const TboTitulo &t = cob.Titulos()[0];
-    EXPECT_EQ(t.Cedente.TipoInscricao, tiPessoaJuridica);
-    EXPECT_EQ(t.Cedente.NumeroCPFCGC, "12345678000190");
-    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "104");
-    EXPECT_EQ(t.Cedente.Nome, "EMPRESA EXEMPLO LTDA");
+    EXPECT_EQ(t.Cedente->TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(t.Cedente->NumeroCPFCGC, "12345678000190");
+    EXPECT_EQ(t.Cedente->ContaBancaria.Banco.Codigo(), "104");
+    EXPECT_EQ(t.Cedente->Nome, "EMPRESA EXEMPLO LTDA");
     EXPECT_EQ(t.SeuNumero, Esq("778899", 25));
     EXPECT_EQ(t.ValorDocumento, rtl::Currency::FromCents(15000));
     EXPECT_EQ(t.ValorIOF, rtl::Currency::FromCents(12));
@@ -499,15 +499,15 @@ TEST(Cnab400Caixa, ReturnReadsBackEveryFieldItTakes)
     EXPECT_EQ(t.ValorMoraJuros, rtl::Currency::FromCents(50));
     EXPECT_EQ(t.ValorOutrosCreditos, rtl::Currency::FromCents(99));
     EXPECT_EQ(t.NossoNumero, "1234567890");
-    EXPECT_EQ(t.Cedente.ContaBancaria.CodigoAgencia, "1234");
-    EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, Num("56789", 11));
-    EXPECT_EQ(t.Cedente.ContaBancaria.DigitoConta, "0");
+    EXPECT_EQ(t.Cedente->ContaBancaria.CodigoAgencia, "1234");
+    EXPECT_EQ(t.Cedente->ContaBancaria.NumeroConta, Num("56789", 11));
+    EXPECT_EQ(t.Cedente->ContaBancaria.DigitoConta, "0");
     EXPECT_EQ(t.TipoOcorrencia, toRetornoLiquidado);
     EXPECT_EQ(t.MotivoRejeicaoComando, "000");
     EXPECT_EQ(t.Carteira, "01");
     EXPECT_EQ(t.ValorDespesaCobranca, rtl::Currency::FromCents(275));
     EXPECT_EQ(t.DataCredito, Dia(2025, 3, 7));
-    EXPECT_EQ(t.Sacado.Nome, Esq("JOSE DA SILVA", 30));
+    EXPECT_EQ(t.Sacado->Nome, Esq("JOSE DA SILVA", 30));
     EXPECT_EQ(cob.Titulos()[1].TipoOcorrencia, toRetornoRegistroRecusado);
     EXPECT_EQ(cob.Titulos()[1].MotivoRejeicaoComando, "048");
     EXPECT_EQ(cob.Titulos()[2].TipoOcorrencia, toRetornoOutrasOcorrencias);

@@ -204,7 +204,7 @@ TEST_F(CobrancaTeste, BanksWithoutFilesAnswerByTheirTable)
 TEST_F(CobrancaTeste, RemittanceFileIsWindows1252WithCrLfAfterEveryRecord)
 {
     Titulo("341");
-    cob.Titulos()[0].Sacado.Nome = "Conceição Ávila";
+    cob.Titulos()[0].Sacado->Nome = "Conceição Ávila";
     GravarBytes(arquivo, QByteArray(5000, 'x'));  // overwritten
     ASSERT_EQ(cob.TipoMovimento, tmRetorno);
     ASSERT_TRUE(cob.GerarRemessa());
@@ -359,7 +359,7 @@ TEST_F(CobrancaTeste, ReturnFileEncodingsAndLineEnds)
         EXPECT_EQ(cob.LayoutArquivo, laCNAB400);
         EXPECT_EQ(cob.TipoMovimento, tmRetorno);
         ASSERT_EQ(cob.Titulos().Count(), 2);
-        EXPECT_EQ(cob.Titulos()[0].Sacado.Nome, Esq(nome, 30));
+        EXPECT_EQ(cob.Titulos()[0].Sacado->Nome, Esq(nome, 30));
         EXPECT_EQ(cob.Titulos()[0].ValorDocumento, rtl::Currency::FromCents(15000));
         EXPECT_EQ(cob.DataArquivo, Dia(2025, 2, 10));
     }

@@ -78,7 +78,7 @@ QString SoDigitos(const QString &s)
 }
 QString Endereco(const TboTitulo &t)
 {
-    const TboEndereco &e = t.Sacado.Endereco;
+    const TboEndereco &e = t.Sacado->Endereco;
     return e.Rua + ' ' + e.Numero + ' ' + e.Complemento;
 }
 QString Inscricao2(TTipoInscricao i) { return i == tiPessoaFisica ? "01" : i == tiPessoaJuridica ? "02" : "03"; }
@@ -95,7 +95,7 @@ QString DvAgenciaConta(const TboContaBancaria &c)
     const int r = soma % 11;
     return QString::number(r < 2 ? 0 : 11 - r);
 }
-const TboContaBancaria &Conta(const TCtx &c) { return c.t.Cedente.ContaBancaria; }
+const TboContaBancaria &Conta(const TCtx &c) { return c.t.Cedente->ContaBancaria; }
 
 std::vector<TCampoPublicado> Juntar(std::initializer_list<std::vector<TCampoPublicado>> partes)
 {
@@ -132,8 +132,8 @@ std::vector<TCampoPublicado> Encargos400()
         {180, 13, "valor do desconto", Num, [](const TCtx &c) { return Centavos(c.t.ValorDesconto, 13); }},
         {193, 13, "valor do IOF", Num, [](const TCtx &c) { return Centavos(c.t.ValorIOF, 13); }},
         {206, 13, "abatimento", Num, [](const TCtx &c) { return Centavos(c.t.ValorAbatimento, 13); }},
-        {219, 2, "código de inscrição do pagador", Num, [](const TCtx &c) { return Inscricao2(c.t.Sacado.TipoInscricao); }},
-        {221, 14, "número de inscrição do pagador", Num, [](const TCtx &c) { return Nn(c.t.Sacado.NumeroCPFCGC, 14); }},
+        {219, 2, "código de inscrição do pagador", Num, [](const TCtx &c) { return Inscricao2(c.t.Sacado->TipoInscricao); }},
+        {221, 14, "número de inscrição do pagador", Num, [](const TCtx &c) { return Nn(c.t.Sacado->NumeroCPFCGC, 14); }},
     };
 }
 
@@ -147,7 +147,7 @@ std::vector<TCampoPublicado> Header400Itau(const char *banco, const char *nomeBa
         {33, 5, "conta", Num, [](const TCtx &c) { return Nn(Conta(c).NumeroConta, 5); }},
         {38, 1, "DAC", Num, [](const TCtx &c) { return Conta(c).DigitoConta; }},
         {39, 8, "brancos", Alfa, Lit("        ")},
-        {47, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente.Nome, 30); }},
+        {47, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente->Nome, 30); }},
         {77, 3, "código do banco", Num, Lit(banco)},
         {80, 15, "nome do banco", Alfa, Lit(nomeBanco)},
         {95, 6, "data de geração", Num, [](const TCtx &c) { return Ddmmaa(c.cob.DataArquivo); }},
@@ -161,8 +161,8 @@ std::vector<TCampoPublicado> Detalhe400Itau(const char *banco)
     using enum TTipo;
     return Juntar({{
         {1, 1, "tipo de registro", Num, Lit("1")},
-        {2, 2, "código de inscrição", Num, [](const TCtx &c) { return Inscricao2(c.t.Cedente.TipoInscricao); }},
-        {4, 14, "número de inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente.NumeroCPFCGC, 14); }},
+        {2, 2, "código de inscrição", Num, [](const TCtx &c) { return Inscricao2(c.t.Cedente->TipoInscricao); }},
+        {4, 14, "número de inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente->NumeroCPFCGC, 14); }},
         {18, 4, "agência", Num, [](const TCtx &c) { return Nn(Conta(c).CodigoAgencia, 4); }},
         {22, 2, "zeros", Num, Lit("00")},
         {24, 5, "conta", Num, [](const TCtx &c) { return Nn(Conta(c).NumeroConta, 5); }},
@@ -183,13 +183,13 @@ std::vector<TCampoPublicado> Detalhe400Itau(const char *banco)
         {143, 5, "agência cobradora", Num, Lit("00000")},
         {148, 2, "espécie", Alfa, Lit("01")},
     }, Encargos400(), {
-        {235, 30, "nome do pagador", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Nome, 30); }},
+        {235, 30, "nome do pagador", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Nome, 30); }},
         {265, 10, "brancos", Alfa, Lit("          ")},
         {275, 40, "logradouro", Alfa, [](const TCtx &c) { return X(Endereco(c.t), 40); }},
-        {315, 12, "bairro", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Endereco.Bairro, 12); }},
-        {327, 8, "CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado.Endereco.CEP); }},
-        {335, 15, "cidade", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Endereco.Cidade, 15); }},
-        {350, 2, "estado", Alfa, [](const TCtx &c) { return c.t.Sacado.Endereco.Estado; }},
+        {315, 12, "bairro", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Endereco.Bairro, 12); }},
+        {327, 8, "CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado->Endereco.CEP); }},
+        {335, 15, "cidade", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Endereco.Cidade, 15); }},
+        {350, 2, "estado", Alfa, [](const TCtx &c) { return c.t.Sacado->Endereco.Estado; }},
         {352, 30, "sacador / avalista", Alfa},
         {382, 4, "brancos", Alfa},
         {386, 6, "data de mora", Livre},
@@ -218,7 +218,7 @@ std::vector<TCampoPublicado> Header400Caixa()
         {31, 11, "conta", Num, [](const TCtx &c) { return Nn(Conta(c).NumeroConta, 11); }},
         {42, 1, "DV da conta", Alfa, [](const TCtx &c) { return Conta(c).DigitoConta; }},
         {43, 4, "brancos", Alfa, Lit("    ")},
-        {47, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente.Nome, 30); }},
+        {47, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente->Nome, 30); }},
         {77, 3, "código do banco", Num, Lit("104")},
         {80, 15, "nome do banco", Alfa, Lit("C ECON FEDERAL ")},
         {95, 6, "data de geração", Num, [](const TCtx &c) { return Ddmmaa(c.cob.DataArquivo); }},
@@ -233,8 +233,8 @@ std::vector<TCampoPublicado> Detalhe400Caixa()
     using enum TTipo;
     return Juntar({{
         {1, 1, "tipo de registro", Num, Lit("1")},
-        {2, 2, "código de inscrição", Num, [](const TCtx &c) { return Inscricao2(c.t.Cedente.TipoInscricao); }},
-        {4, 14, "número de inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente.NumeroCPFCGC, 14); }},
+        {2, 2, "código de inscrição", Num, [](const TCtx &c) { return Inscricao2(c.t.Cedente->TipoInscricao); }},
+        {4, 14, "número de inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente->NumeroCPFCGC, 14); }},
         {18, 4, "agência", Num, [](const TCtx &c) { return Nn(Conta(c).CodigoAgencia, 4); }},
         {22, 11, "conta", Num, [](const TCtx &c) { return Nn(Conta(c).NumeroConta, 11); }},
         {33, 1, "DV da conta", Alfa, [](const TCtx &c) { return Conta(c).DigitoConta; }},
@@ -254,12 +254,12 @@ std::vector<TCampoPublicado> Detalhe400Caixa()
         {143, 5, "agência cobradora", Num, Lit("00000")},
         {148, 2, "espécie", Num, Lit("09")},
     }, Encargos400(), {
-        {235, 40, "nome do pagador", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Nome, 40); }},
+        {235, 40, "nome do pagador", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Nome, 40); }},
         {275, 40, "endereço", Alfa, [](const TCtx &c) { return X(Endereco(c.t), 40); }},
-        {315, 12, "bairro", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Endereco.Bairro, 12); }},
-        {327, 8, "CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado.Endereco.CEP); }},
-        {335, 15, "cidade", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Endereco.Cidade, 15); }},
-        {350, 2, "UF", Alfa, [](const TCtx &c) { return c.t.Sacado.Endereco.Estado; }},
+        {315, 12, "bairro", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Endereco.Bairro, 12); }},
+        {327, 8, "CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado->Endereco.CEP); }},
+        {335, 15, "cidade", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Endereco.Cidade, 15); }},
+        {350, 2, "UF", Alfa, [](const TCtx &c) { return c.t.Sacado->Endereco.Estado; }},
         {352, 6, "data da multa", Livre},
         {358, 10, "valor da multa", Livre},
         {368, 22, "sacador / avalista", Alfa},
@@ -285,15 +285,15 @@ std::vector<TCampoPublicado> HeaderArquivo240()
     return Juntar({Controle240("0000", "0"), {
         {9, 9, "uso FEBRABAN", Alfa, Lit("         ")},
         {18, 1, "tipo de inscrição", Num, Lit("2")},
-        {19, 14, "inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente.NumeroCPFCGC, 14); }},
-        {33, 16, "código do convênio", Num, [](const TCtx &c) { return Nn(c.t.Cedente.CodigoCedente, 16); }},
+        {19, 14, "inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente->NumeroCPFCGC, 14); }},
+        {33, 16, "código do convênio", Num, [](const TCtx &c) { return Nn(c.t.Cedente->CodigoCedente, 16); }},
         {49, 4, "uso do banco", Alfa, Lit("    ")},
         {53, 5, "agência", Num, [](const TCtx &c) { return Nn(Conta(c).CodigoAgencia, 5); }},
         {58, 1, "DV da agência", Alfa, [](const TCtx &c) { return Conta(c).DigitoAgencia; }},
         {59, 12, "conta", Num, [](const TCtx &c) { return Nn(Conta(c).NumeroConta, 12); }},
         {71, 1, "DV da conta", Alfa, [](const TCtx &c) { return Conta(c).DigitoConta; }},
         {72, 1, "DV da agência e conta", Alfa, [](const TCtx &c) { return DvAgenciaConta(Conta(c)); }},
-        {73, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente.Nome, 30); }},
+        {73, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente->Nome, 30); }},
         {103, 30, "nome do banco", Alfa, Lit("CAIXA ECONOMICA FEDERAL       ")},
         {133, 10, "uso FEBRABAN", Alfa, Lit("          ")},
         {143, 1, "código remessa / retorno", Num, Lit("1")},
@@ -321,15 +321,15 @@ std::vector<TCampoPublicado> HeaderLote240()
         {14, 3, "versão do leiaute do lote", Num, Lit("020")},
         {17, 1, "uso FEBRABAN", Alfa, Lit(" ")},
         {18, 1, "tipo de inscrição", Num, Lit("2")},
-        {19, 15, "inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente.NumeroCPFCGC, 15); }},
-        {34, 16, "código do convênio", Num, [](const TCtx &c) { return Nn(c.t.Cedente.CodigoCedente, 16); }},
+        {19, 15, "inscrição", Num, [](const TCtx &c) { return Nn(c.t.Cedente->NumeroCPFCGC, 15); }},
+        {34, 16, "código do convênio", Num, [](const TCtx &c) { return Nn(c.t.Cedente->CodigoCedente, 16); }},
         {50, 4, "uso do banco", Alfa, Lit("    ")},
         {54, 5, "agência", Num, [](const TCtx &c) { return Nn(Conta(c).CodigoAgencia, 5); }},
         {59, 1, "DV da agência", Alfa, [](const TCtx &c) { return Conta(c).DigitoAgencia; }},
         {60, 12, "conta", Num, [](const TCtx &c) { return Nn(Conta(c).NumeroConta, 12); }},
         {72, 1, "DV da conta", Alfa, [](const TCtx &c) { return Conta(c).DigitoConta; }},
         {73, 1, "DV da agência e conta", Alfa, [](const TCtx &c) { return DvAgenciaConta(Conta(c)); }},
-        {74, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente.Nome, 30); }},
+        {74, 30, "nome da empresa", Alfa, [](const TCtx &c) { return X(c.t.Cedente->Nome, 30); }},
         {104, 40, "mensagem 1", Alfa},
         {144, 40, "mensagem 2", Alfa},
         {184, 8, "número da remessa", Num, [](const TCtx &c) { return Nn(QString::number(c.cob.NumeroArquivo), 8); }},
@@ -405,14 +405,14 @@ std::vector<TCampoPublicado> SegmentoQ()
     using enum TTipo;
     return Juntar({InicioSegmento("Q", 2), {
         {18, 1, "tipo de inscrição", Num, Lit("1")},
-        {19, 15, "inscrição", Num, [](const TCtx &c) { return Nn(c.t.Sacado.NumeroCPFCGC, 15); }},
-        {34, 40, "nome", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Nome, 40); }},
+        {19, 15, "inscrição", Num, [](const TCtx &c) { return Nn(c.t.Sacado->NumeroCPFCGC, 15); }},
+        {34, 40, "nome", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Nome, 40); }},
         {74, 40, "endereço", Alfa, [](const TCtx &c) { return X(Endereco(c.t), 40); }},
-        {114, 15, "bairro", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Endereco.Bairro, 15); }},
-        {129, 5, "CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado.Endereco.CEP).left(5); }},
-        {134, 3, "sufixo do CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado.Endereco.CEP).mid(5); }},
-        {137, 15, "cidade", Alfa, [](const TCtx &c) { return X(c.t.Sacado.Endereco.Cidade, 15); }},
-        {152, 2, "UF", Alfa, [](const TCtx &c) { return c.t.Sacado.Endereco.Estado; }},
+        {114, 15, "bairro", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Endereco.Bairro, 15); }},
+        {129, 5, "CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado->Endereco.CEP).left(5); }},
+        {134, 3, "sufixo do CEP", Num, [](const TCtx &c) { return SoDigitos(c.t.Sacado->Endereco.CEP).mid(5); }},
+        {137, 15, "cidade", Alfa, [](const TCtx &c) { return X(c.t.Sacado->Endereco.Cidade, 15); }},
+        {152, 2, "UF", Alfa, [](const TCtx &c) { return c.t.Sacado->Endereco.Estado; }},
         {154, 1, "tipo de inscrição do avalista", Num, Lit("0")},
         {155, 15, "inscrição do avalista", Num, Lit("000000000000000")},
         {170, 40, "nome do avalista", Alfa},
@@ -458,9 +458,9 @@ void Titulos(TboCobranca &cob, const QString &banco)
 {
     TboTitulo t;
     PreencherTitulo(t, banco);
-    t.Sacado.Nome = "Jose da Silva";
-    t.Sacado.Endereco.Cidade = "Sao Paulo";
-    t.Sacado.Endereco.CEP = "01310-100";
+    t.Sacado->Nome = "Jose da Silva";
+    t.Sacado->Endereco.Cidade = "Sao Paulo";
+    t.Sacado->Endereco.CEP = "01310-100";
     t.ValorIOF = rtl::Currency::FromCents(12);
     if (banco == "104") {
         t.NossoNumero = "1234567890";
@@ -478,7 +478,7 @@ void Titulos(TboCobranca &cob, const QString &banco)
     t.DataDesconto = 0;
     t.ValorIOF = {};
     t.ValorAbatimento = {};
-    t.Sacado.Endereco.CEP = "04567 000";
+    t.Sacado->Endereco.CEP = "04567 000";
     cob.Titulos().Add(t);
 }
 
@@ -565,10 +565,10 @@ TEST(LeiautePublicado, CepThatIsNotEightDigitsRejectsTheTitle)
             Titulos(cob, e.banco);
             cob.LayoutArquivo = e.layout;
             TboTitulo &segundo = cob.Titulos()[1];
-            segundo.Sacado.Endereco.CEP = cep;
+            segundo.Sacado->Endereco.CEP = cep;
             EXPECT_EQ(Mensagem([&] { Gerar(cob, e.banco); }),
                       QStringLiteral("%1: o valor '%2' deve ter 8 dígitos - Nosso número: %3 / Seu número: %4")
-                          .arg(QString::fromUtf8(e.campo), cep, segundo.NossoNumero, segundo.SeuNumero));
+                          .arg(QString::fromUtf8(e.campo), cep, segundo.NossoNumero.toString(), segundo.SeuNumero.toString()));
         }
 }
 

@@ -107,9 +107,9 @@ TEST(Relatorio, ConditionalLinesOfReturnTitles)
     t.DataProtesto = Dia(2025, 4, 1);
     t.DataBaixa = Dia(2025, 5, 1);
     t.DataAbatimento = Dia(2025, 3, 1);
-    t.Sacado.TipoInscricao = tiOutro;
-    t.Sacado.NumeroCPFCGC = "ABC-123";
-    t.Sacado.Nome = "Fulano";
+    t.Sacado->TipoInscricao = tiOutro;
+    t.Sacado->NumeroCPFCGC = "ABC-123";
+    t.Sacado->Nome = "Fulano";
     cob.Titulos().Add(t);
     t.TipoOcorrencia = toRetornoCustasEdital;
     t.ValorMoraJuros = {};
@@ -149,11 +149,11 @@ TEST(Relatorio, CheckDigitOnRequestAndBankFailures)
     TboTitulo t;
     PreencherTitulo(t, "341");
     Colecao(cob, t);
-    cob.Titulos()[0].Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;  // Add's copy leaves it out
+    cob.Titulos()[0].Cedente->ContaBancaria.ImprimirDigitoBoleto = 1;  // Add's copy leaves it out
     const QString linha = Bloco(Relatorio(cob), 0)[3];
     EXPECT_EQ(linha, "Nosso número     : 12345678-" + t.DigitoNossoNumero());
 
-    cob.Titulos()[0].Sacado.ContaBancaria.Banco.SetCodigo("999");
+    cob.Titulos()[0].Sacado->ContaBancaria.Banco.SetCodigo("999");
     EXPECT_EQ(Mensagem([&] { cob.Relatorio(); }), "O banco 999 não está disponível");
 }
 

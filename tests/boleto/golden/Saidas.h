@@ -56,7 +56,7 @@ inline void PreencherVariante(bo::TboTitulo &t, const char *banco, int i)
     static const rtl::TDateTime datas[] = {rtl::EncodeDate(2025, 3, 5),  rtl::EncodeDate(2025, 2, 21),
                                            rtl::EncodeDate(2025, 2, 22), rtl::EncodeDate(2000, 7, 3),
                                            rtl::EncodeDate(2030, 1, 1),  0};
-    bo::TboContaBancaria &c = t.Cedente.ContaBancaria;
+    bo::TboContaBancaria &c = t.Cedente->ContaBancaria;
     c.Banco.SetCodigo(banco);
     c.CodigoAgencia = Escolha(agencias, i, 0);
     c.DigitoAgencia = i % 3 ? "5" : "";
@@ -68,11 +68,11 @@ inline void PreencherVariante(bo::TboTitulo &t, const char *banco, int i)
     c.DigitoContrato = "8";
     c.BancoCorrespondente = i % 11 == 3 ? "707" : (i % 13 == 5 ? "320" : "");
     c.CodigoAgenciaCorrespondente = i % 13 == 5 ? "12" : "";
-    t.Cedente.CodigoCedente = Escolha(cedentes, i, 2);
-    t.Cedente.DigitoCodigoCedente = i % 5 ? "8" : "";
-    t.Cedente.CodigoConvenio = Escolha(convenios, i, 3);
-    t.Cedente.CodigoEmpresaBanco = "12345678";
-    t.Cedente.Cedente7posicoes = i % 6 == 1;
+    t.Cedente->CodigoCedente = Escolha(cedentes, i, 2);
+    t.Cedente->DigitoCodigoCedente = i % 5 ? "8" : "";
+    t.Cedente->CodigoConvenio = Escolha(convenios, i, 3);
+    t.Cedente->CodigoEmpresaBanco = "12345678";
+    t.Cedente->Cedente7posicoes = i % 6 == 1;
     t.Carteira = Escolha(carteiras, i, 4);
     t.NossoNumero = Escolha(nns, i, 5);
     t.Parcela = i % 2 ? "1" : "12";
@@ -92,7 +92,7 @@ inline QByteArray Codigos()
         for (int i = 0; i < 40; ++i) {
             bo::TboTitulo t;
             PreencherVariante(t, banco, i);
-            s += QStringLiteral("%1 %2 nn=%3 cart=%4\n").arg(QLatin1String(banco)).arg(i).arg(t.NossoNumero, t.Carteira);
+            s += QStringLiteral("%1 %2 nn=%3 cart=%4\n").arg(QLatin1String(banco)).arg(i).arg(t.NossoNumero.toString(), t.Carteira.toString());
             s += QStringLiteral("  digito: ") + Ou([&] { return t.DigitoNossoNumero(); }) + u'\n';
             s += QStringLiteral("  codigo: ") + Ou([&] {
                      const auto cb = t.CodigoBarra();
@@ -102,7 +102,7 @@ inline QByteArray Codigos()
                  }) + u'\n';
             s += QStringLiteral("  impresso: ") + Ou([&] {
                      QString ag, nn, cart, especie, uso;
-                     const bool ok = bo::TentarOperacaoBanco<bo::TFormatarBoleto>(t.Cedente.ContaBancaria.Banco.Codigo(),
+                     const bool ok = bo::TentarOperacaoBanco<bo::TFormatarBoleto>(t.Cedente->ContaBancaria.Banco.Codigo(),
                                                                                   QStringLiteral("FormatarBoleto"), t, ag,
                                                                                   nn, cart, especie, uso);
                      return QStringList{ok ? "sim" : "nao", ag, nn, cart, especie, uso}.join(u'|');
@@ -182,27 +182,27 @@ inline void PreencherCnab(bo::TboTitulo &t, const char *banco, int i)
         bo::toRemessaRegistrar,         bo::toRemessaDispensarJuros, bo::toRemessaCancelarInstrucaoProtesto};
     static const bo::TEspecieDocumento especies[] = {bo::edDuplicataMercantil, bo::edRecibo, bo::edNotaPromissoria,
                                                      bo::edDuplicataServico, bo::edOutros};
-    t.Cedente.TipoInscricao = bo::tiPessoaJuridica;
-    t.Cedente.NumeroCPFCGC = "12345678000190";
-    t.Cedente.Nome = "Empresa Exemplo Ltda";
-    t.Cedente.CodigoCedente = "654321";
-    t.Cedente.DigitoCodigoCedente = "7";
-    bo::TboContaBancaria &c = t.Cedente.ContaBancaria;
+    t.Cedente->TipoInscricao = bo::tiPessoaJuridica;
+    t.Cedente->NumeroCPFCGC = "12345678000190";
+    t.Cedente->Nome = "Empresa Exemplo Ltda";
+    t.Cedente->CodigoCedente = "654321";
+    t.Cedente->DigitoCodigoCedente = "7";
+    bo::TboContaBancaria &c = t.Cedente->ContaBancaria;
     c.Banco.SetCodigo(banco);
     c.CodigoAgencia = "1234";
     c.DigitoAgencia = "5";
     c.NumeroConta = "56789";
     c.DigitoConta = "0";
-    t.Sacado.TipoInscricao = i % 3 ? bo::tiPessoaFisica : bo::tiPessoaJuridica;
-    t.Sacado.NumeroCPFCGC = i % 3 ? "12345678901" : "98765432000111";
-    t.Sacado.Nome = QString::fromUtf8(Escolha(nomes, i, 0));
-    t.Sacado.Endereco.Rua = "Rua das Flores";
-    t.Sacado.Endereco.Numero = QString::number(100 + i);
-    t.Sacado.Endereco.Complemento = i % 2 ? "Apto 1" : "";
-    t.Sacado.Endereco.Bairro = "Centro";
-    t.Sacado.Endereco.CEP = Escolha(ceps, i, 1);
-    t.Sacado.Endereco.Cidade = "São Paulo";
-    t.Sacado.Endereco.Estado = Escolha(ufs, i, 2);
+    t.Sacado->TipoInscricao = i % 3 ? bo::tiPessoaFisica : bo::tiPessoaJuridica;
+    t.Sacado->NumeroCPFCGC = i % 3 ? "12345678901" : "98765432000111";
+    t.Sacado->Nome = QString::fromUtf8(Escolha(nomes, i, 0));
+    t.Sacado->Endereco.Rua = "Rua das Flores";
+    t.Sacado->Endereco.Numero = QString::number(100 + i);
+    t.Sacado->Endereco.Complemento = i % 2 ? "Apto 1" : "";
+    t.Sacado->Endereco.Bairro = "Centro";
+    t.Sacado->Endereco.CEP = Escolha(ceps, i, 1);
+    t.Sacado->Endereco.Cidade = "São Paulo";
+    t.Sacado->Endereco.Estado = Escolha(ufs, i, 2);
     const bool caixa = QLatin1String(banco) == QLatin1String("104");
     t.SeuNumero = caixa ? QString::number(4000 + i) : QStringLiteral("SN%1").arg(i);
     t.NossoNumero = QString::number(10000000 + 7919 * i);
@@ -233,9 +233,9 @@ inline QString Titulo(const bo::TboTitulo &t)
                        QString::number(t.ValorOutrosCreditos.Cents()), QString::number(t.ValorOutrasDespesas.Cents()),
                        QString::number(t.ValorCobrado.Cents()), QString::number(t.DataVencimento, 'f', 0),
                        QString::number(t.DataOcorrencia, 'f', 0), QString::number(t.DataCredito, 'f', 0),
-                       t.Sacado.Nome, t.Sacado.NumeroCPFCGC, t.Cedente.NumeroCPFCGC,
-                       t.Cedente.ContaBancaria.CodigoAgencia, t.Cedente.ContaBancaria.NumeroConta,
-                       t.Cedente.ContaBancaria.DigitoConta, t.Cedente.ContaBancaria.Banco.Codigo()}
+                       t.Sacado->Nome, t.Sacado->NumeroCPFCGC, t.Cedente->NumeroCPFCGC,
+                       t.Cedente->ContaBancaria.CodigoAgencia, t.Cedente->ContaBancaria.NumeroConta,
+                       t.Cedente->ContaBancaria.DigitoConta, t.Cedente->ContaBancaria.Banco.Codigo()}
         .join(u'|');
 }
 

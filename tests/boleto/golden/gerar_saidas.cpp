@@ -18,18 +18,18 @@ const char *const BancosImpressos[] = {"341", "237", "001", "033", "104", "021",
 
 void PreencherImpresso(bo::TboTitulo &t, const char *banco, int i)
 {
-    bo::TboContaBancaria &c = t.Cedente.ContaBancaria;
+    bo::TboContaBancaria &c = t.Cedente->ContaBancaria;
     c.Banco.SetCodigo(banco);
     c.CodigoAgencia = "1234";
     c.NumeroConta = "12345";
     c.DigitoConta = "6";
-    t.Cedente.Nome = "Câmbio Exportadora Ltda";
-    t.Cedente.CodigoCedente = "1234567";
-    t.Cedente.EnderecoCedente = "Rua das Flores, 100 - Centro - Curitiba/PR";
-    t.Sacado.Nome = "João da Silva Importações";
-    t.Sacado.NumeroCPFCGC = "12345678909";
-    t.Sacado.Endereco.Rua = "Avenida Paulista";
-    t.Sacado.Endereco.CEP = "01310100";
+    t.Cedente->Nome = "Câmbio Exportadora Ltda";
+    t.Cedente->CodigoCedente = "1234567";
+    t.Cedente->EnderecoCedente = "Rua das Flores, 100 - Centro - Curitiba/PR";
+    t.Sacado->Nome = "João da Silva Importações";
+    t.Sacado->NumeroCPFCGC = "12345678909";
+    t.Sacado->Endereco.Rua = "Avenida Paulista";
+    t.Sacado->Endereco.CEP = "01310100";
     t.NossoNumero = QString::number(12345678 + i);
     t.NumeroDocumento = "NF" + QString::number(i);
     t.Carteira = "109";
@@ -38,7 +38,7 @@ void PreencherImpresso(bo::TboTitulo &t, const char *banco, int i)
     t.DataVencimento = rtl::EncodeDate(2025, 3, 5);
     t.ValorDocumento = rtl::Currency::FromCents(100000 + 37 * i);
     t.Instrucoes.Add("Não receber após 30 dias do vencimento.");
-    t.Cedente.LinhaDigitavelRecibPagador = i % 4 > 1 ? "1" : "";
+    t.Cedente->LinhaDigitavelRecibPagador = i % 4 > 1 ? "1" : "";
 }
 
 } // namespace

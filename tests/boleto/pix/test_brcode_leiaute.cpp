@@ -181,12 +181,12 @@ QString localGuardado(const TEntrada &e)
 QString tituloGuardado(const TEntrada &e)
 {
     bo::TboTitulo t;
-    t.EmissaoQrCode.Gerar = 1;
-    t.EmissaoQrCode.RecebedorNome = e.nome;
-    t.EmissaoQrCode.RecebedorCidade = e.cidade;
-    t.EmissaoQrCode.idLocation = QStringLiteral("55");
-    t.EmissaoQrCode.Location = e.url;
-    t.EmissaoQrCode.TXID = e.txid;
+    t.EmissaoQrCode->Gerar = 1;
+    t.EmissaoQrCode->RecebedorNome = e.nome;
+    t.EmissaoQrCode->RecebedorCidade = e.cidade;
+    t.EmissaoQrCode->idLocation = QStringLiteral("55");
+    t.EmissaoQrCode->Location = e.url;
+    t.EmissaoQrCode->TXID = e.txid;
     return bo::GerarLocationPix(t).QrCode;
 }
 

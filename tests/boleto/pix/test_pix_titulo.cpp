@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         server.SetHandler([this](const StubRequest &r) { return fake(r); });
-        auto &e = titulo.EmissaoQrCode;
+        auto &e = *titulo.EmissaoQrCode;
         e.Gerar = 1;
         e.ChavePIX = kChave;
         e.RecebedorNome = QStringLiteral("Loja Exemplo");
@@ -134,22 +134,22 @@ protected:
 
 TEST_F(PixTitulo, NothingHappensWithoutGerarOrForAnotherBank)
 {
-    titulo.QRCodePix.QrCode = "old";
-    titulo.QRCodePix.IdTX = "old";
-    titulo.EmissaoQrCode.Gerar = 0;
-    titulo.EmissaoQrCode.idLocation = "7";
+    titulo.QRCodePix->QrCode = "old";
+    titulo.QRCodePix->IdTX = "old";
+    titulo.EmissaoQrCode->Gerar = 0;
+    titulo.EmissaoQrCode->idLocation = "7";
     ExpectEmpty(bo::GerarCobrancaImediataPix(titulo));
-    titulo.QRCodePix.QrCode = "old";
+    titulo.QRCodePix->QrCode = "old";
     ExpectEmpty(bo::GerarCobrancaPix(titulo));
-    titulo.QRCodePix.QrCode = "old";
+    titulo.QRCodePix->QrCode = "old";
     ExpectEmpty(bo::GerarLocationPix(titulo));
-    titulo.QRCodePix.QrCode = "old";
+    titulo.QRCodePix->QrCode = "old";
     EXPECT_EQ(bo::ConsultarLocation(titulo).QrCode, "old");
     auto consulta = bo::ConsultarCobrancaImediataTXId(titulo);
     EXPECT_TRUE(consulta->QrCodePIX.QrCode.isEmpty() && consulta->RetornoJson.isEmpty());
 
-    titulo.EmissaoQrCode.Gerar = 1;
-    titulo.EmissaoQrCode.CodigoBanco = 237;
+    titulo.EmissaoQrCode->Gerar = 1;
+    titulo.EmissaoQrCode->CodigoBanco = 237;
     ExpectEmpty(bo::GerarCobrancaImediataPix(titulo));
     ExpectEmpty(bo::GerarCobrancaPix(titulo));
     EXPECT_EQ(server.Count(), 0);
@@ -157,9 +157,9 @@ TEST_F(PixTitulo, NothingHappensWithoutGerarOrForAnotherBank)
 
 TEST_F(PixTitulo, ImmediateChargeIsCreatedWithTheTitlesData)
 {
-    titulo.EmissaoQrCode.AlterarValor = true;
+    titulo.EmissaoQrCode->AlterarValor = true;
     const bo::TQrCodePIX &q = bo::GerarCobrancaImediataPix(titulo);
-    EXPECT_EQ(&q, &titulo.QRCodePix);
+    EXPECT_EQ(&q, &*titulo.QRCodePix);
     ASSERT_EQ(Api().size(), 1);
     const QString tx = q.IdTX;
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(tx).hasMatch()) << tx.toStdString();
@@ -172,19 +172,19 @@ TEST_F(PixTitulo, ImmediateChargeIsCreatedWithTheTitlesData)
     EXPECT_EQ(q.QrCode, "COPIA-" + tx);
     EXPECT_EQ(q.idLocation, "100");
     EXPECT_EQ(q.Location, "pix.example.com/qr/v2/loc-100");
-    EXPECT_TRUE(titulo.EmissaoQrCode.TXID.isEmpty());
+    EXPECT_TRUE(titulo.EmissaoQrCode->TXID.isEmpty());
     EXPECT_TRUE(bo::UltimoProblemaPix(titulo).IsEmpty());
 }
 
 TEST_F(PixTitulo, ActiveChargeIsReusedOnlyWhileItMatches)
 {
     bo::GerarCobrancaImediataPix(titulo);
-    const QString t1 = titulo.QRCodePix.IdTX;
-    auto &e = titulo.EmissaoQrCode;
+    const QString t1 = titulo.QRCodePix->IdTX;
+    auto &e = *titulo.EmissaoQrCode;
     auto putBack = [&] {
-        e.TXID = titulo.QRCodePix.IdTX;
-        e.idLocation = titulo.QRCodePix.idLocation;
-        e.Location = titulo.QRCodePix.Location;
+        e.TXID = titulo.QRCodePix->IdTX;
+        e.idLocation = titulo.QRCodePix->idLocation;
+        e.Location = titulo.QRCodePix->Location;
     };
 
     // same amount, key and debtor: rebuilt from the stored location, no new charge
@@ -204,7 +204,7 @@ TEST_F(PixTitulo, ActiveChargeIsReusedOnlyWhileItMatches)
     putBack();
     e.ValorOriginal = 20;
     bo::GerarCobrancaImediataPix(titulo);
-    const QString t2 = titulo.QRCodePix.IdTX;
+    const QString t2 = titulo.QRCodePix->IdTX;
     EXPECT_NE(t2, t1);
     EXPECT_EQ(ApiLine(before + 1), "GET /cob/" + t1);
     EXPECT_EQ(ApiLine(before + 2), "PATCH /cob/" + t1);
@@ -216,7 +216,7 @@ TEST_F(PixTitulo, ActiveChargeIsReusedOnlyWhileItMatches)
     putBack();
     e.Location.clear();
     bo::GerarCobrancaImediataPix(titulo);
-    const QString t3 = titulo.QRCodePix.IdTX;
+    const QString t3 = titulo.QRCodePix->IdTX;
     EXPECT_EQ(ApiLine(before + 5), "PATCH /cob/" + t2);
     EXPECT_EQ(ApiLine(before + 6), "PUT /cob/" + t3);
 
@@ -225,11 +225,11 @@ TEST_F(PixTitulo, ActiveChargeIsReusedOnlyWhileItMatches)
     fake.charges["cob/" + t3]["status"] = "CONCLUIDA";
     bo::GerarCobrancaImediataPix(titulo);
     EXPECT_EQ(ApiLine(before + 7), "GET /cob/" + t3);
-    EXPECT_EQ(ApiLine(before + 8), "PUT /cob/" + titulo.QRCodePix.IdTX);
+    EXPECT_EQ(ApiLine(before + 8), "PUT /cob/" + titulo.QRCodePix->IdTX);
     e.TXID = "DESCONHECIDO";
     bo::GerarCobrancaImediataPix(titulo);
     EXPECT_EQ(ApiLine(before + 9), "GET /cob/DESCONHECIDO");
-    EXPECT_EQ(ApiLine(before + 10), "PUT /cob/" + titulo.QRCodePix.IdTX);
+    EXPECT_EQ(ApiLine(before + 10), "PUT /cob/" + titulo.QRCodePix->IdTX);
     // the same request content as without a stored TXID
     EXPECT_EQ(ParseJson(Api()[before + 10].body)["valor"]["original"], "20.00");
     EXPECT_EQ(ParseJson(Api()[before + 10].body)["devedor"]["cpf"], "12345678901");
@@ -238,8 +238,8 @@ TEST_F(PixTitulo, ActiveChargeIsReusedOnlyWhileItMatches)
 TEST_F(PixTitulo, ActiveChargeThatCannotBeRemovedIsNotDoubled)
 {
     bo::GerarCobrancaImediataPix(titulo);
-    titulo.EmissaoQrCode.TXID = titulo.QRCodePix.IdTX;
-    titulo.EmissaoQrCode.ValorOriginal = 99;
+    titulo.EmissaoQrCode->TXID = titulo.QRCodePix->IdTX;
+    titulo.EmissaoQrCode->ValorOriginal = 99;
     server.Push(TokenResponse());
     server.Push(StubResponse::Json(200, JsonBytes(fake.charges.first())));
     server.Push(StubResponse::Json(503, R"({"title":"Indisponível","status":503,"detail":"tente mais tarde"})", "Service Unavailable"));
@@ -253,7 +253,7 @@ TEST_F(PixTitulo, ActiveChargeThatCannotBeRemovedIsNotDoubled)
 
 TEST_F(PixTitulo, DebtorRules)
 {
-    auto &e = titulo.EmissaoQrCode;
+    auto &e = *titulo.EmissaoQrCode;
     e.CompradorDocumento = "sem dígitos";
     try {
         bo::GerarCobrancaImediataPix(titulo);
@@ -274,7 +274,7 @@ TEST_F(PixTitulo, DebtorRules)
 
 TEST_F(PixTitulo, DueDateChargeBodyFollowsTheSchema)
 {
-    auto &e = titulo.EmissaoQrCode;
+    auto &e = *titulo.EmissaoQrCode;
     e.MultaModaliade = 2;
     e.MultaValorPerc = 2;
     e.JurosModaliade = 3;
@@ -282,7 +282,7 @@ TEST_F(PixTitulo, DueDateChargeBodyFollowsTheSchema)
     e.DescontoModaliade = 2;
     e.DescontoValorPerc = 5;
     bo::GerarCobrancaPix(titulo);
-    ASSERT_EQ(ApiLine(0), "PUT /cobv/" + titulo.QRCodePix.IdTX);
+    ASSERT_EQ(ApiLine(0), "PUT /cobv/" + titulo.QRCodePix->IdTX);
     const ordered_json body = ParseJson(Api()[0].body);
     EXPECT_EQ(body["calendario"], ordered_json({{"dataDeVencimento", "2026-12-31"}, {"validadeAposVencimento", 30}}));
     EXPECT_EQ(body["valor"]["original"], "10.12");
@@ -302,10 +302,10 @@ TEST_F(PixTitulo, DueDateChargeBodyFollowsTheSchema)
 TEST_F(PixTitulo, DueDateChargeIsReplacedOnlyAfterItsReplacementExists)
 {
     bo::GerarCobrancaPix(titulo);
-    const QString t1 = titulo.QRCodePix.IdTX;
-    titulo.EmissaoQrCode.TXID = t1;
+    const QString t1 = titulo.QRCodePix->IdTX;
+    titulo.EmissaoQrCode->TXID = t1;
     bo::GerarCobrancaPix(titulo);
-    const QString t2 = titulo.QRCodePix.IdTX;
+    const QString t2 = titulo.QRCodePix->IdTX;
     ASSERT_EQ(Api().size(), 3);
     EXPECT_EQ(ApiLine(1), "PUT /cobv/" + t2);
     EXPECT_EQ(ApiLine(2), "PATCH /cobv/" + t1);
@@ -313,13 +313,13 @@ TEST_F(PixTitulo, DueDateChargeIsReplacedOnlyAfterItsReplacementExists)
     EXPECT_EQ(fake.charges["cobv/" + t2]["status"], "ATIVA");
 
     // the creation fails: the old charge stays payable and its TXID stays on the title
-    titulo.EmissaoQrCode.TXID = titulo.QRCodePix.IdTX;
+    titulo.EmissaoQrCode->TXID = titulo.QRCodePix->IdTX;
     server.Push(TokenResponse());
     server.Push(StubResponse::Json(400, R"({"title":"Cobrança inválida","status":400,"detail":"valor.original inválido"})", "Bad Request"));
     ExpectEmpty(bo::GerarCobrancaPix(titulo));
     EXPECT_EQ(Api().size(), 4);
     EXPECT_EQ(fake.charges["cobv/" + t2]["status"], "ATIVA");
-    EXPECT_EQ(titulo.EmissaoQrCode.TXID, t2);
+    EXPECT_EQ(titulo.EmissaoQrCode->TXID, t2);
     const TProblemaPix p = bo::UltimoProblemaPix(titulo);
     EXPECT_EQ(p.status, 400);
     EXPECT_EQ(p.detail, QStringLiteral("valor.original inválido"));
@@ -327,7 +327,7 @@ TEST_F(PixTitulo, DueDateChargeIsReplacedOnlyAfterItsReplacementExists)
 
 TEST_F(PixTitulo, LocationIsRebuiltFromStoredDataOrCreated)
 {
-    auto &e = titulo.EmissaoQrCode;
+    auto &e = *titulo.EmissaoQrCode;
     e.TXID = "TXGUARDADO";
     e.idLocation = "55";
     const bo::TQrCodePIX &q = bo::GerarLocationPix(titulo);
@@ -337,8 +337,8 @@ TEST_F(PixTitulo, LocationIsRebuiltFromStoredDataOrCreated)
     e.Location = "pix.example.com/qr/v2/loc-55";
     bo::GerarLocationPix(titulo);
     EXPECT_EQ(q.idLocation, "55");
-    EXPECT_EQ(q.QrCode.left(6), "000201");
-    EXPECT_TRUE(q.QrCode.contains("62140510TXGUARDADO"));
+    EXPECT_EQ(q.QrCode.toString().left(6), "000201");
+    EXPECT_TRUE(q.QrCode.toString().contains("62140510TXGUARDADO"));
     EXPECT_EQ(server.Count(), 0);
 
     e.idLocation.clear();
@@ -348,29 +348,29 @@ TEST_F(PixTitulo, LocationIsRebuiltFromStoredDataOrCreated)
     EXPECT_EQ(q.idLocation, "100");
     EXPECT_EQ(q.Location, "pix.example.com/qr/v2/loc-100");
     EXPECT_TRUE(q.IdTX.isEmpty());
-    EXPECT_TRUE(q.QrCode.contains("pix.example.com/qr/v2/loc-100"));
+    EXPECT_TRUE(q.QrCode.toString().contains("pix.example.com/qr/v2/loc-100"));
     EXPECT_TRUE(e.TXID.isEmpty());
 }
 
 TEST_F(PixTitulo, ConsultLocationIsSilentButKeepsTheProblem)
 {
     for (const QString id : {QString(), QStringLiteral("abc")}) {
-        titulo.QRCodePix.QrCode = "old";
-        titulo.QRCodePix.IdTX = "keep";
-        titulo.EmissaoQrCode.idLocation = id;
+        titulo.QRCodePix->QrCode = "old";
+        titulo.QRCodePix->IdTX = "keep";
+        titulo.EmissaoQrCode->idLocation = id;
         EXPECT_NO_THROW(bo::ConsultarLocation(titulo));
-        EXPECT_TRUE(titulo.QRCodePix.QrCode.isEmpty());
-        EXPECT_EQ(titulo.QRCodePix.IdTX, "keep");
+        EXPECT_TRUE(titulo.QRCodePix->QrCode.isEmpty());
+        EXPECT_EQ(titulo.QRCodePix->IdTX, "keep");
     }
     EXPECT_EQ(server.Count(), 0);
 
     fake.newLoc("cob", "TXLIGADO");  // id 100
-    titulo.EmissaoQrCode.idLocation = "100";
+    titulo.EmissaoQrCode->idLocation = "100";
     bo::ConsultarLocation(titulo);
     EXPECT_EQ(ApiLine(0), "GET /loc/100");
-    EXPECT_EQ(titulo.QRCodePix.IdTX, "TXLIGADO");
-    EXPECT_EQ(titulo.QRCodePix.Location, "pix.example.com/qr/v2/loc-100");
-    EXPECT_TRUE(titulo.QRCodePix.QrCode.startsWith("000201"));
+    EXPECT_EQ(titulo.QRCodePix->IdTX, "TXLIGADO");
+    EXPECT_EQ(titulo.QRCodePix->Location, "pix.example.com/qr/v2/loc-100");
+    EXPECT_TRUE(titulo.QRCodePix->QrCode.toString().startsWith("000201"));
 
     // authentication fails: nothing raised, the reason kept on the title
     server.SetHandler([](const StubRequest &) { return StubResponse::Json(401, R"({"error":"invalid_client"})", "Unauthorized"); });
@@ -382,8 +382,8 @@ TEST_F(PixTitulo, ConsultLocationIsSilentButKeepsTheProblem)
 TEST_F(PixTitulo, ConsultImmediateChargeWithItsPayment)
 {
     bo::GerarCobrancaImediataPix(titulo);
-    const QString txid = titulo.QRCodePix.IdTX;
-    titulo.EmissaoQrCode.idLocation = titulo.QRCodePix.idLocation;
+    const QString txid = titulo.QRCodePix->IdTX;
+    titulo.EmissaoQrCode->idLocation = titulo.QRCodePix->idLocation;
 
     auto ativa = bo::ConsultarCobrancaImediataTXId(titulo);
     EXPECT_EQ(ApiLine(1), "GET /loc/100");
@@ -396,7 +396,7 @@ TEST_F(PixTitulo, ConsultImmediateChargeWithItsPayment)
     EXPECT_TRUE(ativa->DadosPagamento.endToEndId.isEmpty());
     EXPECT_EQ(ativa->DadosPagamento.Retorno, rtl::Win1252::Encode(ativa->RetornoJson));
     EXPECT_TRUE(ativa->RetornoJson.startsWith(R"({"calendario":)")) << "the provider's key order is kept";
-    EXPECT_EQ(titulo.EmissaoQrCode.TXID, txid);
+    EXPECT_EQ(titulo.EmissaoQrCode->TXID, txid);
 
     ordered_json &c = fake.charges["cob/" + txid];
     c["status"] = "CONCLUIDA";

@@ -16,13 +16,13 @@ TEST(BoletoAmostras, PaginasParaOlhar)
         auto t = teste::Titulo(QString::fromLatin1(b));
         t->ImprimeComprovanteEntrega = b == QLatin1String("237") || b == QLatin1String("707") ? aSim : aNao;
         t->ImprimeFichaRegistro = b == QLatin1String("001") ? tSim : tNao;
-        t->Cedente.LinhaDigitavelRecibPagador = QStringLiteral("1");
+        t->Cedente->LinhaDigitavelRecibPagador = QStringLiteral("1");
         if (b == QLatin1String("399")) t->CobrancaRegistrada = 0;
         if (b == QLatin1String("341")) {
-            t->EmissaoQrCode.Gerar = 1;
-            t->QRCodePix.QrCode = QStringLiteral("00020101021226830014br.gov.bcb.pix2561qrpix.example.com/v2/cobv/9d36b84fc70b478fb95c12729b90ca25");
-            t->SacadoAvalista.Nome = QStringLiteral("Avalista Garantias SA");
-            t->SacadoAvalista.NumeroCPFCGC = QStringLiteral("11222333000181");
+            t->EmissaoQrCode->Gerar = 1;
+            t->QRCodePix->QrCode = QStringLiteral("00020101021226830014br.gov.bcb.pix2561qrpix.example.com/v2/cobv/9d36b84fc70b478fb95c12729b90ca25");
+            t->SacadoAvalista->Nome = QStringLiteral("Avalista Garantias SA");
+            t->SacadoAvalista->NumeroCPFCGC = QStringLiteral("11222333000181");
             t->GeraObsevacaoPadraoVariaveis = 1;
             t->ValorAbatimento = rtl::Currency::FromCents(1250);
             t->ValorMoraJuros = rtl::Currency::FromCents(41);

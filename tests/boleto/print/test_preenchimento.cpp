@@ -45,17 +45,17 @@ QStringList LinhasDoMemo(const Impresso &imp, const QString &nome)
 
 TEST_F(BancoDeTeste, FieldsOfTheThreeBoletoSectionsAndTheDeliveryReceipt)
 {
-    t->Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
-    t->Cedente.ContaBancaria.CIP = QStringLiteral("865");
+    t->Cedente->ContaBancaria.ImprimirDigitoBoleto = 1;
+    t->Cedente->ContaBancaria.CIP = QStringLiteral("865");
     t->AceiteDocumento = adSim;
     t->DescontoAbatimento = rtl::Currency::FromCents(1000);
     t->ValorOutrosCreditos = rtl::Currency::FromCents(250);
     t->ValorCobrado = rtl::Currency::FromCents(124706);
-    t->SacadoAvalista.Nome = QStringLiteral("Garantia Ávila S.A.");
-    t->SacadoAvalista.NumeroCPFCGC = QStringLiteral("11222333000181");
+    t->SacadoAvalista->Nome = QStringLiteral("Garantia Ávila S.A.");
+    t->SacadoAvalista->NumeroCPFCGC = QStringLiteral("11222333000181");
     t->ImprimeComprovanteEntrega = aSim;
     t->ImprimeFichaRegistro = tSim;
-    t->Sacado.Endereco.CEP = QStringLiteral("01310100");
+    t->Sacado->Endereco.CEP = QStringLiteral("01310100");
     Impresso imp(*t);
     ASSERT_EQ(imp.paginas.PageCount(), 2);
     EXPECT_EQ(imp.paginas.Title(), " Cobrança - NF10  Banco de Teste - Sacado: João da Silva Importações");
@@ -141,11 +141,11 @@ TEST_F(BancoDeTeste, DocumentsPrintThroughTheMaskTheirLengthCallsFor)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.numero);
-        t->Sacado.TipoInscricao = c.tipo;
-        t->Sacado.NumeroCPFCGC = QLatin1String(c.numero);
-        t->SacadoAvalista.Nome = QStringLiteral("Avalista");
-        t->SacadoAvalista.TipoInscricao = c.tipo;
-        t->SacadoAvalista.NumeroCPFCGC = QLatin1String(c.numero);
+        t->Sacado->TipoInscricao = c.tipo;
+        t->Sacado->NumeroCPFCGC = QLatin1String(c.numero);
+        t->SacadoAvalista->Nome = QStringLiteral("Avalista");
+        t->SacadoAvalista->TipoInscricao = c.tipo;
+        t->SacadoAvalista->NumeroCPFCGC = QLatin1String(c.numero);
         Impresso imp(*t);
         EXPECT_EQ(imp.Texto("txtSacadoCPFCGC"), QString::fromUtf8(c.impresso));
         EXPECT_EQ(imp.Texto("txtSacadoAvalistaCPFCGC3"), QString::fromUtf8(c.impresso));
@@ -160,13 +160,13 @@ TEST_F(BancoDeTeste, InstructionListGeneratedLinesAndFiduciaryAssignment)
     t->DataAbatimento = teste::Data(2025, 1, 10);
     t->ValorDesconto = rtl::Currency::FromCents(-500);  // not zero includes negative
     t->ValorMoraJuros = rtl::Currency::FromCents(41);
-    t->Cedente.ContaBancaria.BancoCorrespondente = QStringLiteral("320");
-    t->Cedente.Endereco.Rua = QStringLiteral("Rua A");
-    t->Cedente.Endereco.Numero = QStringLiteral("10");
-    t->Cedente.Endereco.CEP = QStringLiteral("80000000");
-    t->Cedente.Endereco.Bairro = QStringLiteral("Centro");
-    t->Cedente.Endereco.Cidade = QStringLiteral("Curitiba");
-    t->Cedente.Endereco.Estado = QStringLiteral("PR");
+    t->Cedente->ContaBancaria.BancoCorrespondente = QStringLiteral("320");
+    t->Cedente->Endereco.Rua = QStringLiteral("Rua A");
+    t->Cedente->Endereco.Numero = QStringLiteral("10");
+    t->Cedente->Endereco.CEP = QStringLiteral("80000000");
+    t->Cedente->Endereco.Bairro = QStringLiteral("Centro");
+    t->Cedente->Endereco.Cidade = QStringLiteral("Curitiba");
+    t->Cedente->Endereco.Estado = QStringLiteral("PR");
     Impresso imp(*t);
     const QStringList esperado = {
         "Protestar em 01/04/2025",
@@ -200,8 +200,8 @@ TEST_F(BancoDeTeste, BeneficiaryLayoutFollowsItsAddressAndCorrespondent)
         EXPECT_EQ(QPointF(nome->Left(), nome->Top()), QPointF(48, 61));
         EXPECT_TRUE(imp.Tem("txtEnderecoCedente3"));
     }
-    t->Cedente.EnderecoCedente.clear();
-    t->Cedente.ContaBancaria.BancoCorrespondente = QStringLiteral("637");
+    t->Cedente->EnderecoCedente.clear();
+    t->Cedente->ContaBancaria.BancoCorrespondente = QStringLiteral("637");
     {
         Impresso imp(*t);
         const auto *nome = imp.form->Find("txtNomeCedente3");
@@ -210,9 +210,9 @@ TEST_F(BancoDeTeste, BeneficiaryLayoutFollowsItsAddressAndCorrespondent)
         EXPECT_FALSE(imp.Tem("txtEnderecoCedente3"));
         EXPECT_EQ(imp.Texto("txtNomeCedente3"), "CÂMBIO EXPORTADORA LTDA      CNPJ: 12345678000195");
     }
-    t->Cedente.NumeroCPFCGC.clear();
+    t->Cedente->NumeroCPFCGC.clear();
     EXPECT_EQ(Impresso(*t).Texto("txtNomeCedente"), "CÂMBIO EXPORTADORA LTDA");
-    t->Cedente.ContaBancaria.BancoCorrespondente = QStringLiteral("707");
+    t->Cedente->ContaBancaria.BancoCorrespondente = QStringLiteral("707");
     t->ImprimeComprovanteEntrega = aSim;
     Impresso daycoval(*t);
     EXPECT_EQ(daycoval.Texto("txtNomeCedenteEntrega"), "CÂMBIO EXPORTADORA LTDA / BANCO DAYCOVAL S.A");
@@ -222,13 +222,13 @@ TEST_F(BancoDeTeste, BeneficiaryLayoutFollowsItsAddressAndCorrespondent)
 TEST_F(BancoDeTeste, TypeableLineOfThePayersReceiptOnlyWhenAskedFor)
 {
     for (const char *valor : {"", "0", "S"}) {
-        t->Cedente.LinhaDigitavelRecibPagador = QLatin1String(valor);
+        t->Cedente->LinhaDigitavelRecibPagador = QLatin1String(valor);
         Impresso imp(*t);
         EXPECT_FALSE(imp.Tem("txtLinhaDigitavel")) << valor;
         EXPECT_FALSE(imp.Tem("lblReciboPagador")) << valor;
         EXPECT_EQ(imp.Texto("lblReciboSacado"), "Recibo do Pagador") << valor;
     }
-    t->Cedente.LinhaDigitavelRecibPagador = QStringLiteral("1");
+    t->Cedente->LinhaDigitavelRecibPagador = QStringLiteral("1");
     Impresso imp(*t);
     EXPECT_EQ(imp.Texto("txtLinhaDigitavel"), Linha(*t));
     EXPECT_EQ(imp.Texto("lblReciboPagador"), "Recibo Pagador");
@@ -237,14 +237,14 @@ TEST_F(BancoDeTeste, TypeableLineOfThePayersReceiptOnlyWhenAskedFor)
 
 TEST_F(BancoDeTeste, PixQrCodeOnlyWithAChargeAndItsBrCode)
 {
-    t->EmissaoQrCode.Gerar = 1;
+    t->EmissaoQrCode->Gerar = 1;
     t->ImprimeFichaRegistro = tSim;
     {
         Impresso imp(*t);
         EXPECT_FALSE(imp.Tem("ImgQRCode") || imp.Tem("ImgQRCode2") || imp.Tem("ImgQRCode3"));
         EXPECT_EQ(imp.form->Find("txtInstrucoes")->Width(), 502);
     }
-    t->QRCodePix.QrCode = QStringLiteral("00020101021226800014br.gov.bcb.pix2558pix.example.com/qr/v2/cobv/abc5204000053039865802BR6304ABCD");
+    t->QRCodePix->QrCode = QStringLiteral("00020101021226800014br.gov.bcb.pix2558pix.example.com/qr/v2/cobv/abc5204000053039865802BR6304ABCD");
     Impresso imp(*t);
     for (const char *qr : {"ImgQRCode", "ImgQRCode2", "ImgQRCode3"}) {
         ASSERT_TRUE(imp.Tem(qr)) << qr;
@@ -253,7 +253,7 @@ TEST_F(BancoDeTeste, PixQrCodeOnlyWithAChargeAndItsBrCode)
     auto *memo = imp.form->Find<report::Memo>("txtInstrucoes3");
     EXPECT_EQ(memo->Width(), 368);
     EXPECT_EQ(memo->FontSize(), 6);
-    t->EmissaoQrCode.Gerar = 2;
+    t->EmissaoQrCode->Gerar = 2;
     EXPECT_FALSE(Impresso(*t).Tem("ImgQRCode3"));
 }
 
@@ -293,7 +293,7 @@ TEST(BoletoPreenchimento, BankHeaderOfEachSection)
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.banco) + " " + c.corresp + " " + TFormBoleto::Sufixo(c.secao).toStdString());
         auto t = Titulo(QLatin1String(c.banco));
-        t->Cedente.ContaBancaria.BancoCorrespondente = QLatin1String(c.corresp);
+        t->Cedente->ContaBancaria.BancoCorrespondente = QLatin1String(c.corresp);
         t->ImprimeComprovanteEntrega = aSim;
         t->ImprimeFichaRegistro = tSim;
         Impresso imp(*t);
@@ -400,11 +400,11 @@ TEST(BoletoVariantes, CaixaShowsItsMarkMemoAndLineInEverySection)
 {
     auto t = Titulo(QStringLiteral("104"));
     t->NossoNumero = QStringLiteral("14000000000000001");
-    t->Cedente.CodigoCedente = QStringLiteral("123456");
-    t->Cedente.DigitoCodigoCedente = QStringLiteral("7");
+    t->Cedente->CodigoCedente = QStringLiteral("123456");
+    t->Cedente->DigitoCodigoCedente = QStringLiteral("7");
     t->ImprimeFichaRegistro = tSim;
-    t->Cedente.ContaBancaria.BoletoResponsabilidade = QStringLiteral("S");
-    t->Cedente.ContaBancaria.BancoCorrespondente = QStringLiteral("320");
+    t->Cedente->ContaBancaria.BoletoResponsabilidade = QStringLiteral("S");
+    t->Cedente->ContaBancaria.BancoCorrespondente = QStringLiteral("320");
     Impresso imp(*t);
     ASSERT_EQ(imp.paginas.PageCount(), 2);
     EXPECT_EQ(imp.form->QRSubDetail1->Height(), 390);
@@ -431,11 +431,11 @@ TEST(BoletoVariantes, CaixaShowsItsMarkMemoAndLineInEverySection)
 TEST(BoletoVariantes, BanestesPrintsTheKeyOfTheBarcodeItPrints)
 {
     auto t = Titulo(QStringLiteral("021"));
-    t->Cedente.ContaBancaria.CodigoAgencia.clear();
-    t->Cedente.ContaBancaria.NumeroConta = QStringLiteral("123456");
-    t->Cedente.ContaBancaria.DigitoConta = QStringLiteral("7");
+    t->Cedente->ContaBancaria.CodigoAgencia.clear();
+    t->Cedente->ContaBancaria.NumeroConta = QStringLiteral("123456");
+    t->Cedente->ContaBancaria.DigitoConta = QStringLiteral("7");
     t->ImprimeFichaRegistro = tSim;
-    t->Cedente.ContaBancaria.BancoCorrespondente = QStringLiteral("320");
+    t->Cedente->ContaBancaria.BancoCorrespondente = QStringLiteral("320");
     t->ChaveASBACE = QStringLiteral("velha");
     // The caller never read the barcode and asks for no line in the receipt:
     // the key still prints, the one the bars carry.
@@ -462,9 +462,9 @@ TEST(BoletoVariantes, UnregisteredHsbcPrintsTheOlderWording)
     t->DataJuliana = QStringLiteral("0645");
     t->NossoNumero = QStringLiteral("1234");
     t->Parcela = QStringLiteral("02");
-    t->Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
-    t->Cedente.Endereco.Rua = QStringLiteral("Rua XV");
-    t->Cedente.Endereco.Complemento = QStringLiteral("80020-000 PR");
+    t->Cedente->ContaBancaria.ImprimirDigitoBoleto = 1;
+    t->Cedente->Endereco.Rua = QStringLiteral("Rua XV");
+    t->Cedente->Endereco.Complemento = QStringLiteral("80020-000 PR");
     Impresso imp(*t);
     EXPECT_EQ(imp.paginas.Title(), "Cobrança - NF10 - HSBC - Sacado: João da Silva Importações");
     EXPECT_EQ(imp.form->QRSubDetail1->Height(), 388);

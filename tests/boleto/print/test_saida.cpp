@@ -116,8 +116,8 @@ TEST_F(Saida, PdfInTheTemporaryFolderWithTheTitlesTexts)
 TEST_F(Saida, TabOrZeroWidthSpaceInThePayerKeepsTheOwnPdfWriter)
 {
     auto t = Titulo();
-    t->Sacado.Nome = QStringLiteral("João da\tSilva Importações");
-    t->Sacado.Endereco.Rua = QStringLiteral("Avenida \u200BPaulista");
+    t->Sacado->Nome = QStringLiteral("João da\tSilva Importações");
+    t->Sacado->Endereco.Rua = QStringLiteral("Avenida \u200BPaulista");
     rtl::TStringList mensagem;
     const QString caminho = GerarPDF(*t, QString(), QString(), mensagem);
     const QString info = report::test::RunTool("pdfinfo", {caminho}).out;
@@ -246,7 +246,7 @@ TEST_F(Saida, BarcodeAndPixQrReadBackFromThePdf)
 {
     auto t = Titulo(QStringLiteral("104"));
     t->NossoNumero = QStringLiteral("14000000000000001");
-    t->Cedente.CodigoCedente = QStringLiteral("123456");
+    t->Cedente->CodigoCedente = QStringLiteral("123456");
     t->ImprimeComprovanteEntrega = aSim;
     t->ImprimeFichaRegistro = tSim;
     rtl::TStringList mensagem;
@@ -263,8 +263,8 @@ TEST_F(Saida, BarcodeAndPixQrReadBackFromThePdf)
     const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
     if (zbarimg.isEmpty()) GTEST_SKIP() << "zbarimg not installed";
     auto itau = Titulo();
-    itau->EmissaoQrCode.Gerar = 1;
-    itau->QRCodePix.QrCode = QStringLiteral(
+    itau->EmissaoQrCode->Gerar = 1;
+    itau->QRCodePix->QrCode = QStringLiteral(
         "00020101021226900014br.gov.bcb.pix2568qrcodes.example.com.br/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca25"
         "5204000053039865802BR5913CAMBIO EXPORT6008CURITIBA62070503***6304ABCD");
     const QString pdfItau = GerarPDF(*itau, QString(), QString(), mensagem);
@@ -274,7 +274,7 @@ TEST_F(Saida, BarcodeAndPixQrReadBackFromThePdf)
     EXPECT_TRUE(simbolos.contains("I2/5:" + itau->CodigoBarra()->Codigo)) << lido.out.toStdString();
     // The payload exactly, without a byte-order mark before "000201", in the
     // receipt and in the compensation form.
-    EXPECT_EQ(simbolos.count("QR-Code:" + itau->QRCodePix.QrCode), 2) << lido.out.toStdString();
+    EXPECT_EQ(simbolos.count("QR-Code:" + itau->QRCodePix->QrCode), 2) << lido.out.toStdString();
 }
 
 TEST_F(Saida, CompensationFormImageStartsAtTheFormWhereverItPrints)
@@ -364,14 +364,14 @@ TEST_F(Saida, ARefilledFormPrintsWhatANewFormPrints)
             t->NossoNumero = QString::number(12345678 + n);
             t->ImprimeComprovanteEntrega = c.secoes ? aSim : aNao;
             t->ImprimeFichaRegistro = c.secoes ? tSim : tNao;
-            t->Cedente.LinhaDigitavelRecibPagador = c.linhaRecibo ? QStringLiteral("1") : QString();
+            t->Cedente->LinhaDigitavelRecibPagador = c.linhaRecibo ? QStringLiteral("1") : QString();
             if (c.pix) {
-                t->EmissaoQrCode.Gerar = 1;
-                t->QRCodePix.QrCode = QStringLiteral("00020101021226830014br.gov.bcb.pix2561qrpix.example.com/v2/"
+                t->EmissaoQrCode->Gerar = 1;
+                t->QRCodePix->QrCode = QStringLiteral("00020101021226830014br.gov.bcb.pix2561qrpix.example.com/v2/"
                                                      "cobv/9d36b84fc70b478fb95c12729b90ca25");
             }
-            if (c.avalista) t->SacadoAvalista.Nome = QStringLiteral("Avalista Garantias SA");
-            if (!c.registrada) t->Cedente.EnderecoCedente.clear();
+            if (c.avalista) t->SacadoAvalista->Nome = QStringLiteral("Avalista Garantias SA");
+            if (!c.registrada) t->Cedente->EnderecoCedente.clear();
             return t;
         };
         auto t = titulo(), copia = titulo();

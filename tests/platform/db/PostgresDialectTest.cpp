@@ -395,6 +395,11 @@ TEST_F(PostgresDialect, MoreStatementsAnswerAsOnSqlite)
         {"select nome from tolva_fin.fornecedor where codigo = :c or nome = :c order by 1", {{"c", QStringLiteral("3")}}},
         {"select sequencial from tolva_fin.titulo_pagar where numero_titulo > :n and codigo_fornecedor <> numero_titulo order by 1",
          {{"n", 5}}},
+        // a grouped expression with a bind, also a result column
+        {"select decode(:p, 'N', 0, codigo_fornecedor) f, count(*), sum(valor) from tolva_fin.titulo_pagar "
+         "group by decode(:p, 'N', 0, codigo_fornecedor) order by 1", {{"p", QStringLiteral("S")}}},
+        {"select x.codigo_fornecedor, nvl(:p, 'N') || x.codigo_fornecedor, count(*) from tolva_fin.titulo_pagar x "
+         "group by x.codigo_fornecedor, nvl(:p, 'N') || x.codigo_fornecedor having count(*) > 0 order by 1", {{"p", QVariant()}}},
     };
     for (const More &c : cases) {
         auto q = Query(QString::fromUtf8(c.sql));
