@@ -346,15 +346,6 @@ void SetSessionRights(db::Connection &c, const QVariant &noInsert, const QVarian
     c.SetState(QStringLiteral("NO_INSERT"), noInsert);
     c.SetState(QStringLiteral("NO_UPDATE"), noUpdate);
     c.SetState(QStringLiteral("NO_DELETE"), noDelete);
-    if (c.Kind() == db::Engine::Sqlite)
-        return;
-    // A server's routines read the package state of their own session.
-    auto setting = [](const QVariant &v) {
-        return v.isValid() && !v.isNull() ? QString::number(v.toDouble(), 'g', 15) : QString();
-    };
-    c.ExecuteNative(QStringLiteral("SELECT set_config('tolva.no_insert', '%1', false), set_config('tolva.no_update', '%2', false), "
-                                   "set_config('tolva.no_delete', '%3', false)")
-                        .arg(setting(noInsert), setting(noUpdate), setting(noDelete)));
 }
 
 } // namespace hostdb

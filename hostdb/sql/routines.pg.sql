@@ -16,8 +16,14 @@ CREATE FUNCTION tolva.sessao__valor(p_chave text) RETURNS text LANGUAGE sql STAB
 -- Whether the session has set the value at all (to a value or to nothing).
 CREATE FUNCTION tolva.sessao__definido(p_chave text) RETURNS boolean LANGUAGE sql STABLE AS
   $$ SELECT current_setting('tolva.' || p_chave, true) IS NOT NULL $$;
-CREATE FUNCTION tolva.sessao__define(p_chave text, p_valor text) RETURNS void LANGUAGE sql AS
-  $$ SELECT set_config('tolva.' || p_chave, coalesce(p_valor, ''), false); SELECT $$;
+-- The connection keeps its own copy of the package state, as the embedded
+-- engine does; the notice tells it the new value.
+CREATE FUNCTION tolva.sessao__define(p_chave text, p_valor text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('tolva.' || p_chave, coalesce(p_valor, ''), false);
+  RAISE NOTICE 'tolva.state:%=%', p_chave, coalesce(p_valor, '');
+END
+$$;
 
 -- The module's user: the host's user name when the connection gave one
 -- ("tolva.user_name", as USER reads it), else the database login.

@@ -777,7 +777,18 @@ QString Translator::pgCall(int i, int e, int &next)
             out = QStringLiteral("oracompat.") + f.toLower() + QLatin1Char('(') + joined + QLatin1Char(')');
     } else if (f == QLatin1String("NVL")) {
         arity(2, 2);
-        out = QStringLiteral("COALESCE(") + arg(0) + QLatin1Char(',') + arg(1) + QLatin1Char(')');
+        // A bound value beside a whole number would take the integer type
+        // from it and refuse 0,5; NUMBER has no such narrower type.
+        auto lone = [&](int k, Kind kind) {
+            const auto [ab, ae] = args[size_t(k)];
+            return ae == ab + 1 && t[ab].kind == kind;
+        };
+        auto operand = [&](int k) {
+            const bool whole = lone(k, Kind::Number) && !t[args[size_t(k)].first].text.contains(QLatin1Char('.'))
+                               && !t[args[size_t(k)].first].text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+            return whole && lone(1 - k, Kind::Param) ? arg(k) + QStringLiteral("::numeric") : arg(k);
+        };
+        out = QStringLiteral("COALESCE(") + operand(0) + QLatin1Char(',') + operand(1) + QLatin1Char(')');
     } else if (f == QLatin1String("NVL2")) {
         arity(3, 3);
         out = QStringLiteral("(CASE WHEN (%1) IS NOT NULL THEN (%2) ELSE (%3) END)").arg(arg(0), arg(1), arg(2));

@@ -178,7 +178,9 @@ public:
 
     double ServerNow() override
     {
-        const QVariant now = SelectNative(QStringLiteral("SELECT localtimestamp(0)"));
+        // A clock the process fixed reaches the server as SYSDATE does.
+        const QVariant now = SelectNative(QStringLiteral(
+            "SELECT coalesce(nullif(current_setting('tolva.server_clock', true), '')::timestamp(0), localtimestamp(0))"));
         return now.toDouble();
     }
     void ExecuteScript(const QString &sqliteText) override { ExecuteNative(TranslatePlainSqlite(sqliteText)); }
@@ -224,6 +226,10 @@ public:
     void Rollback() override
     {
         m_begun = false;
+        // What the transaction set on the server is undone with it; the
+        // session state kept here is not (package variables are not
+        // transactional), so all of it goes again.
+        m_sentSession.clear();
         if (PQstatus(m_conn) != CONNECTION_OK) {
             // The server rolled the transaction back when the connection
             // went; a new one is made for what follows.
@@ -279,6 +285,13 @@ public:
 private:
     PgConnection() = default;
     void AfterConnect();
+    // The session state kept on this side (user, clock, package state)
+    // copied to the server's settings "tolva.<key>" where they differ from
+    // what it holds, before a statement runs.
+    void SyncSession();
+    // A server routine changed the package state: the copy here follows.
+    static void Notice(void *connection, const PGresult *notice);
+    QHash<QString, QString> m_sentSession;   // setting (without "tolva.") -> value the server holds
     QVariant SelectNative(const QString &sql);
     // The statement run to its end, its whole result checked.
     PGresult *RunWhole(const QString &sql, const QVariantList &binds);
@@ -390,9 +403,22 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
     case QMetaType::QDate:
         out = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         return true;
-    case QMetaType::QDateTime:
-        out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2) {
+            // A date in a number's place is its day number, as the fields hold it.
+            const double days = double(kEpoch.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
+            out = QByteArray::number(days, 'g', QLocale::FloatingPointShortest);
+        } else if (date) {
+            out = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        } else {
+            // Text, or a place whose type the statement leaves open: the
+            // date and time as the session writes them, which TO_CHAR,
+            // TO_DATE and the timestamp columns read back.
+            out = moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
+        }
         return true;
+    }
     case QMetaType::QByteArray:
         out = value.toByteArray();
         format = 1;
@@ -410,6 +436,7 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
     FinishReading();
+    SyncSession();
     const int n = int(p.paramTypes.size());
     std::vector<QByteArray> texts(static_cast<size_t>(n));
     std::vector<const char *> pointers(size_t(n), nullptr);
@@ -449,7 +476,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         // head of the queue: the statement's, now that the savepoint's
         // answer was read. Asked earlier it would go to the savepoint, and
         // the statement's rows would come whole.
-        if (singleRow)
+        if (ok && singleRow)
             PQsetSingleRowMode(m_conn);
     }
 }
@@ -590,6 +617,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
 void PgConnection::ExecuteNative(const QString &sql)
 {
     FinishReading();
+    SyncSession();
     const QByteArray utf8 = sql.toUtf8();
     ++g_roundTrips;
     if (!PQsendQuery(m_conn, utf8.constData()))
@@ -929,8 +957,8 @@ std::unique_ptr<PgConnection> PgConnection::Connect(const QString &location, con
     if (PQstatus(c->m_conn) != CONNECTION_OK)
         throw EDatabaseError(connectionProblem(c->m_conn, c->m_location));
     // The server's notices ("... does not exist, skipping") are no news
-    // for the user.
-    PQsetNoticeProcessor(c->m_conn, [](void *, const char *) {}, nullptr);
+    // for the user; those of the package state are for the connection.
+    PQsetNoticeReceiver(c->m_conn, &PgConnection::Notice, c.get());
     const int major = PQserverVersion(c->m_conn) / 10000;
     if (major != kServerMajor)
         throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados %1: o servidor é "
@@ -940,24 +968,97 @@ std::unique_ptr<PgConnection> PgConnection::Connect(const QString &location, con
     return c;
 }
 
+// A state value as the server's setting holds it: whole numbers without
+// decimals, Null as the empty text.
+QString sessionText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+void PgConnection::SyncSession()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        return;
+    QList<std::pair<QString, QString>> wanted{
+        {QStringLiteral("user_name"), m_userName},
+        {QStringLiteral("user_id"), QString::number(m_userId)},
+        {QStringLiteral("server_clock"), ServerClockIsSet() ? QString::fromLatin1(timestampText(ServerClockNow())) : QString()},
+    };
+    static const QRegularExpression key(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (auto it = m_state.cbegin(); it != m_state.cend(); ++it)
+        if (key.match(it.key()).hasMatch())
+            wanted.append({it.key().toLower(), sessionText(it.value())});
+    std::vector<QByteArray> texts;
+    QStringList calls;
+    for (const auto &[name, value] : wanted) {
+        auto sent = m_sentSession.constFind(name);
+        if (sent != m_sentSession.constEnd() && *sent == value)
+            continue;
+        texts.push_back(QByteArrayLiteral("tolva.") + name.toUtf8());
+        texts.push_back(value.toUtf8());
+        calls << QStringLiteral("set_config($%1, $%2, false)").arg(texts.size() - 1).arg(texts.size());
+    }
+    if (calls.isEmpty())
+        return;
+    std::vector<const char *> pointers;
+    for (const QByteArray &t : texts)
+        pointers.push_back(t.constData());
+    const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
+    ++g_roundTrips;
+    Result r(PQexecParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+    if (PQresultStatus(r.r) != PGRES_TUPLES_OK)
+        Fail(r.r);
+    for (size_t i = 0; i + 1 < texts.size(); i += 2)
+        m_sentSession.insert(QString::fromUtf8(texts[i].mid(6)), QString::fromUtf8(texts[i + 1]));
+}
+
+void PgConnection::Notice(void *connection, const PGresult *notice)
+{
+    static const QLatin1String prefix("tolva.state:");
+    const QString message = text(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
+    if (!message.startsWith(prefix))
+        return;
+    const qsizetype equals = message.indexOf(QLatin1Char('='), prefix.size());
+    if (equals < 0)
+        return;
+    auto *c = static_cast<PgConnection *>(connection);
+    const QString name = message.mid(prefix.size(), equals - prefix.size()).toLower();
+    const QString value = message.mid(equals + 1);
+    c->m_state.insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
+    c->m_sentSession.insert(name, value);
+}
+
 void PgConnection::AfterConnect()
 {
     ++m_generation;   // a new server session knows none of the prepared statements
+    m_sentSession.clear();
+    m_sentSession.insert(QStringLiteral("server_clock"), QString());
     // Oracle's functions ahead of the catalogue's; the lock wait as the
     // busy time-out; Oracle's DATE has no time zone, and a date written as
-    // text ('15/03/2024') reads the day first, as the session's format does.
-    // USER and UID are the connection's user, as on the embedded side (the
-    // host opens a server connection as the user the server let in).
-    char *user = PQescapeLiteral(m_conn, m_userName.toUtf8().constData(), size_t(m_userName.toUtf8().size()));
-    const QString userLiteral = user ? QString::fromUtf8(user) : QStringLiteral("''");
-    PQfreemem(user);
+    // text ('15/03/2024') reads the day first, as the session's format does;
+    // the package state's notices reach the connection. USER and UID are
+    // the connection's user, as on the embedded side (the host opens a
+    // server connection as the user the server let in): SyncSession hands
+    // them over with the rest of the session state.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'; "
-                                 "SELECT set_config('tolva.user_name', %3, false), set_config('tolva.user_id', '%4', false)")
+                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice")
                       .arg(PostgresSearchPath())
-                      .arg(BusyTimeout())
-                      .arg(userLiteral)
-                      .arg(m_userId));
+                      .arg(BusyTimeout()));
+    SyncSession();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/ServerBinds.h"
 
 
 namespace db {
@@ -28,6 +29,27 @@ TFieldType typeFromDeclaration(const QByteArray &decl, int &size)
     // NUMBER is a float even when whole, as the Oracle driver gave it.
     size = 0;
     return ftFloat;
+}
+
+// The type of a parameter's value: its own when the caller set it, else
+// that of the master's field that gives it.
+TFieldType paramType(TQuery &q, const QString &name)
+{
+    const TParam *p = q.Params().FindParam(name);
+    if (p && p->Bound())
+        return p->DataType();
+    TDataSource *master = q.DataSource();
+    if (master && master->DataSet())
+        if (TField *f = master->DataSet()->FindField(name))
+            return f->DataType();
+    return p ? p->DataType() : ftUnknown;
+}
+
+std::function<QVariant(const QString &)> typedForServer(TQuery &q, std::function<QVariant(const QString &)> value)
+{
+    if (EngineOf(q.DatabaseObject()) == Engine::Sqlite)
+        return value;
+    return [&q, value = std::move(value)](const QString &name) { return ServerBindValue(value(name), paramType(q, name)); };
 }
 
 } // namespace
@@ -152,7 +174,7 @@ QVariant TQuery::ParamValue(const QString &name) const
 Binds TQuery::MakeBinds()
 {
     Binds b;
-    b.get = [this](const QString &name) { return ParamValue(name); };
+    b.get = typedForServer(*this, [this](const QString &name) { return ParamValue(name); });
     b.set = [this](const QString &name, const QVariant &value) {
         if (TParam *p = m_params.FindParam(name))
             p->SetValue(value);
@@ -199,7 +221,7 @@ void TQuery::InternalOpen()
         throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
     Statement &st = *m_stmt;
     st.OnInterrupt = nullptr;
-    st.Execute([this](const QString &name) { return ParamValue(name); });
+    st.Execute(typedForServer(*this, [this](const QString &name) { return ParamValue(name); }));
     const int n = st.ColumnCount();
     m_types.assign(size_t(n), ftUnknown);
     std::vector<int> sizes(static_cast<size_t>(n));

@@ -147,4 +147,11 @@ double ServerClockNow()
     return clock ? clock() : localNow();
 }
 
+bool ServerClockIsSet()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    return bool(r.clock);
+}
+
 } // namespace db

@@ -55,5 +55,7 @@ void CreateSchema(Connection &connection);
 // SYSDATE: days since 1899-12-30; the default is the machine's local time.
 void SetServerClock(std::function<double()> clock);
 double ServerClockNow();
+// A clock was set (a server connection then hands it to its session).
+bool ServerClockIsSet();
 
 } // namespace db

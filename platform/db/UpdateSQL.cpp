@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
+#include "platform/db/ServerBinds.h"
 
 #include <QHash>
 #include <QMutex>
@@ -183,12 +184,13 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(dataSet.Name));
     const auto translation = Translate(text, EngineOf(db));
-    auto value = [&dataSet](const QString &name) -> QVariant {
+    const bool server = EngineOf(db) != Engine::Sqlite;
+    auto value = [&dataSet, server](const QString &name) -> QVariant {
         if (name.startsWith(QLatin1String("OLD_")))
             if (TField *f = dataSet.FindField(name.mid(4)))
-                return dataSet.FieldOldValue(f->Index());
+                return server ? ServerBindValue(dataSet.FieldOldValue(f->Index()), f->DataType()) : dataSet.FieldOldValue(f->Index());
         if (TField *f = dataSet.FindField(name))
-            return dataSet.FieldValue(f->Index());
+            return server ? ServerBindValue(dataSet.FieldValue(f->Index()), f->DataType()) : dataSet.FieldValue(f->Index());
         return QVariant();
     };
     if (kind == ukModify)
