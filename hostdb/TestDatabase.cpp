@@ -6,9 +6,13 @@
 
 #include "platform/db/Errors.h"
 
+#include "platform/db/Routines.h"
+
 #include <QAtomicInt>
+#include <QDate>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdlib>
 
 namespace hostdb {
@@ -32,10 +36,15 @@ bool exists(db::Connection &c, const QString &database)
 }
 
 // Made once per run: the first test process builds it, the others wait on
-// the server's advisory lock and find it done.
+// the server's advisory lock and find it done. The demo data is dated from
+// the session's day, which a test may have fixed: one model per day, so that
+// a process gets the data it would get from the embedded engine.
 QString templateDatabase(const QString &server, bool withDemoData)
 {
-    const QString name = withDemoData ? QStringLiteral("modulo_modelo_demo") : QStringLiteral("modulo_modelo");
+    const QDate day = db::ServerClockIsSet() ? QDate(1899, 12, 30).addDays(qint64(std::floor(db::ServerClockNow())))
+                                             : QDate::currentDate();
+    const QString name = withDemoData ? QStringLiteral("modulo_modelo_demo_") + day.toString(QStringLiteral("yyyyMMdd"))
+                                      : QStringLiteral("modulo_modelo");
     auto c = admin(server);
     c->ExecuteNative(QStringLiteral("SELECT pg_advisory_lock(72530)"));
     try {
