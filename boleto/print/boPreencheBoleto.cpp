@@ -87,6 +87,7 @@ private:
     const QString corresp;
     const bool semRegistro399;
     QString ag, nn, cart, esp, uso;
+    QString processamento;  // today, read once for every section
     std::unique_ptr<TboCobCodBar> barra;
     QString linha;
 
@@ -120,6 +121,7 @@ private:
         const bool comDigito = conta.ImprimirDigitoBoleto == 1 && !(m == M::SemRegistro && semRegistro399);
         nn = comDigito ? t.NossoNumero + QLatin1Char('-') + t.DigitoNossoNumero() : t.NossoNumero.toString();
         cart = t.Carteira;
+        processamento = Data(rtl::Date());
         esp.clear();
         uso.clear();
     }
@@ -358,7 +360,7 @@ private:
         Escrever("txtNomeCedente", s, NomeCedente(s));
         Escrever("txtAgenciaCodigoCedente", s, ag);
         Escrever("txtNumeroDocumento", s, t.NumeroDocumento);
-        Escrever("txtDataProcessamento", s, m == M::SemRegistro && semRegistro399 ? QString() : Data(rtl::Date()));
+        Escrever("txtDataProcessamento", s, m == M::SemRegistro && semRegistro399 ? QString() : processamento);
         Escrever("txtNossoNumero", s, nn);
         const bool real = banco == QLatin1String("399") && (m == M::Padrao || m == M::SemRegistro);
         Escrever("txtEspecieMoeda", s, real ? QStringLiteral("REAL") : QStringLiteral("R$"));

@@ -46,7 +46,7 @@ struct Line {
 };
 
 // Greedy word wrap; a word wider than the box is broken where it overflows.
-void Wrap(const QString &paragraph, const QFontMetricsF &fm, double width, std::vector<Line> &out)
+template <class Advance> void Wrap(const QString &paragraph, Advance &&advance, double width, std::vector<Line> &out)
 {
     const QStringList words = paragraph.split(QChar(' '), Qt::SkipEmptyParts);
     const size_t first = out.size();
@@ -54,7 +54,7 @@ void Wrap(const QString &paragraph, const QFontMetricsF &fm, double width, std::
     // loop would measure every growing prefix.
     if (words.size() > 1) {
         const QString whole = words.join(QChar(' '));
-        if (fm.horizontalAdvance(whole) <= width) {
+        if (advance(whole) <= width) {
             out.push_back({whole, true});
             return;
         }
@@ -63,15 +63,15 @@ void Wrap(const QString &paragraph, const QFontMetricsF &fm, double width, std::
     auto flush = [&] { out.push_back({current, false}); current.clear(); };
     for (QString word : words) {
         const QString candidate = current.isEmpty() ? word : current + QChar(' ') + word;
-        if (fm.horizontalAdvance(candidate) <= width) {
+        if (advance(candidate) <= width) {
             current = candidate;
             continue;
         }
         if (!current.isEmpty())
             flush();
-        while (fm.horizontalAdvance(word) > width && word.size() > 1) {
+        while (advance(word) > width && word.size() > 1) {
             int n = 1;
-            while (n < word.size() && fm.horizontalAdvance(word.left(n + 1)) <= width)
+            while (n < word.size() && advance(word.left(n + 1)) <= width)
                 ++n;
             current = word.left(n);
             flush();
@@ -90,14 +90,34 @@ TextItem::TextItem(QString name) : Item(std::move(name)), m_font(ReportFont()) {
 
 double TextItem::LineHeight() const
 {
-    if (m_lineHeight <= 0 || m_lineFont != m_font) {
+    Measures &m = m_measures;
+    // A refilled form gives its items back their own fonts: the same font
+    // data, told apart without comparing every attribute.
+    if (m.lineHeight <= 0 || (!m.font.isCopyOf(m_font) && m.font != m_font)) {
         const QFontMetricsF fm(m_font, DesignDevice());
         // Lines are as high as the layouts were designed with: whole design
         // pixels of ascent and descent (nine lines of 7-point Arial in 105).
-        m_lineHeight = std::ceil(fm.ascent()) + std::ceil(fm.descent());
-        m_lineFont = m_font;
+        m.lineHeight = std::ceil(fm.ascent()) + std::ceil(fm.descent());
+        m.font = m_font;
+        m.widths.clear();
     }
-    return m_lineHeight;
+    return m.lineHeight;
+}
+
+double TextItem::Advance(const QString &text) const
+{
+    LineHeight();  // the measures are of the current font
+    Measures &m = m_measures;
+    const auto it = m.widths.constFind(text);
+    if (it != m.widths.constEnd())
+        return *it;
+    // A batch prints few distinct texts in one box; a bound keeps a box
+    // that prints many from holding them all.
+    if (m.widths.size() >= 256)
+        m.widths.clear();
+    const double w = QFontMetricsF(m_font, DesignDevice()).horizontalAdvance(text);
+    m.widths.insert(text, w);
+    return w;
 }
 
 void TextItem::Print(PrintContext &ctx) const
@@ -134,12 +154,12 @@ void TextItem::Print(PrintContext &ctx) const
         return;
     }
 
-    const QFontMetricsF fm(m_font, DesignDevice());
+    const auto advance = [this](const QString &s) { return Advance(s); };
     std::vector<Line> lines;
     for (const QString &entry : entries) {
         for (const QString &para : entry.split(QChar('\n'))) {
             if (m_wordWrap)
-                Wrap(para, fm, box.width(), lines);
+                Wrap(para, advance, box.width(), lines);
             else
                 lines.push_back({para, true});
         }
@@ -164,7 +184,7 @@ void TextItem::Print(PrintContext &ctx) const
         double used = 0;
         std::vector<double> widths;
         for (const QString &w : words) {
-            widths.push_back(fm.horizontalAdvance(w));
+            widths.push_back(Advance(w));
             used += widths.back();
         }
         const double gap = std::max(0.0, (box.width() - used) / double(words.size() - 1));

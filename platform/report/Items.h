@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QStringList>
@@ -136,9 +137,21 @@ public:
     double LineHeight() const;
 
 private:
+    // The width of a text in the item's font.
+    double Advance(const QString &text) const;
+    // What the item measured with its font. The item keeps them when its
+    // properties are put back from a snapshot (a form refilled per record),
+    // and a copy starts without them.
+    struct Measures {
+        Measures() = default;
+        Measures(const Measures &) {}
+        Measures &operator=(const Measures &) { return *this; }
+        QFont font;
+        double lineHeight = 0;
+        QHash<QString, double> widths;
+    };
     QFont m_font;
-    mutable QFont m_lineFont;
-    mutable double m_lineHeight = 0;
+    mutable Measures m_measures;
     QColor m_fontColor = Qt::black;
     QColor m_color = Qt::white;
     Align m_align = Align::Left;

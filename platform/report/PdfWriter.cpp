@@ -10,7 +10,10 @@
 #include <QSaveFile>
 #include <QPageSize>
 #include <QRawFont>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -43,50 +46,119 @@ void Add32(QByteArray &b, quint32 v)
     Add16(b, v & 0xFFFF);
 }
 
-void Int(QByteArray &b, qint64 v)
+// Bytes of a file or a content stream, grown by doubling and kept between
+// pages: a page's content is written into the space the last one left.
+class Bytes {
+public:
+    Bytes() = default;
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    ~Bytes() { std::free(m_data); }
+
+    const char *data() const { return m_data; }
+    char *data() { return m_data; }
+    qsizetype size() const { return qsizetype(m_size); }
+    void clear() { m_size = 0; }
+    void reserve(size_t capacity)
+    {
+        if (capacity > m_capacity)
+            Grow(capacity);
+    }
+    // Room for n more bytes, counted as written.
+    char *Extend(size_t n)
+    {
+        if (m_size + n > m_capacity)
+            Grow(m_size + n);
+        char *at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
+    void Truncate(size_t n) { m_size = n; }
+    void append(const char *bytes, qsizetype n) { std::memcpy(Extend(size_t(n)), bytes, size_t(n)); }
+    Bytes &operator+=(char c)
+    {
+        *Extend(1) = c;
+        return *this;
+    }
+    Bytes &operator+=(const char *text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    Bytes &operator+=(const QByteArray &b)
+    {
+        append(b.constData(), b.size());
+        return *this;
+    }
+
+private:
+    void Grow(size_t needed)
+    {
+        size_t capacity = std::max<size_t>(m_capacity * 2, 4096);
+        while (capacity < needed)
+            capacity *= 2;
+        char *grown = static_cast<char *>(std::realloc(m_data, capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = grown;
+        m_capacity = capacity;
+    }
+    char *m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
+};
+
+// Decimal digits of v, most significant first, ending at end; returns the first.
+char *Digits(char *end, quint64 v)
+{
+    do {
+        *--end = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    return end;
+}
+
+template <class B> void Int(B &b, qint64 v)
 {
     char tmp[24];
-    int n = 0;
-    const bool negative = v < 0;
-    quint64 u = negative ? quint64(-v) : quint64(v);
-    do {
-        tmp[n++] = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (negative)
-        b += '-';
-    while (n)
-        b += tmp[--n];
+    char *end = tmp + sizeof tmp;
+    char *first = Digits(end, v < 0 ? quint64(0) - quint64(v) : quint64(v));
+    if (v < 0)
+        *--first = '-';
+    b.append(first, qsizetype(end - first));
 }
 
 // A number rounded to the given decimals, without trailing zeros; text
 // positions need six, as Qt places glyphs on a grid of 1/64 pixel.
-void Num(QByteArray &b, double v, int decimals = 4)
+template <class B> void Num(B &b, double v, int decimals = 4)
 {
     static constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const qint64 scale = kScale[decimals];
     qint64 n = std::llround(v * double(scale));
-    if (n < 0) {
-        b += '-';
+    const bool negative = n < 0;
+    if (negative)
         n = -n;
-    }
-    Int(b, n / scale);
+    char tmp[40];
+    char *end = tmp + sizeof tmp;
     qint64 frac = n % scale;
-    if (frac == 0)
-        return;
-    char digits[8];
     int len = decimals;
-    for (int i = decimals - 1; i >= 0; --i) {
-        digits[i] = char('0' + frac % 10);
+    while (len > 0 && frac % 10 == 0 && frac != 0) {
         frac /= 10;
-    }
-    while (digits[len - 1] == '0')
         --len;
-    b += '.';
-    b.append(digits, len);
+    }
+    if (frac != 0) {
+        for (int i = 0; i < len; ++i) {
+            *--end = char('0' + frac % 10);
+            frac /= 10;
+        }
+        *--end = '.';
+    }
+    char *first = Digits(end, quint64(n / scale));
+    if (negative)
+        *--first = '-';
+    b.append(first, qsizetype(tmp + sizeof tmp - first));
 }
 
-void Nums(QByteArray &b, std::initializer_list<double> values, const char *op)
+template <class B> void Nums(B &b, std::initializer_list<double> values, const char *op)
 {
     for (double v : values) {
         Num(b, v);
@@ -97,22 +169,30 @@ void Nums(QByteArray &b, std::initializer_list<double> values, const char *op)
 }
 
 // One deflate state for the process, reset between streams: setting one up
-// costs more than compressing a page.
-QByteArray Deflate(const QByteArray &data)
+// costs more than compressing a page. The compressed bytes replace what out
+// held.
+void Deflate(const char *data, qsizetype size, Bytes &out)
 {
     static z_stream z{};
     static const bool ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
     if (!ready || deflateReset(&z) != Z_OK)
         throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF."));
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
+    out.clear();
+    const size_t bound = deflateBound(&z, uLong(size));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef *>(out.Extend(bound));
+    z.avail_out = uInt(bound);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END)
         throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF."));
-    out.truncate(qsizetype(z.total_out));
-    return out;
+    out.Truncate(size_t(z.total_out));
+}
+
+QByteArray Deflate(const QByteArray &data)
+{
+    Bytes out;
+    Deflate(data.constData(), data.size(), out);
+    return QByteArray(out.data(), out.size());
 }
 
 // ------------------------------------------------------------ fonts
@@ -360,20 +440,22 @@ struct FileFace {
     const Face *face = nullptr;
     std::vector<quint32> oldGlyph{0};
     std::vector<char16_t> unicode{0};
-    QHash<quint32, quint16> newGlyph;
+    // By the face's glyph number: the subset's number, 0 while not taken.
+    std::vector<quint16> newGlyph;
     int fileObj = 0, descriptorObj = 0, toUnicodeObj = 0;
 
     quint16 Use(quint32 g, char16_t c)
     {
-        auto it = newGlyph.constFind(g);
-        if (it != newGlyph.constEnd()) {
+        if (newGlyph.empty())
+            newGlyph.assign(size_t(face->glyphs), 0);
+        if (const quint16 taken = newGlyph[g]) {
             // Taken first as part of a composite, the glyph now has its character.
-            if (!unicode[*it])
-                unicode[*it] = c;
-            return *it;
+            if (!unicode[taken])
+                unicode[taken] = c;
+            return taken;
         }
         const quint16 n = quint16(oldGlyph.size());
-        newGlyph.insert(g, n);
+        newGlyph[g] = n;
         oldGlyph.push_back(g);
         unicode.push_back(c);
         // Composite glyphs draw their parts: those go into the subset too.
@@ -396,7 +478,8 @@ QByteArray FileFace::Subset() const
         Add32(loca, quint32(glyf.size()));
         QByteArray data = face->Glyph(old);
         face->ForEachComponent(data, [&](QByteArray &d, int at) {
-            Put16(d, at, newGlyph.value(U16(d, at), 0));
+            const quint32 part = U16(d, at);
+            Put16(d, at, part < newGlyph.size() ? newGlyph[part] : 0);
         });
         glyf += data;
         while (glyf.size() % 4)
@@ -507,10 +590,13 @@ struct FileFont {
 
 class Document {
 public:
-    explicit Document(const PreparedReport &report) : m_report(report) {}
+    // The file's bytes go to the device as they are made, a block at a time.
+    Document(const PreparedReport &report, QIODevice &file, const QString &path)
+        : m_report(report), m_file(file), m_path(path)
+    {
+    }
 
     bool Build();
-    const QByteArray &Bytes() const { return m_out; }
 
 private:
     int NewObject()
@@ -520,19 +606,20 @@ private:
     }
     void Begin(int obj)
     {
-        m_offsets[size_t(obj)] = m_out.size();
+        m_offsets[size_t(obj)] = m_written + m_out.size();
         Int(m_out, obj);
         m_out += " 0 obj\n";
     }
-    void Stream(int obj, const QByteArray &dict, const QByteArray &data)
+    void Stream(int obj, const QByteArray &dict, const QByteArray &data) { Stream(obj, dict, data.constData(), data.size()); }
+    void Stream(int obj, const QByteArray &dict, const char *data, qsizetype size)
     {
         Begin(obj);
         m_out += "<<";
         m_out += dict;
         m_out += "/Length ";
-        Int(m_out, data.size());
+        Int(m_out, size);
         m_out += ">>\nstream\n";
-        m_out += data;
+        m_out.append(data, size);
         m_out += "\nendstream\nendobj\n";
     }
     void Dict(int obj, const QByteArray &body)
@@ -555,7 +642,20 @@ private:
     void WriteFonts();
 
     const PreparedReport &m_report;
-    QByteArray m_out;
+    void Flush()
+    {
+        if (m_file.write(m_out.data(), m_out.size()) != m_out.size())
+            throw rtl::Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_path));
+        m_written += m_out.size();
+        m_out.clear();
+    }
+    static constexpr qsizetype kBlock = qsizetype(256) << 10;
+
+    QIODevice &m_file;
+    const QString &m_path;
+    qint64 m_written = 0;  // bytes already given to the file
+    Bytes m_out;           // the bytes after those
+    Bytes m_content, m_deflated;  // of the page being written
     std::vector<qint64> m_offsets{0};
     std::vector<FileFont *> m_byIndex;
     std::deque<FileFont> m_fonts;
@@ -626,7 +726,7 @@ int Document::ImageObject(int resource)
 // one path of many would be anti-aliased as a whole and look different.
 class Content {
 public:
-    explicit Content(QByteArray &out) : c(out) {}
+    explicit Content(Bytes &out) : c(out) {}
 
     // Paths are drawn outside text objects.
     void Graphics()
@@ -681,7 +781,7 @@ public:
         }
     }
 
-    QByteArray &c;
+    Bytes &c;
 
 private:
     void Color(QRgb rgb, const char *op)
@@ -707,7 +807,7 @@ bool Invisible(QChar c)
            || u == 0xFEFF;
 }
 
-void AppendGlyph(QByteArray &s, quint16 g)
+void AppendGlyph(Bytes &s, quint16 g)
 {
     for (const char byte : {char(g >> 8), char(g & 0xFF)}) {
         if (byte == '(' || byte == ')' || byte == '\\')
@@ -721,7 +821,7 @@ void AppendGlyph(QByteArray &s, quint16 g)
     }
 }
 
-void Ellipse(QByteArray &c, const QRectF &r)
+void Ellipse(Bytes &c, const QRectF &r)
 {
     constexpr double k = 0.5522847498;
     const double cx = r.center().x(), cy = r.center().y(), rx = r.width() / 2, ry = r.height() / 2;
@@ -740,8 +840,8 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
     const double width = std::round(landscape ? points.height() : points.width());
     const double height = std::round(landscape ? points.width() : points.height());
 
-    QByteArray stream;
-    stream.reserve(16 * 1024);
+    Bytes &stream = m_content;
+    stream.clear();
     Content out(stream);
     // Design pixels, y downwards, as the pages were prepared.
     Nums(stream, {72.0 / kDesignDpi, 0, 0, -72.0 / kDesignDpi, 0, height}, "cm");
@@ -861,20 +961,35 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
                 break;
             out.Graphics();
             out.FillColor(op.color.rgb());
-            // The exact geometry of the modules, as on every vector device.
-            const double dx = op.rect.width() / cols, dy = op.rect.height() / rows;
+            // The exact geometry of the modules, as on every vector device,
+            // in module units: each dark run in whole numbers, filled on its
+            // own as Qt fills it.
+            stream += "q ";
+            Num(stream, op.rect.width() / cols, 6);
+            stream += " 0 0 ";
+            Num(stream, op.rect.height() / rows, 6);
+            stream += ' ';
+            Nums(stream, {op.rect.left(), op.rect.top()}, "cm");
             for (const ModuleRun &run : runs) {
-                const double x0 = op.rect.left() + run.c0 * dx, x1 = op.rect.left() + run.c1 * dx;
-                const double y0 = op.rect.top() + run.r0 * dy, y1 = op.rect.top() + run.r1 * dy;
-                Nums(stream, {x0, y0, x1 - x0, y1 - y0}, "re f");
+                char line[64];
+                char *end = line + sizeof line;
+                char *at = end;
+                for (const int v : {run.r1 - run.r0, run.c1 - run.c0, run.r0, run.c0}) {
+                    at = Digits(at, quint64(v));
+                    *--at = ' ';
+                }
+                stream.append(at + 1, qsizetype(end - at - 1));
+                stream += " re f\n";
             }
+            stream += "Q\n";
             break;
         }
         }
     }
     out.Graphics();
 
-    Stream(contentObj, "/Filter/FlateDecode", Deflate(stream));
+    Deflate(stream.data(), stream.size(), m_deflated);
+    Stream(contentObj, "/Filter/FlateDecode", m_deflated.data(), m_deflated.size());
     QByteArray d = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
     Num(d, width);
     d += ' ';
@@ -988,7 +1103,7 @@ QByteArray TextString(const QString &s)
 bool Document::Build()
 {
     m_byIndex.assign(size_t(m_report.FontCount()), nullptr);
-    m_out.reserve(64 * 1024 + 8 * 1024 * qsizetype(m_report.PageCount()));
+    m_out.reserve(size_t(kBlock) * 2);
     m_out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     const int catalog = NewObject(), pages = NewObject(), info = NewObject();
     m_resourcesObj = NewObject();
@@ -998,6 +1113,8 @@ bool Document::Build()
         if (!Page(page, pageObj, contentObj))
             return false;
         kids.push_back(pageObj);
+        if (m_out.size() >= kBlock)
+            Flush();
     }
     WriteFonts();
 
@@ -1018,7 +1135,7 @@ bool Document::Build()
     Dict(catalog, "<</Type/Catalog/Pages 2 0 R>>");
     Dict(info, "<</Title" + TextString(m_report.Title()) + "/Creator" + TextString(QStringLiteral("TOLVA")) + ">>");
 
-    const qint64 xref = m_out.size();
+    const qint64 xref = m_written + m_out.size();
     m_out += "xref\n0 " + QByteArray::number(qlonglong(m_offsets.size())) + "\n0000000000 65535 f \n";
     for (size_t i = 1; i < m_offsets.size(); ++i) {
         char line[24];
@@ -1027,6 +1144,7 @@ bool Document::Build()
     }
     m_out += "trailer\n<</Size " + QByteArray::number(qlonglong(m_offsets.size())) + "/Root " + Ref(catalog)
              + "/Info " + Ref(info) + ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    Flush();
     return true;
 }
 
@@ -1034,20 +1152,20 @@ bool Document::Build()
 
 bool WriteDirectPdf(const PreparedReport &report, const QString &path)
 {
-    QByteArray bytes;
-    {
-        std::lock_guard<std::mutex> guard(Fonts().lock);
-        Document doc(report);
-        if (!doc.Build())
-            return false;
-        bytes = doc.Bytes();
-    }
-    // Written aside and put in place whole: a failed write leaves an earlier
-    // file of the name as it was.
+    // Written aside and put in place whole: a failed write, or a document
+    // left to Qt's writer, leaves an earlier file of the name as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw rtl::Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(path));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    {
+        std::lock_guard<std::mutex> guard(Fonts().lock);
+        Document doc(report, file, path);
+        if (!doc.Build()) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit())
         throw rtl::Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
     return true;
 }

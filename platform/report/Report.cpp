@@ -61,7 +61,7 @@ void Band::Restack(Item *item, bool toFront)
         m_items.push_back(std::move(moved));
     else
         m_items.insert(m_items.begin(), std::move(moved));
-    m_report.ForgetNames();
+    m_report.ItemMoved(*item);
 }
 
 void Band::KeepLayout()
@@ -83,27 +83,34 @@ void Band::RestoreLayout()
         return;
     std::vector<std::unique_ptr<Item>> items(m_kept.size());
     // A form refilled per record usually gets back the very items it had,
-    // in their places: the report's names still point at them then.
-    bool same = m_items.size() == m_kept.size();
+    // perhaps restacked: the report's names still point at them then.
+    bool replaced = false;
+    std::vector<const Item *> moved;
     for (size_t i = 0; i < m_items.size(); ++i) {
         auto &item = m_items[i];
         const int at = item->m_keptAt;
         if (at >= 0 && size_t(at) < items.size() && !items[size_t(at)]) {
-            same = same && size_t(at) == i;
+            if (size_t(at) != i)
+                moved.push_back(item.get());
             items[size_t(at)] = std::move(item);
         } else {
-            same = false;
+            replaced = true;
         }
     }
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i])
+        if (items[i]) {
             items[i]->Restore(*m_kept[i]);
-        else
+        } else {
             items[i] = m_kept[i]->Snapshot();
+            replaced = true;
+        }
     }
     m_items = std::move(items);
-    if (!same)
+    if (replaced)
         m_report.ForgetNames();
+    else
+        for (const Item *item : moved)
+            m_report.ItemMoved(*item);
     m_height = m_keptHeight;
     m_enabled = m_keptEnabled;
 }
@@ -159,13 +166,34 @@ Item *Report::Find(const QString &name) const
     // times a page: the first item of each name, in band and item order.
     if (!m_namesKnown) {
         m_names.clear();
+        m_repeatedNames.clear();
+        qsizetype items = 0;
         for (const auto &b : m_bands)
-            for (const auto &item : b->Items())
-                if (!m_names.contains(item->Name()))
+            items += qsizetype(b->Items().size());
+        m_names.reserve(items);
+        for (const auto &b : m_bands)
+            for (const auto &item : b->Items()) {
+                if (m_names.contains(item->Name()))
+                    m_repeatedNames.insert(item->Name());
+                else
                     m_names.insert(item->Name(), item.get());
+            }
         m_namesKnown = true;
     }
     return m_names.value(name, nullptr);
+}
+
+void Report::ItemMoved(const Item &item)
+{
+    // Only for a name several items take can another of them now come first.
+    if (!m_namesKnown || !m_repeatedNames.contains(item.Name()))
+        return;
+    for (const auto &b : m_bands)
+        for (const auto &other : b->Items())
+            if (other->Name() == item.Name()) {
+                m_names.insert(item.Name(), other.get());
+                return;
+            }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/report/Units.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMarginsF>
 #include <functional>
 #include <memory>
@@ -177,7 +178,12 @@ private:
     // Items by name, rebuilt after the layout changed.
     mutable QHash<QString, Item *> m_names;
     mutable bool m_namesKnown = false;
+    // Names taken by more than one item: which of them comes first depends
+    // on the stacking too.
+    mutable QSet<QString> m_repeatedNames;
     void ForgetNames() { m_namesKnown = false; }
+    // The item moved within its band.
+    void ItemMoved(const Item &item);
     // Operations of the fullest page of the last preparation.
     size_t m_opsPerPage = 0;
     friend class Band;

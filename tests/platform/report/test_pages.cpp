@@ -369,6 +369,41 @@ TEST(ReportPages, AKeptLayoutComesBackWithItsItemsOrderAndBands)
     EXPECT_EQ(report.Find<Label>(QStringLiteral("tardio"))->Caption(), "fica");
 }
 
+// Items are found by name as the bands stack them: the first of a name in
+// band and stacking order, also after restacking and refills; an item put
+// back from the kept layout is found, not the one it replaced.
+TEST(ReportPages, ItemsAreFoundByNameThroughRestackingAndRefills)
+{
+    Report report;
+    Band *band = report.AddBand(BandKind::Summary, QStringLiteral("banda"), 100);
+    auto *first = band->Add<Label>(QStringLiteral("mesmo"));
+    auto *second = band->Add<Label>(QStringLiteral("mesmo"));
+    auto *unique = band->Add<Label>(QStringLiteral("unico"));
+    Item *removed = band->Add<Shape>(QStringLiteral("forma"));
+    EXPECT_EQ(report.Find(QStringLiteral("mesmo")), first);
+    first->BringToFront();
+    EXPECT_EQ(report.Find(QStringLiteral("mesmo")), second) << "the first of the name in stacking order";
+    report.KeepLayout();
+
+    second->BringToFront();
+    unique->SendToBack();
+    EXPECT_EQ(report.Find(QStringLiteral("mesmo")), first);
+    EXPECT_EQ(report.Find(QStringLiteral("unico")), unique);
+    report.RestoreLayout();
+    EXPECT_EQ(report.Find(QStringLiteral("mesmo")), second);
+    EXPECT_EQ(report.Find(QStringLiteral("unico")), unique);
+
+    band->Remove(removed);
+    EXPECT_EQ(report.Find(QStringLiteral("forma")), nullptr);
+    band->Add<Label>(QStringLiteral("novo"));
+    EXPECT_NE(report.Find(QStringLiteral("novo")), nullptr);
+    report.RestoreLayout();
+    EXPECT_EQ(report.Find(QStringLiteral("novo")), nullptr);
+    ASSERT_EQ(band->Items().size(), 4u);
+    EXPECT_EQ(report.Find(QStringLiteral("forma")), band->Items()[2].get());
+    EXPECT_EQ(report.Find(QStringLiteral("unico")), unique);
+}
+
 TEST(ReportPages, ArialIsDrawnWithLiberationSans)
 {
     EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Arial"), 8)).family(), "Liberation Sans");
