@@ -243,17 +243,6 @@ const QVariant &TDataSet::ReadRaw(qint64 row, int index) const
     return m_read[size_t(index)];
 }
 
-std::optional<RawValue> TDataSet::FieldRawValue(int index) const
-{
-    // The states in which FieldValue reads the current row.
-    if (m_state != dsBrowse || m_applyRow >= 0 || index < 0 || index >= m_dataColumns)
-        return std::nullopt;
-    const qint64 row = CurrentRow();
-    if (row < 0 || m_held[size_t(row)])
-        return std::nullopt;
-    return RawAt(row, index);
-}
-
 void TDataSet::ClearRows()
 {
     m_chunks.clear();

@@ -23,7 +23,8 @@ class TDataSource;
 class TUpdateSQL;
 
 enum TDataSetState : int { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
-enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+// A byte: every row held keeps one.
+enum TUpdateStatus : quint8 { usUnmodified, usModified, usInserted, usDeleted };
 
 using TBookmark = qint64;  // -1: none
 using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
@@ -223,12 +224,18 @@ private:
     // What FieldValue returns, valid until the next read or write.
     const QVariant &FieldValueRef(int index) const;
     // The field's value while it is still as fetched, so that accessors can
-    // read numbers without a QVariant; null once the value is held or edited.
-    std::optional<RawValue> FieldRawValue(int index) const;
-    // The text of a raw value that FieldRawValue gave as a non-empty text.
-    QString FieldRawText(int index) const
+    // read it without a QVariant; false once the value is held or edited.
+    // Fields read it for every column of every row walked.
+    bool FieldRawValue(int index, RawValue &out) const
     {
-        return *static_cast<const QString *>(ReadRaw(CurrentRow(), index).constData());
+        // The states in which FieldValue reads the current row.
+        if (m_state != dsBrowse || m_applyRow >= 0 || index < 0 || index >= m_dataColumns)
+            return false;
+        const qint64 row = CurrentRow();
+        if (row < 0 || m_held[size_t(row)])
+            return false;
+        out = RawAt(row, index);
+        return true;
     }
     void Notify(int event, TField *field = nullptr);
     void Fire(const TDataSetNotifyEvent &event);

@@ -101,8 +101,8 @@ double rawDouble(const RawValue &raw)
 
 bool TField::IsNull() const
 {
-    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
-    const RawValue *raw = read ? &*read : nullptr;
+    RawValue read;
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index, read) ? &read : nullptr;
     if (rawNumber(raw) || (raw && raw->kind == RawValue::Text))
         return raw->IsNull();
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
@@ -123,14 +123,16 @@ void TField::SetValue(const QVariant &value)
 
 QString TField::AsString() const
 {
-    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
-    const RawValue *raw = read ? &*read : nullptr;
+    RawValue read;
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index, read) ? &read : nullptr;
     if (raw && raw->kind == RawValue::Null)
         return QString();
     if (rawNumber(raw) && (m_dataType == ftFloat || (m_dataType == ftString && raw->kind == RawValue::Real)))
         return rtl::FloatToStr(rawDouble(*raw));
+    // A text still as fetched is decoded straight into the result: a walk
+    // reads each value once, and a variant kept for it would cost more.
     if (raw && raw->kind == RawValue::Text && raw->size > 0 && (m_dataType == ftString || m_dataType == ftMemo))
-        return m_dataSet->FieldRawText(m_index);
+        return QString::fromUtf8(raw->bytes, qsizetype(raw->size));
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
     if (!v.isValid() || v.isNull())
         return QString();
@@ -216,8 +218,8 @@ void TField::SetText(const QString &text)
 
 qint64 TField::AsInteger() const
 {
-    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
-    const RawValue *raw = read ? &*read : nullptr;
+    RawValue read;
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index, read) ? &read : nullptr;
     if (rawNumber(raw))
         return raw->kind == RawValue::Integer ? raw->integer : raw->kind == RawValue::Real ? std::llround(raw->real) : 0;
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
@@ -232,8 +234,8 @@ qint64 TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
-    const RawValue *raw = read ? &*read : nullptr;
+    RawValue read;
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index, read) ? &read : nullptr;
     if (rawNumber(raw))
         return rawDouble(*raw);
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
@@ -244,8 +246,8 @@ double TField::AsFloat() const
 
 double TField::AsDateTime() const
 {
-    const std::optional<RawValue> read = m_dataSet->FieldRawValue(m_index);
-    const RawValue *raw = read ? &*read : nullptr;
+    RawValue read;
+    const RawValue *raw = m_dataSet->FieldRawValue(m_index, read) ? &read : nullptr;
     if (rawNumber(raw))
         return rawDouble(*raw);
     const QVariant &v = m_dataSet->FieldValueRef(m_index);
