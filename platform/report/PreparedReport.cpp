@@ -3,6 +3,7 @@
 #include "platform/report/Barcode.h"
 #include "platform/report/PdfWriter.h"
 
+#include "platform/rtl/BlockMemory.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QPagedPaintDevice>
@@ -12,6 +13,57 @@
 #include <cmath>
 
 namespace report {
+
+namespace {
+
+// Requests from 4 KB to 1 MB by powers of two, each size from a pool of its
+// own; smaller ones from the heap, larger ones as blocks of their own.
+constexpr std::size_t kSmallestPooled = std::size_t(4) << 10;
+constexpr int kPoolSizes = 9;
+
+int PoolOf(std::size_t bytes)
+{
+    int pool = 0;
+    for (std::size_t size = kSmallestPooled; size < bytes; size *= 2)
+        ++pool;
+    return pool;
+}
+
+rtl::TObjectPool &Pool(int pool)
+{
+    // Never destroyed: pages of static reports may outlive any order of
+    // destruction.
+    static rtl::TObjectPool *const pools = [] {
+        auto *p = static_cast<rtl::TObjectPool *>(::operator new(sizeof(rtl::TObjectPool) * kPoolSizes));
+        for (int i = 0; i < kPoolSizes; ++i)
+            new (p + i) rtl::TObjectPool(kSmallestPooled << i);
+        return p;
+    }();
+    return pools[pool];
+}
+
+} // namespace
+
+void *AllocateOpMemory(std::size_t bytes)
+{
+    if (bytes < kSmallestPooled)
+        return ::operator new(bytes);
+    const int pool = PoolOf(bytes);
+    return pool < kPoolSizes ? Pool(pool).Take() : rtl::AllocateBlockMemory(bytes);
+}
+
+void FreeOpMemory(void *memory, std::size_t bytes)
+{
+    if (bytes < kSmallestPooled) {
+        ::operator delete(memory);
+        return;
+    }
+    const int pool = PoolOf(bytes);
+    if (pool < kPoolSizes)
+        Pool(pool).Give(memory);
+    else
+        rtl::FreeBlockMemory(memory, bytes);
+}
 
 std::vector<const PageOp *> PreparedPage::OpsOf(const QString &item) const
 {

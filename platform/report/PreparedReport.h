@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,24 @@ struct PageOp {
     QString item;
 };
 
+// Memory for the operations of pages. A batch prepares its pages at once
+// and holds them all, and memory the system hands out afresh is faulted in
+// page by page; the operations of pages therefore come from blocks taken in
+// huge pages where the system gives them, reused as pages go.
+void *AllocateOpMemory(std::size_t bytes);
+void FreeOpMemory(void *memory, std::size_t bytes);
+
+template <class T> struct OpAllocator {
+    using value_type = T;
+    OpAllocator() = default;
+    template <class U> OpAllocator(const OpAllocator<U> &) {}
+    T *allocate(std::size_t n) { return static_cast<T *>(AllocateOpMemory(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) { FreeOpMemory(p, n * sizeof(T)); }
+    template <class U> bool operator==(const OpAllocator<U> &) const { return true; }
+};
+
+using PageOps = std::vector<PageOp, OpAllocator<PageOp>>;
+
 class PreparedPage {
 public:
     explicit PreparedPage(QSizeF sizePx = A4SizePx(Orientation::Portrait)) : m_size(sizePx) {}
@@ -56,8 +75,8 @@ public:
     }
     // A4 in this page's orientation, without margins.
     QPageLayout Layout() const;
-    const std::vector<PageOp> &Ops() const { return m_ops; }
-    std::vector<PageOp> &Ops() { return m_ops; }
+    const PageOps &Ops() const { return m_ops; }
+    PageOps &Ops() { return m_ops; }
 
     // The operations an item drew on this page, in drawing order.
     std::vector<const PageOp *> OpsOf(const QString &item) const;
@@ -69,7 +88,7 @@ public:
 
 private:
     QSizeF m_size;
-    std::vector<PageOp> m_ops;
+    PageOps m_ops;
 };
 
 class PreparedReport {

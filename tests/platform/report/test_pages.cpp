@@ -404,6 +404,34 @@ TEST(ReportPages, ItemsAreFoundByNameThroughRestackingAndRefills)
     EXPECT_EQ(report.Find(QStringLiteral("unico")), unique);
 }
 
+// Pages keep their operations through growth from a few to many thousands
+// (each size of memory a page's operations take), copies and moves.
+TEST(ReportPages, PagesKeepTheirOperationsWhateverTheirNumber)
+{
+    std::vector<PreparedPage> pages;
+    for (const int count : {3, 40, 700, 9000, 30000}) {
+        PreparedPage page;
+        for (int i = 0; i < count; ++i) {
+            PageOp op;
+            op.kind = OpKind::Text;
+            op.text = QString::number(i);
+            op.item = QStringLiteral("item%1").arg(i % 7);
+            op.rect = QRectF(i, 2 * i, 10, 12);
+            page.Ops().push_back(std::move(op));
+        }
+        pages.push_back(page);  // a copy
+        pages.push_back(std::move(page));
+    }
+    ASSERT_EQ(pages.size(), 10u);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const PageOps &ops = pages[p].Ops();
+        for (size_t i = 0; i < ops.size(); i += 97)
+            ASSERT_EQ(ops[i].text, QString::number(i)) << p;
+        EXPECT_EQ(ops.back().rect, QRectF(double(ops.size() - 1), 2.0 * double(ops.size() - 1), 10, 12));
+    }
+    EXPECT_EQ(pages[9].OpsOf(QStringLiteral("item3")).size(), size_t(30000 / 7 + (30000 % 7 > 3)));
+}
+
 TEST(ReportPages, ArialIsDrawnWithLiberationSans)
 {
     EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Arial"), 8)).family(), "Liberation Sans");
