@@ -3,6 +3,7 @@
 // arrive row by row (single-row mode), never all at once as text.
 #include "platform/db/PgConnection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
 #include "platform/rtl/Currency.h"
 
@@ -208,6 +209,9 @@ public:
         case PQTRANS_INERROR:
             return true;
         case PQTRANS_ACTIVE:   // a result still arriving: as it was begun
+        // A connection lost inside a transaction: the server has undone it,
+        // but it is the caller's to end, whose Rollback makes a new one.
+        case PQTRANS_UNKNOWN:
             return m_begun;
         default:
             return false;
@@ -375,6 +379,24 @@ RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buf
     }
 }
 
+// Text bound in a number's place converts as Oracle converts it: a plain
+// number, or one written with the session's decimal sign ("1234,5").
+QVariant numberFromText(const QVariant &value, Oid type, const QVariant &nls)
+{
+    if (value.typeId() != QMetaType::QString || !(type == kNumeric || type == kFloat8 || type == kFloat4))
+        return value;
+    QString s = value.toString().trimmed();
+    const QString characters = nls.toString();
+    const QChar decimal = characters.isEmpty() ? QLatin1Char(',') : characters[0];
+    bool ok = false;
+    s.toDouble(&ok);
+    if (ok || s.isEmpty() || decimal == QLatin1Char('.'))
+        return value;
+    s.replace(decimal, QLatin1Char('.'));
+    s.toDouble(&ok);
+    return ok ? QVariant(s) : value;
+}
+
 // A bind value as the server's text for a parameter of the given type.
 bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
 {
@@ -442,7 +464,9 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     std::vector<const char *> pointers(size_t(n), nullptr);
     std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
-        if (paramText(values.value(i), p.paramTypes[size_t(i)], texts[size_t(i)], formats[size_t(i)])) {
+        const Oid type = p.paramTypes[size_t(i)];
+        if (paramText(numberFromText(values.value(i), type, State(QLatin1String(kNlsNumericCharacters))), type,
+                      texts[size_t(i)], formats[size_t(i)])) {
             pointers[size_t(i)] = texts[size_t(i)].constData();
             lengths[size_t(i)] = int(texts[size_t(i)].size());
         }
