@@ -3,6 +3,7 @@
 // arrive row by row (single-row mode), never all at once as text.
 #include "platform/db/PgConnection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
 #include "platform/rtl/Currency.h"
 
@@ -73,6 +74,10 @@ QByteArray timestampText(double days)
 }
 
 bool isDateOid(Oid type) { return type == kTimestamp || type == kDate || type == kTimestampTz; }
+bool isNumberOid(Oid type)
+{
+    return type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2;
+}
 
 QString objectName(const PGresult *r)
 {
@@ -375,8 +380,10 @@ RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buf
     }
 }
 
-// A bind value as the server's text for a parameter of the given type.
-bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
+// A bind value as the server's text for a parameter of the given type; text
+// in a number's place converts as Oracle converts it, under the session's
+// decimal sign ("1234,5").
+bool paramText(const QVariant &value, Oid type, QChar decimal, QByteArray &out, int &format)
 {
     format = 0;
     if (!value.isValid() || value.isNull())
@@ -405,7 +412,7 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
         return true;
     case QMetaType::QDateTime: {
         const QDateTime moment = value.toDateTime();
-        if (type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2) {
+        if (isNumberOid(type)) {
             // A date in a number's place is its day number, as the fields hold it.
             const double days = double(kEpoch.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
             out = QByteArray::number(days, 'g', QLocale::FloatingPointShortest);
@@ -428,7 +435,15 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
             out = QByteArray::number(value.value<rtl::Currency>().ToDouble(), 'f', 4);
             return true;
         }
-        out = value.toString().toUtf8();
+        QString s = value.toString();
+        if (isNumberOid(type)) {
+            s = s.trimmed();
+            bool plain = false;
+            s.toDouble(&plain);
+            if (!plain)
+                s.replace(decimal, QLatin1Char('.'));
+        }
+        out = s.toUtf8();
         return !out.isEmpty();   // Oracle: the empty text is NULL
     }
 }
@@ -438,11 +453,13 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     FinishReading();
     SyncSession();
     const int n = int(p.paramTypes.size());
+    const QString nls = State(QLatin1String(kNlsNumericCharacters)).toString();
+    const QChar decimal = nls.isEmpty() ? QLatin1Char(',') : nls[0];
     std::vector<QByteArray> texts(static_cast<size_t>(n));
     std::vector<const char *> pointers(size_t(n), nullptr);
     std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
-        if (paramText(values.value(i), p.paramTypes[size_t(i)], texts[size_t(i)], formats[size_t(i)])) {
+        if (paramText(values.value(i), p.paramTypes[size_t(i)], decimal, texts[size_t(i)], formats[size_t(i)])) {
             pointers[size_t(i)] = texts[size_t(i)].constData();
             lengths[size_t(i)] = int(texts[size_t(i)].size());
         }

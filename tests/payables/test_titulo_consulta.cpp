@@ -90,7 +90,8 @@ TEST_F(TitulosTest, ObservacaoLongaVoltaInteiraDepoisDeGravar)
 TEST_F(TitulosTest, BrowseDeMuitosTitulosLeSoOQueMostra)
 {
     QStringList colunas, copias;
-    for (const QVariantList &c : conn->SelectRows(QStringLiteral("SELECT name FROM pragma_table_info('TOLVA_FIN.TITULO_PAGAR')"))) {
+    for (const QVariantList &c : conn->SelectRows(QStringLiteral(
+             "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = 'TOLVA_FIN' AND TABLE_NAME = 'TITULO_PAGAR' ORDER BY COLUMN_ID"))) {
         const QString nome = c[0].toString();
         colunas << nome;
         copias << (nome == QLatin1String("SEQUENCIAL_TITULO_PAGAR") ? nome + QStringLiteral(" + N.I * 1000") : nome);
