@@ -1,6 +1,7 @@
 // A connection to a PostgreSQL server over libpq. Statements are prepared
 // once per connection and run with their binds as parameters; results
-// arrive row by row (single-row mode), never all at once as text.
+// arrive row by row (single-row mode), or a dataset's in batches through a
+// server cursor, never all at once as text.
 #include "platform/db/PgConnection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Dialect.h"
@@ -75,10 +76,6 @@ QByteArray timestampText(double days)
 }
 
 bool isDateOid(Oid type) { return type == kTimestamp || type == kDate || type == kTimestampTz; }
-bool isNumberOid(Oid type)
-{
-    return type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2;
-}
 
 QString objectName(const PGresult *r)
 {
@@ -337,8 +334,8 @@ private:
     };
     QHash<QByteArray, Cursor> m_cursors;
     int m_nextCursor = 0;
-    // The readers of the cursors of the open transaction (or, with `all`,
-    // of every cursor) take their rows.
+    // The readers of the cursors declared in the open transaction (or of
+    // every cursor) take the rows they still want.
     void InterruptCursors(bool transactionOnly);
     void TransactionEnded(bool committed);
     // The server forgot the cursors (of the transaction undone, or all).
@@ -426,10 +423,26 @@ RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buf
     }
 }
 
-// A bind value as the server's text for a parameter of the given type; text
-// in a number's place converts as Oracle converts it, under the session's
-// decimal sign ("1234,5").
-bool paramText(const QVariant &value, Oid type, QChar decimal, QByteArray &out, int &format)
+// Text bound in a number's place converts as Oracle converts it: a plain
+// number, or one written with the session's decimal sign ("1234,5").
+QVariant numberFromText(const QVariant &value, Oid type, const QVariant &nls)
+{
+    if (value.typeId() != QMetaType::QString || !(type == kNumeric || type == kFloat8 || type == kFloat4))
+        return value;
+    QString s = value.toString().trimmed();
+    const QString characters = nls.toString();
+    const QChar decimal = characters.isEmpty() ? QLatin1Char(',') : characters[0];
+    bool ok = false;
+    s.toDouble(&ok);
+    if (ok || s.isEmpty() || decimal == QLatin1Char('.'))
+        return value;
+    s.replace(decimal, QLatin1Char('.'));
+    s.toDouble(&ok);
+    return ok ? QVariant(s) : value;
+}
+
+// A bind value as the server's text for a parameter of the given type.
+bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
 {
     format = 0;
     if (!value.isValid() || value.isNull())
@@ -458,7 +471,7 @@ bool paramText(const QVariant &value, Oid type, QChar decimal, QByteArray &out, 
         return true;
     case QMetaType::QDateTime: {
         const QDateTime moment = value.toDateTime();
-        if (isNumberOid(type)) {
+        if (type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2) {
             // A date in a number's place is its day number, as the fields hold it.
             const double days = double(kEpoch.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
             out = QByteArray::number(days, 'g', QLocale::FloatingPointShortest);
@@ -481,15 +494,7 @@ bool paramText(const QVariant &value, Oid type, QChar decimal, QByteArray &out, 
             out = QByteArray::number(value.value<rtl::Currency>().ToDouble(), 'f', 4);
             return true;
         }
-        QString s = value.toString();
-        if (isNumberOid(type)) {
-            s = s.trimmed();
-            bool plain = false;
-            s.toDouble(&plain);
-            if (!plain)
-                s.replace(decimal, QLatin1Char('.'));
-        }
-        out = s.toUtf8();
+        out = value.toString().toUtf8();
         return !out.isEmpty();   // Oracle: the empty text is NULL
     }
 }
@@ -497,15 +502,14 @@ bool paramText(const QVariant &value, Oid type, QChar decimal, QByteArray &out, 
 PgConnection::Values PgConnection::ValuesOf(const Prepared &p, const QVariantList &values) const
 {
     const size_t n = p.paramTypes.size();
-    const QString nls = State(QLatin1String(kNlsNumericCharacters)).toString();
-    const QChar decimal = nls.isEmpty() ? QLatin1Char(',') : nls[0];
+    const QVariant nls = State(QLatin1String(kNlsNumericCharacters));
     Values v;
     v.texts.resize(n);
     v.pointers.assign(n, nullptr);
     v.lengths.assign(n, 0);
     v.formats.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        if (paramText(values.value(int(i)), p.paramTypes[i], decimal, v.texts[i], v.formats[i])) {
+        if (paramText(numberFromText(values.value(int(i)), p.paramTypes[i], nls), p.paramTypes[i], v.texts[i], v.formats[i])) {
             v.pointers[i] = v.texts[i].constData();
             v.lengths[i] = int(v.texts[i].size());
         }
