@@ -211,6 +211,9 @@ public:
         case PQTRANS_INERROR:
             return true;
         case PQTRANS_ACTIVE:   // a result still arriving: as it was begun
+        // A connection lost inside a transaction: the server has undone it,
+        // but it is the caller's to end, whose Rollback makes a new one.
+        case PQTRANS_UNKNOWN:
             return m_begun;
         default:
             return false;
