@@ -1025,9 +1025,13 @@ void PgConnection::FinishReading()
 std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStringList &bindNames, bool persistent)
 {
     const Prepared &p = PrepareOnServer(sql);
-    // A kept query is a dataset's, read as its grid shows it.
+    // A kept query is a dataset's, read as its grid shows it; one that
+    // locks its rows takes them all as it runs (a held cursor could not).
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    const bool throughCursor = persistent && PQnfields(p.description.get()) > 0 && query.match(sql).hasMatch();
+    static const QRegularExpression locking(QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+)?(UPDATE|SHARE|KEY\\s+SHARE)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const bool throughCursor = persistent && PQnfields(p.description.get()) > 0 && query.match(sql).hasMatch()
+                               && !locking.match(sql).hasMatch();
     return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor);
 }
 
