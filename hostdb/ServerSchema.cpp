@@ -961,7 +961,7 @@ ServerStatement ServerRunner(db::Connection &c)
     };
 }
 
-QVariant ServerValue(db::Connection &c, const QString &sql, const QVariantList &binds)
+QList<QVariantList> ServerRows(db::Connection &c, const QString &sql, const QVariantList &binds, int maxRows)
 {
     QStringList names;
     for (int i = 0; i < binds.size(); ++i)
@@ -969,11 +969,20 @@ QVariant ServerValue(db::Connection &c, const QString &sql, const QVariantList &
     auto st = c.Prepare(sql, names);
     st->Execute([&binds](const QString &name) { return binds.value(name.toInt()); });
     std::vector<db::RawValue> row(size_t(st->ColumnCount()));
-    QVariant value;
-    if (!row.empty() && st->Next(row.data()))
-        value = row[0].ToVariant();
+    QList<QVariantList> rows;
+    while (!row.empty() && (maxRows < 0 || rows.size() < maxRows) && st->Next(row.data())) {
+        QVariantList values;
+        for (const db::RawValue &v : row)
+            values << v.ToVariant();
+        rows << values;
+    }
     st->Reset();
-    return value;
+    return rows;
+}
+
+QVariant ServerValue(db::Connection &c, const QString &sql, const QVariantList &binds)
+{
+    return ServerRows(c, sql, binds, 1).value(0).value(0);
 }
 
 QStringList ServerSchemaProblems(db::Connection &c)

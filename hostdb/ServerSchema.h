@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QVariant>
 #include <functional>
 #include <vector>
@@ -97,6 +98,9 @@ ServerStatement ServerRunner(db::Connection &connection);
 // The first value of a statement of the server's own SQL, its $1..$n bound
 // to `binds`; invalid when it gives no row.
 QVariant ServerValue(db::Connection &connection, const QString &serverSql, const QVariantList &binds = {});
+// Its rows (at most maxRows of them when that is not negative).
+QList<QVariantList> ServerRows(db::Connection &connection, const QString &serverSql, const QVariantList &binds = {},
+                               int maxRows = -1);
 
 // The objects of the module missing on the server database of an open
 // connection (schemas, tables, views, sequences, the routines the host calls

@@ -135,6 +135,8 @@ BEGIN
     WHEN '00904' THEN 'Coluna inválida.'
     WHEN '01722' THEN 'Número inválido.'
     WHEN '01031' THEN 'Privilégios insuficientes.'
+    WHEN '00060' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
+    WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida: nada foi gravado.'
     ELSE v_linha END;
 END
 $$;

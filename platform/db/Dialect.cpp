@@ -1577,7 +1577,10 @@ QString TranslatePlainSqlite(const QString &sqliteText)
                 out << pgQuoted(k.text.mid(dot + 1).toUpper()).remove(QLatin1Char('"'));
                 break;
             }
-            if (knownSchemas().contains(schema))
+            // A package's routine is a function of the schema on the server.
+            if (knownSchemas().contains(schema) && k.text.count(QLatin1Char('.')) == 2)
+                out << pgRoutineName(k.text);
+            else if (knownSchemas().contains(schema))
                 out << schema.toLower() + QLatin1Char('.') + pgQuoted(k.text.mid(dot + 1).toUpper()).remove(QLatin1Char('"'));
             else
                 out << pgQuoted(k.text);

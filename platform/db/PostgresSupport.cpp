@@ -29,6 +29,20 @@ QString PostgresSupportScript()
     return QStringLiteral(R"SQL(CREATE SCHEMA IF NOT EXISTS oracompat;
 
 CREATE OR REPLACE VIEW oracompat.dual AS SELECT 'X'::varchar(1) AS dummy;
+-- DUAL keeps its one row: an update touches it (and counts one, as the
+-- module's placeholder statement UPDATE DUAL SET DUMMY = DUMMY expects), a
+-- row added or taken away is refused as the embedded file refuses it.
+CREATE OR REPLACE FUNCTION oracompat.dual_write() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'UPDATE' THEN
+    RETURN NEW;
+  END IF;
+  RAISE EXCEPTION 'ORA-01031: insufficient privileges';
+END
+$$;
+CREATE OR REPLACE TRIGGER dual_write INSTEAD OF INSERT OR UPDATE OR DELETE ON oracompat.dual
+  FOR EACH ROW EXECUTE FUNCTION oracompat.dual_write();
 
 -- Session values the engine may set (SET tolva.x = ...); the server's own
 -- values otherwise.

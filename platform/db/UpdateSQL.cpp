@@ -239,7 +239,14 @@ void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, const QString &text
     TQuery look;
     look.Database = dataSet.DatabaseObject();
     look.Name = dataSet.Name + QStringLiteral("_Stored");
-    look.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QStringLiteral(", ")), s.from, s.where));
+    // A server lets another session's write go on beside this one: the row
+    // is locked as it is looked at, so that a save waiting for another's
+    // lock sees the row that one committed, not the one before it. The
+    // embedded file's write transaction holds the whole database already.
+    const bool server = EngineOf(dataSet.DatabaseObject()) != Engine::Sqlite;
+    look.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                           .arg(columns.join(QStringLiteral(", ")), s.from, s.where,
+                                server ? QStringLiteral(" FOR UPDATE") : QString()));
     for (TParam &p : look.Params())
         p.SetValue(value(p.Name().toUpper()));
     look.Open();

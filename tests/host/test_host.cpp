@@ -3,6 +3,7 @@
 #include "hostdb/HostDb.h"
 #include "hostdb/ServerSchema.h"
 #include "platform/db/Connection.h"
+#include "support/ArquivoSqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,15 +141,6 @@ TEST(Host, EveryOptionItListsWorksAndBadValuesAreRefusedByName)
 
 namespace {
 
-void Sql(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    char *error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 QByteArray Conteudo(const QString &file)
 {
@@ -184,17 +176,17 @@ TEST(Host, StopsWithOneClearMessageOnAFileThatFailsItsCheck)
          }, "não passou na verificação"},
         {"tabela ausente", [&](const QString &folder) {
              const QString file = copia(folder, [](QByteArray &) {});
-             Sql(file, "DROP TABLE \"TOLVA_FIN.HISTORICO_CONCILIACAO_EXTRATO\"");
+             testsupport::ExecutaNoArquivo(file, "DROP TABLE \"TOLVA_FIN.HISTORICO_CONCILIACAO_EXTRATO\"");
              return file;
          }, "objeto ausente: TOLVA_FIN.HISTORICO_CONCILIACAO_EXTRATO"},
         {"SQLite sem tabelas", [&](const QString &folder) {
              const QString file = folder + QStringLiteral("/c.db");
-             Sql(file, "PRAGMA user_version = 7");
+             testsupport::ExecutaNoArquivo(file, "PRAGMA user_version = 7");
              return file;
          }, "não contém o banco de dados do módulo"},
         {"SQLite de outro programa", [&](const QString &folder) {
              const QString file = folder + QStringLiteral("/c.db");
-             Sql(file, "CREATE TABLE clientes(nome TEXT); INSERT INTO clientes VALUES ('x')");
+             testsupport::ExecutaNoArquivo(file, "CREATE TABLE clientes(nome TEXT); INSERT INTO clientes VALUES ('x')");
              return file;
          }, "não contém o banco de dados do módulo"},
         {"texto", [&](const QString &folder) {

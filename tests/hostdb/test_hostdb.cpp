@@ -2,6 +2,7 @@
 // routines on a small fixture, demo data and the database file tool.
 #include "hostdb/HostDb.h"
 #include "hostdb/RoutineFixture.h"
+#include "support/Catalogo.h"
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
@@ -21,6 +22,20 @@ namespace {
 using db::Connection;
 
 const double kToday = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 10)));
+
+// The rows of a plain statement, each row's values written together, the
+// rows joined by commas.
+QString Joined(Connection &c, const QString &sql)
+{
+    QStringList rows;
+    for (const QVariantList &r : c.SelectRows(sql)) {
+        QString row;
+        for (const QVariant &v : r)
+            row += v.toString();
+        rows << row;
+    }
+    return rows.join(QLatin1Char(','));
+}
 
 class HostDb : public ::testing::Test {
 protected:
@@ -51,34 +66,35 @@ protected:
 
 TEST_F(HostDb, EveryObjectOfTheInventoryExistsWithOracleTypesAndUpperCaseNames)
 {
-    const QList<QVariantList> tables = c->SelectRows(QStringLiteral(
-        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND instr(name, '.') > 0 AND name NOT LIKE 'SYS.%'"));
-    EXPECT_GE(tables.size(), 120);
+    const QList<catalogo::Objeto> objects = catalogo::Objetos(*c);
+    EXPECT_GE(objects.size(), 120);
     int columns = 0;
     static const QRegularExpression type(QStringLiteral("^(NUMBER|DATE|BLOB|CLOB|VARCHAR2\\(\\d+\\)|CHAR\\(\\d+\\))$"));
-    for (const QVariantList &t : tables) {
-        const QString name = t[0].toString();
+    for (const catalogo::Objeto &t : objects) {
+        const QString &name = t.nome;
         EXPECT_EQ(name, name.toUpper());
         EXPECT_TRUE(hostdb::SchemaNames().contains(name.section(QLatin1Char('.'), 0, 0))) << qPrintable(name);
-        for (const QVariantList &col : c->SelectRows(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {name})) {
+        for (const catalogo::Coluna &col : catalogo::Colunas(*c, name)) {
             ++columns;
-            EXPECT_EQ(col[0].toString(), col[0].toString().toUpper()) << qPrintable(name);
-            if (!col[1].toString().isEmpty()) {
-                EXPECT_TRUE(type.match(col[1].toString()).hasMatch()) << qPrintable(name + "." + col[0].toString());
+            EXPECT_EQ(col.nome, col.nome.toUpper()) << qPrintable(name);
+            if (!col.tipo.isEmpty()) {
+                EXPECT_TRUE(type.match(col.tipo).hasMatch()) << qPrintable(name + "." + col.nome + " " + col.tipo);
             }
         }
     }
     EXPECT_GE(columns, 835);
+    const QStringList names = catalogo::Nomes(objects);
     for (const char *name : {"TOLVA.CONFIG_TOLVA", "TOLVA.EMPRESAS_PERMITIDAS", "TOLVA.LOG_TOLVA", "TOLVA_FIN.TITULO_PAGAR",
                              "TOLVA_FIN.V_CONFIG_BOLETO", "TOLVA_FIN.V_TITULO_PAGAR", "TOLVA_FIS.EMPRESA",
                              "TOLVA_VEN.ENTIDADE", "TOLVA_VEN.V_ENTIDADE", "TOLVA_ACAD.CURSO", "TOLVA_PCP.PARAMETRO_BALANCA"})
-        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE name = ?1"), {QString::fromLatin1(name)}).toInt(), 1)
-            << name;
+        EXPECT_EQ(names.count(QString::fromLatin1(name)), 1) << name;
     // Columns the module computes must not be stored.
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('TOLVA_FIN.TITULO_PAGAR') "
-                                   "WHERE name IN ('VALOR_TITULO', 'VALOR_ABERTO', 'COTACAO_DIA', 'SITUACAO')")).toInt(), 0);
+    const QList<catalogo::Coluna> title = catalogo::Colunas(*c, QStringLiteral("TOLVA_FIN.TITULO_PAGAR"));
+    EXPECT_GE(title.size(), 20);
+    for (const catalogo::Coluna &col : title)
+        EXPECT_FALSE(QStringList({"VALOR_TITULO", "VALOR_ABERTO", "COTACAO_DIA", "SITUACAO"}).contains(col.nome)) << qPrintable(col.nome);
     // Every sequence of the inventory exists.
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM \"SYS.SEQUENCES\" WHERE NAME LIKE 'TOLVA_FIN.SQ_%'")).toInt(), 14);
+    EXPECT_EQ(catalogo::Sequencias(*c).filter(QRegularExpression(QStringLiteral("^TOLVA_FIN\\.SQ_"))).size(), 14);
 }
 
 TEST(HostDbScripts, EachSchemaScriptLoadsOnItsOwn)
@@ -103,17 +119,23 @@ TEST_F(HostDb, EveryReferenceNamesAnExistingKey)
 {
     // SQLite accepts a reference to a missing table or a non-key column at
     // CREATE time and fails only when a row is written.
-    for (const QVariantList &t : c->SelectRows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"))) {
-        for (const QVariantList &fk : c->SelectRows(QStringLiteral("SELECT \"table\", \"to\" FROM pragma_foreign_key_list(?1)"), {t[0]})) {
-            const QString parent = fk[0].toString();
-            const QString column = fk[1].toString();
-            const QVariant pk = Value(QStringLiteral("SELECT pk FROM pragma_table_info(?1) WHERE name = ?2"), {parent, column});
-            const int pkColumns = Value(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0"), {parent}).toInt();
-            EXPECT_TRUE(pk.isValid() && pk.toInt() == 1 && pkColumns == 1)
-                << qPrintable(t[0].toString() + " -> " + parent + "." + column);
+    int references = 0;
+    for (const catalogo::Objeto &t : catalogo::Objetos(*c)) {
+        for (const catalogo::Referencia &fk : catalogo::Referencias(*c, t.nome)) {
+            ++references;
+            const QString link = t.nome + " -> " + fk.tabela + "." + fk.chaves.join(',');
+            EXPECT_EQ(fk.chaves.size(), 1) << qPrintable(link);
+            int pkColumns = 0, position = 0;
+            for (const catalogo::Coluna &col : catalogo::Colunas(*c, fk.tabela)) {
+                pkColumns += col.chave > 0;
+                if (col.nome == fk.chaves[0])
+                    position = col.chave;
+            }
+            EXPECT_TRUE(position == 1 && pkColumns == 1) << qPrintable(link);
         }
     }
-    EXPECT_TRUE(c->SelectRows(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    EXPECT_GE(references, 50);
+    EXPECT_EQ(catalogo::Problemas(*c), QStringList());
 }
 
 TEST_F(HostDb, AllTabColumnsListsEverySchemaAndSessionColumn)
@@ -162,13 +184,20 @@ TEST_F(HostDb, CreationStampsComeFromTheServerClockAndUser)
         "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\" (SEQUENCIAL_TITULO_PAGAR, VALOR) VALUES (1, 5);"));
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT DATA_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 1")).toDouble(), kToday + 0.5);
     EXPECT_EQ(Value(QStringLiteral("SELECT USUARIO_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 1")).toString(), QStringLiteral("TOLVA"));
-    EXPECT_EQ(Value(QStringLiteral("SELECT USUARIO_CRIACAO || ' ' || DATA_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 2")).toString(),
-              QStringLiteral("OUTRO %1").arg(qint64(kToday) - 3));
+    const QList<QVariantList> given = c->SelectRows(QStringLiteral(
+        "SELECT USUARIO_CRIACAO, DATA_CRIACAO FROM \"TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO\" WHERE ID_MOVIMENTO_CONTRATO_CAMBIO = 2"));
+    ASSERT_EQ(given.size(), 1);
+    EXPECT_EQ(given[0][0].toString(), QStringLiteral("OUTRO"));
+    EXPECT_DOUBLE_EQ(given[0][1].toDouble(), kToday - 3);
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT DATA_CRIACAO FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toDouble(), kToday + 0.5);
     // Numeric affinity: digits typed as text are stored as numbers, whole numbers read back whole.
     c->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET PEDIDO_CHEQUE = '1', NUMERO_RECNO_DATAFLEX = '237'"));
-    EXPECT_EQ(Value(QStringLiteral("SELECT typeof(PEDIDO_CHEQUE) || NUMERO_RECNO_DATAFLEX FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toString(),
-              QStringLiteral("integer237"));
+    const QList<QVariantList> typed = c->SelectRows(QStringLiteral(
+        "SELECT PEDIDO_CHEQUE, NUMERO_RECNO_DATAFLEX, PEDIDO_CHEQUE + 1 FROM \"TOLVA_FIN.TITULO_PAGAR\""));
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_TRUE(typed[0][0].typeId() == QMetaType::LongLong || typed[0][0].typeId() == QMetaType::Int) << typed[0][0].typeName();
+    EXPECT_EQ(typed[0][1].toString(), QStringLiteral("237"));
+    EXPECT_EQ(typed[0][2].toString(), QStringLiteral("2"));
 }
 
 // --- Session-private objects and package state ------------------------------
@@ -176,7 +205,7 @@ TEST_F(HostDb, CreationStampsComeFromTheServerClockAndUser)
 TEST_F(HostDb, SessionObjectsArePrivateToTheirConnection)
 {
     auto shared = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), false, QStringLiteral("hostdb_session_test"));
-    auto other = Connection::Open(Connection::MemoryLocation(QStringLiteral("hostdb_session_test")), QStringLiteral("OUTRO"));
+    auto other = Connection::Open(shared->Location(), QStringLiteral("OUTRO"));
     const char *tables[] = {"TOLVA.TOLVA_SESSION", "TOLVA.CLAUSULA_IN", "TOLVA_FIS.INCONSISTENCIA_CONTABILIZACAO"};
     shared->Execute(QStringLiteral("INSERT INTO \"TOLVA.TOLVA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*PASSWORD', 'segredo', 1)"));
     shared->Execute(QStringLiteral("INSERT INTO \"TOLVA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (0, 10)"));
@@ -205,8 +234,8 @@ TEST_F(HostDb, SessionCompanyAndRightsArePerConnection)
     EXPECT_EQ(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"()")).toInt(), 1);
     EXPECT_TRUE(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()")).isNull());
     hostdb::SetSessionRights(*c, 1, 0, 1);
-    EXPECT_EQ(Value(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"() || \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"() "
-                                   "|| \"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()")).toString(), QStringLiteral("101"));
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"(), \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"(), "
+                                        "\"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()")), QStringLiteral("101"));
     EXPECT_TRUE(second->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"()")).isNull());
 
     Value(QStringLiteral("SELECT \"TOLVA.SET_NLS_PARAMETERS\"()"));
@@ -217,7 +246,7 @@ TEST_F(HostDb, SessionCompanyAndRightsArePerConnection)
 TEST_F(HostDb, OracleTextReachesThePackagesThroughTheDialect)
 {
     auto run = [this](const QString &text, const QVariantMap &binds) {
-        const auto t = db::Translate(text);
+        const auto t = db::Translate(text, c->Kind());
         ASSERT_TRUE(t->error.isEmpty()) << qPrintable(t->error);
         db::ExecuteTranslation(*c, *t, {[binds](const QString &n) { return binds.value(n); }, [](const QString &, const QVariant &) {}});
     };
@@ -242,8 +271,7 @@ TEST_F(HostDb, OracleTextReachesThePackagesThroughTheDialect)
     run(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )"),
         {{QStringLiteral("CHAVE"), 12}, {QStringLiteral("DADOS"), QStringLiteral("16")}});
     run(QStringLiteral("DELETE TOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral("CHAVE"), 12}});
-    EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(CHAVE || ':' || NUMERO) FROM temp.\"TOLVA.CLAUSULA_IN\"")).toString(),
-              QStringLiteral("0:15"));
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT CHAVE, ':', NUMERO FROM temp.\"TOLVA.CLAUSULA_IN\"")), QStringLiteral("0:15"));
     // Dates and decimals bound as pt-BR text are stored as dates and numbers.
     run(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( :CHAVE , :DADOS )"),
         {{QStringLiteral("CHAVE"), 5}, {QStringLiteral("DADOS"), QStringLiteral("10/03/2026 14:30:00")}});
@@ -255,19 +283,19 @@ TEST_F(HostDb, OracleTextReachesThePackagesThroughTheDialect)
     run(QStringLiteral("DELETE TOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral("CHAVE"), 5}});
     c->Execute(QStringLiteral("INSERT INTO \"TOLVA.TOLVA_SESSION\" VALUES ('*BDE*USER NAME', 'TOLVA', 1), ('OUTRA', 'x', 2)"));
     run(QStringLiteral("delete tolva.tolva_session where name like '*BDE*%'"), {});
-    EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(NAME) FROM temp.\"TOLVA.TOLVA_SESSION\"")).toString(), QStringLiteral("OUTRA"));
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT NAME FROM temp.\"TOLVA.TOLVA_SESSION\"")), QStringLiteral("OUTRA"));
 
-    const auto select = db::Translate(QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual"));
+    const auto select = db::Translate(QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual"), c->Kind());
     ASSERT_TRUE(select->error.isEmpty()) << qPrintable(select->error);
     ASSERT_EQ(select->steps.size(), 1u);
-    EXPECT_EQ(Value(select->steps[0].sql).toInt(), 3);
+    EXPECT_EQ(catalogo::detalhe::Nativo(*c, select->steps[0].sql).value(0).value(0).toInt(), 3);
 }
 
 // --- Routines on a small fixture ---------------------------------------------
 
 
 struct RoutineCase {
-    const char *sql;   // $T is today's day number
+    const char *sql;   // $T is today
     QVariant expected; // invalid: NULL
 };
 
@@ -275,7 +303,7 @@ void ExpectCases(HostDb *, Connection &c, const std::vector<RoutineCase> &cases)
 {
     for (const RoutineCase &k : cases) {
         QString sql = QString::fromUtf8(k.sql);
-        sql.replace(QStringLiteral("$T"), QString::number(qint64(kToday)));
+        sql.replace(QStringLiteral("$T"), catalogo::Dia(c, kToday));
         const QVariant got = c.SelectValue(sql);
         if (!k.expected.isValid()) {
             EXPECT_TRUE(got.isNull()) << k.sql << " gave " << qPrintable(got.toString());
@@ -397,7 +425,6 @@ TEST_F(HostDbRoutines, PermissionsAndReleasesFollowTheConnectedUser)
         {"SELECT \"TOLVA.PERMISSAO_EMPRESA\"(1)", QStringLiteral("1")},
         {"SELECT \"TOLVA.PERMISSAO_EMPRESA\"('1')", QStringLiteral("1")},
         {"SELECT \"TOLVA.PERMISSAO_EMPRESA\"(2)", QStringLiteral("0")},
-        {"SELECT group_concat(CODIGO_EMPRESA) FROM \"TOLVA.EMPRESAS_PERMITIDAS\"", QStringLiteral("1")},
         {"SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA IN (SELECT * FROM \"TOLVA.EMPRESAS_PERMITIDAS\")", QStringLiteral("1")},
         {"SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(1)", QStringLiteral("1")},
         {"SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(2)", QStringLiteral("0")},
@@ -407,9 +434,10 @@ TEST_F(HostDbRoutines, PermissionsAndReleasesFollowTheConnectedUser)
         {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR\"(1, 1, 'T-1', 'OUTRO', $T + 3)", QStringLiteral("0")},
         {"SELECT \"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR\"(1, 1, NULL, 'TOLVA', $T + 3)", QStringLiteral("0")},
     });
+    const QString permitted = QStringLiteral("SELECT CODIGO_EMPRESA FROM \"TOLVA.EMPRESAS_PERMITIDAS\" ORDER BY 1");
+    EXPECT_EQ(Joined(*c, permitted), QStringLiteral("1"));
     auto other = Connection::Open(c->Location(), QStringLiteral("outro"));
-    EXPECT_EQ(other->SelectValue(QStringLiteral("SELECT group_concat(CODIGO_EMPRESA) FROM \"TOLVA.EMPRESAS_PERMITIDAS\"")).toString(),
-              QStringLiteral("2"));
+    EXPECT_EQ(Joined(*other, permitted), QStringLiteral("2"));
     EXPECT_EQ(other->SelectValue(QStringLiteral("SELECT \"TOLVA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO\"(2)")).toInt(), 1);
 }
 
@@ -420,9 +448,9 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
          QStringLiteral("Registro já cadastrado: a chave informada já existe.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-02292: integrity constraint violated - child record found')",
          QStringLiteral("O registro não pode ser excluído porque existem registros dependentes.")},
-        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-20001: Título bloqueado para alteração' || char(10) || 'ORA-06512: at line 3')",
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-20001: Título bloqueado para alteração\nORA-06512: at line 3')",
          QStringLiteral("Título bloqueado para alteração")},
-        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('Falha qualquer' || char(10) || 'segunda linha')", QStringLiteral("Falha qualquer")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('Falha qualquer\nsegunda linha')", QStringLiteral("Falha qualquer")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12345: outra coisa')", QStringLiteral("ORA-12345: outra coisa")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(NULL)", QVariant()},
         {"SELECT \"TOLVA.FORMATA_CNPJ\"('11222333000181')", QStringLiteral("11.222.333/0001-81")},
@@ -438,33 +466,40 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
 
 TEST_F(HostDb, TextAggregateJoinsDistinctValuesWithinItsLimit)
 {
-    c->ExecuteScript(QStringLiteral("CREATE TEMP TABLE V (G NUMBER, X); INSERT INTO V VALUES "
-                                    "(1, 12), (1, 3), (1, 12), (1, NULL), (2, 'b'), (2, 'a '), (3, NULL), "
-                                    "(4, 'aaaa'), (4, 'bbbb'), (4, 'cccc');"));
-    auto grupo = [this](int g, int limite) {
-        return Value(QStringLiteral("SELECT \"TOLVA.CONCATENA_DISTINTOS\"(X, ?2) FROM V WHERE G = ?1"), {g, limite});
+    // Numbers in NUMERO, texts in CARACTER, one group per CHAVE.
+    c->ExecuteScript(QStringLiteral("INSERT INTO \"TOLVA.CLAUSULA_IN\" (CHAVE, NUMERO, CARACTER) VALUES "
+                                    "(1, 12, NULL), (1, 3, NULL), (1, 12, NULL), (1, NULL, NULL), (2, NULL, 'b'), (2, NULL, 'a '), "
+                                    "(3, NULL, NULL), (4, NULL, 'aaaa'), (4, NULL, 'bbbb'), (4, NULL, 'cccc');"));
+    auto grupo = [this](int g, int limite, const char *column = "CARACTER") {
+        return Value(QStringLiteral("SELECT \"TOLVA.CONCATENA_DISTINTOS\"(%1, ?2) FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = ?1")
+                         .arg(QLatin1String(column)), {g, limite});
     };
-    EXPECT_EQ(grupo(1, 100).toString(), QStringLiteral("3, 12"));   // numbers in numeric order, once each
+    EXPECT_EQ(grupo(1, 100, "NUMERO").toString(), QStringLiteral("3, 12"));   // numbers in numeric order, once each
     EXPECT_EQ(grupo(2, 100).toString(), QStringLiteral("a, b"));
     EXPECT_TRUE(grupo(3, 100).isNull());
     // A value that would pass the limit is left out whole.
     EXPECT_EQ(grupo(4, 11).toString(), QStringLiteral("aaaa, bbbb"));
     EXPECT_EQ(grupo(4, 16).toString(), QStringLiteral("aaaa, bbbb, cccc"));
     // Grouped and reached from Oracle text.
-    const auto t = db::Translate(QStringLiteral("SELECT G, TOLVA.CONCATENA_DISTINTOS(X, 100) L FROM V GROUP BY G ORDER BY G"));
+    const auto t = db::Translate(QStringLiteral("SELECT CHAVE, TOLVA.CONCATENA_DISTINTOS(CARACTER, 100) L, TOLVA.CONCATENA_DISTINTOS(NUMERO) N "
+                                                "FROM TOLVA.CLAUSULA_IN GROUP BY CHAVE ORDER BY CHAVE"), c->Kind());
     ASSERT_TRUE(t->error.isEmpty()) << qPrintable(t->error);
-    const QList<QVariantList> rows = c->SelectRows(t->steps[0].sql);
+    const QList<QVariantList> rows = catalogo::detalhe::Nativo(*c, t->steps[0].sql);
     ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("3, 12"));
     EXPECT_EQ(rows[1][1].toString(), QStringLiteral("a, b"));
+    EXPECT_TRUE(rows[2][1].isNull() && rows[2][2].isNull());
 }
 
 TEST_F(HostDbRoutines, CostDistributionProceduresAddUpToTheTitle)
 {
-    Fixture(QString::fromUtf8(hostdb_test::kCostFixture) + QStringLiteral(
-        "UPDATE \"SYS.SEQUENCES\" SET VALUE = 1 WHERE NAME = 'TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR';"));
+    Fixture(QString::fromUtf8(hostdb_test::kCostFixture));
+    // The fixture wrote cost line 1 with its own key: the sequence moves past it.
+    EXPECT_EQ(c->NextSequenceValue(QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")), 1);
     auto lines = [this](int title) {
-        return c->SelectValue(QStringLiteral("SELECT COUNT(*) || ':' || TOTAL(VALOR) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
-                              {title}).toString();
+        const QList<QVariantList> r = c->SelectRows(
+            QStringLiteral("SELECT COUNT(*), SUM(VALOR) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1"), {title});
+        return QStringLiteral("%1:%2").arg(r.value(0).value(0).toInt()).arg(r.value(0).value(1).toDouble(), 0, 'f', 1);
     };
     // The 600 not yet distributed of title 1 (1000) is shared 1/3 : 2/3.
     Value(QStringLiteral("SELECT \"TOLVA_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR\"(1, 1)"));
@@ -473,13 +508,14 @@ TEST_F(HostDbRoutines, CostDistributionProceduresAddUpToTheTitle)
     Value(QStringLiteral("SELECT \"TOLVA_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR\"(1, 1)"));
     EXPECT_EQ(lines(1), QStringLiteral("3:1000.0"));
     // Title 3 (300) takes the invoice's 1000 : 2000 distribution, replacing what it had.
-    Value(QStringLiteral("SELECT \"TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR\"(1, 3, %1)").arg(kToday));
-    Value(QStringLiteral("SELECT \"TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR\"(1, 3, %1)").arg(kToday));
+    Value(QStringLiteral("SELECT \"TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR\"(1, 3, %1)").arg(catalogo::Dia(*c, kToday)));
+    Value(QStringLiteral("SELECT \"TOLVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR\"(1, 3, %1)").arg(catalogo::Dia(*c, kToday)));
     EXPECT_EQ(lines(3), QStringLiteral("2:300.0"));
-    EXPECT_EQ(Value(QStringLiteral("SELECT group_concat(VALOR || ORIGEM) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = 3")).toString(),
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT VALOR, ORIGEM FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = 3 ORDER BY VALOR")),
               QStringLiteral("100M,200M"));
-    EXPECT_EQ(Value(QStringLiteral("SELECT VALUE = (SELECT MAX(ID_CUSTO_TITULO_PAGAR) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\") "
-                                   "FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR'")).toInt(), 1);
+    // Every line took its key from the sequence.
+    EXPECT_EQ(c->NextSequenceValue(QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")),
+              Value(QStringLiteral("SELECT MAX(ID_CUSTO_TITULO_PAGAR) FROM \"TOLVA_FIN.CUSTO_TITULO_PAGAR\"")).toLongLong() + 1);
 }
 
 TEST_F(HostDbRoutines, AFixedResultReplacesTheComputedValue)
@@ -528,8 +564,7 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
 {
     db::SetServerClock([] { return kToday + 0.4; });
     auto c = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
-    EXPECT_TRUE(c->SelectRows(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
-    EXPECT_EQ(c->SelectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(catalogo::Problemas(*c), QStringList());
 
     // Every document carries valid check digits.
     const char *documents[] = {"TOLVA_FIS.EMPRESA", "TOLVA_MAT.FORNECEDOR", "TOLVA_FIN.CLIENTE", "TOLVA_FIN.CONTA_CORRENTE_ENTIDADE"};
@@ -544,7 +579,7 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
     EXPECT_FALSE(ValidCnpj(QStringLiteral("11222333000182")));
     EXPECT_FALSE(ValidCpf(QStringLiteral("12345678900")));
 
-    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT group_concat(CODIGO_BANCO) FROM (SELECT CODIGO_BANCO FROM \"TOLVA_FIN.BANCO\" ORDER BY 1)")).toString(),
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT CODIGO_BANCO FROM \"TOLVA_FIN.BANCO\" ORDER BY 1")),
               QStringLiteral("1,33,41,104,237,341,356,399,409,422,637,745,748,756"));
     // Every bank can be chosen as a paying bank and the company has an account in each.
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.BANCO\" B WHERE REMESSA_PAGAMENTO_ELETRONICO IS NULL"
@@ -554,12 +589,13 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
                   .toInt(),
               0);
     // Two contracts of each operation, all within the last 30 days.
-    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT group_concat(OPERACAO || N) FROM (SELECT OPERACAO, COUNT(*) N FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" "
-                                            "WHERE DATA_CONTRATO BETWEEN ?1 - 30 AND ?1 GROUP BY OPERACAO ORDER BY 1)"), {kToday}).toString(),
+    const QString today = catalogo::Dia(*c, kToday);
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT OPERACAO, COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" "
+                                        "WHERE DATA_CONTRATO BETWEEN %1 - 30 AND %1 GROUP BY OPERACAO ORDER BY 1").arg(today)),
               QStringLiteral("C2,E2,P2"));
     // A quotation of both foreign currencies for each of the last 30 days.
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(DISTINCT DATA) FROM \"TOLVA_FIN.MOVIMENTO_INDICE\" WHERE CODIGO_INDICE IN (2, 3) "
-                                            "AND DATA BETWEEN ?1 - 29 AND ?1"), {kToday}).toInt(), 30);
+                                            "AND DATA BETWEEN %1 - 29 AND %1").arg(today)).toInt(), 30);
     EXPECT_GT(c->SelectValue(QStringLiteral("SELECT \"TOLVA_FIN.VALOR_INDICE\"(3, ?1)"), {kToday - 12}).toDouble(), 5.0);
     // Titles linked to contracts; ACC/ACE contracts carry their automatic title.
     EXPECT_GE(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE ID_CONTRATO_CAMBIO IS NOT NULL")).toInt(), 4);
@@ -573,8 +609,8 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"() + \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"()")).toInt(), 0);
     EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA.EMPRESAS_PERMITIDAS\"")).toInt(), 2);
     // Sequences continue after the demo keys.
-    EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT VALUE FROM \"SYS.SEQUENCES\" WHERE NAME = 'TOLVA_FIN.SQ_TITULO_PAGAR'")).toLongLong(),
-              c->SelectValue(QStringLiteral("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toLongLong());
+    EXPECT_EQ(c->NextSequenceValue(QStringLiteral("TOLVA_FIN.SQ_TITULO_PAGAR")),
+              c->SelectValue(QStringLiteral("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toLongLong() + 1);
     // Every title's routines answer.
     EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\" T "
                                             "WHERE \"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO\"(T.SEQUENCIAL_TITULO_PAGAR, ?1) IS NULL"),

@@ -10,6 +10,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Interaction.h"
 #include "support/SqlTeste.h"
+#include "sessao/Balcao.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -47,20 +48,7 @@ protected:
     // on a key (-1 for an empty set) with every status box ticked.
     db::TQuery &Abre(double chave, const char *aberto = "S", const char *liquidado = "S", const char *vencido = "S")
     {
-        if (!browse)
-            browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
-        db::TQuery &t = browse->Q_TituloPagar;
-        browse->Q_Empresa.Close();
-        browse->Q_Empresa.Open();
-        t.Close();
-        t.ParamByName(QStringLiteral("chave")).SetAsFloat(chave);
-        t.ParamByName(QStringLiteral("empresa")).SetAsFloat(0);
-        t.ParamByName(QStringLiteral("Usuario")).SetAsString(QStringLiteral("TOLVA"));
-        t.ParamByName(QStringLiteral("aberto")).SetAsString(QString::fromLatin1(aberto));
-        t.ParamByName(QStringLiteral("liquidado")).SetAsString(QString::fromLatin1(liquidado));
-        t.ParamByName(QStringLiteral("vencido")).SetAsString(QString::fromLatin1(vencido));
-        t.Open();
-        return t;
+        return balcao::AbreTitulos(browse, chave, aberto, liquidado, vencido);
     }
     TF_Titulo_Pagar_Detalhe &Detalhe() { return *F_Titulo_Pagar_Detalhe; }
     template <class T = QWidget>

@@ -1,4 +1,5 @@
 #include "TitulosFixture.h"
+#include "DigitaTitulo.h"
 
 #include "contracts/ITituloPagarContrato.h"
 #include "frame/common/U_TOLVA.h"
@@ -451,13 +452,7 @@ TEST_F(TitulosTest, GravarDeUmaCopiaDesatualizadaNaoDesfazOQueOutroUsuarioGravou
     Detalhe().AtivaOuDesativa = true;
     Mostra(Detalhe(), *script, [&](TF_Titulo_Pagar_Detalhe &d) {
         outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET VALOR = 8200 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
-        QWidget *numero = d.findChild<QWidget *>(QStringLiteral("DBEdit1"));
-        ASSERT_NE(numero, nullptr);
-        numero->setFocus();
-        testsupport::Tecla(numero, Qt::Key_End);
-        testsupport::Digita(numero, QStringLiteral("-A"));
-        testsupport::Tecla(numero, Qt::Key_Tab);
-        QTest::mouseClick(d.findChild<QWidget *>(QStringLiteral("B_Grava")), Qt::LeftButton);
+        AcrescentaAoNumeroEGrava(d, QStringLiteral("-A"));
         EXPECT_TRUE(d.MainTable->UpdatesPending());
         d.MainTable->CancelUpdates();
     });

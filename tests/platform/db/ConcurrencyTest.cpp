@@ -2,6 +2,7 @@
 // and sequences behave as the host's: spent when taken, outside the caller's
 // transaction and its lock.
 #include "Fixture.h"
+#include "support/ArquivoSqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,15 +149,6 @@ QByteArray bytesOf(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void rawSql(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    char *error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 } // namespace
 
@@ -171,10 +163,10 @@ TEST(Sequences, AForeignOrDamagedFileAtTheStoresNameIsRefusedAndLeftAlone)
     };
     const Caso casos[] = {
         {"SQLite de outro programa", [](const QString &store) {
-             rawSql(store, "PRAGMA journal_mode=DELETE; CREATE TABLE clientes(nome TEXT); INSERT INTO clientes VALUES ('x')");
+             testsupport::ExecutaNoArquivo(store, "PRAGMA journal_mode=DELETE; CREATE TABLE clientes(nome TEXT); INSERT INTO clientes VALUES ('x')");
          }},
         {"tabela de outro formato", [](const QString &store) {
-             rawSql(store, "PRAGMA journal_mode=DELETE; CREATE TABLE \"SYS.SEQUENCES\"(NOME TEXT, PROXIMO REAL)");
+             testsupport::ExecutaNoArquivo(store, "PRAGMA journal_mode=DELETE; CREATE TABLE \"SYS.SEQUENCES\"(NOME TEXT, PROXIMO REAL)");
          }},
         {"texto", [](const QString &store) {
              QFile f(store);
@@ -182,7 +174,7 @@ TEST(Sequences, AForeignOrDamagedFileAtTheStoresNameIsRefusedAndLeftAlone)
              f.write("isto nao e um banco de dados, mas tem tamanho suficiente para parecer um cabecalho\n");
          }},
         {"página danificada", [](const QString &store) {
-             rawSql(store, "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024;"
+             testsupport::ExecutaNoArquivo(store, "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024;"
                            "CREATE TABLE \"SYS.SEQUENCES\"(NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL DEFAULT 0);"
                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
                            "INSERT INTO \"SYS.SEQUENCES\" SELECT 'TOLVA_FIN.SQ_' || i || '_' || hex(randomblob(20)), i FROM n");
@@ -221,7 +213,7 @@ TEST(Sequences, ANewStoreInRollbackJournalModeWaitsForTheLock)
     QTemporaryDir dir;
     const QString file = newFile(dir)->Location();
     const QString store = db::Connection::SequenceLocation(file);
-    rawSql(store, "PRAGMA journal_mode=DELETE");
+    testsupport::ExecutaNoArquivo(store, "PRAGMA journal_mode=DELETE");
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &other), SQLITE_OK);
     // A write under way in the rollback journal: SQLite refuses a switch to WAL
