@@ -1,7 +1,9 @@
 // A connection to a PostgreSQL server over libpq. Statements are prepared
 // once per connection and run with their binds as parameters; results
-// arrive row by row (single-row mode), never all at once as text.
+// arrive row by row (single-row mode), or a dataset's in batches through a
+// server cursor, never all at once as text.
 #include "platform/db/PgConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
@@ -231,23 +233,36 @@ public:
         // A transaction that sent nothing has nothing to commit.
         if (m_deferredBegin) {
             DropDeferred();
+            TransactionEnded(true);
             return;
         }
-        ExecuteNative(QStringLiteral("COMMIT"));
+        try {
+            ExecuteNative(QStringLiteral("COMMIT"));
+        } catch (...) {
+            TransactionEnded(false);
+            throw;
+        }
+        TransactionEnded(true);
     }
     void Rollback() override
     {
         m_begun = false;
         if (m_deferredBegin) {
             DropDeferred();
+            TransactionEnded(false);
             return;
         }
         DropDeferred();
+        // A cursor declared in the transaction goes with it: its reader
+        // takes the rows it still wants first.
+        if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
+            InterruptCursors(true);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             // The server rolled the transaction back when the connection
             // went; a new one is made for what follows.
             m_sentSession.clear();
             PQreset(m_conn);
+            CursorsLost(false);
             if (PQstatus(m_conn) == CONNECTION_OK)
                 AfterConnect();
             return;
@@ -262,6 +277,7 @@ public:
         } resend{m_sentSession};
         if (InTransaction())
             ExecuteNative(QStringLiteral("ROLLBACK"));
+        TransactionEnded(false);
     }
 
     PGconn *Conn() const { return m_conn; }
@@ -277,6 +293,27 @@ public:
     };
     const Prepared &PrepareOnServer(const QString &sql);
     void AsNumbers(Prepared &p, const QByteArray &utf8);
+    // A statement's values as the server's texts, for one sending.
+    struct Values {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> pointers;
+        std::vector<int> lengths, formats;
+    };
+    Values ValuesOf(const Prepared &p, const QVariantList &values) const;
+
+    // Server cursors, for the statements a grid reads as it needs: the rest
+    // of the rows waits on the server while other statements run. Held
+    // over a commit; one declared in a transaction that is undone is gone.
+    QByteArray OpenCursor(PgStatement *reader);
+    // The cursor read to its end or given up; closed with the next commands.
+    void CloseCursor(const QByteArray &name);
+    // The cursor's declaration failed, or the server forgot it.
+    void ForgetCursor(const QByteArray &name) { m_cursors.remove(name); }
+    // Commands in one round trip: the cursors given up are closed first,
+    // and inside a transaction all run under the statement's savepoint, so
+    // that a failure undoes only them. The first command takes the values
+    // of `p`; the result of the last is returned (rows of a FETCH).
+    PGresult *CursorCommands(const QList<QByteArray> &commands, const Prepared *p = nullptr, const QVariantList &values = {});
     // Sends the statement with its values; rows come back one by one.
     void Send(const Prepared &p, const QVariantList &values, bool singleRow);
     // The next result of the statement sent; nullptr when all came.
@@ -315,6 +352,18 @@ private:
     // A server routine changed the package state: the copy here follows.
     static void Notice(void *connection, const PGresult *notice);
     QHash<QString, QString> m_sentSession;   // setting (without "tolva.") -> value the server holds
+    struct Cursor {
+        PgStatement *reader = nullptr;   // null once given up, waiting to be closed
+        bool inTransaction = false;      // declared in the transaction still open
+    };
+    QHash<QByteArray, Cursor> m_cursors;
+    int m_nextCursor = 0;
+    // The readers of the cursors declared in the open transaction (or of
+    // every cursor) take the rows they still want.
+    void InterruptCursors(bool transactionOnly);
+    void TransactionEnded(bool committed);
+    // The server forgot the cursors (of the transaction undone, or all).
+    void CursorsLost(bool transactionOnly);
     QVariant SelectNative(const QString &sql);
     // The statement run to its end, its whole result checked.
     PGresult *RunWhole(const QString &sql, const QVariantList &binds);
@@ -326,6 +375,8 @@ private:
     // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
     QByteArrayList m_deferred;
     bool m_deferredBegin = false;    // BEGIN is among them: nothing of the transaction was sent
+    // A transaction is open on the server, or will be with the next statement.
+    bool TransactionOpen() const { return m_deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
     bool Defer(const QByteArray &command);
     void DropDeferred()
     {
@@ -485,26 +536,34 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
     }
 }
 
+PgConnection::Values PgConnection::ValuesOf(const Prepared &p, const QVariantList &values) const
+{
+    const size_t n = p.paramTypes.size();
+    const QVariant nls = State(QLatin1String(kNlsNumericCharacters));
+    Values v;
+    v.texts.resize(n);
+    v.pointers.assign(n, nullptr);
+    v.lengths.assign(n, 0);
+    v.formats.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (paramText(numberFromText(values.value(int(i)), p.paramTypes[i], nls), p.paramTypes[i], v.texts[i], v.formats[i])) {
+            v.pointers[i] = v.texts[i].constData();
+            v.lengths[i] = int(v.texts[i].size());
+        }
+    }
+    return v;
+}
+
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
     FinishReading();
     SyncSession();
     const int n = int(p.paramTypes.size());
-    std::vector<QByteArray> texts(static_cast<size_t>(n));
-    std::vector<const char *> pointers(size_t(n), nullptr);
-    std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        const Oid type = p.paramTypes[size_t(i)];
-        if (paramText(numberFromText(values.value(i), type, State(QLatin1String(kNlsNumericCharacters))), type,
-                      texts[size_t(i)], formats[size_t(i)])) {
-            pointers[size_t(i)] = texts[size_t(i)].constData();
-            lengths[size_t(i)] = int(texts[size_t(i)].size());
-        }
-    }
+    const Values v = ValuesOf(p, values);
     if (g_statementHook) {
         std::vector<std::optional<QByteArray>> sent;
         for (int i = 0; i < n; ++i)
-            sent.push_back(pointers[size_t(i)] ? std::optional<QByteArray>(texts[size_t(i)]) : std::nullopt);
+            sent.push_back(v.pointers[size_t(i)] ? std::optional<QByteArray>(v.texts[size_t(i)]) : std::nullopt);
         g_statementHook(p.sql, sent);
     }
     m_statementDone = false;
@@ -513,7 +572,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     // Oracle (and SQLite), and the transaction goes on: each runs under a
     // savepoint, sent with it in one round trip, as are the transaction
     // commands held back for it.
-    m_guarded = m_begun && (m_deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS);
+    m_guarded = m_begun && TransactionOpen();
     m_pipelined = m_guarded || !m_deferred.isEmpty();
     const QByteArrayList ahead = m_deferred;
     DropDeferred();
@@ -527,7 +586,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             Fail(nullptr);
     }
     ++g_roundTrips;
-    if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0))
+    if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
         Fail(nullptr);
     if (singleRow && !m_pipelined)
         PQsetSingleRowMode(m_conn);
@@ -809,8 +868,10 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
 
 class PgStatement final : public Statement {
 public:
-    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p)
-        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins)
+    // A statement read through a cursor gives its rows in batches, between
+    // which the connection runs other statements.
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p, bool throughCursor)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins), m_throughCursor(throughCursor)
     {
         Describe(p);
     }
@@ -823,9 +884,25 @@ public:
         QVariantList values;
         for (int i = 0; i < int(p.paramTypes.size()); ++i)
             values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        m_affected = 0;
+        if (m_throughCursor) {
+            const QByteArray cursor = m_c.OpenCursor(this);
+            m_batch = TDataSet::kFetchBatch;
+            try {
+                m_result.Reset(m_c.CursorCommands({"DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_sql.toUtf8(),
+                                                   Fetch(cursor)},
+                                                  &p, values));
+            } catch (...) {
+                // Undone with the failure: nothing to close.
+                m_c.ForgetCursor(cursor);
+                throw;
+            }
+            m_cursor = cursor;
+            m_row = 0;
+            return;
+        }
         m_c.Send(p, values, true);
         m_c.m_reading = this;
-        m_affected = 0;
         m_result.Reset(m_c.NextResult());
         if (!Check()) {
             m_c.m_reading = nullptr;
@@ -835,6 +912,8 @@ public:
     }
     bool Next(RawValue *row) override
     {
+        if (m_throughCursor)
+            return NextOfCursor(row);
         if (!m_first) {
             if (!m_c.m_reading || m_c.m_reading != this)
                 return false;
@@ -855,6 +934,14 @@ public:
     }
     void Reset() override
     {
+        if (!m_cursor.isEmpty()) {
+            if (m_lost)
+                m_c.ForgetCursor(m_cursor);
+            else
+                m_c.CloseCursor(m_cursor);
+            m_cursor.clear();
+        }
+        m_lost = false;
         if (m_c.m_reading == this) {
             // The rest of the rows still arrive; they are read and dropped.
             m_c.m_reading = nullptr;
@@ -877,8 +964,49 @@ public:
         m_c.m_reading = nullptr;
         m_c.Drain();
     }
+    // The server forgot the cursor (its transaction was undone, the
+    // connection went): the rows not read yet are out of reach.
+    void CursorLost() { m_lost = true; }
 
 private:
+    // Batches grow as the reader goes on, so that a long walk takes few
+    // round trips and a short one holds little.
+    static constexpr int kLargestBatch = 10000;
+    QByteArray Fetch(const QByteArray &cursor) const { return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + cursor; }
+    bool NextOfCursor(RawValue *row)
+    {
+        for (;;) {
+            if (m_result.r && m_row < PQntuples(m_result.r)) {
+                for (int i = 0; i < m_columns; ++i)
+                    row[i] = rawOf(m_result.r, m_row, i, m_types[size_t(i)], m_buffers[size_t(i)]);
+                ++m_row;
+                return true;
+            }
+            if (m_cursor.isEmpty())
+                return false;
+            if (m_lost)
+                throw EDatabaseError(QStringLiteral("ORA-01002: fetch out of sequence"));
+            if (!m_result.r || PQntuples(m_result.r) < m_batch) {
+                // Read to its end.
+                m_result.Reset(nullptr);
+                m_c.CloseCursor(m_cursor);
+                m_cursor.clear();
+                return false;
+            }
+            m_batch = std::min(m_batch * 4, kLargestBatch);
+            m_result.Reset(nullptr);
+            m_row = 0;
+            try {
+                m_result.Reset(m_c.CursorCommands({Fetch(m_cursor)}));
+            } catch (...) {
+                // A batch that failed leaves the cursor unusable.
+                m_c.ForgetCursor(m_cursor);
+                m_cursor.clear();
+                throw;
+            }
+        }
+    }
+
     // False when the result holds no row: the statement ended.
     bool Check()
     {
@@ -951,6 +1079,11 @@ private:
     QStringList m_origins;
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
+    const bool m_throughCursor;
+    QByteArray m_cursor;    // open on the server while rows may remain
+    bool m_lost = false;
+    int m_batch = 0;        // rows the last FETCH asked for
+    int m_row = 0;          // next row of m_result a cursor's reader gets
     int m_columns = 0;
     int m_affected = 0;
     std::vector<Oid> m_types;
@@ -972,10 +1105,154 @@ void PgConnection::FinishReading()
         reading->Abandon();
 }
 
-std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStringList &bindNames, bool)
+std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStringList &bindNames, bool persistent)
 {
     const Prepared &p = PrepareOnServer(sql);
-    return std::make_unique<PgStatement>(*this, sql, bindNames, p);
+    // A kept query is a dataset's, read as its grid shows it; one that
+    // locks its rows takes them all as it runs (a held cursor could not).
+    static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression locking(QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+)?(UPDATE|SHARE|KEY\\s+SHARE)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const bool throughCursor = persistent && PQnfields(p.description.get()) > 0 && query.match(sql).hasMatch()
+                               && !locking.match(sql).hasMatch();
+    return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor);
+}
+
+QByteArray PgConnection::OpenCursor(PgStatement *reader)
+{
+    const QByteArray name = "tolva_cursor_" + QByteArray::number(++m_nextCursor);
+    m_cursors.insert(name, {reader, m_begun && TransactionOpen()});
+    return name;
+}
+
+void PgConnection::CloseCursor(const QByteArray &name)
+{
+    auto it = m_cursors.find(name);
+    if (it != m_cursors.end())
+        it->reader = nullptr;
+}
+
+PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const Prepared *p, const QVariantList &values)
+{
+    FinishReading();
+    SyncSession();
+    const Values v = p ? ValuesOf(*p, values) : Values{};
+    const bool inside = m_begun && TransactionOpen();
+    QList<QByteArray> sent = m_deferred;
+    DropDeferred();
+    if (inside)
+        sent << "SAVEPOINT oracle_statement";
+    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        if (it->reader) {
+            ++it;
+            continue;
+        }
+        sent << "CLOSE " + it.key();
+        it = m_cursors.erase(it);
+    }
+    const int first = int(sent.size());
+    sent << commands;
+    const int last = int(sent.size()) - 1;
+    if (inside)
+        sent << "RELEASE SAVEPOINT oracle_statement";
+    ++g_roundTrips;
+    // The first command of a pipeline inherits the row-by-row reading of a
+    // statement read so before it: one that returns nothing (a savepoint, a
+    // close, a declaration) takes it; a lone FETCH goes without a pipeline.
+    const bool pipelined = sent.size() > 1;
+    if (pipelined && !PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    for (int i = 0; i < sent.size(); ++i) {
+        const bool bound = i == first && p;
+        if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
+                               bound ? p->paramTypes.data() : nullptr, bound ? v.pointers.data() : nullptr,
+                               bound ? v.lengths.data() : nullptr, bound ? v.formats.data() : nullptr, 0)) {
+            if (pipelined)
+                PQexitPipelineMode(m_conn);
+            Fail(nullptr);
+        }
+    }
+    if (pipelined && !PQpipelineSync(m_conn))
+        Fail(nullptr);
+    // Each command's results end with a null; the sync's answer ends all.
+    Result rows;
+    QString error;
+    int command = 0;
+    for (;;) {
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            if (!pipelined || PQstatus(m_conn) != CONNECTION_OK)
+                break;
+            ++command;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
+            error = PostgresErrorText(r, m_conn);
+        if (command == last && status == PGRES_TUPLES_OK)
+            rows.Reset(r);
+        else
+            PQclear(r);
+    }
+    if (pipelined)
+        PQexitPipelineMode(m_conn);
+    if (error.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
+        error = PostgresErrorText(nullptr, m_conn);
+    if (!error.isEmpty()) {
+        if (inside && PQstatus(m_conn) == CONNECTION_OK) {
+            ++g_roundTrips;
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+        }
+        throw EDatabaseError(error);
+    }
+    PGresult *result = rows.r;
+    rows.r = nullptr;
+    return result;
+}
+
+void PgConnection::InterruptCursors(bool transactionOnly)
+{
+    QList<PgStatement *> readers;
+    for (const Cursor &c : std::as_const(m_cursors))
+        if (c.reader && (c.inTransaction || !transactionOnly))
+            readers << c.reader;
+    for (PgStatement *reader : readers) {
+        if (!reader->OnInterrupt)
+            continue;
+        const auto interrupt = reader->OnInterrupt;
+        try {
+            interrupt();
+        } catch (const rtl::Exception &) {
+            // What could not be read is out of reach; its reader says so.
+        }
+    }
+}
+
+void PgConnection::TransactionEnded(bool committed)
+{
+    if (!committed) {
+        CursorsLost(true);
+        return;
+    }
+    for (Cursor &c : m_cursors)
+        c.inTransaction = false;
+}
+
+void PgConnection::CursorsLost(bool transactionOnly)
+{
+    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        if (transactionOnly && !it->inTransaction) {
+            ++it;
+            continue;
+        }
+        if (it->reader)
+            it->reader->CursorLost();
+        it = m_cursors.erase(it);
+    }
 }
 
 // What libpq said when the connection failed, for the user.

@@ -4,6 +4,7 @@
 #include "platform/db/Routines.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Exceptions.h"
+#include "support/SqlTeste.h"
 
 #include <QBuffer>
 
@@ -100,8 +101,9 @@ TEST_F(UTolvaDb, KeyListsByValueType)
     GravaClausulaIn(5, rtl::VarFromDateTime(rtl::EncodeDateTime(2026, 3, 15, 8, 30, 0)));
     GravaClausulaIn(5, QStringLiteral("ABC"));
     GravaClausulaIn(6, 1);
-    EXPECT_EQ(Value("SELECT group_concat(NUMERO, '|') FROM (SELECT NUMERO FROM \"TOLVA.CLAUSULA_IN\" "
-                    "WHERE CHAVE = 5 AND NUMERO IS NOT NULL ORDER BY rowid)").toString(), "12|1234.5|7.25");
+    // Numbers typed with the session's decimal comma are stored as numbers.
+    EXPECT_EQ(sqlteste::Lista(*host, "SELECT NUMERO FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5 AND NUMERO IS NOT NULL ORDER BY NUMERO", "|"),
+              "7.25|12|1234.5");
     EXPECT_NEAR(Value("SELECT MIN(DATA) FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5").toDouble(), rtl::EncodeDate(2026, 3, 15), 1e-6);
     EXPECT_NEAR(Value("SELECT MAX(DATA) FROM \"TOLVA.CLAUSULA_IN\" WHERE CHAVE = 5").toDouble(),
                 rtl::EncodeDateTime(2026, 3, 15, 8, 30, 0), 1e-6);

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgConnection.h"
+#include "platform/db/Query.h"
 #include "support/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,96 @@ TEST_F(Server, InsideATransactionEveryRowArrivesOneByOne)
     EXPECT_EQ(n.Value(QStringLiteral("SELECT 7")).toLongLong(), 7);
     EXPECT_FALSE(st->Next(raw.data()));
     c->Rollback();
+}
+
+// A dataset's rows wait on the server between batches while the session
+// runs other statements, and those read later are the ones the query met
+// when it opened, whatever the statements changed meanwhile; a query opened
+// in a transaction that is undone has its rows read first.
+TEST_F(Server, ADatasetReadsInBatchesWhileTheSessionWorksOn)
+{
+    constexpr int kRows = 1000;
+    constexpr int kBatch = db::TDataSet::kFetchBatch;
+    Native n{*c};
+    const QString fill = QStringLiteral("DELETE FROM tst.linha; INSERT INTO tst.linha SELECT g, 'L' || g FROM generate_series(1, 1000) g");
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.linha(k numeric PRIMARY KEY, nome varchar(10)); ") + fill);
+    db::TDatabase base(QStringLiteral("Data_Base_Lotes"));
+    base.SetHandle(c.get());
+    auto other = Second();
+    struct Case {
+        const char *what;
+        bool openedInATransaction;
+        std::function<void()> meanwhile;
+        int fetchedAfter;     // rows the dataset holds once it is done
+        qlonglong firstKey;   // as another session sees the table afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a read", false, [&] { EXPECT_EQ(n.Value(QStringLiteral("SELECT count(*) FROM tst.linha")).toLongLong(), kRows); }, kBatch, 1},
+        {"a write", false, [&] { n.Run(QStringLiteral("UPDATE tst.linha SET k = k + 100000")); }, kBatch, 100001},
+        {"a transaction committed",
+         false,
+         [&] {
+             c->Begin();
+             n.Run(QStringLiteral("DELETE FROM tst.linha WHERE k <= 500"));
+             c->Commit();
+         },
+         kBatch, 501},
+        {"the commit of its own transaction",
+         true,
+         [&] {
+             n.Run(QStringLiteral("DELETE FROM tst.linha WHERE k <= 500"));
+             c->Commit();
+         },
+         kBatch, 501},
+        {"a statement of its own transaction failing",
+         true,
+         [&] {
+             EXPECT_TRUE(errorOf([&] { n.Run(QStringLiteral("INSERT INTO tst.linha VALUES (1, 'outra')")); }).startsWith(QLatin1String("ORA-00001")));
+             c->Commit();
+         },
+         kBatch, 1},
+        {"the rollback of its own transaction",
+         true,
+         [&] {
+             n.Run(QStringLiteral("DELETE FROM tst.linha"));
+             c->Rollback();
+         },
+         kRows, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.openedInATransaction)
+            c->Begin();
+        db::TQuery q;
+        q.DatabaseName = QStringLiteral("Data_Base_Lotes");
+        q.SQL().SetText(QStringLiteral("select k, nome from tst.linha order by k"));
+        q.Open();
+        q.MoveBy(30);
+        ASSERT_EQ(q.FetchedCount(), kBatch);
+        k.meanwhile();
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(q.FetchedCount(), k.fetchedAfter);
+        QList<int> keys;
+        for (; !q.Eof(); q.Next())
+            keys << q.FieldByName(QStringLiteral("K")).AsInteger();
+        EXPECT_EQ(keys.size(), kRows - 30);
+        EXPECT_EQ(keys.value(0), 31);
+        EXPECT_EQ(keys.value(keys.size() - 1), kRows);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("L1000"));
+        EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT min(k) FROM tst.linha")).toLongLong(), k.firstKey);
+        q.Close();
+        c->ExecuteNative(fill);
+    }
+    // A query that fails on its first rows leaves the transaction going.
+    c->Begin();
+    db::TQuery failing;
+    failing.DatabaseName = QStringLiteral("Data_Base_Lotes");
+    failing.SQL().SetText(QStringLiteral("select 1 / (k - 5) from tst.linha order by k"));
+    EXPECT_THROW(failing.Open(), db::EDatabaseError);
+    n.Run(QStringLiteral("DELETE FROM tst.linha WHERE k = 1"));
+    c->Commit();
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.linha")).toLongLong(), kRows - 1);
+    base.SetHandle(nullptr);
 }
 
 // Where the statement alone gives a bind no type, it keeps the value the

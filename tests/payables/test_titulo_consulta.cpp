@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Grids.h"
+#include "support/Catalogo.h"
 
 #include <QTest>
 
@@ -90,8 +91,8 @@ TEST_F(TitulosTest, ObservacaoLongaVoltaInteiraDepoisDeGravar)
 TEST_F(TitulosTest, BrowseDeMuitosTitulosLeSoOQueMostra)
 {
     QStringList colunas, copias;
-    for (const QVariantList &c : conn->SelectRows(QStringLiteral("SELECT name FROM pragma_table_info('TOLVA_FIN.TITULO_PAGAR')"))) {
-        const QString nome = c[0].toString();
+    for (const catalogo::Coluna &c : catalogo::Colunas(*conn, QStringLiteral("TOLVA_FIN.TITULO_PAGAR"))) {
+        const QString nome = c.nome;
         colunas << nome;
         copias << (nome == QLatin1String("SEQUENCIAL_TITULO_PAGAR") ? nome + QStringLiteral(" + N.I * 1000") : nome);
     }

@@ -2,6 +2,7 @@
 // Statements run by tests through the module's own database path (the
 // dialect, bound parameters), so a fixture checks what the screens wrote in
 // the same SQL the screens speak.
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QVariant>
@@ -30,6 +31,17 @@ inline void Executa(const QString &sql, const QVariantMap &binds = {})
     db::TQuery q(QStringLiteral("Data_Base"));
     Liga(q, sql, binds);
     q.ExecSQL();
+}
+
+// The first column of a plain statement's rows as text, joined in the
+// statement's order: a list both engines give alike, where SQLite alone
+// would aggregate it.
+inline QString Lista(db::Connection &c, const QString &sql, const QString &separador, const QVariantList &binds = {})
+{
+    QStringList textos;
+    for (const QVariantList &linha : c.SelectRows(sql, binds))
+        textos << linha.value(0).toString();
+    return textos.join(separador);
 }
 
 } // namespace sqlteste

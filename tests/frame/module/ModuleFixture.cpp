@@ -2,6 +2,7 @@
 
 #include "frame/Library.h"
 #include "platform/db/Routines.h"
+#include "support/SqlTeste.h"
 
 namespace frametest {
 
@@ -23,9 +24,8 @@ void ModuleTest::TearDown()
 
 QString ModuleTest::SessionRows(db::Connection &c)
 {
-    return c.SelectValue(QStringLiteral("SELECT group_concat(NAME || '=' || C_VALUE, ';') FROM "
-                                        "(SELECT * FROM \"TOLVA.TOLVA_SESSION\" ORDER BY N_VALUE)"))
-        .toString();
+    return sqlteste::Lista(c, QStringLiteral("SELECT NAME || '=' || C_VALUE FROM \"TOLVA.TOLVA_SESSION\" ORDER BY N_VALUE"),
+                           QStringLiteral(";"));
 }
 
 } // namespace frametest

@@ -3,6 +3,7 @@
 #include "frame/Library.h"
 #include "frame/U_Erro.h"
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
 #include "platform/ui/Grids.h"
@@ -36,10 +37,25 @@ protected:
         host->RegisterFunctions();
         ModuleTest::TearDown();
     }
-    void Traducao(std::function<QVariant(const QString &)> f)
+    // Replaces the host's error translation for one test, on the test
+    // database's own engine: the value of a plain statement over the raw
+    // text (?1), or a failure with the given text in its place.
+    void Traducao(const QString &select, const QString &falha = QString())
     {
-        db::RegisterFunction(kTraducao, 1, [f](db::Connection &, QVariantList &a) { return f(a.value(0).toString()); });
-        host->RegisterFunctions();
+        if (host->Kind() == db::Engine::Sqlite) {
+            db::RegisterFunction(kTraducao, 1, [select, falha](db::Connection &c, QVariantList &a) {
+                if (!falha.isEmpty())
+                    throw db::EDatabaseError(falha);
+                return c.SelectValue(select, {a.value(0)});
+            });
+            host->RegisterFunctions();
+            return;
+        }
+        QString corpo = QStringLiteral("RETURN (%1);").arg(falha.isEmpty() ? db::TranslatePlainSqlite(select) : QString());
+        if (!falha.isEmpty())
+            corpo = QStringLiteral("RAISE EXCEPTION '%1';").arg(QString(falha).replace(QLatin1Char('\''), QStringLiteral("''")));
+        host->ExecuteNative(QStringLiteral("CREATE OR REPLACE FUNCTION tolva.pkg_erro__mensagem_erro(p_erro text) RETURNS text "
+                                           "LANGUAGE plpgsql AS $$ BEGIN %1 END $$").arg(corpo));
     }
     void Pendente(const QString &chave)
     {
@@ -57,7 +73,7 @@ protected:
 
 TEST_F(ErroTest, ShowsTheDatabasesTranslationAndKeepsTheRawText)
 {
-    Traducao([](const QString &m) { return QVariant(QStringLiteral("Traduzido: ") + m.left(9)); });
+    Traducao(QStringLiteral("SELECT 'Traduzido: ' || substr(?1, 1, 9)"));
     ui::ScriptedInteraction script;
     QString memo;
     script.OnModal([&](ui::TForm &f) {
@@ -77,12 +93,12 @@ TEST_F(ErroTest, ShowsTheDatabasesTranslationAndKeepsTheRawText)
 
 TEST_F(ErroTest, AFailingTranslationShowsTheRawMessage)
 {
-    const struct { const char *name; std::function<QVariant(const QString &)> f; } cases[] = {
-        {"lost connection", [](const QString &) -> QVariant { throw db::EDatabaseError("ORA-03113: end-of-file on communication channel"); }},
-        {"null", [](const QString &) { return QVariant(); }},
+    const struct { const char *name; const char *select; const char *falha; } cases[] = {
+        {"lost connection", "", "ORA-03113: end-of-file on communication channel"},
+        {"null", "SELECT NULL", ""},
     };
     for (const auto &c : cases) {
-        Traducao(c.f);
+        Traducao(QString::fromUtf8(c.select), QString::fromUtf8(c.falha));
         ui::ScriptedInteraction script;
         QString memo;
         script.OnModal([&](ui::TForm &) { memo = F_Erro->Memo1->Text(); F_Erro->SpeedButton1->Click(); });
@@ -156,7 +172,7 @@ TEST_F(ErroTest, AccountingFailureListsTheSessionsInconsistencies)
 
 TEST_F(ErroTest, AccountingFailureWithoutInconsistenciesIsStillReported)
 {
-    Traducao([](const QString &) { return QVariant(QStringLiteral("A contabilização falhou.")); });
+    Traducao(QStringLiteral("SELECT 'A contabilização falhou.'"));
     ui::ScriptedInteraction script;
     QString memo;
     script.OnModal([&](ui::TForm &) { memo = F_Erro->Memo1->Text(); F_Erro->SpeedButton1->Click(); });
