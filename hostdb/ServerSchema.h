@@ -6,9 +6,9 @@
 // session-private tables become per-session objects under the same names.
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QList>
 #include <QVariant>
 #include <functional>
 #include <vector>

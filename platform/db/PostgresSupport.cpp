@@ -29,9 +29,9 @@ QString PostgresSupportScript()
     return QStringLiteral(R"SQL(CREATE SCHEMA IF NOT EXISTS oracompat;
 
 CREATE OR REPLACE VIEW oracompat.dual AS SELECT 'X'::varchar(1) AS dummy;
--- DUAL keeps its one row: an update touches it (and counts one, as the
--- module's placeholder statement UPDATE DUAL SET DUMMY = DUMMY expects), a
--- row added or taken away is refused as the embedded file refuses it.
+-- DUAL keeps its one row: an update touches it and counts one (UPDATE DUAL
+-- SET DUMMY = DUMMY stands in where a statement must change exactly one
+-- row), a row added or taken away is refused as the embedded file refuses it.
 CREATE OR REPLACE FUNCTION oracompat.dual_write() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN

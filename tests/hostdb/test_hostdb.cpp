@@ -288,7 +288,7 @@ TEST_F(HostDb, OracleTextReachesThePackagesThroughTheDialect)
     const auto select = db::Translate(QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual"), c->Kind());
     ASSERT_TRUE(select->error.isEmpty()) << qPrintable(select->error);
     ASSERT_EQ(select->steps.size(), 1u);
-    EXPECT_EQ(catalogo::detalhe::Nativo(*c, select->steps[0].sql).value(0).value(0).toInt(), 3);
+    EXPECT_EQ(catalogo::Nativo(*c, select->steps[0].sql).value(0).value(0).toInt(), 3);
 }
 
 // --- Routines on a small fixture ---------------------------------------------
@@ -484,7 +484,7 @@ TEST_F(HostDb, TextAggregateJoinsDistinctValuesWithinItsLimit)
     const auto t = db::Translate(QStringLiteral("SELECT CHAVE, TOLVA.CONCATENA_DISTINTOS(CARACTER, 100) L, TOLVA.CONCATENA_DISTINTOS(NUMERO) N "
                                                 "FROM TOLVA.CLAUSULA_IN GROUP BY CHAVE ORDER BY CHAVE"), c->Kind());
     ASSERT_TRUE(t->error.isEmpty()) << qPrintable(t->error);
-    const QList<QVariantList> rows = catalogo::detalhe::Nativo(*c, t->steps[0].sql);
+    const QList<QVariantList> rows = catalogo::Nativo(*c, t->steps[0].sql);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("3, 12"));
     EXPECT_EQ(rows[1][1].toString(), QStringLiteral("a, b"));

@@ -1,11 +1,12 @@
 #pragma once
 // What a test asks of the database's own catalogue, on either engine: the
 // module's tables and views, their columns by Oracle type, their references,
-// the sequences, and rows that break a reference. Objects are named as the
-// module writes them ("TOLVA_FIN.TITULO_PAGAR", upper case) wherever the
-// engine holds them under the name an unquoted Oracle name reaches (SQLite:
-// as written; a server: folded to lower case); any other spelling comes back
-// as the engine holds it, for the test to see.
+// the sequences, and rows that break a reference; and a day written in the
+// engine's plain SQL. Objects are named as the module writes them
+// ("TOLVA_FIN.TITULO_PAGAR", upper case) wherever the engine holds them under
+// the name an unquoted Oracle name reaches (SQLite: as written; a server:
+// folded to lower case); any other spelling comes back as the engine holds
+// it, for the test to see.
 #include "hostdb/ServerSchema.h"
 #include "platform/db/Connection.h"
 
@@ -16,6 +17,14 @@
 #include <cmath>
 
 namespace catalogo {
+
+// Rows of a statement in the engine's own SQL (a translation the dialect
+// made for the connection's engine, a catalogue query); ?1.. (SQLite) or
+// $1.. (server) take `binds` in order.
+inline QList<QVariantList> Nativo(db::Connection &c, const QString &sql, const QVariantList &binds = {})
+{
+    return c.Kind() == db::Engine::Sqlite ? c.SelectRows(sql, binds) : hostdb::ServerRows(c, sql, binds);
+}
 
 struct Objeto {
     QString nome;
@@ -40,13 +49,6 @@ struct Referencia {
 };
 
 namespace detalhe {
-
-// Rows of a statement in the engine's own SQL; ?1.. (SQLite) or $1..
-// (server) take `binds` in order.
-inline QList<QVariantList> Nativo(db::Connection &c, const QString &sql, const QVariantList &binds = {})
-{
-    return c.Kind() == db::Engine::Sqlite ? c.SelectRows(sql, binds) : hostdb::ServerRows(c, sql, binds);
-}
 
 // The module's spelling of a server name, when it is the folded one.
 inline QString Dobrado(const QString &schema, const QString &object)
@@ -99,7 +101,7 @@ inline QList<Objeto> Objetos(db::Connection &c)
                          "WHERE c.relkind IN ('r', 'p', 'v', 'm') AND %2")
               .arg(detalhe::Dobrado(QStringLiteral("n.nspname"), QStringLiteral("c.relname")),
                    detalhe::SchemasDoModulo(QStringLiteral("n.nspname")));
-    for (const QVariantList &r : detalhe::Nativo(c, sql))
+    for (const QVariantList &r : Nativo(c, sql))
         out << Objeto{r[0].toString(), r[1].toBool()};
     return out;
 }
@@ -130,7 +132,7 @@ inline QList<Coluna> Colunas(db::Connection &c, const QString &objeto)
         " WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum")
                             .arg(detalhe::DobradoUm(QStringLiteral("a.attname")));
     const QString server = objeto == objeto.toUpper() ? objeto.toLower() : objeto;
-    for (const QVariantList &r : detalhe::Nativo(c, sql, {server}))
+    for (const QVariantList &r : Nativo(c, sql, {server}))
         out << Coluna{r[0].toString(), detalhe::TipoOracle(r[1].toString()), r[2].toBool(), r[3].toInt()};
     return out;
 }
@@ -153,7 +155,7 @@ inline QList<Referencia> Referencias(db::Connection &c, const QString &tabela)
               .arg(detalhe::DobradoUm(QStringLiteral("fa.attname")), detalhe::Dobrado(QStringLiteral("n.nspname"), QStringLiteral("m.relname")),
                    detalhe::DobradoUm(QStringLiteral("ma.attname")));
     const QString name = c.Kind() == db::Engine::Sqlite || tabela != tabela.toUpper() ? tabela : tabela.toLower();
-    for (const QVariantList &r : detalhe::Nativo(c, sql, {name})) {
+    for (const QVariantList &r : Nativo(c, sql, {name})) {
         if (out.isEmpty() || r[0] != last)
             out << Referencia{{}, r[2].toString(), {}};
         last = r[0];
@@ -172,7 +174,7 @@ inline QStringList Sequencias(db::Connection &c)
               .arg(detalhe::Dobrado(QStringLiteral("schemaname"), QStringLiteral("sequencename")),
                    detalhe::SchemasDoModulo(QStringLiteral("schemaname")));
     QStringList out;
-    for (const QVariantList &r : detalhe::Nativo(c, sql))
+    for (const QVariantList &r : Nativo(c, sql))
         out << r[0].toString();
     return out;
 }
