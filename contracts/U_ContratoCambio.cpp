@@ -229,9 +229,11 @@ void TF_ContratoCambio::FormDestroy(QObject *Sender)
     }
 }
 
+// The company and the last 30 days are chosen before the inherited show
+// opens the contracts, so that they are read once, for that choice (not
+// first for no period at all, which reads through every contract to find none).
 void TF_ContratoCambio::FormShow(QObject *Sender)
 {
-    TF_EntryGrid5::FormShow(Sender);
     Q_Empresa.Close();
     Q_Empresa.Open();
     DBLookupComboBox1->RefreshList();
@@ -239,7 +241,9 @@ void TF_ContratoCambio::FormShow(QObject *Sender)
     const double hoje = std::floor(U_TOLVA::DataHoraServidor());
     edtDataInicial->SetDate(hoje - 30);
     edtDataFinal->SetDate(hoje);
-    B_Localiza->Click();
+    MainTable->Close();
+    AplicaCriterios();
+    TF_EntryGrid5::FormShow(Sender);
 }
 
 double TF_ContratoCambio::EmpresaEscolhida()
@@ -255,13 +259,18 @@ double TF_ContratoCambio::EmpresaEscolhida()
 void TF_ContratoCambio::B_LocalizaClick(QObject *Sender)
 {
     TF_EntryGrid5::B_LocalizaClick(Sender);
-    const QString tipo = cbxTipoPeriodo->Text() == QStringLiteral("Vencimento") ? QStringLiteral("V") : QStringLiteral("E");
     MainTable->Close();
+    AplicaCriterios();
+    MainTable->Open();
+}
+
+void TF_ContratoCambio::AplicaCriterios()
+{
+    const QString tipo = cbxTipoPeriodo->Text() == QStringLiteral("Vencimento") ? QStringLiteral("V") : QStringLiteral("E");
     MainTable->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(EmpresaEscolhida());
     MainTable->ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(edtDataInicial->Date());
     MainTable->ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(edtDataFinal->Date());
     MainTable->ParamByName(QStringLiteral("TIPO")).SetAsString(tipo);
-    MainTable->Open();
 }
 
 void TF_ContratoCambio::DBLookupComboBox1CloseUp(QObject *) { B_Localiza->Click(); }

@@ -47,6 +47,8 @@ public:
     void AplicaMascaraContrato(const QVariant &empresa);
 
 private:
+    // The company, period and kind of date chosen, into the main query's values.
+    void AplicaCriterios();
     // The refusal of a save rule: message, tab and control of the detail, abort.
     [[noreturn]] void RecusaNoDetalhe(const QString &mensagem, ui::TMsgDlgType tipo, ui::TTabSheet *aba,
                                       QWidget *controle);

@@ -220,16 +220,19 @@ void TF_MovimentoContratoCambio::FormDestroy(QObject *Sender)
     }
 }
 
+// The company and period come before the inherited show opens the
+// movements: they are read once, for that choice.
 void TF_MovimentoContratoCambio::FormShow(QObject *Sender)
 {
-    TF_EntryGrid5::FormShow(Sender);
     Q_Empresa.Close();
     Q_Empresa.Open();
     SelecionaEmpresa(Numero(U_TOLVA::RetornaEmpresaSessao()));
     const double hoje = std::floor(U_TOLVA::DataHoraServidor());
     cxDateEdit1->SetDate(hoje - 30);
     cxDateEdit2->SetDate(hoje);
-    B_Localiza->Click();
+    MainTable->Close();
+    AplicaCriterios();
+    TF_EntryGrid5::FormShow(Sender);
 }
 
 double TF_MovimentoContratoCambio::EmpresaSelecionada() const
@@ -263,10 +266,15 @@ void TF_MovimentoContratoCambio::B_LocalizaClick(QObject *Sender)
 {
     TF_EntryGrid5::B_LocalizaClick(Sender);
     MainTable->Close();
+    AplicaCriterios();
+    MainTable->Open();
+}
+
+void TF_MovimentoContratoCambio::AplicaCriterios()
+{
     MainTable->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(EmpresaSelecionada());
     MainTable->ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(cxDateEdit1->Date());
     MainTable->ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(cxDateEdit2->Date());
-    MainTable->Open();
 }
 
 void TF_MovimentoContratoCambio::DBLookupComboBox1CloseUp(QObject *)

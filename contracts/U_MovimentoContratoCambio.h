@@ -64,6 +64,8 @@ public:
     void InverterCamposInvoiceContratoCambio();
 
 private:
+    // The company and period chosen, into the main query's values.
+    void AplicaCriterios();
     TF_MovimentoContratoCambioDetalhe *m_detalhe = nullptr;
     QStringList m_sqlBase;
 };

@@ -79,6 +79,15 @@ void TDataSet::RemoveDataSource(TDataSource *source)
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
+int TDataSet::FirstBatch() const
+{
+    int shown = 0;
+    for (const TDataSource *source : m_sources)
+        for (const TDataLink *link : source->Links())
+            shown = std::max(shown, link->BufferCount());
+    return shown > 0 ? shown : kFetchBatch;
+}
+
 void TDataSet::EnableControls()
 {
     if (m_disableCount > 0 && --m_disableCount == 0) {

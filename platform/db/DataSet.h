@@ -98,6 +98,10 @@ public:
     // (RecordCount, Last, Append, a Locate or Lookup that finds nothing among
     // the rows held, a write through the dataset) reads the rest first.
     static constexpr int kFetchBatch = 100;
+    // What Open reads: the records its controls show at once, so that the
+    // first screen waits for no more; a batch when no control shows a set
+    // of rows.
+    int FirstBatch() const;
     // Rows held so far; reads none.
     int FetchedCount() const { return int(m_order.size()); }
     bool AllFetched() const { return !m_moreRows; }

@@ -25,6 +25,9 @@ public:
     virtual void StateChanged() {}
     // Before Post: write the control's pending text into its field.
     virtual void UpdateData() {}
+    // Records the control shows at once (a grid's rows on screen); 0 when
+    // it shows no set of rows.
+    virtual int BufferCount() const { return 0; }
 
     class TDataSource *DataSource() const { return m_source; }
     void SetDataSource(class TDataSource *source);

@@ -1444,10 +1444,27 @@ QHash<QString, int> PaddedColumnSizes(const QString &oracleText)
 
 QStringList ParseParamNames(const QString &oracleText)
 {
+    // A screen sets the same texts again and again (each search rewrites its
+    // statement's sections): each text is read once. One that may carry a
+    // password (SET ROLE ... IDENTIFIED BY) is not kept.
+    static std::mutex mutex;
+    static QHash<QString, QStringList> known;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = known.constFind(oracleText);
+        if (it != known.constEnd())
+            return *it;
+    }
     QStringList names;
     for (const Token &k : tokenize(oracleText))
         if (k.kind == Kind::Param && !names.contains(k.text, Qt::CaseInsensitive))
             names << k.text;
+    if (oracleText.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
+        return names;
+    std::lock_guard lock(mutex);
+    if (known.size() > 20000)
+        known.clear();
+    known.insert(oracleText, names);
     return names;
 }
 

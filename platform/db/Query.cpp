@@ -237,7 +237,7 @@ void TQuery::InternalOpen()
         // An expression column takes the kind of its first value in this
         // batch; one the screen needs whatever its rows hold is declared
         // (DeclareFieldType).
-        more = ReadRows(kFetchBatch);
+        more = ReadRows(FirstBatch());
     } catch (...) {
         EndReading();
         throw;

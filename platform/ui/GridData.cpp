@@ -105,6 +105,7 @@ public:
         if (m_owner->OnUpdateData)
             m_owner->OnUpdateData();
     }
+    int BufferCount() const override { return m_owner->RowsShown ? m_owner->RowsShown() : 0; }
     void StateChanged() override
     {
         if (m_owner->m_fetching) return;

@@ -23,6 +23,8 @@ public:
     virtual int RowCount() = 0;
     virtual bool CanFetchMore() { return false; }
     virtual void FetchMore() {}
+    // The rows the view over the data shows at once (0: none shown).
+    std::function<int()> RowsShown;
     // For what runs over every row (a sort, a footer's sum).
     virtual void FetchAll() {}
     virtual int FieldCount() = 0;

@@ -88,6 +88,14 @@ void TGridModel::fetchMore(const QModelIndex &parent)
     TGridData *d = m_grid->Data();
     if (parent.isValid() || !d || !m_order.empty())
         return;
+    // Qt asks when the last row is in view: one that reaches below the
+    // viewport's bottom (the rows a dataset read for its first screen)
+    // leaves nothing to fill until the user scrolls on.
+    if (m_rows > 0 && d->RowCount() == m_rows) {
+        const QRect last = m_grid->visualRect(index(m_rows - 1, 0));
+        if (last.isValid() && last.bottom() >= m_grid->viewport()->height())
+            return;
+    }
     // Qt asks from its own events: nothing may escape into it.
     if (d->RowCount() == m_rows)
         Application()->Dispatch(m_grid, [d] { d->FetchMore(); });
@@ -148,6 +156,10 @@ void TGridModel::SetOrder(std::vector<int> order, QStringList groupCaptions)
 
 QVariant TGridModel::data(const QModelIndex &index, int role) const
 {
+    // The view asks for many roles per cell; only these are served.
+    if (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::TextAlignmentRole && role != Qt::UserRole
+        && role != Qt::FontRole)
+        return {};
     TGridData *d = m_grid->Data();
     const QList<TGridColumn *> cols = m_grid->VisibleColumns();
     if (!d || !index.isValid() || index.column() >= cols.size()) return {};
@@ -158,6 +170,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         if (role == Qt::FontRole) { QFont f; f.setBold(true); return f; }
         return {};
     }
+    if (role == Qt::FontRole) return {};
     const int field = m_grid->FieldOf(c);
     // Painting must never let an exception into Qt.
     try {
@@ -272,6 +285,8 @@ TCustomGrid::~TCustomGrid()
 {
     if (m_data && m_editor)
         m_data->OnUpdateData = nullptr;
+    if (m_data)
+        m_data->RowsShown = nullptr;
     qDeleteAll(m_autoColumns);
     qDeleteAll(m_spareColumns);
     delete m_ownData;
@@ -296,9 +311,13 @@ void TCustomGrid::SetDataSource(db::TDataSource *source)
 void TCustomGrid::SetData(TGridData *data)
 {
     CloseEditor();
-    if (m_data) disconnect(m_data, nullptr, this, nullptr);
+    if (m_data) {
+        disconnect(m_data, nullptr, this, nullptr);
+        m_data->RowsShown = nullptr;
+    }
     m_data = data;
     if (data) {
+        data->RowsShown = [this] { return VisibleRowCount(); };
         connect(data, &TGridData::Reset, this, [this] { DataReset(); });
         connect(data, &TGridData::RowChanged, this, [this](int row) {
             const int r = m_model->ModelRow(row);
@@ -322,10 +341,27 @@ QList<TGridColumn *> TCustomGrid::Columns() const
 
 QList<TGridColumn *> TCustomGrid::VisibleColumns() const
 {
+    if (m_shownKnown) return m_shown;
     QList<TGridColumn *> out;
     for (TGridColumn *c : Columns())
         if (c->Visible()) out.append(c);
+    m_shown = out;
+    m_shownKnown = true;
     return out;
+}
+
+void TCustomGrid::ForgetColumns() const
+{
+    m_shownKnown = false;
+    m_shown.clear();
+    m_fieldOf.clear();
+}
+
+// A column made, deleted or moved to another grid changes what is shown.
+void TCustomGrid::childEvent(QChildEvent *e)
+{
+    ForgetColumns();
+    Control<QTableView>::childEvent(e);
 }
 
 TGridColumn *TCustomGrid::AddColumn(const QString &fieldName, const QString &caption, int width)
@@ -349,7 +385,18 @@ void TCustomGrid::ClearColumns()
     ColumnsChanged();
 }
 
-int TCustomGrid::FieldOf(TGridColumn *c) const { return m_data ? m_data->FieldIndex(c->FieldName()) : -1; }
+int TCustomGrid::FieldOf(TGridColumn *c) const
+{
+    if (!m_data) return -1;
+    // A field kept from before is taken only while the data still has it there.
+    const auto kept = m_fieldOf.constFind(c);
+    if (kept != m_fieldOf.constEnd() && *kept < m_data->FieldCount()
+        && m_data->FieldName(*kept).compare(c->FieldName(), Qt::CaseInsensitive) == 0)
+        return *kept;
+    const int field = m_data->FieldIndex(c->FieldName());
+    if (field >= 0) m_fieldOf.insert(c, field);
+    return field;
+}
 
 int TCustomGrid::SectionWidth(TGridColumn *c) const
 {
@@ -376,6 +423,7 @@ Qt::Alignment TCustomGrid::ColumnAlignment(TGridColumn *c) const
 
 void TCustomGrid::ColumnsChanged()
 {
+    ForgetColumns();
     m_footerCache.clear();
     m_model->Rebuild();
     const QList<TGridColumn *> cols = VisibleColumns();
@@ -389,6 +437,7 @@ void TCustomGrid::DataReset()
 {
     // A change notice that leaves the rows as they were (controls enabled
     // again after a walk) keeps a multi-selection.
+    ForgetColumns();
     const QList<int> selecionadas = MultiSelect() ? SelectedRows() : QList<int>();
     const int linhasAntes = m_model->rowCount();
     bool declared = false;
@@ -414,6 +463,7 @@ void TCustomGrid::DataReset()
                 m_autoColumns.append(c);
             }
         m_spareColumns = old;
+        ForgetColumns();
     }
     m_footerCache.clear();
     bool sorted = false;
@@ -615,6 +665,13 @@ void TCustomGrid::scrollContentsBy(int dx, int dy)
     QTableView::scrollContentsBy(dx, dy);
     if (dx) emit FooterChanged();
     PlaceEditor();
+}
+
+int TCustomGrid::VisibleRowCount() const
+{
+    const int row = verticalHeader()->defaultSectionSize();
+    if (!isVisible() || row <= 0) return 0;
+    return (viewport()->height() + row - 1) / row;
 }
 
 void TCustomGrid::resizeEvent(QResizeEvent *e)

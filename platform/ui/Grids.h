@@ -186,6 +186,9 @@ public:
     bool SortByTitleClick = false;
 
     TGridModel *Model() const { return m_model; }
+    // Rows that cover the grid's viewport, the last one perhaps in part; 0
+    // while the grid is not on screen.
+    int VisibleRowCount() const;
     // Rows the view asked to draw (for tests that show the grid reads lazily).
     mutable int RowsDrawn = 0;
 
@@ -232,6 +235,7 @@ protected:
     virtual bool AllowsEditing() const { return !ReadOnly; }
     void focusInEvent(QFocusEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void childEvent(QChildEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -247,6 +251,12 @@ private:
     void TitleClicked(int section);
     QList<TGridColumn *> m_autoColumns;
     QList<TGridColumn *> m_spareColumns;  // of fields the data no longer has
+    // Painting asks for the columns shown and each one's field cell by
+    // cell: both are kept until the columns or the data's fields change.
+    void ForgetColumns() const;
+    mutable QList<TGridColumn *> m_shown;
+    mutable bool m_shownKnown = false;
+    mutable QHash<const TGridColumn *, int> m_fieldOf;
     TGridModel *m_model;
     QPointer<TGridData> m_data;
     TGridData *m_ownData = nullptr;

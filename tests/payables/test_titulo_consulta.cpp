@@ -104,9 +104,15 @@ TEST_F(TitulosTest, BrowseDeMuitosTitulosLeSoOQueMostra)
     browse->Show();
     ASSERT_FALSE(browse->grab().isNull());
     db::TQuery &t = browse->Q_TituloPagar;
-    EXPECT_EQ(t.FetchedCount(), db::TDataSet::kFetchBatch);
+    // The rows that cover the grid (a scroll bar may since have taken one row's height).
+    const int tela = t.FetchedCount();
+    EXPECT_GT(tela, 20);
+    EXPECT_LT(tela, db::TDataSet::kFetchBatch);
+    EXPECT_GE(tela, browse->DBGrid1->VisibleRowCount());
+    EXPECT_LE(tela - 1, browse->DBGrid1->VisibleRowCount());
     EXPECT_FALSE(t.AllFetched());
-    EXPECT_EQ(browse->DBGrid1->Model()->rowCount(), db::TDataSet::kFetchBatch);
+    EXPECT_EQ(browse->DBGrid1->Model()->rowCount(), tela);
+    EXPECT_FALSE(browse->DBGrid1->Model()->data(browse->DBGrid1->Model()->index(tela - 1, 1), Qt::DisplayRole).toString().isEmpty());
     browse->DBGrid1->setFocus();
     QTest::keyClick(browse->DBGrid1, Qt::Key_End, Qt::ControlModifier);
     EXPECT_TRUE(t.AllFetched());

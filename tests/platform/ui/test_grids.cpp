@@ -7,6 +7,7 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/Render.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -92,6 +93,46 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
     q->Cancel();
 }
 
+// A dataset opened while a grid shows it reads the rows that cover the grid,
+// the last one perhaps in part, and no more; scrolling on reads the next batch.
+TEST_F(Grids, OpenedUnderAShownGridReadsTheRowsItShows)
+{
+    Load(1000);
+    q->Close();
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetAlign(alClient);
+    grid->SetDataSource(&ds);
+    form->Show();
+    q->Open();
+    scrolls = 0;
+    QApplication::processEvents();  // the view's own later asks for rows
+    // The rows read cover the viewport; the horizontal scroll bar that came
+    // with the columns may since have taken a row's height of it.
+    const int read = q->FetchedCount(), row = grid->verticalHeader()->defaultSectionSize();
+    ASSERT_GT(read, 5);
+    ASSERT_LT(read, db::TDataSet::kFetchBatch);
+    EXPECT_GE(read * row, grid->viewport()->height());
+    EXPECT_LE(read - 1, grid->VisibleRowCount());
+    EXPECT_GE(read, grid->VisibleRowCount());
+    EXPECT_EQ(grid->Model()->rowCount(), read);
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(read - 1, 1), Qt::DisplayRole).toString(),
+              QStringLiteral("Título %1").arg(read));
+    EXPECT_FALSE(grid->grab().isNull());
+    EXPECT_EQ(q->FetchedCount(), read);
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    EXPECT_EQ(q->FetchedCount(), read + db::TDataSet::kFetchBatch);
+    EXPECT_EQ(grid->Model()->rowCount(), read + db::TDataSet::kFetchBatch);
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(q->RecNo(), 1);
+
+    // A grid that is not on screen leaves the dataset to read its batch.
+    form->Hide();
+    q->Close();
+    q->Open();
+    EXPECT_EQ(q->FetchedCount(), db::TDataSet::kFetchBatch);
+}
+
 // What runs over every row reads the rows the grid has not shown yet.
 TEST_F(Grids, ASortOrASelectionOfEveryRowReadsTheRestFirst)
 {
@@ -105,8 +146,9 @@ TEST_F(Grids, ASortOrASelectionOfEveryRowReadsTheRestFirst)
     QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(grid->SelectedRows().size(), 1000);
     q->Close();
-    q->Open();
-    ASSERT_EQ(q->FetchedCount(), db::TDataSet::kFetchBatch);
+    q->Open();  // under the shown grid: its rows only
+    ASSERT_FALSE(q->AllFetched());
+    ASSERT_LT(q->FetchedCount(), db::TDataSet::kFetchBatch);
     grid->ColumnByField("CODIGO")->SetSortOrder(soDescending);
     EXPECT_EQ(grid->Model()->rowCount(), 1000);
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(0, 1), Qt::DisplayRole).toString(), "Título 1000");
