@@ -1,14 +1,22 @@
-// 100,000 rows through TQuery on a PostgreSQL server against a bare libpq
-// loop running the same translated statement in single-row mode and reading
-// the same columns as C types, in the same run. The server is given by
-// MODULE_BENCH_SERVER (libpq parameters of a maintenance database, e.g.
-// "host=/tmp/pg user=postgres dbname=postgres"); the bench makes a database
-// of its own there.
+// On a PostgreSQL server, each against a bare libpq loop running the same
+// statements in the same run: 100,000 rows through TQuery (the bare loop in
+// single-row mode, reading the same columns as C types), and a title saved
+// as a clerk saves it, with its instruction rows and cost lines (the bare
+// loop sends the statements that save sent, one round trip each). The
+// server is given by MODULE_BENCH_SERVER (libpq parameters of a maintenance
+// database, e.g. "host=/tmp/pg user=postgres dbname=postgres"); the bench
+// makes databases of its own there.
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "bench/db/Walk.h"
+#include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
+#include "platform/ui/Interaction.h"
+#include "sessao/Balcao.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -101,6 +109,162 @@ void BM_ServerTQueryVersusBareLibpq(benchmark::State &state)
 }
 BENCHMARK(BM_ServerTQueryVersusBareLibpq)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What one save sent: each statement with its parameters as they travelled.
+struct Sent {
+    QByteArray sql;
+    std::vector<std::optional<QByteArray>> params;
+};
+
+// The statements of one save sent again by a bare libpq program, one round
+// trip each; the keys that save drew are replaced by those its own
+// sequence calls draw, in the same order.
+qint64 replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArray> &keys)
+{
+    // Prepared once per text, as a C program keeps its statements.
+    static QHash<QByteArray, QByteArray> prepared;
+    QHash<QByteArray, QByteArray> fresh;
+    qsizetype drawn = 0;
+    qint64 trips = 0;
+    for (const Sent &s : save) {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+        for (const auto &p : s.params)
+            texts.push_back(p ? fresh.value(*p, *p) : QByteArray());
+        for (size_t i = 0; i < s.params.size(); ++i)
+            values.push_back(s.params[i] ? texts[i].constData() : nullptr);
+        PGresult *r;
+        if (s.params.empty() && !s.sql.startsWith("SELECT")) {
+            r = PQexec(conn, s.sql.constData());
+        } else {
+            auto it = prepared.find(s.sql);
+            if (it == prepared.end()) {
+                const QByteArray name = "bare" + QByteArray::number(prepared.size());
+                PQclear(PQprepare(conn, name.constData(), s.sql.constData(), 0, nullptr));
+                trips += 2;
+                it = prepared.insert(s.sql, name);
+            }
+            r = PQexecPrepared(conn, it->constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        }
+        ++trips;
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "bare save: %s\n%s\n", PQresultErrorMessage(r), s.sql.constData());
+            std::abort();
+        }
+        if (s.sql.contains("nextval(") && PQntuples(r) == 1 && drawn < keys.size())
+            fresh.insert(keys[drawn++], PQgetvalue(r, 0, 0));
+        PQclear(r);
+    }
+    return trips;
+}
+
+QByteArray keyText(double key)
+{
+    return QByteArray::number(qint64(key));
+}
+
+void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
+{
+    if (server().isEmpty()) {
+        state.SkipWithError("MODULE_BENCH_SERVER names no server");
+        return;
+    }
+    hostdb::Install();
+    auto conn = hostdb::OpenServerTestDatabase(server(), QStringLiteral("TOLVA"), true, QStringLiteral("bench_titulos"));
+    // Keys far above every other number the save sends, a range for each
+    // sequence, so that the bare loop tells them apart.
+    int base = 0;
+    for (const char *sequence : {"tolva_fin.sq_titulo_pagar", "tolva_fin.sq_titulo_pagar_modalidade",
+                                 "tolva_fin.sq_custo_titulo_pagar"})
+        hostdb::ServerValue(*conn, QStringLiteral("SELECT setval('%1', %2)").arg(QLatin1String(sequence)).arg(++base * 10000000));
+    db::TDatabase database(QStringLiteral("Data_Base"));
+    database.SetHandle(conn.get());
+    ui::ScriptedInteraction script;
+    {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(1); END;"));
+        q.ExecSQL();
+    }
+    TF_Titulo_Pagar *browse = nullptr;
+    const int instrucoes = int(state.range(0)), custos = int(state.range(1));
+    auto save = [&](int n) {
+        balcao::TituloGravado g = balcao::NovoTitulo(browse, QStringLiteral("BENCH-%1").arg(n), 1000, instrucoes, 100, custos, 50);
+        QList<QByteArray> keys{keyText(g.titulo)};
+        for (double k : g.instrucoes)
+            keys << keyText(k);
+        for (double k : g.custos)
+            keys << keyText(k);
+        return keys;
+    };
+    balcao::AbreTitulos(browse, -1);
+    // Costs to the unified chart of accounts, as the demo company keeps them.
+    F_Titulo_Pagar_Detalhe->plano_contas_unificado = 1;
+    PGconn *bare = PQconnectdb(conn->Location().toUtf8().constData());
+    // A first save of each side prepares the statements the others reuse.
+    {
+        std::vector<Sent> sent;
+        db::SetServerStatementHook([&sent](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
+            sent.push_back({sql, params});
+        });
+        const QList<QByteArray> keys = save(0);
+        db::SetServerStatementHook(nullptr);
+        if (qEnvironmentVariableIsSet("BENCH_SHOW_STATEMENTS"))
+            for (const Sent &s : sent)
+            {
+                QByteArrayList params;
+                for (const auto &p : s.params)
+                    params << (p ? *p : QByteArray("NULL"));
+                std::fprintf(stderr, "%s  [%s]\n", s.sql.simplified().left(160).constData(), params.join(',').left(200).constData());
+            }
+        replay(bare, sent, keys);
+    }
+    double module = 0, plain = 0;
+    qint64 moduleTrips = 0, plainTrips = 0;
+    int n = 0;
+    for (auto _ : state) {
+        std::vector<Sent> sent;
+        db::SetServerStatementHook([&sent](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
+            sent.push_back({sql, params});
+        });
+        const qint64 trips = db::ServerRoundTrips();
+        auto t0 = std::chrono::steady_clock::now();
+        const QList<QByteArray> keys = save(++n);
+        auto t1 = std::chrono::steady_clock::now();
+        moduleTrips += db::ServerRoundTrips() - trips;
+        db::SetServerStatementHook(nullptr);
+        plainTrips += replay(bare, sent, keys);
+        auto t2 = std::chrono::steady_clock::now();
+        module += std::chrono::duration<double>(t1 - t0).count();
+        plain += std::chrono::duration<double>(t2 - t1).count();
+        if (!script.Texts().isEmpty()) {
+            const std::string shown = script.Texts().join(QLatin1Char('|')).toStdString();
+            state.SkipWithError(shown.c_str());
+            break;
+        }
+    }
+    PQfinish(bare);
+    if (browse)
+        browse->Free();
+    const double saves = double(std::max<qint64>(1, state.iterations()));
+    state.counters["module_ms"] = 1000 * module / saves;
+    state.counters["libpq_ms"] = 1000 * plain / saves;
+    state.counters["ratio"] = module / plain;
+    state.counters["round_trips"] = double(moduleTrips) / saves;
+    state.counters["libpq_round_trips"] = double(plainTrips) / saves;
+}
+BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2})->Unit(benchmark::kMillisecond)->Iterations(50);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The screens the save runs through want an application object.
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

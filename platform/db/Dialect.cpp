@@ -1411,7 +1411,40 @@ bool IsEmptyStatement(const QString &oracleText)
     return true;
 }
 
-QHash<QString, int> PaddedColumnSizes(const QString &oracleText)
+namespace {
+
+// What is read off a statement's text, kept per text: a screen sets and
+// opens the same texts again and again (each search rewrites its
+// statement's sections). A text that may carry a password (SET ROLE ...
+// IDENTIFIED BY) is not kept.
+template <class T>
+class PerText {
+public:
+    template <class Read>
+    T Get(const QString &text, Read read)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_known.constFind(text);
+            if (it != m_known.constEnd())
+                return *it;
+        }
+        T value = read();
+        if (text.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
+            return value;
+        std::lock_guard lock(m_mutex);
+        if (m_known.size() > 20000)
+            m_known.clear();
+        m_known.insert(text, value);
+        return value;
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, T> m_known;
+};
+
+QHash<QString, int> readPaddedColumnSizes(const QString &oracleText)
 {
     // RPAD(expr, n) alias / LPAD(expr, n) AS alias: a text column of n.
     QHash<QString, int> sizes;
@@ -1442,30 +1475,24 @@ QHash<QString, int> PaddedColumnSizes(const QString &oracleText)
     return sizes;
 }
 
+} // namespace
+
+QHash<QString, int> PaddedColumnSizes(const QString &oracleText)
+{
+    static PerText<QHash<QString, int>> known;
+    return known.Get(oracleText, [&] { return readPaddedColumnSizes(oracleText); });
+}
+
 QStringList ParseParamNames(const QString &oracleText)
 {
-    // A screen sets the same texts again and again (each search rewrites its
-    // statement's sections): each text is read once. One that may carry a
-    // password (SET ROLE ... IDENTIFIED BY) is not kept.
-    static std::mutex mutex;
-    static QHash<QString, QStringList> known;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = known.constFind(oracleText);
-        if (it != known.constEnd())
-            return *it;
-    }
-    QStringList names;
-    for (const Token &k : tokenize(oracleText))
-        if (k.kind == Kind::Param && !names.contains(k.text, Qt::CaseInsensitive))
-            names << k.text;
-    if (oracleText.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
+    static PerText<QStringList> known;
+    return known.Get(oracleText, [&] {
+        QStringList names;
+        for (const Token &k : tokenize(oracleText))
+            if (k.kind == Kind::Param && !names.contains(k.text, Qt::CaseInsensitive))
+                names << k.text;
         return names;
-    std::lock_guard lock(mutex);
-    if (known.size() > 20000)
-        known.clear();
-    known.insert(oracleText, names);
-    return names;
+    });
 }
 
 std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, Engine target)

@@ -29,6 +29,7 @@ __attribute__((weak)) QString TranslatePlainSqlite(const QString &)
 namespace {
 
 std::atomic<qint64> g_roundTrips{0};
+ServerStatementHook g_statementHook;
 
 // Type oids of the server's catalogue (fixed since long before version 15).
 enum Oid_ : Oid {
@@ -206,6 +207,8 @@ public:
     }
     bool InTransaction() const override
     {
+        if (m_deferredBegin)
+            return true;
         switch (PQtransactionStatus(m_conn)) {
         case PQTRANS_INTRANS:
         case PQTRANS_INERROR:
@@ -227,6 +230,12 @@ public:
     void Commit() override
     {
         m_begun = false;
+        // A transaction that sent nothing has nothing to commit.
+        if (m_deferredBegin) {
+            DropDeferred();
+            TransactionEnded(true);
+            return;
+        }
         try {
             ExecuteNative(QStringLiteral("COMMIT"));
         } catch (...) {
@@ -238,23 +247,34 @@ public:
     void Rollback() override
     {
         m_begun = false;
+        if (m_deferredBegin) {
+            DropDeferred();
+            TransactionEnded(false);
+            return;
+        }
+        DropDeferred();
         // A cursor declared in the transaction goes with it: its reader
         // takes the rows it still wants first.
         if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
             InterruptCursors(true);
-        // What the transaction set on the server is undone with it; the
-        // session state kept here is not (package variables are not
-        // transactional), so all of it goes again.
-        m_sentSession.clear();
         if (PQstatus(m_conn) != CONNECTION_OK) {
             // The server rolled the transaction back when the connection
             // went; a new one is made for what follows.
+            m_sentSession.clear();
             PQreset(m_conn);
             CursorsLost(false);
             if (PQstatus(m_conn) == CONNECTION_OK)
                 AfterConnect();
             return;
         }
+        // What the transaction set on the server is undone with it; the
+        // session state kept here is not (package variables are not
+        // transactional), so all of it goes again, with the statement after
+        // the rollback rather than ahead of it.
+        struct Resend {
+            QHash<QString, QString> &sent;
+            ~Resend() { sent.clear(); }
+        } resend{m_sentSession};
         if (InTransaction())
             ExecuteNative(QStringLiteral("ROLLBACK"));
         TransactionEnded(false);
@@ -265,6 +285,7 @@ public:
     // A statement of this connection prepared on the server, by text.
     struct Prepared {
         QByteArray name;
+        QByteArray sql;
         std::vector<Oid> paramTypes;
         std::shared_ptr<PGresult> description;   // its parameters and columns
         QStringList origins;   // per column, "SCHEMA.TABLE.COLUMN" of a table column
@@ -350,7 +371,20 @@ private:
     void EndStatement();
     PGconn *m_conn = nullptr;
     bool m_begun = false;
-    bool m_pipelined = false;        // the statement sent runs under its savepoint
+    // Transaction commands held back to travel with the next statement
+    // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
+    QByteArrayList m_deferred;
+    bool m_deferredBegin = false;    // BEGIN is among them: nothing of the transaction was sent
+    // A transaction is open on the server, or will be with the next statement.
+    bool TransactionOpen() const { return m_deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
+    bool Defer(const QByteArray &command);
+    void DropDeferred()
+    {
+        m_deferred.clear();
+        m_deferredBegin = false;
+    }
+    bool m_pipelined = false;        // the statement sent travels in a pipeline
+    bool m_guarded = false;          // and runs under its savepoint
     bool m_statementDone = true;     // every result of the statement sent was read
     bool m_statementFailed = false;
     // The table column each result column reads, as the SQLite side names
@@ -526,14 +560,29 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     SyncSession();
     const int n = int(p.paramTypes.size());
     const Values v = ValuesOf(p, values);
+    if (g_statementHook) {
+        std::vector<std::optional<QByteArray>> sent;
+        for (int i = 0; i < n; ++i)
+            sent.push_back(v.pointers[size_t(i)] ? std::optional<QByteArray>(v.texts[size_t(i)]) : std::nullopt);
+        g_statementHook(p.sql, sent);
+    }
     m_statementDone = false;
     m_statementFailed = false;
     // Inside a transaction a failed statement undoes only itself, as on
     // Oracle (and SQLite), and the transaction goes on: each runs under a
-    // savepoint, sent with it in one round trip.
-    m_pipelined = m_begun && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    // savepoint, sent with it in one round trip, as are the transaction
+    // commands held back for it.
+    m_guarded = m_begun && TransactionOpen();
+    m_pipelined = m_guarded || !m_deferred.isEmpty();
+    const QByteArrayList ahead = m_deferred;
+    DropDeferred();
     if (m_pipelined) {
-        if (!PQenterPipelineMode(m_conn) || !PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        if (!PQenterPipelineMode(m_conn))
+            Fail(nullptr);
+        for (const QByteArray &command : ahead)
+            if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                Fail(nullptr);
+        if (m_guarded && !PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
     }
     ++g_roundTrips;
@@ -542,15 +591,18 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     if (singleRow && !m_pipelined)
         PQsetSingleRowMode(m_conn);
     if (m_pipelined) {
-        if (!PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+        if ((m_guarded && !PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
             || !PQpipelineSync(m_conn))
             Fail(nullptr);
-        // The savepoint's own answer comes first.
-        PGresult *r = PQgetResult(m_conn);
-        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (ok)
-            PQclear(PQgetResult(m_conn));
+        // The answers of the commands ahead of it come first.
+        bool ok = true;
+        for (qsizetype i = 0; ok && i < ahead.size() + (m_guarded ? 1 : 0); ++i) {
+            PGresult *r = PQgetResult(m_conn);
+            ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            if (ok)
+                PQclear(PQgetResult(m_conn));
+        }
         // In a pipeline the row-by-row mode is asked for the query at the
         // head of the queue: the statement's, now that the savepoint's
         // answer was read. Asked earlier it would go to the savepoint, and
@@ -580,7 +632,7 @@ void PgConnection::EndStatement()
             break;
     }
     PQexitPipelineMode(m_conn);
-    if (m_statementFailed && PQstatus(m_conn) == CONNECTION_OK) {
+    if (m_statementFailed && m_guarded && PQstatus(m_conn) == CONNECTION_OK) {
         ++g_roundTrips;
         PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
     }
@@ -601,6 +653,7 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
     p.name = "s" + QByteArray::number(++m_nextName);
     p.generation = m_generation;
     const QByteArray utf8 = sql.toUtf8();
+    p.sql = utf8;
     g_roundTrips += 2;
     Result r(PQprepare(m_conn, p.name.constData(), utf8.constData(), 0, nullptr));
     if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
@@ -693,11 +746,41 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
     return origins;
 }
 
+// A transaction command that may wait for the next statement: BEGIN outside
+// a transaction, a savepoint or its release inside one. Whatever fails
+// there fails with that statement, inside the same transaction.
+bool PgConnection::Defer(const QByteArray &command)
+{
+    static const QRegularExpression savepoint(QStringLiteral("^(SAVEPOINT|RELEASE( SAVEPOINT)?) [A-Z_][A-Z0-9_]*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    const QString text = QString::fromUtf8(command).trimmed();
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    if (text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0) {
+        if (status != PQTRANS_IDLE || m_deferredBegin)
+            return false;
+        m_deferredBegin = true;
+    } else if (!savepoint.match(text).hasMatch() || !(m_deferredBegin || status == PQTRANS_INTRANS)) {
+        return false;
+    }
+    m_deferred << command;
+    return true;
+}
+
 void PgConnection::ExecuteNative(const QString &sql)
 {
+    QByteArray utf8 = sql.toUtf8();
+    if (g_statementHook)
+        g_statementHook(utf8, {});
+    if (Defer(utf8))
+        return;
     FinishReading();
     SyncSession();
-    const QByteArray utf8 = sql.toUtf8();
+    if (!m_deferred.isEmpty()) {
+        utf8 = m_deferred.join("; ") + "; " + utf8;
+        DropDeferred();
+    }
     ++g_roundTrips;
     if (!PQsendQuery(m_conn, utf8.constData()))
         Fail(nullptr);
@@ -1038,7 +1121,7 @@ std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStri
 QByteArray PgConnection::OpenCursor(PgStatement *reader)
 {
     const QByteArray name = "tolva_cursor_" + QByteArray::number(++m_nextCursor);
-    m_cursors.insert(name, {reader, m_begun && PQtransactionStatus(m_conn) == PQTRANS_INTRANS});
+    m_cursors.insert(name, {reader, m_begun && TransactionOpen()});
     return name;
 }
 
@@ -1054,8 +1137,9 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
     FinishReading();
     SyncSession();
     const Values v = p ? ValuesOf(*p, values) : Values{};
-    const bool inside = m_begun && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
-    QList<QByteArray> sent;
+    const bool inside = m_begun && TransactionOpen();
+    QList<QByteArray> sent = m_deferred;
+    DropDeferred();
     if (inside)
         sent << "SAVEPOINT oracle_statement";
     for (auto it = m_cursors.begin(); it != m_cursors.end();) {
@@ -1341,6 +1425,7 @@ void PgConnection::Notice(void *connection, const PGresult *notice)
 void PgConnection::AfterConnect()
 {
     ++m_generation;   // a new server session knows none of the prepared statements
+    DropDeferred();
     m_sentSession.clear();
     m_sentSession.insert(QStringLiteral("server_clock"), QString());
     // Oracle's functions ahead of the catalogue's; the lock wait as the
@@ -1362,6 +1447,11 @@ void PgConnection::AfterConnect()
 qint64 ServerRoundTrips()
 {
     return g_roundTrips;
+}
+
+void SetServerStatementHook(ServerStatementHook hook)
+{
+    g_statementHook = std::move(hook);
 }
 
 QString PostgresSearchPath()

@@ -473,3 +473,57 @@ TEST(ServerConnection, EachFailureToConnectIsNamedInPortuguese)
 }
 
 } // namespace
+
+// The commands that open a transaction or a savepoint travel with the
+// statement after them, and a release with the commit: a save costs a round
+// trip per statement and one for its commit. The transaction is still one:
+// unseen by others until it commits, wholly undone by a rollback, and a
+// savepoint still undoes only what came after it.
+TEST_F(Server, TransactionCommandsTravelWithTheNextStatement)
+{
+    auto other = Second();
+    Native mine{*c}, theirs{*other};
+    const QString count = QStringLiteral("SELECT count(*) FROM tst.pai");
+    const QString insert = QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES ($1, 'x')");
+    // Prepared before counting.
+    theirs.Run(count);
+    mine.Run(insert, {90});
+    mine.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = $1"), {90});
+    qint64 id = 100;
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const qint64 seen = theirs.Value(count).toLongLong();
+        const qint64 before = db::ServerRoundTrips();
+        c->Begin();
+        EXPECT_TRUE(c->InTransaction());
+        mine.Run(insert, {++id});
+        c->ExecuteScript(QStringLiteral("SAVEPOINT APPLY_UPDATES"));
+        mine.Run(insert, {++id});
+        c->ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
+        EXPECT_EQ(theirs.Value(count).toLongLong(), seen);
+        const qint64 ending = db::ServerRoundTrips();
+        commit ? c->Commit() : c->Rollback();
+        EXPECT_FALSE(c->InTransaction());
+        // Two statements, the other session's look and the end.
+        EXPECT_EQ(db::ServerRoundTrips() - before, 4);
+        EXPECT_EQ(db::ServerRoundTrips() - ending, 1);
+        EXPECT_EQ(theirs.Value(count).toLongLong(), seen + (commit ? 2 : 0));
+    }
+    // A savepoint held back and then rolled back to undoes what followed it only.
+    const qint64 seen = theirs.Value(count).toLongLong();
+    c->Begin();
+    mine.Run(insert, {++id});
+    c->ExecuteScript(QStringLiteral("SAVEPOINT APPLY_UPDATES"));
+    mine.Run(insert, {++id});
+    c->ExecuteScript(QStringLiteral("ROLLBACK TO APPLY_UPDATES"));
+    c->ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
+    c->Commit();
+    EXPECT_EQ(theirs.Value(count).toLongLong(), seen + 1);
+    // A transaction that sent nothing sends nothing to end.
+    const qint64 before = db::ServerRoundTrips();
+    c->Begin();
+    c->Commit();
+    c->Begin();
+    c->Rollback();
+    EXPECT_EQ(db::ServerRoundTrips() - before, 0);
+}

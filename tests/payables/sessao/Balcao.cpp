@@ -1,6 +1,7 @@
 #include "Balcao.h"
 
 #include "frame/forms/C_DetailGrid2.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "platform/ui/Forms.h"
 
 namespace balcao {
@@ -20,7 +21,7 @@ public:
 } // namespace
 
 TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double valor, int instrucoes,
-                         double valorInstrucao)
+                         double valorInstrucao, int custos, double valorCusto)
 {
     db::TQuery &t = AbreTitulos(browse, -1);
     TF_Titulo_Pagar_Detalhe &detalhe = *F_Titulo_Pagar_Detalhe;
@@ -51,6 +52,27 @@ TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double
         const double chave = linhas.FieldByName(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE")).AsFloat();
         editor.form->Grava();
         gravado.instrucoes << chave;
+    }
+    if (custos > 0) {
+        TTituloPagarDistribuicao &distribuicao = *detalhe.Distribuicao;
+        TF_Titulo_Pagar_Detalhe_Custo &editorCusto = *distribuicao.Editor;
+        db::TQuery &custo = distribuicao.Q_Custo_Titulo_Pagar;
+        editorCusto.MainTable = &custo;
+        for (int i = 0; i < custos; ++i) {
+            if (t.State() == db::dsBrowse)
+                t.Edit();
+            distribuicao.ReabreLinhas();
+            custo.Insert();
+            custo.FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(3101);
+            custo.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(20);
+            custo.FieldByName(QStringLiteral("VALOR")).SetAsFloat(valorCusto);
+            custo.FieldByName(QStringLiteral("CODIGO_HISTORICO")).SetValue(200);
+            editorCusto.DBEdit3Exit(nullptr);
+            editorCusto.DBEdit2Exit(nullptr);
+            editorCusto.DBEdit4Exit(nullptr);
+            gravado.custos << custo.FieldByName(QStringLiteral("ID_CUSTO_TITULO_PAGAR")).AsFloat();
+            editorCusto.Grava();
+        }
     }
     if (t.State() != db::dsBrowse)
         t.Cancel();

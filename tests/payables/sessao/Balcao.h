@@ -35,16 +35,19 @@ inline db::TQuery &AbreTitulos(TF_Titulo_Pagar *&browse, double chave, const cha
     return t;
 }
 
-// What one new title's saves wrote: its key and its instruction rows' keys.
+// What one new title's saves wrote: its key, its instruction rows' and its
+// cost lines' keys, in the order they were drawn.
 struct TituloGravado {
     double titulo = 0;
     QList<double> instrucoes;
+    QList<double> custos;
 };
 
 // A new title as the clerk enters it: the browse's insert gives its
 // defaults and its key, the detail's save writes it; then `instrucoes`
-// credit instructions of `valorInstrucao` each, every one saved by itself.
+// credit instructions of `valorInstrucao` each, every one saved by itself,
+// and `custos` cost lines of `valorCusto` each, saved by the line editor.
 TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double valor, int instrucoes,
-                         double valorInstrucao);
+                         double valorInstrucao, int custos = 0, double valorCusto = 0);
 
 } // namespace balcao
