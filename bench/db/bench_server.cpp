@@ -169,7 +169,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
         return;
     }
     hostdb::Install();
-    auto conn = hostdb::OpenServerTestDatabase(server(), QStringLiteral("TOLVA"), true, QStringLiteral("bench_titulos"));
+    auto conn = hostdb::OpenServerTestDatabase(server(), QStringLiteral("TOLVA"), true, QString());
     // Keys far above every other number the save sends, a range for each
     // sequence, so that the bare loop tells them apart.
     int base = 0;

@@ -1137,6 +1137,12 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
     FinishReading();
     SyncSession();
     const Values v = p ? ValuesOf(*p, values) : Values{};
+    if (g_statementHook && p) {
+        std::vector<std::optional<QByteArray>> hooked;
+        for (size_t i = 0; i < v.pointers.size(); ++i)
+            hooked.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
+        g_statementHook(p->sql, hooked);
+    }
     const bool inside = m_begun && TransactionOpen();
     QList<QByteArray> sent = m_deferred;
     DropDeferred();
