@@ -14,7 +14,8 @@ export QT_QPA_PLATFORM=offscreen
 exclude=()
 pending="$ROOT/tests/server-pending.txt"
 if [ "$MODULE_SERVER_TESTS" = ON ] && [ -s "$pending" ]; then
-  names=$(grep -v '^\s*#' "$pending" | grep -v '^\s*$' | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd'|' -)
-  [ -n "$names" ] && exclude=(-E "^(${names})\$")
+  # grep finds nothing once every run is mended; that is not a failure.
+  names=$({ grep -v -e '^\s*#' -e '^\s*$' "$pending" || true; } | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd'|' -)
+  if [ -n "$names" ]; then exclude=(-E "^(${names})\$"); fi
 fi
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 300 "${exclude[@]}"
