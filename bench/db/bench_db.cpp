@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 #include <chrono>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -62,9 +63,22 @@ double median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Paired runs: each iteration walks through TQuery, then the bare loop, on
-// the same rows. The first pair is the cold one of this process (its
-// TQuery touches fresh row memory); the medians are of every pair.
+// Thread CPU time in milliseconds: what a walk itself cost, whatever else
+// the machine ran meanwhile.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Paired runs: each iteration walks the same rows through TQuery and
+// through the bare loop, the two in turn first, so that neither always
+// follows the other's traffic. One bare walk before them brings the rows'
+// pages in for both: the first pair then differs only in what is the
+// TQuery's own, its fresh row memory (the cold one of this process). The
+// medians are of every pair, in elapsed time and in the thread's CPU time,
+// which a busy machine's other work leaves out.
 void BM_TQueryVersusBareLoop(benchmark::State &state)
 {
     db::Connection &c = host();
@@ -72,15 +86,25 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
     database.SetHandle(&c);
     const int rows = int(state.range(0));
     const std::string sql = db::Translate(oracle(rows))->steps[0].sql.toStdString();
-    std::vector<double> query, bare;
+    benchmark::DoNotOptimize(walkBare(db::SqliteHandle(c), sql));
+    std::vector<double> query, bare, queryCpu, bareCpu;
+    const auto timed = [](auto &&walk, std::vector<double> &elapsed, std::vector<double> &cpu) {
+        const double c0 = cpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(walk());
+        elapsed.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(cpuMs() - c0);
+    };
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(walkQuery(database, rows));
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(walkBare(db::SqliteHandle(c), sql));
-        auto t2 = std::chrono::steady_clock::now();
-        query.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        bare.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        const auto throughQuery = [&] { return walkQuery(database, rows); };
+        const auto throughBare = [&] { return walkBare(db::SqliteHandle(c), sql); };
+        if (query.size() % 2 == 0) {
+            timed(throughQuery, query, queryCpu);
+            timed(throughBare, bare, bareCpu);
+        } else {
+            timed(throughBare, bare, bareCpu);
+            timed(throughQuery, query, queryCpu);
+        }
     }
     state.counters["first_tquery_ms"] = query.front();
     state.counters["first_bare_ms"] = bare.front();
@@ -88,9 +112,12 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
     state.counters["tquery_ms"] = median(query);
     state.counters["bare_ms"] = median(bare);
     state.counters["ratio"] = median(query) / median(bare);
+    state.counters["cpu_ratio"] = median(queryCpu) / median(bareCpu);
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_TQueryVersusBareLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Odd counts: each median is one pair's figure.
+BENCHMARK(BM_TQueryVersusBareLoop)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_TQueryVersusBareLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_TranslateSeenText(benchmark::State &state)
 {

@@ -135,10 +135,13 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
 }
 
-RawValue ColumnRawValue(sqlite3_stmt *stmt, int index)
+namespace {
+
+// One look-up of the column; connections are opened without mutexes, so
+// reading the value object itself is as safe as the column calls. Inline:
+// a walk reads every column of every row through it.
+inline RawValue readRaw(sqlite3_stmt *stmt, int index)
 {
-    // One look-up of the column; connections are opened without mutexes,
-    // so reading the value object itself is as safe as the column calls.
     sqlite3_value *value = sqlite3_column_value(stmt, index);
     RawValue v;
     v.size = 0;
@@ -166,6 +169,13 @@ RawValue ColumnRawValue(sqlite3_stmt *stmt, int index)
         v.bytes = nullptr;
     }
     return v;
+}
+
+} // namespace
+
+RawValue ColumnRawValue(sqlite3_stmt *stmt, int index)
+{
+    return readRaw(stmt, index);
 }
 
 void RawValue::AssignTo(QVariant &target) const
@@ -493,6 +503,9 @@ public:
         m_pending = Step();
         if (m_pending != SQLITE_ROW && m_pending != SQLITE_DONE)
             Fail(m_pending);
+        // Once stepped: a statement prepared again for a changed schema
+        // may have other columns.
+        m_columns = sqlite3_column_count(m_stmt);
         if (m_pending == SQLITE_DONE)
             m_affected = sqlite3_changes(m_db);
         else
@@ -508,9 +521,8 @@ public:
             rc = Step();
         }
         if (rc == SQLITE_ROW) {
-            const int n = sqlite3_column_count(m_stmt);
-            for (int i = 0; i < n; ++i)
-                row[i] = ColumnRawValue(m_stmt, i);
+            for (int i = 0; i < m_columns; ++i)
+                row[i] = readRaw(m_stmt, i);
             return true;
         }
         if (rc != SQLITE_DONE)
@@ -565,6 +577,7 @@ private:
     bool m_stepping = false;
     int m_pending = 0;   // the result of the step Execute took, not yet read
     int m_affected = 0;
+    int m_columns = 0;   // of the result Execute started
 };
 
 void ReadingStatements::Interrupt(const SqliteStatement *except)

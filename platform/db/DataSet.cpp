@@ -10,6 +10,47 @@
 namespace db {
 namespace {
 
+// Field names are short: compared a word at a time in place, cheaper than
+// a call for every field a screen reads on every record.
+bool sameChars(const QChar *a, const QChar *b, qsizetype count)
+{
+    const char *x = reinterpret_cast<const char *>(a), *y = reinterpret_cast<const char *>(b);
+    const size_t bytes = size_t(count) * sizeof(QChar);
+    const auto word = [](const char *p) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (bytes >= sizeof(quint64)) {
+        // Whole words, the last one reaching back into the one before.
+        for (size_t i = 0; i + sizeof(quint64) < bytes; i += sizeof(quint64))
+            if (word(x + i) != word(y + i))
+                return false;
+        return word(x + bytes - sizeof(quint64)) == word(y + bytes - sizeof(quint64));
+    }
+    return std::memcmp(x, y, bytes) == 0;
+}
+
+// Screens read the same fields in the same order on every record: the name
+// is mostly the one noted after the name found last.
+template <class Seen, size_t count>
+inline int seenIndex(const Seen (&seen)[count], unsigned &expected, const QString &name)
+{
+    const unsigned at = expected % count;
+    const Seen &entry = seen[at];
+    if (entry.index < 0 || entry.name.size() != name.size() || !sameChars(entry.name.constData(), name.constData(), name.size()))
+        return -1;
+    const unsigned next = (at + 1) % count;
+    expected = seen[next].index < 0 ? 0 : next;
+    return entry.index;
+}
+
+// Out of line, so that finding a field needs no frame for the message.
+[[noreturn]] __attribute__((noinline, cold)) void fieldNotFound(const QString &dataSet, const QString &name)
+{
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(dataSet, name));
+}
+
 bool sameKey(const QVariant &a, const QVariant &b, TLocateOptions options)
 {
     const bool na = !a.isValid() || a.isNull(), nb = !b.isValid() || b.isNull();
@@ -62,7 +103,7 @@ void TDataSet::Fire(const TDataSetNotifyEvent &event)
 
 void TDataSet::Notify(int event, TField *field)
 {
-    if (m_disableCount > 0)
+    if (m_disableCount > 0 || m_sources.empty())
         return;
     for (TDataSource *s : std::vector<TDataSource *>(m_sources))
         s->Notify(TDataSource::Event(event), field);
@@ -113,16 +154,26 @@ TField &TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    // Screens read the same fields in the same order on every record, so
-    // the search starts after the name found last.
+    const int seen = seenIndex(m_namesSeen, m_nameExpected, name);
+    if (seen >= 0)
+        return m_fields[size_t(seen)].get();
+    // Names are noted in order from the first entry on, so an unused entry
+    // ends the noted ones: the search goes on from the first, and after the
+    // last name of a record the first name of the next is expected there.
     const qsizetype size = name.size();
-    for (unsigned k = 0; k < kNamesSeen; ++k) {
-        const unsigned at = (m_nameExpected + k) % kNamesSeen;
-        const NameSeen &seen = m_namesSeen[at];
-        if (seen.index >= 0 && seen.name.size() == size
-            && std::memcmp(seen.name.constData(), name.constData(), size_t(size) * sizeof(QChar)) == 0) {
-            m_nameExpected = at + 1;
-            return m_fields[size_t(seen.index)].get();
+    unsigned at = m_nameExpected % kNamesSeen;
+    for (unsigned k = 0; k < kNamesSeen; ++k, at = (at + 1) % kNamesSeen) {
+        const NameSeen &entry = m_namesSeen[at];
+        if (entry.index < 0) {
+            if (at == 0)
+                break;
+            at = kNamesSeen - 1;
+            continue;
+        }
+        if (entry.name.size() == size && sameChars(entry.name.constData(), name.constData(), size)) {
+            const unsigned next = (at + 1) % kNamesSeen;
+            m_nameExpected = m_namesSeen[next].index < 0 ? 0 : next;
+            return m_fields[size_t(entry.index)].get();
         }
     }
     // Callers mostly name fields as they are kept, in upper case.
@@ -132,9 +183,9 @@ TField *TDataSet::FindField(const QString &name) const
     if (it == m_fieldIndex.constEnd())
         return nullptr;
     // A copy of its own: a text over borrowed characters could change.
-    NameSeen &seen = m_namesSeen[m_nameFree];
-    seen.name = QString(name.constData(), size);
-    seen.index = *it;
+    NameSeen &noted = m_namesSeen[m_nameFree];
+    noted.name = QString(name.constData(), size);
+    noted.index = *it;
     m_nameExpected = m_nameFree + 1;
     m_nameFree = (m_nameFree + 1) % kNamesSeen;
     return m_fields[size_t(*it)].get();
@@ -144,13 +195,17 @@ void TDataSet::ForgetNamesSeen()
 {
     for (NameSeen &seen : m_namesSeen)
         seen.index = -1;
+    m_nameFree = m_nameExpected = 0;
 }
 
 TField &TDataSet::FieldByName(const QString &name) const
 {
+    const int seen = seenIndex(m_namesSeen, m_nameExpected, name);
+    if (seen >= 0)
+        return *m_fields[size_t(seen)];
     if (TField *f = FindField(name))
         return *f;
-    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+    fieldNotFound(Name, name);
 }
 
 QStringList TDataSet::FieldNames() const
@@ -230,8 +285,24 @@ QVariant *TDataSet::HeldValues(qint64 row)
         for (int i = 0; i < m_dataColumns; ++i)
             RawAt(row, i).AssignTo(values[i]);
         m_held[size_t(row)] = true;
+        ForgetRawRow();
     }
     return values;
+}
+
+void TDataSet::FindRawRow() const
+{
+    m_rawCursor = m_cursor;
+    const qint64 row = CurrentRow();
+    if (row < 0 || m_held[size_t(row)]) {
+        m_rawKinds = nullptr;
+        m_rawPayloads = nullptr;
+        return;
+    }
+    const RawChunk &chunk = m_rawChunks[size_t(row / kChunkRows)];
+    const size_t at = size_t(row % kChunkRows) * size_t(m_dataColumns);
+    m_rawKinds = chunk.kinds + at;
+    m_rawPayloads = chunk.payloads + at;
 }
 
 const QVariant &TDataSet::StoredValue(qint64 row, int index) const
@@ -262,6 +333,7 @@ void TDataSet::ClearRows()
     m_readRow.clear();
     m_rows.clear();
     m_order.clear();
+    ForgetRawRow();
     m_original.clear();
     m_deleted.clear();
 }
@@ -555,12 +627,11 @@ void TDataSet::Last()
 
 int TDataSet::MoveBy(int distance)
 {
-    CheckActive();
     CheckBrowseMode();
     Fire(BeforeScroll);
     if ((distance > 0 && m_eof) || (distance < 0 && m_bof) || distance == 0)
         return 0;
-    if (distance > 0)
+    if (distance > 0 && m_moreRows)
         FetchUpTo(size_t(m_cursor) + size_t(distance) + 1);
     const int count = int(m_order.size());
     int target = m_cursor + distance;
@@ -780,6 +851,7 @@ void TDataSet::Post()
         if (!m_cachedUpdates)
             m_rows[size_t(row)].status = usUnmodified;
         m_order.insert(m_order.begin() + m_insertPos, row);
+        ForgetRawRow();
         m_cursor = m_insertPos;
     } else {
         const qint64 row = m_editRow;
@@ -872,6 +944,7 @@ void TDataSet::Delete()
         ApplyRow(row, usDeleted);
     }
     m_order.erase(m_order.begin() + m_cursor);
+    ForgetRawRow();
     if (m_cursor >= int(m_order.size()))
         m_cursor = int(m_order.size()) - 1;
     m_eof = m_order.empty() || m_cursor == int(m_order.size()) - 1 ? m_order.empty() : false;
@@ -888,6 +961,7 @@ void TDataSet::LoadStoredRecord(const QHash<QString, QVariant> &values)
         const qint64 row = NewRow();
         std::copy(m_buffer.begin(), m_buffer.end(), HeldValues(row));
         m_order.insert(m_order.begin() + m_insertPos, row);
+        ForgetRawRow();
         m_cursor = m_insertPos;
     } else if (m_state == dsEdit) {
         std::copy(m_buffer.begin(), m_buffer.end(), HeldValues(m_editRow));
@@ -1052,6 +1126,7 @@ void TDataSet::CancelUpdates()
         const int pos = std::min(it->second, int(m_order.size()));
         m_order.insert(m_order.begin() + pos, it->first);
     }
+    ForgetRawRow();
     ClearCache();
     m_cursor = m_order.empty() ? -1 : std::clamp(m_cursor, 0, int(m_order.size()) - 1);
     m_eof = m_order.empty();

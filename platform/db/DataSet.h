@@ -233,14 +233,20 @@ private:
     bool FieldRawValue(int index, RawValue &out) const
     {
         // The states in which FieldValue reads the current row.
-        if (m_state != dsBrowse || m_applyRow >= 0 || index < 0 || index >= m_dataColumns)
+        if (m_state != dsBrowse || m_applyRow >= 0 || unsigned(index) >= unsigned(m_dataColumns))
             return false;
-        const qint64 row = CurrentRow();
-        if (row < 0 || m_held[size_t(row)])
+        if (m_rawCursor != m_cursor)
+            FindRawRow();
+        if (!m_rawKinds)
             return false;
-        out = RawAt(row, index);
+        out = RawOf(m_rawKinds[index], m_rawPayloads[index]);
         return true;
     }
+    // Where the current row's values lie while it is still as fetched (none
+    // once held), found once per record rather than once per value read.
+    void FindRawRow() const;
+    // Rows moved in the visible order or a row became held.
+    void ForgetRawRow() { m_rawCursor = kNoCursor; }
     void Notify(int event, TField *field = nullptr);
     void Fire(const TDataSetNotifyEvent &event);
     void CheckActive() const;
@@ -259,14 +265,11 @@ private:
     {
         return m_chunks[size_t(row / kChunkRows)].get() + size_t(row % kChunkRows) * size_t(m_width);
     }
-    RawValue RawAt(qint64 row, int index) const
+    static RawValue RawOf(quint8 kind, quint64 payload)
     {
-        const RawChunk &chunk = m_rawChunks[size_t(row / kChunkRows)];
-        const size_t at = size_t(row % kChunkRows) * size_t(m_dataColumns) + size_t(index);
         RawValue v;
-        v.kind = RawValue::Kind(chunk.kinds[at]);
+        v.kind = RawValue::Kind(kind);
         v.size = 0;
-        const quint64 payload = chunk.payloads[at];
         if (v.kind == RawValue::Text || v.kind == RawValue::Blob) {
             const char *where = reinterpret_cast<const char *>(quintptr(payload));
             v.bytes = where ? where + sizeof(quint32) : nullptr;
@@ -276,6 +279,12 @@ private:
             std::memcpy(&v.integer, &payload, sizeof(quint64));
         }
         return v;
+    }
+    RawValue RawAt(qint64 row, int index) const
+    {
+        const RawChunk &chunk = m_rawChunks[size_t(row / kChunkRows)];
+        const size_t at = size_t(row % kChunkRows) * size_t(m_dataColumns) + size_t(index);
+        return RawOf(chunk.kinds[at], chunk.payloads[at]);
     }
     // The row's values as QVariants, converting a raw row first: for writing.
     QVariant *HeldValues(qint64 row);
@@ -329,6 +338,12 @@ private:
     mutable std::vector<qint64> m_readRow;   // and the row it was read from
     RowVector<RowInfo> m_rows;
     RowVector<qint64> m_order;  // visible rows
+    // The current raw row as FindRawRow found it, for the cursor position
+    // it was found at.
+    static constexpr int kNoCursor = -2;
+    mutable int m_rawCursor = kNoCursor;
+    mutable const quint8 *m_rawKinds = nullptr;
+    mutable const quint64 *m_rawPayloads = nullptr;
     std::unordered_map<qint64, std::vector<QVariant>> m_original;  // values as read, of changed rows
     std::vector<std::pair<qint64, int>> m_deleted;                 // deleted rows and their positions
     std::vector<QVariant> m_buffer;  // the record being edited or inserted

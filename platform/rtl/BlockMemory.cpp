@@ -25,20 +25,27 @@ size_t mappedSize(size_t bytes)
 }
 
 #if defined(__linux__)
-// Large blocks given back are kept, up to a bound, for the next large
-// collection: a block the kernel hands out afresh is zeroed page by page
-// first, which costs about as much as filling it (a reopened grid, a detail
-// following its master, a return read again).
+// Large blocks given back are kept for the next large collection: a block
+// the kernel hands out afresh is zeroed page by page first, which costs
+// about as much as filling it (a reopened grid, a detail following its
+// master, a return read again), and far more on a busy machine. They are
+// kept up to the most this process has had in use at once (at least
+// kBound): the next collection as large as the last then touches no fresh
+// memory, and what is kept, taken back by collections of the same sizes,
+// does not make the process larger than it already was. Beyond that, the
+// blocks kept longest make room for the last one given back.
 class FreeBlocks {
 public:
     void *Take(size_t size)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (size_t i = 0; i < m_blocks.size(); ++i)
+        m_inUse += size;
+        m_peak = std::max(m_peak, m_inUse);
+        // The one given back last: the likeliest still in the caches.
+        for (size_t i = m_blocks.size(); i-- > 0;)
             if (m_blocks[i].second == size) {
                 void *block = m_blocks[i].first;
-                m_blocks[i] = m_blocks.back();
-                m_blocks.pop_back();
+                m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(i));
                 m_kept -= size;
                 return block;
             }
@@ -47,8 +54,15 @@ public:
     bool Keep(void *block, size_t size)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_kept + size > kBound)
+        m_inUse -= size;
+        const size_t bound = std::max(kBound, m_peak);
+        if (size > bound)
             return false;
+        while (m_kept + size > bound) {
+            munmap(m_blocks.front().first, m_blocks.front().second);
+            m_kept -= m_blocks.front().second;
+            m_blocks.erase(m_blocks.begin());
+        }
         m_blocks.emplace_back(block, size);
         m_kept += size;
         return true;
@@ -57,8 +71,10 @@ public:
 private:
     static constexpr size_t kBound = size_t(64) << 20;
     std::mutex m_mutex;
-    std::vector<std::pair<void *, size_t>> m_blocks;
+    std::vector<std::pair<void *, size_t>> m_blocks;  // the longest kept first
     size_t m_kept = 0;
+    size_t m_inUse = 0;  // mapped blocks handed out and not given back
+    size_t m_peak = 0;
 };
 
 FreeBlocks &freeBlocks()

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace dbtest;
 using db::TDataSet;
@@ -500,4 +501,88 @@ TEST_F(FetchedRowsTest, LocateLookupBookmarksAndRefreshOverFetchedRecords)
     t->Refresh();
     EXPECT_EQ(t->RecNo(), 2101);
     EXPECT_EQ(t->FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("NOVO"));
+}
+
+TEST_F(FetchedRowsTest, ReadsFollowTheRowNowAtTheCursor)
+{
+    // Each change leaves the cursor where it was with another row (or the
+    // same row held as written) under it; the fields are read just before,
+    // so that what they found for the position is fresh.
+    struct Case {
+        const char *name;
+        Op change;
+        const char *expected;  // SEQUENCIAL|NUMERO_TITULO at record 3 after it
+    };
+    const auto write = [](db::TQuery &d, const char *number) {
+        d.FieldByName(QStringLiteral("SEQUENCIAL")).SetAsInteger(9999);
+        d.FieldByName(QStringLiteral("NUMERO_TITULO")).SetAsString(QString::fromLatin1(number));
+        d.Post();
+    };
+    const Case cases[] = {
+        {"delete", [](db::TQuery &d) { d.Delete(); }, "103|NF-103"},
+        {"insert", [&](db::TQuery &d) { d.Insert(); write(d, "NOVO"); }, "9999|NOVO"},
+        {"edit", [&](db::TQuery &d) { d.Edit(); write(d, "MUDOU"); }, "9999|MUDOU"},
+        {"insert cancelled", [](db::TQuery &d) { d.Insert(); d.Cancel(); }, "102|NF-102"},
+        {"deleted, read, restored",
+         [](db::TQuery &d) {
+             d.Delete();
+             EXPECT_EQ(d.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("NF-103"));
+             d.CancelUpdates();
+         },
+         "102|NF-102"},
+        {"inserted, read, dropped",
+         [&](db::TQuery &d) {
+             d.Insert();
+             write(d, "NOVO");
+             EXPECT_EQ(d.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("NOVO"));
+             d.CancelUpdates();
+         },
+         "102|NF-102"},
+    };
+    const auto atCursor = [](db::TQuery &d) {
+        return QString::number(d.FieldByName(QStringLiteral("SEQUENCIAL")).AsInteger()) + QLatin1Char('|')
+               + d.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString();
+    };
+    for (const Case &c : cases) {
+        t->Close();
+        t->Open();
+        t->SetRecNo(3);
+        ASSERT_EQ(atCursor(*t), QStringLiteral("102|NF-102")) << c.name;
+        c.change(*t);
+        EXPECT_EQ(t->RecNo(), 3) << c.name;
+        EXPECT_EQ(atCursor(*t), QString::fromLatin1(c.expected)) << c.name;
+    }
+}
+
+TEST_F(DataSetTest, FieldsFoundByNameInAnyOrderAcrossReopenedShapes)
+{
+    // More names than a dataset keeps at hand, asked in a cycle, out of it
+    // and in lower case, over texts whose columns come in other orders.
+    QStringList columns;
+    for (int i = 1; i <= 20; ++i)
+        columns << QStringLiteral("%1 C%2").arg(i).arg(i, 2, 10, QLatin1Char('0'));
+    const auto check = [](db::TQuery &d, const QList<int> &order) {
+        for (int i : order) {
+            const QString name = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
+            const db::TField &f = d.FieldByName(i % 2 ? name : name.toUpper());
+            EXPECT_EQ(f.FieldName(), name.toUpper());
+            EXPECT_EQ(f.AsInteger(), i) << name.toStdString();
+        }
+    };
+    QList<int> cycle;
+    for (int i = 1; i <= 20; ++i)
+        cycle << i;
+    const QList<int> few{3, 1, 2, 3, 1, 2, 20, 3};
+    for (int shape = 0; shape < 3; ++shape) {
+        auto d = Query(QStringLiteral("select %1 from dual").arg(columns.join(QStringLiteral(", "))));
+        d->Open();
+        for (int round = 0; round < 3; ++round) {
+            check(*d, cycle);
+            check(*d, few);
+        }
+        EXPECT_EQ(d->FindField(QStringLiteral("C21")), nullptr);
+        EXPECT_THROW(d->FieldByName(QStringLiteral("C21")), rtl::Exception);
+        check(*d, few);
+        std::rotate(columns.begin(), columns.begin() + 7, columns.end());
+    }
 }

@@ -72,3 +72,29 @@ TEST(ObjectPool, OneObjectTakenAndGivenBackOverAndOver)
         pool.Give(p);
     }
 }
+
+TEST(BlockMemory, LargeCollectionFreedIsTakenBackWhole)
+{
+    // A collection larger than any fixed bound on kept memory, in blocks of
+    // a size no other test takes, each marked in its first byte: once given
+    // back, the next collection as large gets the marked blocks again, where
+    // fresh memory would come zeroed.
+    constexpr size_t kBlock = size_t(6) << 20;
+    constexpr size_t kBlocks = 24;  // 144 MiB, one page of each touched
+    std::vector<void *> blocks;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(rtl::AllocateBlockMemory(kBlock));
+        *static_cast<unsigned char *>(blocks.back()) = 1;
+    }
+    for (void *p : blocks)
+        rtl::FreeBlockMemory(p, kBlock);
+    blocks.clear();
+    for (size_t i = 0; i < kBlocks; ++i)
+        blocks.push_back(rtl::AllocateBlockMemory(kBlock));
+    size_t marked = 0;
+    for (void *p : blocks)
+        marked += *static_cast<unsigned char *>(p) == 1;
+    EXPECT_EQ(marked, kBlocks);
+    for (void *p : blocks)
+        rtl::FreeBlockMemory(p, kBlock);
+}
