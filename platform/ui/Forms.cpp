@@ -131,6 +131,15 @@ void KeepOnScreen(QWidget *w, bool opening)
 
 void TForm::ShowSequence()
 {
+    // The form paints once, as its show handler left it: a handler that
+    // lets events run (ProcessMessages) does not paint it half filled, to
+    // paint it all again a moment later.
+    struct PintaNoFim {
+        TForm *form;
+        bool pintava;
+        ~PintaNoFim() { form->setUpdatesEnabled(pintava); }
+    } pintaNoFim{this, updatesEnabled()};
+    setUpdatesEnabled(false);
     const bool center = Position == poScreenCenter && m_state == wsNormal;
     if (center)
         CenterOnScreen(this);
