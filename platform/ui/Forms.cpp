@@ -131,19 +131,19 @@ void KeepOnScreen(QWidget *w, bool opening)
 
 void TForm::ShowSequence()
 {
-    // The form paints once, as its show handler left it: a handler that
-    // lets events run (ProcessMessages) does not paint it half filled, to
-    // paint it all again a moment later.
-    struct PintaNoFim {
-        TForm *form;
-        bool pintava;
-        ~PintaNoFim() { form->setUpdatesEnabled(pintava); }
-    } pintaNoFim{this, updatesEnabled()};
-    setUpdatesEnabled(false);
     const bool center = Position == poScreenCenter && m_state == wsNormal;
     if (center)
         CenterOnScreen(this);
     KeepOnScreen(this, true);
+    // The window is painted once its OnShow has filled it, as when OnShow
+    // ran before the window appeared: messages processed by the handler do
+    // not paint it half made.
+    struct PintaDepois {
+        QWidget *w;
+        bool pintava;
+        ~PintaDepois() { w->setUpdatesEnabled(pintava); }
+    } pintaDepois{this, updatesEnabled()};
+    setUpdatesEnabled(false);
     m_activating = true;
     if (m_state == wsMaximized)
         showMaximized();
