@@ -9,7 +9,9 @@
 #include "platform/db/Routines.h"
 #include "platform/rtl/Currency.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QObject>
 #include <QRegularExpression>
 #include <atomic>
 #include <cmath>
@@ -209,6 +211,8 @@ public:
     {
         if (m_deferredBegin)
             return true;
+        if (m_readOpen)
+            return false;   // the connection's own, not the caller's
         switch (PQtransactionStatus(m_conn)) {
         case PQTRANS_INTRANS:
         case PQTRANS_INERROR:
@@ -309,11 +313,13 @@ public:
     void CloseCursor(const QByteArray &name);
     // The cursor's declaration failed, or the server forgot it.
     void ForgetCursor(const QByteArray &name) { m_cursors.remove(name); }
-    // Commands in one round trip: the cursors given up are closed first,
-    // and inside a transaction all run under the statement's savepoint, so
-    // that a failure undoes only them. The first command takes the values
-    // of `p`; the result of the last is returned (rows of a FETCH).
-    PGresult *CursorCommands(const QList<QByteArray> &commands, const Prepared *p = nullptr, const QVariantList &values = {});
+    // Commands of `cursor` in one round trip: the cursors given up are
+    // closed first, and inside a transaction all run under the statement's
+    // savepoint, so that a failure undoes only them. The first command
+    // takes the values of `p` (a declaration); the result of the last is
+    // returned (rows of a FETCH).
+    PGresult *CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p = nullptr,
+                             const QVariantList &values = {});
     // Sends the statement with its values; rows come back one by one.
     void Send(const Prepared &p, const QVariantList &values, bool singleRow);
     // The next result of the statement sent; nullptr when all came.
@@ -358,6 +364,38 @@ private:
     };
     QHash<QByteArray, Cursor> m_cursors;
     int m_nextCursor = 0;
+    // Outside the caller's transaction a cursor is declared in a read
+    // transaction of the connection's own, so that the server hands its
+    // rows out batch by batch as they are fetched: the commit that would
+    // end an implicit transaction makes it run the whole query and store
+    // the result first. The transaction holds that one cursor; whatever
+    // else goes to the server commits it at the head of its own round trip
+    // (the cursor then held, its remaining rows stored, as before), and so
+    // does the program's return to its event loop, so that no session sits
+    // idle in a transaction holding its snapshot.
+    bool m_readOpen = false;
+    QByteArray m_readCursor;
+    int m_readGeneration = 0;
+    QObject m_events;   // the queued ending runs on its thread, and not after the connection went
+    void PostReadEnd();
+    // The commands that end the read transaction (its cursor closed first
+    // when given up, which spares storing its rest); the caller sends them
+    // ahead of its own and hands their answers to ReadEnded.
+    QByteArrayList ReadEndCommands();
+    void ReadEnded(const QString &error);
+    // Commands sent in the pipeline the caller has entered, with a sync of
+    // their own so that what follows runs whatever they give; returns how
+    // many went. For those of the ending, ReadEndAnswers reads the answers.
+    int QueueCommands(const QByteArrayList &commands);
+    int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
+    // The answers of the commands of a pipeline, up to its sync: the first
+    // result of each (fewer if the connection went).
+    std::vector<std::shared_ptr<PGresult>> PipelineAnswers(int commands);
+    void ReadEndAnswers(int commands);
+    // In a round trip of its own, when nothing else went to end it.
+    void EndRead();
+    // A failure inside the read transaction: it is rolled back, its cursor lost.
+    void AbortRead();
     // The readers of the cursors declared in the open transaction (or of
     // every cursor) take the rows they still want.
     void InterruptCursors(bool transactionOnly);
@@ -573,12 +611,14 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     // savepoint, sent with it in one round trip, as are the transaction
     // commands held back for it.
     m_guarded = m_begun && TransactionOpen();
-    m_pipelined = m_guarded || !m_deferred.isEmpty();
+    m_pipelined = m_guarded || !m_deferred.isEmpty() || m_readOpen;
     const QByteArrayList ahead = m_deferred;
     DropDeferred();
+    int ending = 0;
     if (m_pipelined) {
         if (!PQenterPipelineMode(m_conn))
             Fail(nullptr);
+        ending = QueueReadEnd();
         for (const QByteArray &command : ahead)
             if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
@@ -595,6 +635,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             || !PQpipelineSync(m_conn))
             Fail(nullptr);
         // The answers of the commands ahead of it come first.
+        ReadEndAnswers(ending);
         bool ok = true;
         for (qsizetype i = 0; ok && i < ahead.size() + (m_guarded ? 1 : 0); ++i) {
             PGresult *r = PQgetResult(m_conn);
@@ -654,12 +695,23 @@ const PgConnection::Prepared &PgConnection::PrepareOnServer(const QString &sql)
     p.generation = m_generation;
     const QByteArray utf8 = sql.toUtf8();
     p.sql = utf8;
-    g_roundTrips += 2;
-    Result r(PQprepare(m_conn, p.name.constData(), utf8.constData(), 0, nullptr));
-    if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
-        Fail(r.r);
+    // Prepared and described in one round trip, which ends the read
+    // transaction first: a statement the server refuses would undo it.
+    ++g_roundTrips;
+    if (!PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    const int ended = QueueReadEnd();
+    const bool sent = PQsendPrepare(m_conn, p.name.constData(), utf8.constData(), 0, nullptr)
+                      && PQsendDescribePrepared(m_conn, p.name.constData()) && PQpipelineSync(m_conn);
+    ReadEndAnswers(ended);
+    std::vector<std::shared_ptr<PGresult>> answers = sent ? PipelineAnswers(2) : std::vector<std::shared_ptr<PGresult>>();
+    PQexitPipelineMode(m_conn);
+    if (answers.size() < 2)
+        Fail(nullptr);
+    if (PQresultStatus(answers[0].get()) != PGRES_COMMAND_OK)
+        Fail(answers[0].get());
     // The types the server gave the parameters: a date travels as days.
-    p.description.reset(PQdescribePrepared(m_conn, p.name.constData()), PQclear);
+    p.description = answers[1];
     if (PQresultStatus(p.description.get()) != PGRES_COMMAND_OK)
         Fail(p.description.get());
     for (int i = 0; i < PQnparams(p.description.get()); ++i)
@@ -756,7 +808,9 @@ bool PgConnection::Defer(const QByteArray &command)
     if (PQstatus(m_conn) != CONNECTION_OK)
         return false;
     const QString text = QString::fromUtf8(command).trimmed();
-    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    // The read transaction is ended ahead of what follows: for the
+    // caller's commands it is as if none were open.
+    const PGTransactionStatusType status = m_readOpen ? PQTRANS_IDLE : PQtransactionStatus(m_conn);
     if (text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0) {
         if (status != PQTRANS_IDLE || m_deferredBegin)
             return false;
@@ -777,20 +831,36 @@ void PgConnection::ExecuteNative(const QString &sql)
         return;
     FinishReading();
     SyncSession();
-    if (!m_deferred.isEmpty()) {
-        utf8 = m_deferred.join("; ") + "; " + utf8;
+    const QByteArrayList deferred = m_deferred;
+    const bool deferredBegin = m_deferredBegin;
+    const QByteArrayList ending = ReadEndCommands();
+    if (!ending.isEmpty() || !m_deferred.isEmpty()) {
+        utf8 = (ending + m_deferred).join("; ") + "; " + utf8;
         DropDeferred();
     }
     ++g_roundTrips;
     if (!PQsendQuery(m_conn, utf8.constData()))
         Fail(nullptr);
-    QString error;
-    while (PGresult *r = PQgetResult(m_conn)) {
+    QString error, endError;
+    for (qsizetype answer = 0; PGresult *r = PQgetResult(m_conn); ++answer) {
         const ExecStatusType s = PQresultStatus(r);
-        if (error.isEmpty() && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY)
-            error = PostgresErrorText(r, m_conn);
+        QString &failure = answer < ending.size() ? endError : error;
+        if (failure.isEmpty() && error.isEmpty() && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY)
+            failure = PostgresErrorText(r, m_conn);
         PQclear(r);
     }
+    if (!ending.isEmpty())
+        ReadEnded(endError);
+    if (!endError.isEmpty() && PQstatus(m_conn) == CONNECTION_OK) {
+        // The ending failed, and the rest of the text did not run: it goes
+        // again on its own, as it would have without the read transaction.
+        m_deferred = deferred;
+        m_deferredBegin = deferredBegin;
+        ExecuteNative(sql);
+        return;
+    }
+    if (error.isEmpty())
+        error = endError;
     if (error.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD)
         error = PostgresErrorText(nullptr, m_conn);
     if (!error.isEmpty())
@@ -889,9 +959,8 @@ public:
             const QByteArray cursor = m_c.OpenCursor(this);
             m_batch = TDataSet::kFetchBatch;
             try {
-                m_result.Reset(m_c.CursorCommands({"DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_sql.toUtf8(),
-                                                   Fetch(cursor)},
-                                                  &p, values));
+                m_result.Reset(m_c.CursorCommands(
+                    cursor, {"DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_sql.toUtf8(), Fetch(cursor)}, &p, values));
             } catch (...) {
                 // Undone with the failure: nothing to close.
                 m_c.ForgetCursor(cursor);
@@ -942,6 +1011,7 @@ public:
             m_cursor.clear();
         }
         m_lost = false;
+        m_lostWhy.clear();
         if (m_c.m_reading == this) {
             // The rest of the rows still arrive; they are read and dropped.
             m_c.m_reading = nullptr;
@@ -966,7 +1036,11 @@ public:
     }
     // The server forgot the cursor (its transaction was undone, the
     // connection went): the rows not read yet are out of reach.
-    void CursorLost() { m_lost = true; }
+    void CursorLost(const QString &why = QString())
+    {
+        m_lost = true;
+        m_lostWhy = why;
+    }
 
 private:
     // Batches grow as the reader goes on, so that a long walk takes few
@@ -985,7 +1059,7 @@ private:
             if (m_cursor.isEmpty())
                 return false;
             if (m_lost)
-                throw EDatabaseError(QStringLiteral("ORA-01002: fetch out of sequence"));
+                throw EDatabaseError(m_lostWhy.isEmpty() ? QStringLiteral("ORA-01002: fetch out of sequence") : m_lostWhy);
             if (!m_result.r || PQntuples(m_result.r) < m_batch) {
                 // Read to its end.
                 m_result.Reset(nullptr);
@@ -997,7 +1071,7 @@ private:
             m_result.Reset(nullptr);
             m_row = 0;
             try {
-                m_result.Reset(m_c.CursorCommands({Fetch(m_cursor)}));
+                m_result.Reset(m_c.CursorCommands(m_cursor, {Fetch(m_cursor)}));
             } catch (...) {
                 // A batch that failed leaves the cursor unusable.
                 m_c.ForgetCursor(m_cursor);
@@ -1082,6 +1156,7 @@ private:
     const bool m_throughCursor;
     QByteArray m_cursor;    // open on the server while rows may remain
     bool m_lost = false;
+    QString m_lostWhy;
     int m_batch = 0;        // rows the last FETCH asked for
     int m_row = 0;          // next row of m_result a cursor's reader gets
     int m_columns = 0;
@@ -1132,10 +1207,15 @@ void PgConnection::CloseCursor(const QByteArray &name)
         it->reader = nullptr;
 }
 
-PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const Prepared *p, const QVariantList &values)
+PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
+                                       const QVariantList &values)
 {
     FinishReading();
-    SyncSession();
+    // A batch of the read transaction's own cursor goes on in it, under the
+    // settings its query started with; anything else ends it first.
+    const bool keep = m_readOpen && !p && cursor == m_readCursor;
+    if (!keep)
+        SyncSession();
     const Values v = p ? ValuesOf(*p, values) : Values{};
     if (g_statementHook && p) {
         std::vector<std::optional<QByteArray>> hooked;
@@ -1144,6 +1224,10 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
         g_statementHook(p->sql, hooked);
     }
     const bool inside = m_begun && TransactionOpen();
+    const QByteArrayList ending = keep ? QByteArrayList() : ReadEndCommands();
+    // A declaration outside the caller's transaction opens a read
+    // transaction of the connection's own.
+    const bool reading = p && !inside;
     QList<QByteArray> sent = m_deferred;
     DropDeferred();
     if (inside)
@@ -1156,6 +1240,8 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
         sent << "CLOSE " + it.key();
         it = m_cursors.erase(it);
     }
+    if (reading)
+        sent << "BEGIN";
     const int first = int(sent.size());
     sent << commands;
     const int last = int(sent.size()) - 1;
@@ -1165,9 +1251,10 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1;
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty();
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
+    const int ended = QueueCommands(ending);
     for (int i = 0; i < sent.size(); ++i) {
         const bool bound = i == first && p;
         if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
@@ -1180,6 +1267,7 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
     }
     if (pipelined && !PQpipelineSync(m_conn))
         Fail(nullptr);
+    ReadEndAnswers(ended);
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
     QString error;
@@ -1208,13 +1296,22 @@ PGresult *PgConnection::CursorCommands(const QList<QByteArray> &commands, const 
         PQexitPipelineMode(m_conn);
     if (error.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
         error = PostgresErrorText(nullptr, m_conn);
+    if (reading) {
+        m_readOpen = true;
+        m_readCursor = cursor;
+        ++m_readGeneration;
+    }
     if (!error.isEmpty()) {
         if (inside && PQstatus(m_conn) == CONNECTION_OK) {
             ++g_roundTrips;
             PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
         }
+        if (reading || keep)
+            AbortRead();
         throw EDatabaseError(error);
     }
+    if (reading)
+        PostReadEnd();
     PGresult *result = rows.r;
     rows.r = nullptr;
     return result;
@@ -1259,6 +1356,148 @@ void PgConnection::CursorsLost(bool transactionOnly)
             it->reader->CursorLost();
         it = m_cursors.erase(it);
     }
+    if (!transactionOnly) {
+        m_readOpen = false;
+        m_readCursor.clear();
+    }
+}
+
+QByteArrayList PgConnection::ReadEndCommands()
+{
+    if (!m_readOpen)
+        return {};
+    m_readOpen = false;
+    QByteArrayList commands;
+    auto it = m_cursors.find(m_readCursor);
+    if (it != m_cursors.end() && !it->reader) {
+        commands << "CLOSE " + m_readCursor;
+        m_cursors.erase(it);
+    }
+    commands << "COMMIT";
+    return commands;
+}
+
+void PgConnection::ReadEnded(const QString &error)
+{
+    const QByteArray cursor = std::exchange(m_readCursor, QByteArray());
+    if (error.isEmpty())
+        return;
+    // The rest of the rows could not be stored (the query failed further
+    // on): the transaction is undone, and whatever the session's routines
+    // set in it, and the cursor is gone; its reader says why.
+    m_sentSession.clear();
+    auto it = m_cursors.find(cursor);
+    if (it == m_cursors.end())
+        return;
+    if (it->reader)
+        it->reader->CursorLost(error);
+    m_cursors.erase(it);
+}
+
+int PgConnection::QueueCommands(const QByteArrayList &commands)
+{
+    for (const QByteArray &command : commands)
+        if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            Fail(nullptr);
+    if (!commands.isEmpty() && !PQpipelineSync(m_conn))
+        Fail(nullptr);
+    return int(commands.size());
+}
+
+void PgConnection::ReadEndAnswers(int commands)
+{
+    if (commands == 0)
+        return;
+    QString error;
+    for (;;) {
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                break;
+            continue;   // the end of one command's answers
+        }
+        const ExecStatusType s = PQresultStatus(r);
+        if (error.isEmpty() && (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE))
+            error = PostgresErrorText(r, m_conn);
+        PQclear(r);
+        if (s == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    if (error.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
+        error = PostgresErrorText(nullptr, m_conn);
+    ReadEnded(error);
+}
+
+std::vector<std::shared_ptr<PGresult>> PgConnection::PipelineAnswers(int commands)
+{
+    std::vector<std::shared_ptr<PGresult>> answers;
+    bool ended = false;   // the current command's answers all came
+    for (;;) {
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                break;
+            ended = true;
+            continue;
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (ended || answers.empty()) {
+            if (int(answers.size()) < commands)
+                answers.emplace_back(r, PQclear);
+            else
+                PQclear(r);
+            ended = false;
+        } else {
+            PQclear(r);
+        }
+    }
+    return answers;
+}
+
+void PgConnection::EndRead()
+{
+    // Not while another statement's answers are still arriving.
+    if (!m_readOpen || !m_statementDone || PQstatus(m_conn) != CONNECTION_OK || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        return;
+    ++g_roundTrips;
+    if (!PQenterPipelineMode(m_conn))
+        return;
+    const int ended = QueueReadEnd();
+    ReadEndAnswers(ended);
+    PQexitPipelineMode(m_conn);
+}
+
+void PgConnection::AbortRead()
+{
+    m_readOpen = false;
+    m_readCursor.clear();
+    m_sentSession.clear();
+    if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        ++g_roundTrips;
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+    }
+}
+
+void PgConnection::PostReadEnd()
+{
+    if (!QCoreApplication::instance())
+        return;
+    const int generation = m_readGeneration;
+    QMetaObject::invokeMethod(
+        &m_events,
+        [this, generation] {
+            if (generation != m_readGeneration)
+                return;
+            try {
+                EndRead();
+            } catch (const std::exception &) {
+                // The next statement finds what went wrong.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // What libpq said when the connection failed, for the user.
@@ -1405,7 +1644,27 @@ void PgConnection::SyncSession()
         pointers.push_back(t.constData());
     const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
     ++g_roundTrips;
-    Result r(PQexecParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+    Result r;
+    if (m_readOpen) {
+        // Set inside the read transaction, the values would go if it failed
+        // to commit: it ends first, in the same round trip.
+        if (!PQenterPipelineMode(m_conn))
+            Fail(nullptr);
+        const int ending = QueueReadEnd();
+        const bool sent = PQsendQueryParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
+                                            nullptr, 0)
+                          && PQpipelineSync(m_conn);
+        ReadEndAnswers(ending);
+        if (sent) {
+            r.Reset(PQgetResult(m_conn));
+            while (PGresult *rest = PQgetResult(m_conn))
+                PQclear(rest);
+            PQclear(PQgetResult(m_conn));   // the sync
+        }
+        PQexitPipelineMode(m_conn);
+    } else {
+        r.Reset(PQexecParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+    }
     if (PQresultStatus(r.r) != PGRES_TUPLES_OK)
         Fail(r.r);
     for (size_t i = 0; i + 1 < texts.size(); i += 2)
@@ -1432,6 +1691,8 @@ void PgConnection::AfterConnect()
 {
     ++m_generation;   // a new server session knows none of the prepared statements
     DropDeferred();
+    m_readOpen = false;
+    m_readCursor.clear();
     m_sentSession.clear();
     m_sentSession.insert(QStringLiteral("server_clock"), QString());
     // Oracle's functions ahead of the catalogue's; the lock wait as the

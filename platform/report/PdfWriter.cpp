@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <condition_variable>
 #include <zlib.h>
 
 namespace report {
@@ -168,15 +170,12 @@ template <class B> void Nums(B &b, std::initializer_list<double> values, const c
     b += '\n';
 }
 
-// One deflate state for the process, reset between streams: setting one up
-// costs more than compressing a page. The compressed bytes replace what out
-// held.
-void Deflate(const char *data, qsizetype size, Bytes &out)
+// A stream compressed with a deflate state of its own, reset first; the
+// compressed bytes replace what out held. False when zlib fails.
+bool DeflateWith(z_stream &z, const char *data, qsizetype size, Bytes &out)
 {
-    static z_stream z{};
-    static const bool ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
-    if (!ready || deflateReset(&z) != Z_OK)
-        throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF."));
+    if (deflateReset(&z) != Z_OK)
+        return false;
     out.clear();
     const size_t bound = deflateBound(&z, uLong(size));
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
@@ -184,9 +183,127 @@ void Deflate(const char *data, qsizetype size, Bytes &out)
     z.next_out = reinterpret_cast<Bytef *>(out.Extend(bound));
     z.avail_out = uInt(bound);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF."));
+        return false;
     out.Truncate(size_t(z.total_out));
+    return true;
 }
+
+[[noreturn]] void CompressionFailed() { throw rtl::Exception(QStringLiteral("Falha ao compactar o PDF.")); }
+
+// One deflate state for the process, reset between streams: setting one up
+// costs more than compressing a page.
+void Deflate(const char *data, qsizetype size, Bytes &out)
+{
+    static z_stream z{};
+    static const bool ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
+    if (!ready || !DeflateWith(z, data, size, out))
+        CompressionFailed();
+}
+
+// The contents of a document of many pages are compressed by a few threads
+// beside the one that lays them out, which writes each page once its
+// content is compressed, in page order.
+class Compressors {
+public:
+    struct Job {
+        Bytes content, deflated;
+        int pageObj = 0, contentObj = 0;
+        double width = 0, height = 0;
+        bool done = false, failed = false;
+    };
+
+    explicit Compressors(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~Compressors()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    Compressors(const Compressors &) = delete;
+    Compressors &operator=(const Compressors &) = delete;
+
+    // A job to fill: a fresh one, or the oldest once finished, handed to
+    // finish first (it writes that job's page).
+    template <class Finish> Job &Next(Finish &&finish)
+    {
+        if (m_pending.size() < m_threads.size() * 2) {
+            m_pending.push_back(std::make_unique<Job>());
+            return *m_pending.back();
+        }
+        std::unique_ptr<Job> oldest = std::move(m_pending.front());
+        m_pending.pop_front();
+        Wait(*oldest);
+        finish(*oldest);
+        m_pending.push_back(std::move(oldest));
+        return *m_pending.back();
+    }
+    void Submit(Job &job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            job.done = job.failed = false;
+            m_queue.push_back(&job);
+        }
+        m_wake.notify_one();
+    }
+    // The jobs still out, in the order they were handed in.
+    template <class Finish> void Drain(Finish &&finish)
+    {
+        while (!m_pending.empty()) {
+            std::unique_ptr<Job> oldest = std::move(m_pending.front());
+            m_pending.pop_front();
+            Wait(*oldest);
+            finish(*oldest);
+        }
+    }
+
+private:
+    void Wait(Job &job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finished.wait(lock, [&] { return job.done; });
+    }
+    void Work()
+    {
+        z_stream z{};
+        const bool ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty())
+                    break;
+                job = m_queue.front();
+                m_queue.pop_front();
+            }
+            const bool ok = ready && DeflateWith(z, job->content.data(), job->content.size(), job->deflated);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                job->failed = !ok;
+                job->done = true;
+            }
+            m_finished.notify_all();
+        }
+        if (ready)
+            deflateEnd(&z);
+    }
+
+    std::vector<std::thread> m_threads;
+    std::deque<std::unique_ptr<Job>> m_pending;  // handed in, not yet written
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    std::deque<Job *> m_queue;
+    bool m_stop = false;
+};
 
 QByteArray Deflate(const QByteArray &data)
 {
@@ -639,6 +756,7 @@ private:
     FileFont *Font(int index);
     int ImageObject(int resource);
     bool Page(const PreparedPage &page, int pageObj, int contentObj);
+    void WritePage(const Compressors::Job &job);
     void WriteFonts();
 
     const PreparedReport &m_report;
@@ -650,12 +768,14 @@ private:
         m_out.clear();
     }
     static constexpr qsizetype kBlock = qsizetype(256) << 10;
+    static constexpr int kPagesForHelpers = 16, kMostHelpers = 3;
 
     QIODevice &m_file;
     const QString &m_path;
     qint64 m_written = 0;  // bytes already given to the file
     Bytes m_out;           // the bytes after those
-    Bytes m_content, m_deflated;  // of the page being written
+    Compressors::Job m_page;                    // the page being written, without helpers
+    std::unique_ptr<Compressors> m_compressors;  // helpers of a document of many pages
     std::vector<qint64> m_offsets{0};
     std::vector<FileFont *> m_byIndex;
     std::deque<FileFont> m_fonts;
@@ -840,7 +960,9 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
     const double width = std::round(landscape ? points.height() : points.width());
     const double height = std::round(landscape ? points.width() : points.height());
 
-    Bytes &stream = m_content;
+    Compressors::Job &job = m_compressors ? m_compressors->Next([this](const Compressors::Job &done) { WritePage(done); })
+                                          : m_page;
+    Bytes &stream = job.content;
     stream.clear();
     Content out(stream);
     // Design pixels, y downwards, as the pages were prepared.
@@ -988,19 +1110,34 @@ bool Document::Page(const PreparedPage &page, int pageObj, int contentObj)
     }
     out.Graphics();
 
-    Deflate(stream.data(), stream.size(), m_deflated);
-    Stream(contentObj, "/Filter/FlateDecode", m_deflated.data(), m_deflated.size());
+    job.pageObj = pageObj;
+    job.contentObj = contentObj;
+    job.width = width;
+    job.height = height;
+    if (m_compressors) {
+        m_compressors->Submit(job);
+    } else {
+        Deflate(stream.data(), stream.size(), job.deflated);
+        WritePage(job);
+    }
+    return true;
+}
+
+void Document::WritePage(const Compressors::Job &job)
+{
+    if (job.failed)
+        CompressionFailed();
+    Stream(job.contentObj, "/Filter/FlateDecode", job.deflated.data(), job.deflated.size());
     QByteArray d = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
-    Num(d, width);
+    Num(d, job.width);
     d += ' ';
-    Num(d, height);
+    Num(d, job.height);
     d += "]/Resources ";
     d += Ref(m_resourcesObj);
     d += "/Contents ";
-    d += Ref(contentObj);
+    d += Ref(job.contentObj);
     d += ">>";
-    Dict(pageObj, d);
-    return true;
+    Dict(job.pageObj, d);
 }
 
 void Document::WriteFonts()
@@ -1107,6 +1244,10 @@ bool Document::Build()
     m_out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     const int catalog = NewObject(), pages = NewObject(), info = NewObject();
     m_resourcesObj = NewObject();
+    // Threads are worth starting for a batch, not for a boleto or two.
+    if (m_report.PageCount() >= kPagesForHelpers)
+        m_compressors = std::make_unique<Compressors>(
+            std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMostHelpers));
     std::vector<int> kids;
     for (const PreparedPage &page : m_report.Pages()) {
         const int pageObj = NewObject(), contentObj = NewObject();
@@ -1116,6 +1257,8 @@ bool Document::Build()
         if (m_out.size() >= kBlock)
             Flush();
     }
+    if (m_compressors)
+        m_compressors->Drain([this](const Compressors::Job &done) { WritePage(done); });
     WriteFonts();
 
     QByteArray resources = "<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<";

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
@@ -400,10 +401,11 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     while (st->Next(row.data())) {
     }
     EXPECT_EQ(st->ColumnOrigin(1), QStringLiteral("TST.PAI.NOME"));
-    // Another statement on the same tables: prepared and described, nothing more.
+    // Another statement on the same tables: prepared and described in one
+    // round trip, nothing more.
     const qint64 before = db::ServerRoundTrips();
     auto again = c->Prepare(QStringLiteral("SELECT f.pai, p.dia FROM tst.filho f, tst.pai p"), {});
-    EXPECT_EQ(db::ServerRoundTrips() - before, 2);
+    EXPECT_EQ(db::ServerRoundTrips() - before, 1);
     EXPECT_EQ(again->ColumnOrigin(0), QStringLiteral("TST.FILHO.PAI"));
     EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
 }
@@ -527,3 +529,194 @@ TEST_F(Server, TransactionCommandsTravelWithTheNextStatement)
     c->Rollback();
     EXPECT_EQ(db::ServerRoundTrips() - before, 0);
 }
+
+namespace {
+
+// A dataset opened outside a transaction reads its rows through a cursor in
+// a read transaction of the connection's own, which nothing else of the
+// session may notice: the tests look at the session as another one sees it.
+class ServerWalk : public Server {
+protected:
+    void SetUp() override
+    {
+        Server::SetUp();
+        if (IsSkipped())
+            return;
+        c->ExecuteNative(QStringLiteral("CREATE TABLE tst.linha(k numeric PRIMARY KEY, nome varchar(10)); ") + kFill);
+        base = std::make_unique<db::TDatabase>(QStringLiteral("Data_Base_Leitura"));
+        base->SetHandle(c.get());
+        other = Second();
+        pid = Native{*c}.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    }
+    void TearDown() override
+    {
+        if (base)
+            base->SetHandle(nullptr);
+    }
+    static constexpr const char *kFill = "DELETE FROM tst.linha; INSERT INTO tst.linha SELECT g, 'L' || g FROM generate_series(1, 1000) g";
+    // This session's state as another session sees it.
+    QString State()
+    {
+        return Native{*other}.Value(QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = $1"), {pid}).toString();
+    }
+    QVariant Theirs(const QString &sql) { return Native{*other}.Value(sql); }
+    std::unique_ptr<db::TQuery> Open(const QString &sql)
+    {
+        auto q = std::make_unique<db::TQuery>();
+        q->Database = base.get();
+        q->SQL().SetText(sql);
+        q->Open();
+        return q;
+    }
+    // The rest of the walk: the keys, and whether every name is the one the
+    // key had when the query opened.
+    std::pair<QList<int>, bool> WalkOn(db::TQuery &q)
+    {
+        QList<int> keys;
+        bool names = true;
+        for (; !q.Eof(); q.Next()) {
+            keys << q.FieldByName(QStringLiteral("K")).AsInteger();
+            names = names && q.FieldByName(QStringLiteral("NOME")).AsString() == QStringLiteral("L%1").arg(keys.last());
+        }
+        return {keys, names};
+    }
+    std::unique_ptr<db::TDatabase> base;
+    std::unique_ptr<Connection> other;
+    qint64 pid = 0;
+};
+
+const QString kWalk = QStringLiteral("select k, nome from tst.linha order by k");
+
+// Whatever else the session sends between two batches runs as it would
+// with no walk going: in autocommit, seen by others at once, with the
+// session's settings; the walk goes on with the rows its query met.
+TEST_F(ServerWalk, WhatRunsBetweenTwoBatchesRunsOnItsOwnAndTheWalkKeepsItsRows)
+{
+    Native mine{*c};
+    const struct {
+        const char *what;
+        std::function<void()> meanwhile;
+        const char *check;   // as another session sees the table afterwards
+        qlonglong expected;
+    } cases[] = {
+        {"an update", [&] { mine.Run(QStringLiteral("UPDATE tst.linha SET nome = 'novo' WHERE k > 500")); },
+         "SELECT count(*) FROM tst.linha WHERE nome = 'novo'", 500},
+        {"a script", [&] { c->ExecuteNative(QStringLiteral("DELETE FROM tst.linha WHERE k > 900; UPDATE tst.linha SET nome = 'x'")); },
+         "SELECT count(*) FROM tst.linha WHERE nome = 'x'", 900},
+        {"a session value read back",
+         [&] {
+             c->SetState(QStringLiteral("EMPRESA"), 7);
+             mine.Run(QStringLiteral("UPDATE tst.linha SET nome = current_setting('tolva.empresa') WHERE k = 1"));
+         },
+         "SELECT count(*) FROM tst.linha WHERE nome = '7'", 1},
+        {"another dataset read whole",
+         [&] {
+             auto second = Open(QStringLiteral("select k, nome from tst.linha where k > 800 order by k"));
+             EXPECT_EQ(WalkOn(*second).first.size(), 200);
+         },
+         "SELECT count(*) FROM tst.linha", 1000},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto q = Open(kWalk);
+        q->MoveBy(30);
+        EXPECT_FALSE(c->InTransaction());
+        k.meanwhile();
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(Theirs(QString::fromLatin1(k.check)).toLongLong(), k.expected);
+        const auto [keys, names] = WalkOn(*q);
+        EXPECT_EQ(keys.size(), 970);
+        EXPECT_EQ(keys.value(0), 31);
+        EXPECT_EQ(keys.value(keys.size() - 1), 1000);
+        EXPECT_TRUE(names);
+        q->Close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+        c->ExecuteNative(QString::fromLatin1(kFill));
+    }
+}
+
+// The caller's transaction begins after the walk's reading ended: what it
+// undoes or commits is its own, and the walk goes on whole either way.
+TEST_F(ServerWalk, ATransactionStartedDuringAWalkIsTheCallersAlone)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        auto q = Open(kWalk);
+        q->MoveBy(30);
+        base->StartTransaction();
+        EXPECT_TRUE(c->InTransaction());
+        Native{*c}.Run(QStringLiteral("DELETE FROM tst.linha WHERE k > 10"));
+        EXPECT_EQ(Theirs(QStringLiteral("SELECT count(*) FROM tst.linha")).toLongLong(), 1000);
+        commit ? base->Commit() : base->Rollback();
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+        EXPECT_EQ(Theirs(QStringLiteral("SELECT count(*) FROM tst.linha")).toLongLong(), commit ? 10 : 1000);
+        const auto [keys, names] = WalkOn(*q);
+        EXPECT_EQ(keys.size(), 970);
+        EXPECT_TRUE(names);
+        q->Close();
+        c->ExecuteNative(QString::fromLatin1(kFill));
+    }
+}
+
+// No session is left idle in a transaction: the program's return to its
+// event loop ends the reading, as does the next statement once the walk is
+// done; rows not read yet stay readable.
+TEST_F(ServerWalk, TheReadingEndsWithTheEventLoopOrTheNextStatement)
+{
+    const struct {
+        const char *what;
+        int read;   // rows walked before; -1 to the end
+        bool close;
+        std::function<void()> then;
+    } cases[] = {
+        {"the event loop, halfway", 30, false, [] { QCoreApplication::processEvents(); }},
+        {"the event loop, at the end", -1, false, [] { QCoreApplication::processEvents(); }},
+        {"the event loop, closed halfway", 30, true, [] { QCoreApplication::processEvents(); }},
+        {"the next statement, at the end", -1, false, [&] { Native{*c}.Run(QStringLiteral("SELECT 1")); }},
+        {"the next statement, closed halfway", 30, true, [&] { Native{*c}.Run(QStringLiteral("SELECT 1")); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto q = Open(kWalk);
+        const int walked = k.read < 0 ? WalkOn(*q).first.size() : q->MoveBy(k.read);
+        EXPECT_EQ(walked, k.read < 0 ? 1000 : k.read);
+        if (k.close)
+            q->Close();
+        EXPECT_EQ(State(), QStringLiteral("idle in transaction"));
+        k.then();
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+        if (k.read >= 0 && !k.close)
+            EXPECT_EQ(WalkOn(*q).first.size(), 1000 - k.read);
+    }
+}
+
+// A query that fails further on fails where the walk reaches it, whether
+// its rows still came from the server or were stored when another
+// statement ended the reading; the statement runs, and nothing of the
+// failure stays with the session.
+TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
+{
+    Native mine{*c};
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "a statement meanwhile" : "walking on");
+        auto q = Open(QStringLiteral("select k, 1 / (k - 500) as quociente from tst.linha order by k"));
+        q->MoveBy(30);
+        if (meanwhile)
+            mine.Run(QStringLiteral("UPDATE tst.linha SET nome = 'novo' WHERE k = 1"));
+        const QString message = errorOf([&] {
+            for (; !q->Eof(); q->Next()) {
+            }
+        });
+        EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01476"))) << message.toStdString();
+        q->Close();
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+        EXPECT_EQ(Theirs(QStringLiteral("SELECT count(*) FROM tst.linha WHERE nome = 'novo'")).toLongLong(), meanwhile ? 1 : 0);
+        EXPECT_EQ(mine.Value(QStringLiteral("SELECT current_setting('tolva.user_name')")).toString(), c->UserName());
+        c->ExecuteNative(QString::fromLatin1(kFill));
+    }
+}
+
+} // namespace

@@ -347,6 +347,35 @@ TEST(ReportOutput, DirectPdfDrawsTabsAndInvisibleCharactersAsQtDoes)
     EXPECT_TRUE(lido.contains(QStringLiteral("Importações Ltda"))) << lido.toStdString();
 }
 
+// A batch of many pages has its contents compressed beside the layout: the
+// pages still come out whole and in their order, and a page the direct
+// writer cannot draw, late in the batch, still hands the whole document back.
+TEST(ReportOutput, DirectPdfOfManyPagesKeepsEveryPageInOrder)
+{
+    const int pages = 40;
+    Listing l(pages * Listing(0).RowsPerPage());
+    const PreparedReport p = l.report.Prepare();
+    ASSERT_EQ(p.PageCount(), pages);
+    QTemporaryDir dir;
+    const QString qt = dir.filePath("qt.pdf"), direct = dir.filePath("direta.pdf");
+    p.ExportPdf(qt);
+    ASSERT_TRUE(WriteDirectPdf(p, direct));
+    EXPECT_EQ(PdfPages(direct), pages);
+    for (int page : {1, 2, 17, 33, pages}) {
+        const QString text = PdfText(direct, page);
+        EXPECT_EQ(text, PdfText(qt, page)) << "page " << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("Página: %1").arg(page))) << text.toStdString();
+        const int first = (page - 1) * Listing(0).RowsPerPage() + 1;
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bLinha %1\\b").arg(first)))) << text.toStdString();
+    }
+
+    Listing late(pages * Listing(0).RowsPerPage());
+    late.rows.AddRow({QStringLiteral("999"), QStringLiteral("Recibo \u2603 do Pagador")});
+    const QString refused = dir.filePath("recusado.pdf");
+    EXPECT_FALSE(WriteDirectPdf(late.report.Prepare(), refused));
+    EXPECT_FALSE(QFile::exists(refused));
+}
+
 TEST(ReportOutput, DirectPdfThatCannotBeWrittenRaisesAndKeepsAnEarlierFile)
 {
     Report report;

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/LazyForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
 
@@ -341,6 +342,103 @@ TEST_F(Lifecycle, ShowHandlerParkedAtRunTimeAndWindowStyles)
     EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(f->isMaximized());
     f->Free();
+}
+
+// A show handler that processes the pending messages (as the browses do
+// before reading their rights and rows) does not get its form painted half
+// made: the first paint comes once the handler has filled the form, also
+// when it refuses, and for a modal form as for a modeless one.
+TEST_F(Lifecycle, TheFirstPaintComesAfterTheShowHandler)
+{
+    struct ContaPinturas : QObject {
+        int pinturas = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            pinturas += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    struct Caso {
+        const char *nome;
+        bool modal;
+        bool recusa;  // the handler ends in a silent abort after processing the messages
+    };
+    const Caso casos[] = {
+        {"modeless", false, false},
+        {"modeless, refused", false, true},
+        {"modal", true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto *f = TForm::Create<TF_Two>(nullptr);
+        f->resize(400, 300);
+        ContaPinturas conta;
+        f->installEventFilter(&conta);
+        int durante = -1, aoFim = -1;
+        f->OnShow = [&](QObject *) {
+            Application()->ProcessMessages();
+            durante = conta.pinturas;
+            f->Edit1->SetText("filled");
+            if (c.recusa)
+                rtl::Abort();
+        };
+        if (c.modal) {
+            script.OnModal([&](TForm &form) {
+                QApplication::processEvents();
+                aoFim = conta.pinturas;
+                form.SetModalResult(mrOk);
+            });
+            f->ShowModal();
+            script.Take();
+        } else {
+            f->Show();
+            QApplication::processEvents();
+            aoFim = conta.pinturas;
+        }
+        EXPECT_EQ(durante, 0);
+        EXPECT_GT(aoFim, 0);
+        EXPECT_TRUE(f->updatesEnabled());
+        f->removeEventFilter(&conta);
+        f->Free();
+    }
+}
+
+// A form variable made on first use: looking does not make it, a use while
+// it is being made finds none (as before its owner assigned it), a form
+// deleted is made again, and nothing is made once its owner is gone.
+TEST_F(Lifecycle, AFormMadeOnFirstUseOnlyWhileItsOwnerLives)
+{
+    static TLazyForm<TF_Two> lazy;
+    auto *owner = new TForm(nullptr, "Owner");
+    int feitos = 0;
+    TF_Two *vistoAoFazer = reinterpret_cast<TF_Two *>(1);
+    lazy.MakeWith(owner, [&] {
+        ++feitos;
+        vistoAoFazer = lazy;
+        return TForm::Create<TF_Two>(owner);
+    });
+    EXPECT_EQ(lazy.Made(), nullptr);
+    EXPECT_EQ(feitos, 0);
+    TF_Two *f = lazy;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vistoAoFazer, nullptr);
+    EXPECT_EQ(lazy->log, QStringList({"create"}));
+    EXPECT_EQ(lazy.Made(), f);
+    EXPECT_EQ(feitos, 1);
+    delete f;
+    EXPECT_EQ(lazy.Made(), nullptr);
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(feitos, 2);
+    // Another owner's leaving does not stop this one's.
+    TForm outro(nullptr, "Outro");
+    lazy.Forget(&outro);
+    delete lazy.Made();
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(feitos, 3);
+    delete owner;
+    EXPECT_EQ(lazy.Made(), nullptr);
+    EXPECT_EQ(lazy, nullptr);
+    EXPECT_EQ(feitos, 3);
 }
 
 // However it is placed or sized, a form opens whole within the working area
