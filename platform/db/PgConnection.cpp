@@ -949,12 +949,31 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
     }
 }
 
+// What a query of DUAL reads when it reads nothing but the session's user
+// name or id, which the connection itself hands the server.
+enum class SessionValue { None, User, UserId };
+
+SessionValue sessionValueOf(const QString &sql)
+{
+    static const QRegularExpression only(
+        QStringLiteral("^\\s*SELECT\\s+oracompat\\.(sysuser|sysuid)\\(\\)(\\s+AS)?(\\s+(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_]*))?"
+                       "\\s+FROM\\s+oracompat\\.dual\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = only.match(sql);
+    if (!m.hasMatch())
+        return SessionValue::None;
+    return m.captured(1).compare(QLatin1String("sysuser"), Qt::CaseInsensitive) == 0 ? SessionValue::User : SessionValue::UserId;
+}
+
 class PgStatement final : public Statement {
 public:
     // A statement read through a cursor gives its rows in batches, between
-    // which the connection runs other statements.
-    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p, bool throughCursor)
-        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins), m_throughCursor(throughCursor)
+    // which the connection runs other statements. One that reads only a
+    // session value is answered here: the server would echo it back.
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p, bool throughCursor,
+                SessionValue local)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins), m_throughCursor(throughCursor),
+          m_local(local)
     {
         Describe(p);
     }
@@ -963,6 +982,10 @@ public:
     void Execute(const std::function<QVariant(const QString &)> &value) override
     {
         Reset();
+        if (m_local != SessionValue::None) {
+            m_localRow = true;
+            return;
+        }
         const PgConnection::Prepared &p = m_c.PrepareOnServer(m_sql);
         QVariantList values;
         for (int i = 0; i < int(p.paramTypes.size()); ++i)
@@ -995,6 +1018,8 @@ public:
     }
     bool Next(RawValue *row) override
     {
+        if (m_local != SessionValue::None)
+            return NextLocal(row);
         if (m_throughCursor)
             return NextOfCursor(row);
         if (!m_first) {
@@ -1017,6 +1042,7 @@ public:
     }
     void Reset() override
     {
+        m_localRow = false;
         // The rest of a batch still arriving is read and dropped.
         while (m_streaming)
             Receive(false);
@@ -1076,6 +1102,22 @@ private:
     // round trips and a short one holds little.
     static constexpr int kLargestBatch = 10000;
     QByteArray Fetch(const QByteArray &cursor) const { return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + cursor; }
+    bool NextLocal(RawValue *row)
+    {
+        if (!std::exchange(m_localRow, false))
+            return false;
+        row[0].size = 0;
+        if (m_local == SessionValue::User) {
+            m_localText = m_c.UserName().toUtf8();
+            row[0].kind = RawValue::Text;
+            row[0].bytes = m_localText.constData();
+            row[0].size = quint32(m_localText.size());
+        } else {
+            row[0].kind = RawValue::Integer;
+            row[0].integer = m_c.UserId();
+        }
+        return true;
+    }
     // The next answer of the batch streaming in: a row, into the result
     // being read or kept for later, or the batch's end.
     void Receive(bool keep)
@@ -1231,6 +1273,9 @@ private:
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
     const bool m_throughCursor;
+    const SessionValue m_local;
+    bool m_localRow = false;   // the session value not given yet
+    QByteArray m_localText;
     QByteArray m_cursor;    // open on the server while rows may remain
     bool m_lost = false;
     QString m_lostWhy;
@@ -1271,9 +1316,10 @@ std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStri
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression locking(QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+)?(UPDATE|SHARE|KEY\\s+SHARE)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const bool throughCursor = persistent && PQnfields(p.description.get()) > 0 && query.match(sql).hasMatch()
-                               && !locking.match(sql).hasMatch();
-    return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor);
+    const SessionValue local = sessionValueOf(sql);
+    const bool throughCursor = persistent && local == SessionValue::None && PQnfields(p.description.get()) > 0
+                               && query.match(sql).hasMatch() && !locking.match(sql).hasMatch();
+    return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor, local);
 }
 
 bool PgConnection::StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch)

@@ -739,3 +739,43 @@ TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
 }
 
 } // namespace
+
+// USER and UID read from DUAL alone are the values the connection hands the
+// server itself: they are answered without asking it to echo them back,
+// and they are what the server gives for the same session.
+TEST_F(Server, TheSessionsUserReadFromDualAloneNeedsNoRoundTrip)
+{
+    c->SetUserId(4321);
+    db::TDatabase base(QStringLiteral("Data_Base_Usuario"));
+    base.SetHandle(c.get());
+    const struct {
+        const char *oracle;
+        const char *field;
+        QVariant expected;
+        int roundTrips;   // to open it again and read it
+    } cases[] = {
+        {"select user \"user\" from dual", "USER", c->UserName(), 0},
+        {"SELECT UID CODIGO_USER FROM DUAL", "CODIGO_USER", 4321, 0},
+        {"select user as quem from dual", "QUEM", c->UserName(), 0},
+        // The server's own answers for the session, to compare with.
+        {"select user || '' as quem from dual", "QUEM", c->UserName(), 1},
+        {"select uid + 0 as codigo from dual", "CODIGO", 4321, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.oracle);
+        db::TQuery q;
+        q.Database = &base;
+        q.SQL().SetText(QString::fromLatin1(k.oracle));
+        q.Open();
+        q.Close();
+        const qint64 before = db::ServerRoundTrips();
+        q.Open();
+        const db::TField &field = q.FieldByName(QString::fromLatin1(k.field));
+        EXPECT_EQ(k.expected.typeId() == QMetaType::Int ? QVariant(field.AsInteger()) : QVariant(field.AsString()), k.expected);
+        q.Next();
+        EXPECT_TRUE(q.Eof());
+        EXPECT_EQ(db::ServerRoundTrips() - before, k.roundTrips);
+        q.Close();
+    }
+    base.SetHandle(nullptr);
+}
