@@ -213,19 +213,22 @@ TF_ContratoCambio::~TF_ContratoCambio()
     DS_Empresa.SetDataSet(nullptr);
 }
 
-void TF_ContratoCambio::FormCreate(QObject *Sender)
+TF_ContratoCambioDetalhe &TF_ContratoCambio::Detalhe()
 {
-    TF_EntryGrid5::FormCreate(Sender);
-    F_ContratoCambioDetalhe = new TF_ContratoCambioDetalhe(this);
-    F_ContratoCambioDetalhe->DoCreate();
+    if (!m_detalhe) {
+        m_detalhe = new TF_ContratoCambioDetalhe(this);
+        F_ContratoCambioDetalhe = m_detalhe;
+        m_detalhe->DoCreate();
+    }
+    return *m_detalhe;
 }
 
 void TF_ContratoCambio::FormDestroy(QObject *Sender)
 {
     TF_EntryGrid5::FormDestroy(Sender);
-    if (F_ContratoCambioDetalhe && F_ContratoCambioDetalhe->Browse == this) {
-        F_ContratoCambioDetalhe->Free();
-        F_ContratoCambioDetalhe = nullptr;
+    if (TF_ContratoCambioDetalhe *d = m_detalhe.data()) {
+        m_detalhe = nullptr;
+        d->Free();
     }
 }
 
@@ -284,21 +287,21 @@ void TF_ContratoCambio::B_NovoClick(QObject *)
                        ui::mtInformation, ui::mbOK);
         rtl::Abort();
     }
-    F_ContratoCambioDetalhe->NovoRegistro(*MainTable);
+    Detalhe().NovoRegistro(*MainTable);
 }
 
 void TF_ContratoCambio::B_AlteraClick(QObject *)
 {
     if (!B_Altera->Enabled())
         return;
-    F_ContratoCambioDetalhe->AlteraRegistro(*MainTable);
+    Detalhe().AlteraRegistro(*MainTable);
 }
 
 void TF_ContratoCambio::B_ExcluiClick(QObject *)
 {
     if (!B_Exclui->Enabled())
         return;
-    F_ContratoCambioDetalhe->ExcluiRegistro(*MainTable, true);
+    Detalhe().ExcluiRegistro(*MainTable, true);
 }
 
 void TF_ContratoCambio::B_PrintClick(QObject *Sender)
@@ -360,15 +363,15 @@ void TF_ContratoCambio::RecusaNoDetalhe(const QString &mensagem, ui::TMsgDlgType
 {
     ui::MessageDlg(mensagem, tipo, ui::mbOK);
     if (aba)
-        F_ContratoCambioDetalhe->PageControl1->SetActivePage(aba);
+        Detalhe().PageControl1->SetActivePage(aba);
     if (controle && ui::AsControl(controle) && ui::AsControl(controle)->CanFocus())
-        F_ContratoCambioDetalhe->SetActiveControl(controle);
+        Detalhe().SetActiveControl(controle);
     rtl::Abort();
 }
 
 void TF_ContratoCambio::MainTableBeforePost(db::TDataSet &d)
 {
-    TF_ContratoCambioDetalhe *det = F_ContratoCambioDetalhe;
+    TF_ContratoCambioDetalhe *det = &Detalhe();
     const QString operacao = d.FieldByName(QStringLiteral("OPERACAO")).AsString();
     d.FieldByName(QStringLiteral("DESCRICAO_OPERACAO")).SetAsString(contratos::DescricaoOperacao(operacao));
 
@@ -398,7 +401,7 @@ void TF_ContratoCambio::MainTableBeforePost(db::TDataSet &d)
 
 void TF_ContratoCambio::VerificaObjetoCustoPermitido(db::TDataSet &d)
 {
-    TF_ContratoCambioDetalhe *det = F_ContratoCambioDetalhe;
+    TF_ContratoCambioDetalhe *det = &Detalhe();
     det->verifica_conta_contabil(d.FieldByName(QStringLiteral("CONTA")).AsFloat());
     db::TQuery &cc = det->Q_ContaContabil;
     const qint64 possuiObjeto = cc.IsEmpty() ? 0 : cc.FieldByName(QStringLiteral("POSSUI_OBJETO_CUSTO")).AsInteger();

@@ -11,6 +11,8 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/PageControl.h"
 
+#include <QPointer>
+
 class TF_ContratoCambioDetalhe;
 
 class TF_ContratoCambio : public frame::TF_EntryGrid5 {
@@ -28,7 +30,6 @@ public:
     db::TQuery Q_Empresa{"Data_Base"};
     db::TDataSource DS_Empresa;
 
-    void FormCreate(QObject *Sender) override;
     void FormShow(QObject *Sender) override;
     void FormDestroy(QObject *Sender) override;
     void B_LocalizaClick(QObject *Sender) override;
@@ -40,6 +41,10 @@ public:
     void MainTableAfterInsert(db::TDataSet &DataSet);
     void MainTableAfterOpen(db::TDataSet &DataSet) override;
     void MainTableBeforePost(db::TDataSet &DataSet);
+
+    // The contract detail of this browse, built when first needed: New,
+    // Alter, Delete and the save rules need it, the list does not.
+    TF_ContratoCambioDetalhe &Detalhe();
 
     // The company chosen in the combo (0: every company); Q_Empresa stands on its row.
     double EmpresaEscolhida();
@@ -53,4 +58,6 @@ private:
     [[noreturn]] void RecusaNoDetalhe(const QString &mensagem, ui::TMsgDlgType tipo, ui::TTabSheet *aba,
                                       QWidget *controle);
     void VerificaObjetoCustoPermitido(db::TDataSet &d);
+    // Guarded: the module's exit may free the detail's window before the browse.
+    QPointer<TF_ContratoCambioDetalhe> m_detalhe;
 };

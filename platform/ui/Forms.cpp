@@ -135,6 +135,15 @@ void TForm::ShowSequence()
     if (center)
         CenterOnScreen(this);
     KeepOnScreen(this, true);
+    // The window is painted once its OnShow has filled it, as when OnShow
+    // ran before the window appeared: messages processed by the handler do
+    // not paint it half made.
+    struct PintaDepois {
+        QWidget *w;
+        bool pintava;
+        ~PintaDepois() { w->setUpdatesEnabled(pintava); }
+    } pintaDepois{this, updatesEnabled()};
+    setUpdatesEnabled(false);
     m_activating = true;
     if (m_state == wsMaximized)
         showMaximized();

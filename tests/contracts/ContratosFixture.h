@@ -21,7 +21,7 @@ protected:
     void TearDown() override;
     // Opens the browse as the host's modeless request does, with the company chosen.
     TF_ContratoCambio *AbreBrowse(int empresa = 1);
-    TF_ContratoCambioDetalhe &Detalhe() { return *F_ContratoCambioDetalhe; }
+    TF_ContratoCambioDetalhe &Detalhe() { return browse->Detalhe(); }
     // Runs a handler as the screens do: a refusal ends it quietly. False when it ended so.
     static bool Executa(const std::function<void()> &handler);
     QVariant Valor(const QString &sqliteSql, const QVariantList &binds = {}) { return host->SelectValue(sqliteSql, binds); }

@@ -160,6 +160,51 @@ TEST_F(Browse, SpanishReachesTheWholeBrowseAndItsDetail)
     EXPECT_TRUE(visto);
 }
 
+// The list is shown and painted without the contract detail; the first New,
+// Alter or Delete builds it, every later one uses the same, and it goes with
+// the browse.
+TEST_F(Browse, TheDetailIsBuiltOnFirstUseAndGoesWithTheBrowse)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TF_ContratoCambio &)> acao;
+    };
+    const auto fechaDetalhe = [this] { script->OnModal([](ui::TForm &f) { f.SetModalResult(ui::mrCancel); }); };
+    const Caso casos[] = {
+        {"Novo", [&](TF_ContratoCambio &b) { fechaDetalhe(); b.B_Novo->Click(); }},
+        {"Altera", [&](TF_ContratoCambio &b) { fechaDetalhe(); b.B_Altera->Click(); }},
+        {"Exclui, answered no", [&](TF_ContratoCambio &b) { script->Answer(ui::mrNo); b.B_Exclui->Click(); }},
+    };
+    // The detail's class has no meta-object of its own.
+    const auto detalhes = [this] {
+        QList<TF_ContratoCambioDetalhe *> r;
+        for (QObject *o : browse->children())
+            if (auto *d = dynamic_cast<TF_ContratoCambioDetalhe *>(o))
+                r << d;
+        return r;
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NE(AbreBrowse(), nullptr);
+        browse->grab();
+        EXPECT_TRUE(detalhes().isEmpty());
+        c.acao(*browse);
+        const QList<TF_ContratoCambioDetalhe *> depois = detalhes();
+        ASSERT_EQ(depois.size(), 1);
+        EXPECT_EQ(F_ContratoCambioDetalhe, depois[0]);
+        EXPECT_EQ(&browse->Detalhe(), depois[0]);
+        c.acao(*browse);
+        EXPECT_EQ(detalhes(), depois);
+        EXPECT_EQ(browse->MainTable->State(), db::dsBrowse);
+        QPointer<TF_ContratoCambioDetalhe> detalhe = depois[0];
+        browse->Free();
+        browse = nullptr;
+        EXPECT_TRUE(detalhe.isNull());
+        EXPECT_EQ(F_ContratoCambioDetalhe, nullptr);
+        script->Take();
+    }
+}
+
 TEST_F(Browse, RendersAsADesktopScreen)
 {
     ASSERT_NE(AbreBrowse(), nullptr);

@@ -343,6 +343,65 @@ TEST_F(Lifecycle, ShowHandlerParkedAtRunTimeAndWindowStyles)
     f->Free();
 }
 
+// A show handler that processes the pending messages (as the browses do
+// before reading their rights and rows) does not get its form painted half
+// made: the first paint comes once the handler has filled the form, also
+// when it refuses, and for a modal form as for a modeless one.
+TEST_F(Lifecycle, TheFirstPaintComesAfterTheShowHandler)
+{
+    struct ContaPinturas : QObject {
+        int pinturas = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            pinturas += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    struct Caso {
+        const char *nome;
+        bool modal;
+        bool recusa;  // the handler ends in a silent abort after processing the messages
+    };
+    const Caso casos[] = {
+        {"modeless", false, false},
+        {"modeless, refused", false, true},
+        {"modal", true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto *f = TForm::Create<TF_Two>(nullptr);
+        f->resize(400, 300);
+        ContaPinturas conta;
+        f->installEventFilter(&conta);
+        int durante = -1, aoFim = -1;
+        f->OnShow = [&](QObject *) {
+            Application()->ProcessMessages();
+            durante = conta.pinturas;
+            f->Edit1->SetText("filled");
+            if (c.recusa)
+                rtl::Abort();
+        };
+        if (c.modal) {
+            script.OnModal([&](TForm &form) {
+                QApplication::processEvents();
+                aoFim = conta.pinturas;
+                form.SetModalResult(mrOk);
+            });
+            f->ShowModal();
+            script.Take();
+        } else {
+            f->Show();
+            QApplication::processEvents();
+            aoFim = conta.pinturas;
+        }
+        EXPECT_EQ(durante, 0);
+        EXPECT_GT(aoFim, 0);
+        EXPECT_TRUE(f->updatesEnabled());
+        f->removeEventFilter(&conta);
+        f->Free();
+    }
+}
+
 // However it is placed or sized, a form opens whole within the working area
 // of its screen, and one that grows while open is moved back into it.
 TEST_F(Lifecycle, FormsStayWholeOnTheScreen)
