@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QRegularExpression>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -1629,7 +1630,9 @@ void PgConnection::AbortRead()
 
 void PgConnection::PostReadEnd()
 {
-    if (!QCoreApplication::instance())
+    // The ending runs on the thread the connection was made on: used from
+    // another, it waits for the next statement instead.
+    if (!QCoreApplication::instance() || m_events.thread() != QThread::currentThread())
         return;
     const int generation = m_readGeneration;
     QMetaObject::invokeMethod(
