@@ -471,6 +471,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget *owner) : TF_EntryGrid2(owner, QStringL
 
 TF_Titulo_Pagar::~TF_Titulo_Pagar()
 {
+    F_Titulo_Pagar_Detalhe.Forget(this);
+    F_Titulo_Pagar_DataPagamento.Forget(this);
     if (F_Titulo_Pagar == this)
         F_Titulo_Pagar = nullptr;
 }
@@ -478,19 +480,24 @@ TF_Titulo_Pagar::~TF_Titulo_Pagar()
 void TF_Titulo_Pagar::FormCreate(QObject *Sender)
 {
     TF_EntryGrid2::FormCreate(Sender);
-    if (F_Titulo_Pagar_Detalhe) {
-        auto *antigo = F_Titulo_Pagar_Detalhe;
+    // The detail and the payment-date form are this browse's from now on,
+    // made when first used: the browse paints without building them.
+    if (auto *antigo = F_Titulo_Pagar_Detalhe.Made()) {
         F_Titulo_Pagar_Detalhe = nullptr;
         delete antigo;
     }
-    F_Titulo_Pagar_Detalhe = ui::TForm::Create<TF_Titulo_Pagar_Detalhe>(this, this);
-    if (F_Titulo_Pagar_DataPagamento) {
-        auto *antigo = F_Titulo_Pagar_DataPagamento;
+    F_Titulo_Pagar_Detalhe.MakeWith(this, [this] {
+        auto *d = ui::TForm::Create<TF_Titulo_Pagar_Detalhe>(this, this);
+        d->MainTable = &Q_TituloPagar;
+        if (Q_TituloPagar.Active())
+            LegendaOrdemVenda(*d);
+        return d;
+    });
+    if (auto *antigo = F_Titulo_Pagar_DataPagamento.Made()) {
         F_Titulo_Pagar_DataPagamento = nullptr;
         delete antigo;
     }
-    F_Titulo_Pagar_DataPagamento = ui::TForm::Create<TF_Titulo_Pagar_DataPagamento>(this);
-    F_Titulo_Pagar_Detalhe->MainTable = &Q_TituloPagar;
+    F_Titulo_Pagar_DataPagamento.MakeWith(this, [this] { return ui::TForm::Create<TF_Titulo_Pagar_DataPagamento>(this); });
     MainTable = &Q_TituloPagar;
     v_origem = QStringLiteral("O");
     vCapitalGiro = false;
@@ -523,10 +530,15 @@ void TF_Titulo_Pagar::FormShow(QObject *Sender)
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterScroll(db::TDataSet &)
 {
-    if (!F_Titulo_Pagar_Detalhe)
-        return;
+    // A detail not made yet takes the caption when it is made.
+    if (TF_Titulo_Pagar_Detalhe *d = F_Titulo_Pagar_Detalhe.Made())
+        LegendaOrdemVenda(*d);
+}
+
+void TF_Titulo_Pagar::LegendaOrdemVenda(TF_Titulo_Pagar_Detalhe &detalhe)
+{
     const QVariant ordem = F("ID_ORDEM_VENDA").Value();
-    F_Titulo_Pagar_Detalhe->lblOrdemVenda->SetCaption(
+    detalhe.lblOrdemVenda->SetCaption(
         Vazio(ordem) ? QString()
                      : Texto(Valor(QStringLiteral("SELECT Descricao FROM TOLVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = :ID"),
                                    {{QStringLiteral("ID"), ordem}})));
@@ -535,13 +547,13 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterScroll(db::TDataSet &)
 void TF_Titulo_Pagar::FormDestroy(QObject *Sender)
 {
     TF_EntryGrid2::FormDestroy(Sender);
-    if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->parent() == this) {
-        auto *d = F_Titulo_Pagar_Detalhe;
+    F_Titulo_Pagar_Detalhe.Forget(this);
+    F_Titulo_Pagar_DataPagamento.Forget(this);
+    if (auto *d = F_Titulo_Pagar_Detalhe.Made(); d && d->parent() == this) {
         F_Titulo_Pagar_Detalhe = nullptr;
         delete d;
     }
-    if (F_Titulo_Pagar_DataPagamento && F_Titulo_Pagar_DataPagamento->parent() == this) {
-        auto *d = F_Titulo_Pagar_DataPagamento;
+    if (auto *d = F_Titulo_Pagar_DataPagamento.Made(); d && d->parent() == this) {
         F_Titulo_Pagar_DataPagamento = nullptr;
         delete d;
     }

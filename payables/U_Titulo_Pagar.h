@@ -112,6 +112,8 @@ private:
     [[noreturn]] void Recusa(const QString &mensagem, int tipo);
     // The origin choice of the detail as after an edit or a post.
     void AjustaOrigemDetalhe();
+    // The sales order of the current title on the detail's caption.
+    void LegendaOrdemVenda(TF_Titulo_Pagar_Detalhe &detalhe);
     void PreparaPesquisa(bool retornoPagFor);
     void AplicaTextoPesquisa();
 };

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-TF_Titulo_Pagar_DataPagamento *F_Titulo_Pagar_DataPagamento = nullptr;
+ui::TLazyForm<TF_Titulo_Pagar_DataPagamento> F_Titulo_Pagar_DataPagamento;
 
 using namespace titulopagar;
 
@@ -703,7 +703,7 @@ TF_Titulo_Pagar_DataPagamento::TF_Titulo_Pagar_DataPagamento(QWidget *owner)
 
 TF_Titulo_Pagar_DataPagamento::~TF_Titulo_Pagar_DataPagamento()
 {
-    if (F_Titulo_Pagar_DataPagamento == this)
+    if (F_Titulo_Pagar_DataPagamento.Made() == this)
         F_Titulo_Pagar_DataPagamento = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/LazyForm.h"
 
 #include <memory>
 
@@ -47,4 +48,5 @@ public:
     void AbreHistoricoPagamento(const QVariant &fornecedor);
 };
 
-extern TF_Titulo_Pagar_DataPagamento *F_Titulo_Pagar_DataPagamento;
+// Made by the browse the first time it is used.
+extern ui::TLazyForm<TF_Titulo_Pagar_DataPagamento> F_Titulo_Pagar_DataPagamento;

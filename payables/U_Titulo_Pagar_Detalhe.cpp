@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-TF_Titulo_Pagar_Detalhe *F_Titulo_Pagar_Detalhe = nullptr;
+ui::TLazyForm<TF_Titulo_Pagar_Detalhe> F_Titulo_Pagar_Detalhe;
 
 using namespace titulopagar;
 
@@ -329,7 +329,7 @@ TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe()
     Ocorrencias = nullptr;
     delete Anexos;
     Anexos = nullptr;
-    if (F_Titulo_Pagar_Detalhe == this)
+    if (F_Titulo_Pagar_Detalhe.Made() == this)
         F_Titulo_Pagar_Detalhe = nullptr;
 }
 

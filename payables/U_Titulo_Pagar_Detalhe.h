@@ -11,6 +11,7 @@
 #include "platform/db/UpdateSQL.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/LazyForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
 #include "platform/report/Report.h"
@@ -286,4 +287,5 @@ private:
     void VerificaPrazoMinimo(ui::TCloseAction &Action);
 };
 
-extern TF_Titulo_Pagar_Detalhe *F_Titulo_Pagar_Detalhe;
+// Made by the browse the first time it is used.
+extern ui::TLazyForm<TF_Titulo_Pagar_Detalhe> F_Titulo_Pagar_Detalhe;

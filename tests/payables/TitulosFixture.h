@@ -3,6 +3,7 @@
 // 1, a dialog script, and the title browse created unseen with its detail.
 #include "hostdb/HostDb.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"

@@ -313,6 +313,43 @@ TEST_F(VisoesTest, NavegarNaConsultaMostraADescricaoDaOrdemDeVenda)
     EXPECT_TRUE(Detalhe().lblOrdemVenda->Caption().isEmpty());
 }
 
+// The browse paints without building its detail or its payment-date form;
+// the detail made on first use shows the title the browse is on, and once
+// the browse is gone nothing makes a detail over it.
+TEST_F(VisoesTest, ConsultaPintaSemMontarODetalheQueSaiComOTituloCorrente)
+{
+    // Two titles the browse lists by default (open, not yet due), the first with a sales order.
+    const QString abertos = QStringLiteral("SELECT %1(SEQUENCIAL_TITULO_PAGAR) FROM TOLVA_FIN.TITULO_PAGAR"
+                                           " WHERE DATA_BAIXA IS NULL AND DATA_VENCIMENTO >= :HOJE AND CODIGO_EMPRESA = 1");
+    const QVariant comOrdem = Valor(abertos.arg(QStringLiteral("MIN")), {{QStringLiteral("HOJE"), hoje}});
+    const QVariant semOrdem = Valor(abertos.arg(QStringLiteral("MAX")), {{QStringLiteral("HOJE"), hoje}});
+    ASSERT_NE(comOrdem, semOrdem);
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET ID_ORDEM_VENDA = 2 WHERE SEQUENCIAL_TITULO_PAGAR = :K"),
+            {{QStringLiteral("K"), comOrdem}});
+    browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    browse->resize(1366, 768);
+    browse->Show();
+    ASSERT_FALSE(browse->grab().isNull());
+    db::TQuery &t = browse->Q_TituloPagar;
+    ASSERT_TRUE(t.Locate(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), comOrdem));
+    EXPECT_EQ(F_Titulo_Pagar_Detalhe.Made(), nullptr);
+    EXPECT_EQ(F_Titulo_Pagar_DataPagamento.Made(), nullptr);
+    EXPECT_EQ(Detalhe().lblOrdemVenda->Caption(), "CARNE BOVINA RESFRIADA - CHILE");
+    EXPECT_EQ(Detalhe().MainTable, &t);
+    EXPECT_EQ(Detalhe().parent(), browse);
+    // Made once: later uses find the same form, which follows the browse.
+    TF_Titulo_Pagar_Detalhe *feito = F_Titulo_Pagar_Detalhe.Made();
+    ASSERT_TRUE(t.Locate(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), semOrdem));
+    EXPECT_EQ(&Detalhe(), feito);
+    EXPECT_TRUE(Detalhe().lblOrdemVenda->Caption().isEmpty());
+    ASSERT_NE(F_Titulo_Pagar_DataPagamento, nullptr);
+    EXPECT_EQ(F_Titulo_Pagar_DataPagamento->parent(), browse);
+    browse->Free();
+    browse = nullptr;
+    EXPECT_EQ(F_Titulo_Pagar_Detalhe, nullptr);
+    EXPECT_EQ(F_Titulo_Pagar_DataPagamento, nullptr);
+}
+
 TEST_F(VisoesTest, ConsultaMostradaPesquisaComEmpresaF9EReciboPelaConfiguracao)
 {
     for (int recibo : {0, 1}) {

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/LazyForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
 
@@ -400,6 +401,44 @@ TEST_F(Lifecycle, TheFirstPaintComesAfterTheShowHandler)
         f->removeEventFilter(&conta);
         f->Free();
     }
+}
+
+// A form variable made on first use: looking does not make it, a use while
+// it is being made finds none (as before its owner assigned it), a form
+// deleted is made again, and nothing is made once its owner is gone.
+TEST_F(Lifecycle, AFormMadeOnFirstUseOnlyWhileItsOwnerLives)
+{
+    static TLazyForm<TF_Two> lazy;
+    auto *owner = new TForm(nullptr, "Owner");
+    int feitos = 0;
+    TF_Two *vistoAoFazer = reinterpret_cast<TF_Two *>(1);
+    lazy.MakeWith(owner, [&] {
+        ++feitos;
+        vistoAoFazer = lazy;
+        return TForm::Create<TF_Two>(owner);
+    });
+    EXPECT_EQ(lazy.Made(), nullptr);
+    EXPECT_EQ(feitos, 0);
+    TF_Two *f = lazy;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(vistoAoFazer, nullptr);
+    EXPECT_EQ(lazy->log, QStringList({"create"}));
+    EXPECT_EQ(lazy.Made(), f);
+    EXPECT_EQ(feitos, 1);
+    delete f;
+    EXPECT_EQ(lazy.Made(), nullptr);
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(feitos, 2);
+    // Another owner's leaving does not stop this one's.
+    TForm outro(nullptr, "Outro");
+    lazy.Forget(&outro);
+    delete lazy.Made();
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(feitos, 3);
+    delete owner;
+    EXPECT_EQ(lazy.Made(), nullptr);
+    EXPECT_EQ(lazy, nullptr);
+    EXPECT_EQ(feitos, 3);
 }
 
 // However it is placed or sized, a form opens whole within the working area
