@@ -13,9 +13,11 @@
 #include <QDateTime>
 #include <QObject>
 #include <QRegularExpression>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <libpq-fe.h>
 
 namespace db {
@@ -347,6 +349,19 @@ public:
     // A statement reading rows, which must finish before another is sent.
     PgStatement *m_reading = nullptr;
     void FinishReading();
+    // A batch of the read transaction's cursor, its rows handed to the
+    // reader one by one as they arrive rather than gathered whole first;
+    // before another command goes, the rest of the batch is taken for the
+    // reader. False when the cursor is not the read transaction's: its
+    // batch comes whole.
+    bool StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch);
+    void StreamEnded(PgStatement *reader)
+    {
+        if (m_streaming == reader)
+            m_streaming = nullptr;
+    }
+    // A failure inside the read transaction: it is rolled back, its cursor lost.
+    void AbortRead();
 
 private:
     PgConnection() = default;
@@ -375,6 +390,7 @@ private:
     // idle in a transaction holding its snapshot.
     bool m_readOpen = false;
     QByteArray m_readCursor;
+    PgStatement *m_streaming = nullptr;
     int m_readGeneration = 0;
     QObject m_events;   // the queued ending runs on its thread, and not after the connection went
     void PostReadEnd();
@@ -394,8 +410,6 @@ private:
     void ReadEndAnswers(int commands);
     // In a round trip of its own, when nothing else went to end it.
     void EndRead();
-    // A failure inside the read transaction: it is rolled back, its cursor lost.
-    void AbortRead();
     // The readers of the cursors declared in the open transaction (or of
     // every cursor) take the rows they still want.
     void InterruptCursors(bool transactionOnly);
@@ -936,12 +950,31 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
     }
 }
 
+// What a query of DUAL reads when it reads nothing but the session's user
+// name or id, which the connection itself hands the server.
+enum class SessionValue { None, User, UserId };
+
+SessionValue sessionValueOf(const QString &sql)
+{
+    static const QRegularExpression only(
+        QStringLiteral("^\\s*SELECT\\s+oracompat\\.(sysuser|sysuid)\\(\\)(\\s+AS)?(\\s+(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_]*))?"
+                       "\\s+FROM\\s+oracompat\\.dual\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = only.match(sql);
+    if (!m.hasMatch())
+        return SessionValue::None;
+    return m.captured(1).compare(QLatin1String("sysuser"), Qt::CaseInsensitive) == 0 ? SessionValue::User : SessionValue::UserId;
+}
+
 class PgStatement final : public Statement {
 public:
     // A statement read through a cursor gives its rows in batches, between
-    // which the connection runs other statements.
-    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p, bool throughCursor)
-        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins), m_throughCursor(throughCursor)
+    // which the connection runs other statements. One that reads only a
+    // session value is answered here: the server would echo it back.
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const PgConnection::Prepared &p, bool throughCursor,
+                SessionValue local)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins), m_throughCursor(throughCursor),
+          m_local(local)
     {
         Describe(p);
     }
@@ -950,6 +983,10 @@ public:
     void Execute(const std::function<QVariant(const QString &)> &value) override
     {
         Reset();
+        if (m_local != SessionValue::None) {
+            m_localRow = true;
+            return;
+        }
         const PgConnection::Prepared &p = m_c.PrepareOnServer(m_sql);
         QVariantList values;
         for (int i = 0; i < int(p.paramTypes.size()); ++i)
@@ -961,6 +998,7 @@ public:
             try {
                 m_result.Reset(m_c.CursorCommands(
                     cursor, {"DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_sql.toUtf8(), Fetch(cursor)}, &p, values));
+                m_received = m_result.r ? PQntuples(m_result.r) : 0;
             } catch (...) {
                 // Undone with the failure: nothing to close.
                 m_c.ForgetCursor(cursor);
@@ -981,6 +1019,8 @@ public:
     }
     bool Next(RawValue *row) override
     {
+        if (m_local != SessionValue::None)
+            return NextLocal(row);
         if (m_throughCursor)
             return NextOfCursor(row);
         if (!m_first) {
@@ -1003,6 +1043,14 @@ public:
     }
     void Reset() override
     {
+        m_localRow = false;
+        // The rest of a batch still arriving is read and dropped.
+        while (m_streaming)
+            Receive(false);
+        m_failure.clear();
+        for (PGresult *r : m_pending)
+            PQclear(r);
+        m_pending.clear();
         if (!m_cursor.isEmpty()) {
             if (m_lost)
                 m_c.ForgetCursor(m_cursor);
@@ -1040,6 +1088,14 @@ public:
     {
         m_lost = true;
         m_lostWhy = why;
+        m_streaming = false;
+    }
+    // Another command is about to go: the rest of the batch streaming in is
+    // taken now, for the reader to have later.
+    void Buffer()
+    {
+        while (m_streaming)
+            Receive(true);
     }
 
 private:
@@ -1047,6 +1103,54 @@ private:
     // round trips and a short one holds little.
     static constexpr int kLargestBatch = 10000;
     QByteArray Fetch(const QByteArray &cursor) const { return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + cursor; }
+    bool NextLocal(RawValue *row)
+    {
+        if (!std::exchange(m_localRow, false))
+            return false;
+        row[0].size = 0;
+        if (m_local == SessionValue::User) {
+            m_localText = m_c.UserName().toUtf8();
+            row[0].kind = RawValue::Text;
+            row[0].bytes = m_localText.constData();
+            row[0].size = quint32(m_localText.size());
+        } else {
+            row[0].kind = RawValue::Integer;
+            row[0].integer = m_c.UserId();
+        }
+        return true;
+    }
+    // The next answer of the batch streaming in: a row, into the result
+    // being read or kept for later, or the batch's end.
+    void Receive(bool keep)
+    {
+        PGresult *r = PQgetResult(m_c.Conn());
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (s == PGRES_SINGLE_TUPLE) {
+            ++m_received;
+            if (keep) {
+                m_pending.push_back(r);
+            } else {
+                m_result.Reset(r);
+                m_row = 0;
+            }
+            return;
+        }
+        const QString error = s == PGRES_TUPLES_OK ? QString() : PostgresErrorText(r, m_c.Conn());
+        PQclear(r);
+        if (r)
+            while (PGresult *rest = PQgetResult(m_c.Conn()))
+                PQclear(rest);
+        m_streaming = false;
+        m_c.StreamEnded(this);
+        if (error.isEmpty())
+            return;
+        // A batch that failed takes the reading with it; the rows of the
+        // batches before it are still the reader's.
+        m_c.AbortRead();
+        m_c.ForgetCursor(m_cursor);
+        m_cursor.clear();
+        m_failure = error;
+    }
     bool NextOfCursor(RawValue *row)
     {
         for (;;) {
@@ -1056,22 +1160,38 @@ private:
                 ++m_row;
                 return true;
             }
+            m_result.Reset(nullptr);
+            m_row = 0;
+            if (!m_pending.empty()) {
+                m_result.Reset(m_pending.front());
+                m_pending.pop_front();
+                continue;
+            }
+            if (m_streaming) {
+                Receive(false);
+                continue;
+            }
+            if (!m_failure.isEmpty())
+                throw EDatabaseError(std::exchange(m_failure, QString()));
             if (m_cursor.isEmpty())
                 return false;
             if (m_lost)
                 throw EDatabaseError(m_lostWhy.isEmpty() ? QStringLiteral("ORA-01002: fetch out of sequence") : m_lostWhy);
-            if (!m_result.r || PQntuples(m_result.r) < m_batch) {
+            if (m_received < m_batch) {
                 // Read to its end.
-                m_result.Reset(nullptr);
                 m_c.CloseCursor(m_cursor);
                 m_cursor.clear();
                 return false;
             }
             m_batch = std::min(m_batch * 4, kLargestBatch);
-            m_result.Reset(nullptr);
-            m_row = 0;
+            m_received = 0;
+            if (m_c.StreamFetch(this, m_cursor, Fetch(m_cursor))) {
+                m_streaming = true;
+                continue;
+            }
             try {
                 m_result.Reset(m_c.CursorCommands(m_cursor, {Fetch(m_cursor)}));
+                m_received = m_result.r ? PQntuples(m_result.r) : 0;
             } catch (...) {
                 // A batch that failed leaves the cursor unusable.
                 m_c.ForgetCursor(m_cursor);
@@ -1154,9 +1274,16 @@ private:
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
     const bool m_throughCursor;
+    const SessionValue m_local;
+    bool m_localRow = false;   // the session value not given yet
+    QByteArray m_localText;
     QByteArray m_cursor;    // open on the server while rows may remain
     bool m_lost = false;
     QString m_lostWhy;
+    bool m_streaming = false;          // a batch of the cursor arrives row by row
+    std::deque<PGresult *> m_pending;  // rows of it taken before another command went
+    QString m_failure;                 // what ended the batch, after its rows
+    int m_received = 0;                // rows the last batch gave
     int m_batch = 0;        // rows the last FETCH asked for
     int m_row = 0;          // next row of m_result a cursor's reader gets
     int m_columns = 0;
@@ -1169,6 +1296,8 @@ private:
 
 void PgConnection::FinishReading()
 {
+    if (PgStatement *streaming = m_streaming)
+        streaming->Buffer();
     PgStatement *reading = m_reading;
     if (!reading)
         return;
@@ -1188,9 +1317,23 @@ std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStri
     static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression locking(QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+)?(UPDATE|SHARE|KEY\\s+SHARE)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const bool throughCursor = persistent && PQnfields(p.description.get()) > 0 && query.match(sql).hasMatch()
-                               && !locking.match(sql).hasMatch();
-    return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor);
+    const SessionValue local = sessionValueOf(sql);
+    const bool throughCursor = persistent && local == SessionValue::None && PQnfields(p.description.get()) > 0
+                               && query.match(sql).hasMatch() && !locking.match(sql).hasMatch();
+    return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor, local);
+}
+
+bool PgConnection::StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch)
+{
+    if (!m_readOpen || cursor != m_readCursor || m_reading || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    FinishReading();
+    ++g_roundTrips;
+    if (!PQsendQuery(m_conn, fetch.constData()))
+        Fail(nullptr);
+    PQsetSingleRowMode(m_conn);
+    m_streaming = reader;
+    return true;
 }
 
 QByteArray PgConnection::OpenCursor(PgStatement *reader)
@@ -1359,6 +1502,7 @@ void PgConnection::CursorsLost(bool transactionOnly)
     if (!transactionOnly) {
         m_readOpen = false;
         m_readCursor.clear();
+        m_streaming = nullptr;
     }
 }
 
@@ -1459,6 +1603,9 @@ std::vector<std::shared_ptr<PGresult>> PgConnection::PipelineAnswers(int command
 
 void PgConnection::EndRead()
 {
+    if (m_reading)
+        return;
+    FinishReading();
     // Not while another statement's answers are still arriving.
     if (!m_readOpen || !m_statementDone || PQstatus(m_conn) != CONNECTION_OK || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
         return;
@@ -1483,7 +1630,9 @@ void PgConnection::AbortRead()
 
 void PgConnection::PostReadEnd()
 {
-    if (!QCoreApplication::instance())
+    // The ending runs on the thread the connection was made on: used from
+    // another, it waits for the next statement instead.
+    if (!QCoreApplication::instance() || m_events.thread() != QThread::currentThread())
         return;
     const int generation = m_readGeneration;
     QMetaObject::invokeMethod(

@@ -616,23 +616,26 @@ TEST_F(ServerWalk, WhatRunsBetweenTwoBatchesRunsOnItsOwnAndTheWalkKeepsItsRows)
          },
          "SELECT count(*) FROM tst.linha", 1000},
     };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.what);
-        auto q = Open(kWalk);
-        q->MoveBy(30);
-        EXPECT_FALSE(c->InTransaction());
-        k.meanwhile();
-        EXPECT_FALSE(c->InTransaction());
-        EXPECT_EQ(Theirs(QString::fromLatin1(k.check)).toLongLong(), k.expected);
-        const auto [keys, names] = WalkOn(*q);
-        EXPECT_EQ(keys.size(), 970);
-        EXPECT_EQ(keys.value(0), 31);
-        EXPECT_EQ(keys.value(keys.size() - 1), 1000);
-        EXPECT_TRUE(names);
-        q->Close();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(State(), QStringLiteral("idle"));
-        c->ExecuteNative(QString::fromLatin1(kFill));
+    // In the first batch, or halfway through one whose rows are arriving.
+    for (const int walked : {30, 150}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, after %2 rows").arg(QLatin1String(k.what)).arg(walked).toStdString());
+            auto q = Open(kWalk);
+            EXPECT_EQ(q->MoveBy(walked), walked);
+            EXPECT_FALSE(c->InTransaction());
+            k.meanwhile();
+            EXPECT_FALSE(c->InTransaction());
+            EXPECT_EQ(Theirs(QString::fromLatin1(k.check)).toLongLong(), k.expected);
+            const auto [keys, names] = WalkOn(*q);
+            EXPECT_EQ(keys.size(), 1000 - walked);
+            EXPECT_EQ(keys.value(0), walked + 1);
+            EXPECT_EQ(keys.value(keys.size() - 1), 1000);
+            EXPECT_TRUE(names);
+            q->Close();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(State(), QStringLiteral("idle"));
+            c->ExecuteNative(QString::fromLatin1(kFill));
+        }
     }
 }
 
@@ -687,8 +690,9 @@ TEST_F(ServerWalk, TheReadingEndsWithTheEventLoopOrTheNextStatement)
         EXPECT_EQ(State(), QStringLiteral("idle in transaction"));
         k.then();
         EXPECT_EQ(State(), QStringLiteral("idle"));
-        if (k.read >= 0 && !k.close)
+        if (k.read >= 0 && !k.close) {
             EXPECT_EQ(WalkOn(*q).first.size(), 1000 - k.read);
+        }
     }
 }
 
@@ -699,17 +703,32 @@ TEST_F(ServerWalk, TheReadingEndsWithTheEventLoopOrTheNextStatement)
 TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
 {
     Native mine{*c};
-    for (const bool meanwhile : {false, true}) {
-        SCOPED_TRACE(meanwhile ? "a statement meanwhile" : "walking on");
-        auto q = Open(QStringLiteral("select k, 1 / (k - 500) as quociente from tst.linha order by k"));
-        q->MoveBy(30);
+    // The server makes a batch whole before it sends it: one that fails
+    // gives none of its rows. The rows before it are still the walk's.
+    const struct {
+        int walked;
+        bool meanwhile;
+        int lastRead;
+    } cases[] = {
+        {30, false, 500},
+        {30, true, 100},    // the rest was to be stored when the statement went: none of it could be
+        {150, false, 500},
+        {150, true, 500},   // the batch arriving was taken before the statement went
+    };
+    for (const auto &k : cases) {
+        const bool meanwhile = k.meanwhile;
+        SCOPED_TRACE(QStringLiteral("%1 after %2 rows").arg(meanwhile ? "a statement" : "walking on").arg(k.walked).toStdString());
+        auto q = Open(QStringLiteral("select k, 1 / (k - 700) as quociente from tst.linha order by k"));
+        q->MoveBy(k.walked);
         if (meanwhile)
             mine.Run(QStringLiteral("UPDATE tst.linha SET nome = 'novo' WHERE k = 1"));
+        int last = 0;
         const QString message = errorOf([&] {
-            for (; !q->Eof(); q->Next()) {
-            }
+            for (; !q->Eof(); q->Next())
+                last = q->FieldByName(QStringLiteral("K")).AsInteger();
         });
         EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01476"))) << message.toStdString();
+        EXPECT_EQ(last, k.lastRead);
         q->Close();
         EXPECT_FALSE(c->InTransaction());
         EXPECT_EQ(State(), QStringLiteral("idle"));
@@ -720,3 +739,43 @@ TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
 }
 
 } // namespace
+
+// USER and UID read from DUAL alone are the values the connection hands the
+// server itself: they are answered without asking it to echo them back,
+// and they are what the server gives for the same session.
+TEST_F(Server, TheSessionsUserReadFromDualAloneNeedsNoRoundTrip)
+{
+    c->SetUserId(4321);
+    db::TDatabase base(QStringLiteral("Data_Base_Usuario"));
+    base.SetHandle(c.get());
+    const struct {
+        const char *oracle;
+        const char *field;
+        QVariant expected;
+        int roundTrips;   // to open it again and read it
+    } cases[] = {
+        {"select user \"user\" from dual", "USER", c->UserName(), 0},
+        {"SELECT UID CODIGO_USER FROM DUAL", "CODIGO_USER", 4321, 0},
+        {"select user as quem from dual", "QUEM", c->UserName(), 0},
+        // The server's own answers for the session, to compare with.
+        {"select user || '' as quem from dual", "QUEM", c->UserName(), 1},
+        {"select uid + 0 as codigo from dual", "CODIGO", 4321, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.oracle);
+        db::TQuery q;
+        q.Database = &base;
+        q.SQL().SetText(QString::fromLatin1(k.oracle));
+        q.Open();
+        q.Close();
+        const qint64 before = db::ServerRoundTrips();
+        q.Open();
+        const db::TField &field = q.FieldByName(QString::fromLatin1(k.field));
+        EXPECT_EQ(k.expected.typeId() == QMetaType::Int ? QVariant(field.AsInteger()) : QVariant(field.AsString()), k.expected);
+        q.Next();
+        EXPECT_TRUE(q.Eof());
+        EXPECT_EQ(db::ServerRoundTrips() - before, k.roundTrips);
+        q.Close();
+    }
+    base.SetHandle(nullptr);
+}
