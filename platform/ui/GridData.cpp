@@ -142,6 +142,9 @@ QVariant FieldValue(const db::TField &f)
 {
     return f.IsNull() ? QVariant() : f.Value();
 }
+
+// Rows are read from the dataset in blocks of this many.
+constexpr int kBlock = 64;
 } // namespace
 
 void TDataSetGridData::Invalidate()
@@ -215,12 +218,55 @@ const TDataSetGridData::Row *TDataSetGridData::Fetch(int row)
     db::TDataSet *ds = Open(DataSource());
     if (!ds || ds->State() != db::dsBrowse || row < 0 || row >= ds->FetchedCount())
         return nullptr;
-    constexpr int kBlock = 64;
     constexpr size_t kMaxCached = 4096;
     if (m_cache.size() > kMaxCached)
         m_cache.clear();
     const int first = row - row % kBlock;
     const int last = std::min(ds->FetchedCount(), first + kBlock);
+    // Formatting every field of a wide query costs more than reading it:
+    // only the texts shown are made now.
+    const int fields = ds->FieldCount();
+    std::vector<bool> shown(size_t(fields), !FieldsShown);
+    if (FieldsShown)
+        for (int f : FieldsShown())
+            if (f >= 0 && f < fields)
+                shown[size_t(f)] = true;
+    Walk(ds, first, last, [&](int r) {
+        Row data;
+        data.values.reserve(size_t(fields));
+        data.texts.resize(size_t(fields));
+        data.hasText = shown;
+        for (int f = 0; f < fields; ++f) {
+            const db::TField &field = ds->Fields(f);
+            data.values.push_back(FieldValue(field));
+            if (shown[size_t(f)])
+                data.texts[size_t(f)] = field.DisplayText();
+        }
+        m_cache.emplace(r, std::move(data));
+    });
+    it = m_cache.find(row);
+    return it == m_cache.end() ? nullptr : &it->second;
+}
+
+void TDataSetGridData::FetchText(int row, int f)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds || ds->State() != db::dsBrowse)
+        return;
+    const int first = row - row % kBlock;
+    const int last = std::min(ds->FetchedCount(), first + kBlock);
+    const db::TField &field = ds->Fields(f);
+    Walk(ds, first, last, [&](int r) {
+        const auto it = m_cache.find(r);
+        if (it == m_cache.end() || size_t(f) >= it->second.texts.size())
+            return;
+        it->second.texts[size_t(f)] = field.DisplayText();
+        it->second.hasText[size_t(f)] = true;
+    });
+}
+
+void TDataSetGridData::Walk(db::TDataSet *ds, int first, int last, const std::function<void(int)> &each)
+{
     const int back = ds->RecNo();
     const auto before = ds->BeforeScroll, after = ds->AfterScroll;
     ds->BeforeScroll = nullptr;
@@ -237,13 +283,7 @@ const TDataSetGridData::Row *TDataSetGridData::Fetch(int row)
     try {
         ds->SetRecNo(first + 1);
         for (int r = first; r < last; ++r) {
-            Row data;
-            data.values.reserve(size_t(ds->FieldCount()));
-            for (int f = 0; f < ds->FieldCount(); ++f) {
-                data.values.push_back(FieldValue(ds->Fields(f)));
-                data.texts.append(ds->Fields(f).DisplayText());
-            }
-            m_cache.emplace(r, std::move(data));
+            each(r);
             if (r + 1 < last) ds->Next();
         }
     } catch (...) {
@@ -251,8 +291,6 @@ const TDataSetGridData::Row *TDataSetGridData::Fetch(int row)
         throw;
     }
     restore();
-    it = m_cache.find(row);
-    return it == m_cache.end() ? nullptr : &it->second;
 }
 
 QVariant TDataSetGridData::Value(int row, int f)
@@ -270,7 +308,12 @@ QString TDataSetGridData::Text(int row, int f)
     if (!ds || f < 0 || f >= ds->FieldCount()) return {};
     if (Live(row)) return ds->Fields(f).DisplayText();
     const Row *r = Fetch(row);
-    return r ? r->texts.value(f) : QString();
+    auto known = [f](const Row *r) { return r && size_t(f) < r->hasText.size() && r->hasText[size_t(f)]; };
+    if (r && !known(r)) {
+        FetchText(row, f);
+        r = Fetch(row);
+    }
+    return known(r) ? r->texts[size_t(f)] : QString();
 }
 
 void TDataSetGridData::SetCurrentRow(int row)

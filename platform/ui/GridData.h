@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace db {
+class TDataSet;
 class TDataSource;
 }
 
@@ -25,6 +26,9 @@ public:
     virtual void FetchMore() {}
     // The rows the view over the data shows at once (0: none shown).
     std::function<int()> RowsShown;
+    // The fields whose texts the view shows; unset: all of them. A row's
+    // other texts are made when asked for.
+    std::function<QList<int>()> FieldsShown;
     // For what runs over every row (a sort, a footer's sum).
     virtual void FetchAll() {}
     virtual int FieldCount() = 0;
@@ -140,10 +144,17 @@ public:
 private:
     struct Row {
         std::vector<QVariant> values;
-        QStringList texts;
+        std::vector<QString> texts;
+        std::vector<bool> hasText;
     };
     class Link;
     const Row *Fetch(int row);
+    // The texts of field `f` on the cached rows of the block of `row`.
+    void FetchText(int row, int f);
+    // Runs `each(r)` on the dataset standing on each row r of
+    // [first, last), its scroll events and controls held back, and puts it
+    // back where it was.
+    void Walk(db::TDataSet *ds, int first, int last, const std::function<void(int)> &each);
     void Invalidate();
     bool Live(int row);
     Link *m_link;

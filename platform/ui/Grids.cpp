@@ -285,8 +285,10 @@ TCustomGrid::~TCustomGrid()
 {
     if (m_data && m_editor)
         m_data->OnUpdateData = nullptr;
-    if (m_data)
+    if (m_data) {
         m_data->RowsShown = nullptr;
+        m_data->FieldsShown = nullptr;
+    }
     qDeleteAll(m_autoColumns);
     qDeleteAll(m_spareColumns);
     delete m_ownData;
@@ -314,10 +316,18 @@ void TCustomGrid::SetData(TGridData *data)
     if (m_data) {
         disconnect(m_data, nullptr, this, nullptr);
         m_data->RowsShown = nullptr;
+        m_data->FieldsShown = nullptr;
     }
     m_data = data;
     if (data) {
         data->RowsShown = [this] { return VisibleRowCount(); };
+        data->FieldsShown = [this] {
+            QList<int> fields;
+            for (TGridColumn *c : VisibleColumns())
+                if (c->Kind != ckCheck)
+                    fields << FieldOf(c);
+            return fields;
+        };
         connect(data, &TGridData::Reset, this, [this] { DataReset(); });
         connect(data, &TGridData::RowChanged, this, [this](int row) {
             const int r = m_model->ModelRow(row);

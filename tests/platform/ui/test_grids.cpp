@@ -2,6 +2,7 @@
 // read, painting runs no scroll events, and the cursor follows both ways.
 #include "DbFixture.h"
 
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Grids.h"
@@ -91,6 +92,38 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(10, 1), Qt::DisplayRole).toString(), "Título 11");
     EXPECT_EQ(q->State(), db::dsEdit);
     q->Cancel();
+}
+
+// A grid makes the texts of the fields it shows; the texts of the others
+// are made when asked for, each from its own row, and a column shown later
+// shows every row's text; none of it moves the dataset or runs its events.
+TEST_F(Grids, TextsOfFieldsNotShownAreMadeFromTheirOwnRowsWhenAsked)
+{
+    Load(200);
+    q->FieldByName("VALOR").SetDisplayFormat("#,##0.00");
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetAlign(alClient);
+    grid->AddColumn("NOME", "Nome", 120);
+    grid->SetDataSource(&ds);
+    form->Show();
+    ASSERT_FALSE(grid->grab().isNull());
+    TGridData *data = grid->Data();
+    const int valor = data->FieldIndex("VALOR");
+    data->FetchAll();
+    // Rows of the first block, of another block, and the current one.
+    for (int row : {5, 3, 130, 0}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(data->Text(row, valor), rtl::FormatFloat("#,##0.00", (row + 1) * 1.5));
+        EXPECT_EQ(data->Text(row, data->FieldIndex("NOME")), QString("Título %1").arg(row + 1));
+    }
+    grid->AddColumn("VALOR", "Valor", 80);
+    ASSERT_FALSE(grid->grab().isNull());
+    const int coluna = grid->VisibleColumns().indexOf(grid->ColumnByField("VALOR"));
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(grid->Model()->data(grid->Model()->index(row, coluna), Qt::DisplayRole).toString(),
+                  rtl::FormatFloat("#,##0.00", (row + 1) * 1.5));
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(q->RecNo(), 1);
 }
 
 // A dataset opened while a grid shows it reads the rows that cover the grid,
