@@ -77,8 +77,10 @@ double cpuMs()
 // follows the other's traffic. One bare walk before them brings the rows'
 // pages in for both: the first pair then differs only in what is the
 // TQuery's own, its fresh row memory (the cold one of this process). The
-// medians are of every pair, in elapsed time and in the thread's CPU time,
-// which a busy machine's other work leaves out.
+// ratio is the median of the pairs' own ratios, each pair's two walks run
+// back to back, in elapsed time and in the thread's CPU time: a machine
+// whose speed changes during a run moves both walks of a pair alike, while
+// the medians of each side could come from different moments.
 void BM_TQueryVersusBareLoop(benchmark::State &state)
 {
     db::Connection &c = host();
@@ -111,8 +113,14 @@ void BM_TQueryVersusBareLoop(benchmark::State &state)
     state.counters["first_ratio"] = query.front() / bare.front();
     state.counters["tquery_ms"] = median(query);
     state.counters["bare_ms"] = median(bare);
-    state.counters["ratio"] = median(query) / median(bare);
-    state.counters["cpu_ratio"] = median(queryCpu) / median(bareCpu);
+    const auto pairRatios = [](const std::vector<double> &a, const std::vector<double> &b) {
+        std::vector<double> r;
+        for (size_t i = 0; i < a.size(); ++i)
+            r.push_back(a[i] / b[i]);
+        return median(r);
+    };
+    state.counters["ratio"] = pairRatios(query, bare);
+    state.counters["cpu_ratio"] = pairRatios(queryCpu, bareCpu);
     state.SetItemsProcessed(state.iterations() * rows);
 }
 // Odd counts: each median is one pair's figure.
