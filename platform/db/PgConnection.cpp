@@ -1553,19 +1553,10 @@ void PgConnection::ReadEndAnswers(int commands)
     if (commands == 0)
         return;
     QString error;
-    for (;;) {
-        PGresult *r = PQgetResult(m_conn);
-        if (!r) {
-            if (PQstatus(m_conn) != CONNECTION_OK)
-                break;
-            continue;   // the end of one command's answers
-        }
-        const ExecStatusType s = PQresultStatus(r);
+    for (const std::shared_ptr<PGresult> &r : PipelineAnswers(commands)) {
+        const ExecStatusType s = PQresultStatus(r.get());
         if (error.isEmpty() && (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE))
-            error = PostgresErrorText(r, m_conn);
-        PQclear(r);
-        if (s == PGRES_PIPELINE_SYNC)
-            break;
+            error = PostgresErrorText(r.get(), m_conn);
     }
     if (error.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
         error = PostgresErrorText(nullptr, m_conn);
