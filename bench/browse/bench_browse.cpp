@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
+#include "tests/support/TelaNotebook.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,7 @@
 
 #include <stdexcept>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -463,6 +465,10 @@ void BM_GradeQtSql(benchmark::State &state)
                                            "JOIN \"TOLVA_FIN.ESPECIE_TITULO\" E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO "
                                            "LEFT JOIN \"TOLVA_MAT.FORNECEDOR\" F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR"),
                             banco);
+            if (modelo.lastError().isValid() || modelo.rowCount() == 0) {
+                state.SkipWithError(qPrintable(QStringLiteral("the comparison grid read no titles: ") + modelo.lastError().text()));
+                break;
+            }
             QTableView grade;
             grade.setModel(&modelo);
             grade.resize(1366, 768);
@@ -479,6 +485,7 @@ BENCHMARK(BM_GradeQtSql)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kM
 int main(int argc, char **argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testsupport::UsaTelaNotebook(Pasta().path());
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--pico-browse") == 0) return PicoDoBrowse(QString::fromLocal8Bit(argv[2]));
     // The contracts screen registers itself from its own unit, which a

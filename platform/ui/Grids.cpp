@@ -2,12 +2,14 @@
 
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CellPaint.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Forms.h"
 
 #include "platform/rtl/FormatSettings.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
 #include <QMouseEvent>
@@ -246,7 +248,11 @@ public:
             opt.backgroundBrush = ToQColor(info.BrushColor);
         }
         if (info.Bold) opt.font.setBold(true);
-        QStyledItemDelegate::paint(p, opt, index);
+        initStyleOption(&opt, index);
+        if (!PaintPlainCell(p, opt)) {
+            const QWidget *w = opt.widget;
+            (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+        }
         if (!info.Picture.isNull()) p->drawPixmap(option.rect.topLeft() + info.PictureAt, info.Picture);
     }
 private:
@@ -272,6 +278,9 @@ TCustomGrid::TCustomGrid(QWidget *parent, const QString &name) : Control<QTableV
     setSelectionBehavior(SelectItems);
     setSelectionMode(SingleSelection);
     setTabKeyNavigation(false);
+    // One line a row, as the platform's grids: a wrapped second line has no
+    // room in a row this high, and a long text ends in an ellipsis instead.
+    setWordWrap(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->hide();

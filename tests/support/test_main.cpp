@@ -1,5 +1,6 @@
 // One QApplication for every test binary, on the offscreen platform, so
 // screens and painting work headless and no test needs a display.
+#include "support/TelaNotebook.h"
 #include "support/TestDir.h"
 
 #include <QApplication>
@@ -70,17 +71,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "test files in %s\n", qPrintable(OwnDir()->path()));
     }
     setenv("TMPDIR", QFile::encodeName(OwnDir()->path()).constData(), 1);
-    // Screens are tried on the laptop screen clerks use, 1366x768, not on
-    // the headless platform's own square.
-    if (std::string_view(std::getenv("QT_QPA_PLATFORM")) == "offscreen") {
-        QFile tela(OwnDir()->filePath(QStringLiteral("screen.json")));
-        if (tela.open(QIODevice::WriteOnly)
-            && tela.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
-                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") > 0) {
-            tela.close();
-            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + QFile::encodeName(tela.fileName())).constData(), 1);
-        }
-    }
+    testsupport::UsaTelaNotebook(OwnDir()->path());
     int rc;
     {
         QApplication app(argc, argv);
