@@ -31,21 +31,6 @@ QString afterColon(const QString &message)
     throw EDatabaseError(OracleErrorText(db, rc, sql));
 }
 
-struct Owned {
-    sqlite3_stmt *stmt = nullptr;
-    ~Owned() { sqlite3_finalize(stmt); }
-};
-
-void prepare(sqlite3 *db, const QString &sql, const QVariantList &binds, Owned &s)
-{
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        raise(db, rc);
-    for (int i = 0; i < binds.size(); ++i)
-        BindValue(s.stmt, i + 1, binds[i]);
-}
-
 } // namespace
 
 QString OracleErrorText(sqlite3 *db, int rc, const QString &statement)
@@ -598,6 +583,98 @@ void SqliteConnection::BeforeChange(sqlite3_stmt *stmt)
         m_reading->Interrupt(nullptr);
 }
 
+// The statements the connection runs by their text, kept prepared: the
+// host's routines run a few of them for every row a browse reads, and
+// preparing each again was most of the time of reading a browse.
+struct SqliteConnection::StatementCache {
+    struct Entry {
+        sqlite3_stmt *stmt = nullptr;
+        bool busy = false;
+        quint64 used = 0;
+    };
+    static constexpr qsizetype kMost = 256;
+    QHash<QString, std::shared_ptr<Entry>> entries;
+    quint64 clock = 0;
+    ~StatementCache()
+    {
+        for (const auto &e : std::as_const(entries))
+            sqlite3_finalize(e->stmt);
+    }
+    // Makes room for one more, forgetting the statement unused the longest.
+    void MakeRoom()
+    {
+        if (entries.size() < kMost)
+            return;
+        auto oldest = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (!it.value()->busy && (oldest == entries.end() || it.value()->used < oldest.value()->used))
+                oldest = it;
+        if (oldest == entries.end())
+            return;
+        sqlite3_finalize(oldest.value()->stmt);
+        entries.erase(oldest);
+    }
+};
+
+// A statement of the cache while it runs; a statement of its own when the
+// cached one of the same text is running already (a routine whose text runs
+// a routine that runs the same text).
+class SqliteConnection::Leased {
+public:
+    Leased(SqliteConnection &c, const QString &sql, const QVariantList &binds)
+    {
+        if (!c.m_cache)
+            c.m_cache = std::make_unique<StatementCache>();
+        StatementCache &cache = *c.m_cache;
+        auto it = cache.entries.find(sql);
+        if (it != cache.entries.end() && !it.value()->busy) {
+            m_entry = it.value();
+        } else {
+            const QByteArray utf8 = sql.toUtf8();
+            sqlite3_stmt *fresh = nullptr;
+            const int rc = sqlite3_prepare_v3(c.m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                              &fresh, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(fresh);
+                raise(c.m_db, rc);
+            }
+            if (it == cache.entries.end() && fresh) {
+                cache.MakeRoom();
+                m_entry = std::make_shared<StatementCache::Entry>();
+                m_entry->stmt = fresh;
+                cache.entries.insert(sql, m_entry);
+            } else {
+                m_own = fresh;
+            }
+        }
+        if (m_entry) {
+            m_entry->busy = true;
+            m_entry->used = ++cache.clock;
+        }
+        stmt = m_entry ? m_entry->stmt : m_own;
+        for (int i = 0; i < binds.size() && stmt; ++i)
+            BindValue(stmt, i + 1, binds[i]);
+    }
+    ~Leased()
+    {
+        if (m_entry) {
+            // Reset at once: a statement left mid-result would keep its
+            // read snapshot, and its bound values, alive.
+            sqlite3_reset(m_entry->stmt);
+            sqlite3_clear_bindings(m_entry->stmt);
+            m_entry->busy = false;
+        }
+        sqlite3_finalize(m_own);
+    }
+    Leased(const Leased &) = delete;
+    Leased &operator=(const Leased &) = delete;
+    sqlite3_stmt *stmt = nullptr;
+
+private:
+    std::shared_ptr<StatementCache::Entry> m_entry;
+    sqlite3_stmt *m_own = nullptr;
+};
+
 std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const QStringList &, bool persistent)
 {
     const QByteArray utf8 = sql.toUtf8();
@@ -613,6 +690,7 @@ std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const Q
 
 SqliteConnection::~SqliteConnection()
 {
+    m_cache.reset();
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -635,8 +713,9 @@ void SqliteConnection::ExecuteScript(const QString &sqliteText)
 
 int SqliteConnection::Execute(const QString &sqliteSql, const QVariantList &binds)
 {
-    Owned s;
-    prepare(m_db, sqliteSql, binds, s);
+    Leased s(*this, sqliteSql, binds);
+    if (!s.stmt)
+        return 0;
     BeforeChange(s.stmt);
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -648,8 +727,9 @@ int SqliteConnection::Execute(const QString &sqliteSql, const QVariantList &bind
 
 QVariant SqliteConnection::SelectValue(const QString &sqliteSql, const QVariantList &binds)
 {
-    Owned s;
-    prepare(m_db, sqliteSql, binds, s);
+    Leased s(*this, sqliteSql, binds);
+    if (!s.stmt)
+        return QVariant();
     BeforeChange(s.stmt);
     const int rc = sqlite3_step(s.stmt);
     if (rc == SQLITE_ROW)
@@ -661,13 +741,16 @@ QVariant SqliteConnection::SelectValue(const QString &sqliteSql, const QVariantL
 
 QList<QVariantList> SqliteConnection::SelectRows(const QString &sqliteSql, const QVariantList &binds)
 {
-    Owned s;
-    prepare(m_db, sqliteSql, binds, s);
-    BeforeChange(s.stmt);
+    Leased s(*this, sqliteSql, binds);
     QList<QVariantList> rows;
-    const int n = sqlite3_column_count(s.stmt);
+    if (!s.stmt)
+        return rows;
+    BeforeChange(s.stmt);
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        // Read once stepped: a kept statement prepared again for a table
+        // made anew has that table's columns.
+        const int n = sqlite3_column_count(s.stmt);
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)

@@ -180,7 +180,10 @@ private:
     static int WaitForLock(void *connection, int attempt);
     // Before a statement that changes the database or ends a transaction.
     void BeforeChange(sqlite3_stmt *stmt);
+    struct StatementCache;
+    class Leased;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;
     std::shared_ptr<ReadingStatements> m_reading;
     std::unique_ptr<SqliteConnection> m_sequences;
     int m_busyTimeout = 0;
