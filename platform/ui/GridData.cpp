@@ -185,6 +185,15 @@ int TDataSetGridData::FieldCount()
     return ds ? ds->FieldCount() : 0;
 }
 
+// The dataset's own look-up by name: a cell's draw handler asks for a few
+// fields by name, in every cell of the screen.
+int TDataSetGridData::FieldIndex(const QString &name)
+{
+    db::TDataSet *ds = Open(DataSource());
+    const db::TField *f = ds ? ds->FindField(name) : nullptr;
+    return f ? f->Index() : -1;
+}
+
 QString TDataSetGridData::FieldName(int f)
 {
     db::TDataSet *ds = Open(DataSource());

@@ -34,7 +34,7 @@ public:
     virtual int FieldCount() = 0;
     virtual QString FieldName(int field) = 0;
     virtual QString FieldLabel(int field) { return FieldName(field); }
-    int FieldIndex(const QString &name);
+    virtual int FieldIndex(const QString &name);
     virtual QVariant Value(int row, int field) = 0;
     virtual QString Text(int row, int field) = 0;
     // -1 when there is no current row.
@@ -118,6 +118,7 @@ public:
     void FetchAll() override;
     int FieldCount() override;
     QString FieldName(int f) override;
+    int FieldIndex(const QString &name) override;
     QString FieldLabel(int f) override;
     QVariant Value(int row, int f) override;
     QString Text(int row, int f) override;

@@ -197,6 +197,20 @@ TEST(Clock, OverrideIsScopedAndNests)
         outer.Set(fixed + 1);
         EXPECT_EQ(Date(), EncodeDate(2024, 3, 5));
     }
-    // Back on the system clock: today, not 2024-03-05.
-    EXPECT_NEAR(Now(), FromQDateTime(QDateTime::currentDateTime()), 1.0 / 24);
+    // Back on the system clock: today, not 2024-03-05, and the local time to
+    // the second in whichever zone the process names, also on the calls
+    // that reuse the zone's offset.
+    const QByteArray zona = qgetenv("TZ");
+    const bool tinhaZona = qEnvironmentVariableIsSet("TZ");
+    const double segundo = 1.0 / 86400;
+    for (const char *z : {"America/Sao_Paulo", "Asia/Kolkata", "UTC"}) {
+        qputenv("TZ", z);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(Now(), FromQDateTime(QDateTime::currentDateTime()), 2 * segundo) << z;
+    }
+    EXPECT_NEAR(Now() - FromQDateTime(QDateTime::currentDateTimeUtc()), 0, 2 * segundo);
+    if (tinhaZona)
+        qputenv("TZ", zona);
+    else
+        qunsetenv("TZ");
 }
