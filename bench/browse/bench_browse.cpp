@@ -451,10 +451,12 @@ void BM_PicoBrowseTitulos(benchmark::State &state)
 BENCHMARK(BM_PicoBrowseTitulos)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // For the reader: Qt's own grid over Qt's SQL model of the titles with their
-// species and supplier, on the same file.
+// species and supplier, on the same file; "pintura_ms" is its first paint
+// alone, what any screen with a grid of a screen's rows pays.
 void BM_GradeQtSql(benchmark::State &state)
 {
     const QString caminho = Banco(int(state.range(0)), 6);
+    double pinturaMs = 0;
     for (auto _ : state) {
         {
             QSqlDatabase banco = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grade"));
@@ -473,10 +475,13 @@ void BM_GradeQtSql(benchmark::State &state)
             grade.setModel(&modelo);
             grade.resize(1366, 768);
             grade.show();
+            const auto a = Relogio::now();
             benchmark::DoNotOptimize(grade.grab());
+            pinturaMs += Ms(a, Relogio::now());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("grade"));
     }
+    state.counters["pintura_ms"] = pinturaMs / double(state.iterations());
 }
 BENCHMARK(BM_GradeQtSql)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
