@@ -558,11 +558,11 @@ void TDataSet::Refresh()
 
 // --- fetching ----------------------------------------------------------------
 
-bool TDataSet::FetchUpTo(size_t rows)
+bool TDataSet::FetchUpTo(size_t rows, size_t batch)
 {
     while (m_moreRows && m_order.size() < rows) {
         const size_t before = m_order.size();
-        const size_t wanted = std::max<size_t>(rows - before, kFetchBatch);
+        const size_t wanted = std::max<size_t>(rows - before, batch);
         // Cleared first: a source that fails reads nothing more.
         m_moreRows = false;
         m_moreRows = FetchRows(int(std::min<size_t>(wanted, size_t(std::numeric_limits<int>::max()))));

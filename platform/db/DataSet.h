@@ -109,6 +109,9 @@ public:
     // Reads the next batch; false when no row was left.
     bool FetchMore();
     void FetchAll();
+    // Reads only the rows missing for `rows` to be held, no batch beyond
+    // them: what a view grown to show more rows uncovers. True when held.
+    bool FetchShown(int rows) { return rows <= 0 || FetchUpTo(size_t(rows), 0); }
 
     // --- editing
     void Insert();
@@ -252,8 +255,9 @@ private:
     void CheckActive() const;
     void CheckBrowse(const char *operation);
     void Scrolled(int newCursor);
-    // Reads rows until `rows` are held or none is left; true when held.
-    bool FetchUpTo(size_t rows);
+    // Reads rows until `rows` are held or none is left, `batch` at the
+    // least at a time; true when held.
+    bool FetchUpTo(size_t rows, size_t batch = kFetchBatch);
     void BeginInsert(bool append);
     void ComputeCalcFields(QVariant *values);
     // Rows live in fixed chunks: growing never moves a stored value. A row

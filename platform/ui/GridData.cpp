@@ -173,6 +173,12 @@ void TDataSetGridData::FetchMore()
         ds->FetchMore();
 }
 
+void TDataSetGridData::FetchShown(int rows)
+{
+    if (db::TDataSet *ds = Open(DataSource()))
+        ds->FetchShown(rows);
+}
+
 void TDataSetGridData::FetchAll()
 {
     if (db::TDataSet *ds = Open(DataSource()))

@@ -24,6 +24,8 @@ public:
     virtual int RowCount() = 0;
     virtual bool CanFetchMore() { return false; }
     virtual void FetchMore() {}
+    // Reads on until `rows` rows are at hand, and no further.
+    virtual void FetchShown(int) {}
     // The rows the view over the data shows at once (0: none shown).
     std::function<int()> RowsShown;
     // The fields whose texts the view shows; unset: all of them. A row's
@@ -115,6 +117,7 @@ public:
     int RowCount() override;
     bool CanFetchMore() override;
     void FetchMore() override;
+    void FetchShown(int rows) override;
     void FetchAll() override;
     int FieldCount() override;
     QString FieldName(int f) override;

@@ -104,6 +104,16 @@ void TGridModel::fetchMore(const QModelIndex &parent)
     Grow();
 }
 
+void TGridModel::FillShown(int shown)
+{
+    TGridData *d = m_grid->Data();
+    if (!d || !m_order.empty() || shown <= m_rows)
+        return;
+    if (d->RowCount() < shown && d->CanFetchMore())
+        Application()->Dispatch(m_grid, [d, shown] { d->FetchShown(shown); });
+    Grow();
+}
+
 void TGridModel::Grow()
 {
     TGridData *d = m_grid->Data();
@@ -696,6 +706,9 @@ int TCustomGrid::VisibleRowCount() const
 void TCustomGrid::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);
+    // The rows a grown grid uncovers are read before it paints, not after a
+    // paint with an empty foot and a turn of the event loop.
+    m_model->FillShown(VisibleRowCount());
     emit FooterChanged();
     PlaceEditor();
 }

@@ -136,6 +136,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     // Shows the rows the data read since the model last counted them.
     void Grow();
+    // Reads the rows a grid grown to show `shown` rows uncovers.
+    void FillShown(int shown);
 private:
     TCustomGrid *m_grid;
     int m_rows = 0;  // data rows shown, in data order

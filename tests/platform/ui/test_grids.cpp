@@ -94,6 +94,42 @@ TEST_F(Grids, LargeDatasetIsReadLazilyAndTheCursorFollowsBothWays)
     q->Cancel();
 }
 
+// A grid opened small and then grown reads the rows it uncovers before it
+// paints, and no more than those: no empty foot waiting for the event loop.
+TEST_F(Grids, AGrownGridReadsTheRowsItUncoversBeforeItPaints)
+{
+    Load(5000);
+    auto *grid = new TDBGrid(form, "DBGrid1");
+    grid->SetAlign(alClient);
+    grid->SetDataSource(&ds);
+    form->Show();
+    q->Close();
+    q->Open();  // the first screen's rows only
+    const int pequena = grid->VisibleRowCount(), lidas = q->FetchedCount(), rolagens = scrolls;
+    ASSERT_GT(pequena, 5);
+    ASSERT_GE(lidas, pequena);
+    ASSERT_LT(lidas, db::TDataSet::kFetchBatch);
+
+    form->resize(480, 900);
+    const int grande = grid->VisibleRowCount();
+    ASSERT_GT(grande, pequena + 10);
+    EXPECT_EQ(q->FetchedCount(), grande);
+    EXPECT_EQ(grid->Model()->rowCount(), grande);
+    const QImage tela = grid->grab().toImage();
+    EXPECT_FALSE(tela.isNull());
+    const QModelIndex ultima = grid->Model()->index(grande - 1, 1);
+    EXPECT_EQ(grid->Model()->data(ultima, Qt::DisplayRole).toString(), QString("Título %1").arg(grande));
+    EXPECT_LT(grid->visualRect(ultima).top(), grid->viewport()->height());
+    EXPECT_EQ(scrolls, rolagens);
+    EXPECT_EQ(q->RecNo(), 1);
+
+    // Shrunk again, it reads nothing; the rest still comes as it scrolls.
+    form->resize(480, 320);
+    EXPECT_EQ(q->FetchedCount(), grande);
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    EXPECT_GT(q->FetchedCount(), grande);
+}
+
 // A grid makes the texts of the fields it shows; the texts of the others
 // are made when asked for, each from its own row, and a column shown later
 // shows every row's text; none of it moves the dataset or runs its events.
