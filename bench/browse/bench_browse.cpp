@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/Interaction.h"
 #include "tests/support/TelaNotebook.h"
 
@@ -42,8 +43,16 @@
 
 namespace {
 
-// Rows a 1366x768 screen shows of a browse grid.
-constexpr int kLinhasTela = 30;
+// Rows the first screen of `tela` shows: those of its tallest grid (a
+// screen without one shows the rows of its statement's first screen).
+int LinhasNaTela(const QWidget *tela)
+{
+    int linhas = 0;
+    if (tela)
+        for (const ui::TCustomGrid *g : tela->findChildren<ui::TCustomGrid *>())
+            if (g->isVisible()) linhas = std::max(linhas, g->VisibleRowCount());
+    return linhas > 0 ? linhas : 1;
+}
 constexpr qint64 kPasso = 1000;   // key offset of each copy; the demo keys stay below it
 
 QTemporaryDir &Pasta()
@@ -239,8 +248,10 @@ using Relogio = std::chrono::steady_clock;
 double Ms(Relogio::time_point a, Relogio::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 // Times `tela` (show and first paint) and, in the same iteration, the floor
-// of the statement it opened; reports both and their ratio.
-void TelaContraPiso(benchmark::State &state, sqlite3 *db, const std::function<void()> &tela, const std::function<void()> &depois)
+// of the statement it opened, stepped to the rows the screen `forma` shows;
+// reports both and their ratio.
+void TelaContraPiso(benchmark::State &state, sqlite3 *db, const std::function<void()> &tela, const std::function<void()> &depois,
+                    const std::function<QWidget *()> &forma)
 {
     double telaMs = 0, pisoMs = 0;
     for (auto _ : state) {
@@ -252,9 +263,11 @@ void TelaContraPiso(benchmark::State &state, sqlite3 *db, const std::function<vo
             principal = obs.Principal();
         }
         auto b = Relogio::now();
+        const int linhas = LinhasNaTela(forma());
         depois();
         auto c = Relogio::now();
-        const long long n = PassoNu(db, principal, kLinhasTela);
+        const long long n = PassoNu(db, principal, linhas);
+        state.counters["linhas_tela"] = linhas;
         auto d = Relogio::now();
         if (n < 0) state.SkipWithError("floor statement did not prepare");
         telaMs += Ms(a, b);
@@ -282,7 +295,8 @@ void BM_BrowseTitulos(benchmark::State &state)
         [&] {
             browse->Free();
             browse = nullptr;
-        });
+        },
+        [&] { return browse; });
 }
 BENCHMARK(BM_BrowseTitulos)->Arg(2000)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -303,7 +317,7 @@ void BM_PesquisaTitulos(benchmark::State &state)
             browse->B_PesquisaClick(nullptr);
             benchmark::DoNotOptimize(browse->grab());
         },
-        [] {});
+        [] {}, [&] { return browse; });
     browse->Free();
 }
 BENCHMARK(BM_PesquisaTitulos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -330,7 +344,8 @@ void BM_DetalheTitulo(benchmark::State &state)
         [&] {
             if (t.State() != db::dsBrowse) t.Cancel();
             F_Titulo_Pagar_Detalhe->Close();
-        });
+        },
+        [] { return static_cast<QWidget *>(nullptr); });
     browse->Free();
 }
 BENCHMARK(BM_DetalheTitulo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -351,7 +366,8 @@ void BM_BrowseContratos(benchmark::State &state)
         },
         [&] {
             if (frame::F_ContratoCambio) frame::F_ContratoCambio->Close();
-        });
+        },
+        [] { return static_cast<QWidget *>(frame::F_ContratoCambio); });
 }
 BENCHMARK(BM_BrowseContratos)->Arg(2000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
