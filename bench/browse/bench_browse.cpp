@@ -474,6 +474,7 @@ void BM_GradeQtSql(benchmark::State &state)
     const QString caminho = Banco(int(state.range(0)), 6);
     double pinturaMs = 0;
     for (auto _ : state) {
+        bool leu = true;
         {
             QSqlDatabase banco = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grade"));
             banco.setDatabaseName(caminho);
@@ -483,19 +484,21 @@ void BM_GradeQtSql(benchmark::State &state)
                                            "JOIN \"TOLVA_FIN.ESPECIE_TITULO\" E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO "
                                            "LEFT JOIN \"TOLVA_MAT.FORNECEDOR\" F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR"),
                             banco);
-            if (modelo.lastError().isValid() || modelo.rowCount() == 0) {
+            leu = !modelo.lastError().isValid() && modelo.rowCount() > 0;
+            if (!leu) {
                 state.SkipWithError(qPrintable(QStringLiteral("the comparison grid read no titles: ") + modelo.lastError().text()));
-                break;
+            } else {
+                QTableView grade;
+                grade.setModel(&modelo);
+                grade.resize(1366, 768);
+                grade.show();
+                const auto a = Relogio::now();
+                benchmark::DoNotOptimize(grade.grab());
+                pinturaMs += Ms(a, Relogio::now());
             }
-            QTableView grade;
-            grade.setModel(&modelo);
-            grade.resize(1366, 768);
-            grade.show();
-            const auto a = Relogio::now();
-            benchmark::DoNotOptimize(grade.grab());
-            pinturaMs += Ms(a, Relogio::now());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("grade"));
+        if (!leu) break;
     }
     state.counters["pintura_ms"] = pinturaMs / double(state.iterations());
 }

@@ -31,6 +31,21 @@ QString afterColon(const QString &message)
     throw EDatabaseError(OracleErrorText(db, rc, sql));
 }
 
+// The statement of a text (none for a text of no statement), or the
+// Oracle-style error.
+sqlite3_stmt *prepareText(sqlite3 *db, const QString &sql, bool persistent)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise(db, rc, sql);
+    }
+    return stmt;
+}
+
 } // namespace
 
 QString OracleErrorText(sqlite3 *db, int rc, const QString &statement)
@@ -630,14 +645,7 @@ public:
         if (it != cache.entries.end() && !it.value()->busy) {
             m_entry = it.value();
         } else {
-            const QByteArray utf8 = sql.toUtf8();
-            sqlite3_stmt *fresh = nullptr;
-            const int rc = sqlite3_prepare_v3(c.m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                              &fresh, nullptr);
-            if (rc != SQLITE_OK) {
-                sqlite3_finalize(fresh);
-                raise(c.m_db, rc);
-            }
+            sqlite3_stmt *fresh = prepareText(c.m_db, sql, true);
             if (it == cache.entries.end() && fresh) {
                 cache.MakeRoom();
                 m_entry = std::make_shared<StatementCache::Entry>();
@@ -677,15 +685,7 @@ private:
 
 std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const QStringList &, bool persistent)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
-                                      &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throw EDatabaseError(OracleErrorText(m_db, rc, sql));
-    }
-    return std::make_unique<SqliteStatement>(m_db, stmt, sql, m_reading);
+    return std::make_unique<SqliteStatement>(m_db, prepareText(m_db, sql, persistent), sql, m_reading);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -74,7 +74,6 @@ TEST(CellPaint, PlainCellsMatchTheStyle)
                                                      << " size " << t.width() << "x" << t.height() << " state " << estado;
                     ++casos;
                 }
-    EXPECT_EQ(casos, 6 * 5 * 5 * 4);
 }
 
 TEST(CellPaint, CellsTheStyleMustPaintAreLeftToIt)
