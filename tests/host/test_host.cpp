@@ -125,6 +125,9 @@ TEST(Host, EveryOptionItListsWorksAndBadValuesAreRefusedByName)
         {{"--user", " "}, "--user", ""},
         {{"avulso"}, "", "avulso"},
         {{"--idioma", "2"}, "", "idioma"},
+        // A login the database knows nothing of would open on empty screens.
+        {{"--user", "ana"}, "\"ANA\" não é usuário do módulo", "hostdb_tool usuario"},
+        {{"--user", "consulta", "--company", "3"}, "--company", "3"},
     };
     for (const Recusa &c : recusas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -134,9 +137,19 @@ TEST(Host, EveryOptionItListsWorksAndBadValuesAreRefusedByName)
         EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
     }
     // Every option at once, in its short form where it has one.
-    const Execucao r = Host({"-d", db, "-c", "2", "-u", "ana", "-l", "2", "--modeless", "--module", QStringLiteral(TEST_MODULE)}, &home);
+    Execucao r = Host({"-d", db, "-c", "2", "-u", "consulta", "-l", "2", "--modeless", "--module", QStringLiteral(TEST_MODULE)}, &home);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modeless user=ANA server=set language=2 company=2"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modeless user=CONSULTA server=set language=2 company=2"))) << r.out.toStdString();
+    // Made a user of the module by the tool, with one company, the login opens on it alone.
+    r = Host({"usuario", db, "ana", "--empresas", "2"}, nullptr, {}, QStringLiteral(HOSTDB_TOOL));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = Host(base + QStringList{"--user", "ana", "--company", "2"}, &home);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=ANA server=set language=1 company=2"))) << r.out.toStdString();
+    r = Host(base + QStringList{"--user", "ana"}, &home);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"ANA\" não tem acesso à empresa 1")) && r.err.contains(QStringLiteral("acesso a: 2")))
+        << r.err.toStdString();
 }
 
 namespace {
@@ -692,7 +705,6 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     Execucao r = Ferramenta({"create", location, "--demo"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Esquema criado"))) << r.out.toStdString();
-    const QString retrato = Retrato(location);
 
     const QString servicos = home.filePath(QStringLiteral("pg_service.conf"));
     {
@@ -711,8 +723,17 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     ASSERT_TRUE(host.hasMatch() && user.hasMatch()) << "the test server's words name its host and user: " << location.toStdString();
     const QStringList antes = Deixados(home);
     auto comServicos = [&](QProcessEnvironment &e) { e.insert(QStringLiteral("PGSERVICEFILE"), servicos); };
-    // The session is the login's: the module sees the user the server let in.
+    // The session is the login's: the module sees the user the server let in,
+    // once the tool has made it a user of the module; until then the host
+    // says so by name.
     const QString login = user.captured(1).toUpper();
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", "service=cambio"}, &home, comServicos);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" não é usuário do módulo").arg(login))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
+    r = Ferramenta({"usuario", location, user.captured(1), "--direitos", "todos"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString retrato = Retrato(location);
     r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", "service=cambio", "--company", "2", "--language", "3"}, &home, comServicos);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=%1 server=set language=3 company=2 rows=0 dbuser=%1").arg(login)))
