@@ -381,7 +381,7 @@ TEST(Host, InstallsHostModuleAndMenuEntryInTheUsualPlaces)
 }
 
 // The run command builds what it starts, not the tests and benchmarks.
-TEST(Host, RunCommandBuildsOnlyTheHostAndTheModule)
+TEST(Host, RunCommandBuildsOnlyTheHostTheModuleAndTheDatabaseTool)
 {
     QTemporaryDir home;
     const QString bin = home.filePath(QStringLiteral("bin"));
@@ -411,7 +411,7 @@ TEST(Host, RunCommandBuildsOnlyTheHostAndTheModule)
     ASSERT_EQ(chamadas.size(), 2) << chamadas.join('\n').toStdString();
     EXPECT_TRUE(chamadas[0].startsWith(QStringLiteral("-S "))) << chamadas[0].toStdString();
     EXPECT_TRUE(chamadas[1].startsWith(QStringLiteral("--build ") + home.filePath(QStringLiteral("build"))));
-    EXPECT_TRUE(chamadas[1].endsWith(QStringLiteral(" --target cambio_host cambio_module"))) << chamadas[1].toStdString();
+    EXPECT_TRUE(chamadas[1].endsWith(QStringLiteral(" --target cambio_host cambio_module hostdb_tool"))) << chamadas[1].toStdString();
 }
 
 // ---- A server database
@@ -760,4 +760,69 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("já contém tabelas"))) << r.err.toStdString();
     EXPECT_EQ(Retrato(location), retrato);
+}
+
+// The README's server section run as it is written, command by command, with
+// the private test server in place of `dbserver` and the build folder in
+// place of `build/`: each command succeeds, the clerk's host opens on the
+// demo data as the clerk, and the clerk cannot change its own rights.
+TEST_F(HostNoServidor, TheReadmesServerSectionWorksAsWritten)
+{
+    QFile readme(QStringLiteral(MODULE_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("\n## A server database\n"));
+    ASSERT_GE(from, 0);
+    const qsizetype to = text.indexOf(QStringLiteral("\n## "), from + 1);
+    QStringList commands;
+    for (const QString &line : text.mid(from, to < 0 ? -1 : to - from).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("    ")) && !line.trimmed().isEmpty())
+            commands << line.trimmed();
+    ASSERT_GE(commands.size(), 9) << commands.join('\n').toStdString();
+    const QString socket = QRegularExpression(QStringLiteral("host=(\\S+)")).match(m_server).captured(1);
+    ASSERT_FALSE(socket.isEmpty()) << m_server.toStdString();
+    const QStringList databases{QStringLiteral("erp"), QStringLiteral("erp_teste")};
+    const QStringList roles{QStringLiteral("clerk"), QStringLiteral("caixas"), QStringLiteral("dba")};
+    auto clean = [&] {
+        for (const QString &database : databases)
+            m_admin->ExecuteNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+        for (const QString &role : roles)
+            m_admin->ExecuteNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    };
+    clean();
+    QTemporaryDir home;
+    auto run = [&](QString command) {
+        command.replace(QStringLiteral("-h dbserver"), QStringLiteral("-h ") + socket);
+        command.replace(QRegularExpression(QStringLiteral("@dbserver/(\\w+)")), QStringLiteral("@/\\1?host=") + socket);
+        command.replace(QRegularExpression(QStringLiteral("(^|\\s)build(/|\\s|$)")), QStringLiteral("\\1" MODULE_BINARY_DIR "\\2"));
+        command.replace(QStringLiteral(MODULE_BINARY_DIR "/host/cambio_host"), QStringLiteral(CAMBIO_HOST " --module " TEST_MODULE));
+        return Host({QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command}, &home,
+                    [&](QProcessEnvironment &e) {
+                        e.insert(QStringLiteral("PGPASSFILE"), home.filePath(QStringLiteral("sem-pgpass")));
+                        e.remove(QStringLiteral("PGPASSWORD"));
+                    },
+                    QStringLiteral("bash"));
+    };
+    Execucao r;
+    for (const QString &command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        r = run(command);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("ERROR"))) << r.err.toStdString();
+    }
+    const QStringList hosts = commands.filter(QStringLiteral("cambio_host"));
+    ASSERT_EQ(hosts.size(), 1);
+    r = run(hosts.first());
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=CLERK server=set language=1 company=1"))) << r.out.toStdString();
+    // What the README gives the clerk does not let it lift its restrictions,
+    // and its script, run once more, refuses the database that holds it.
+    r = run(QStringLiteral("psql -h dbserver -U clerk -d erp -c 'UPDATE tolva.direito_usuario SET no_insert = 0'"));
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("permission denied"))) << r.err.toStdString();
+    const QStringList scripts = commands.filter(QStringLiteral("script-servidor"));
+    ASSERT_EQ(scripts.size(), 1);
+    r = run(scripts.first());
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("já contém tabelas"))) << r.err.toStdString();
+    clean();
 }
