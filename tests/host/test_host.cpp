@@ -152,6 +152,43 @@ TEST(Host, EveryOptionItListsWorksAndBadValuesAreRefusedByName)
         << r.err.toStdString();
 }
 
+// The tool's commands for users and rights refuse what they cannot do by
+// name, and write nothing.
+TEST(Host, TheToolsUserAndRightsCommandsRefuseByName)
+{
+    QTemporaryDir home;
+    const QString db = home.filePath(QStringLiteral("c.db"));
+    const QString tool = QStringLiteral(HOSTDB_TOOL);
+    ASSERT_EQ(Host({"create", db, "--demo"}, nullptr, {}, tool).code, 0);
+    const struct {
+        QStringList arguments;
+        int code;
+        const char *message;
+    } casos[] = {
+        {{"usuario", db, "ana", "--direitos", "inserir,voar"}, 2, "Direito desconhecido em --direitos: \"voar\""},
+        {{"usuario", db, "ana", "--empresas", "1,x"}, 2, "Empresa inválida em --empresas: \"x\""},
+        {{"usuario", db, "ana", "--empresas", "1,9"}, 1, "Empresa desconhecida: 9"},
+        {{"usuario", db, "ana", "--ajuda"}, 2, "uso: hostdb_tool"},
+        {{"usuario", home.filePath(QStringLiteral("outro.db")), "ana"}, 1, "não existe"},
+        {{"conceder", db, "caixas"}, 1, "só existem num servidor"},
+        {{"script-servidor", "--conceder", "x\"y"}, 1, "Nome de papel inválido"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Execucao r = Host(c.arguments, nullptr, {}, tool);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    hostdb::Install();
+    EXPECT_EQ(db::Connection::Open(db, QStringLiteral("TOLVA"))
+                  ->SelectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA.EMPRESA_USUARIO\" WHERE USUARIO = 'ANA') "
+                                               "+ (SELECT COUNT(*) FROM \"TOLVA_RH.FUNCIONARIO\" WHERE USERNAME = 'ANA')"))
+                  .toInt(),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("outro.db"))));
+}
+
 namespace {
 
 
