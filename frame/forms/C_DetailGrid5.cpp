@@ -324,7 +324,12 @@ void TDetailGridCore::ExecutaOnExit()
     // been shown already.
     if (!SetActiveControl(nullptr))
         rtl::Abort();
-    if (saida)
+    if (!saida)
+        return;
+    // Run apart from the exit, the handler's refusal still leaves the field as it was.
+    if (auto *dados = dynamic_cast<ui::TDataAware *>(ativo))
+        dados->CheckExit([&] { saida(ativo); });
+    else
         saida(ativo);
 }
 
