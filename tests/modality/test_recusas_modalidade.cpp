@@ -2,7 +2,8 @@
 // drives it on each page of each bank: a bad value typed and left with Tab is
 // refused with the check's message, the row keeps what it held, Grava (a
 // tool bar button, which takes no focus) is refused with the same message,
-// and the database never receives the refused value.
+// and the database never receives the refused value. Typed and saved at once,
+// without leaving the field, the value meets the same check.
 #include "CodigosTeste.h"
 #include "TelaTeste.h"
 
@@ -34,6 +35,7 @@ struct Recusa {
     int item;
     const char *controle, *coluna;
     QString ruim, mensagem;
+    bool semTab = false;  // typed, then Grava straight away
 };
 
 QList<Recusa> Recusas()
@@ -78,6 +80,15 @@ QList<Recusa> Recusas()
         r << Recusa{t.banco, "CNAB 240", Tributos, t.grupo, 0, t.codigo, "CODIGO_BARRA_BOLETO", tributo, DvCodigo};
         r << Recusa{t.banco, "CNAB 240", Tributos, t.grupo, 1, t.bloco, "LINHA_DIGITAVEL_BLOCO1", bloco, DvBloco};
     }
+    // Saved straight away: each PIX key, a bank code and a barcode.
+    for (const char *n : {"memoChave", "DBM_chave_pix", "edt_Sofisa_chave_pix", "edt_Banrisul_chave_pix", "DBEdit156",
+                          "EdtCodBarraBanrisulCtaTriComCodigoBarra"})
+        for (const Recusa &t : QList<Recusa>(r))
+            if (QLatin1String(t.controle) == QLatin1String(n)) {
+                Recusa semTab = t;
+                semTab.semTab = true;
+                r << semTab;
+            }
     // The amount of a credit, of a bill and of a PIX transfer: an amount no one meant.
     r << Recusa{1, "CNAB 240", "Crédito em Conta Corrente", nullptr, 0, nullptr, "VALOR", "99999999999999999999999", Dinheiro};
     r << Recusa{748, "CNAB 240", "Pagamento de Títulos de Outros Bancos", nullptr, 0, nullptr, "VALOR", "99999999999999999999999",
@@ -112,8 +123,10 @@ TEST_F(TelaTest, UmValorRecusadoNaSaidaNaoFicaNaLinhaNemEGravado)
 {
     Reabre();
     for (const Recusa &r : Recusas()) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(r.banco).arg(QString::fromUtf8(r.legenda),
-                                                                 QLatin1String(r.controle ? r.controle : r.coluna))
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(r.banco)
+                         .arg(QString::fromUtf8(r.legenda), QLatin1String(r.controle ? r.controle : r.coluna))
+                         .arg(r.semTab)
                          .toStdString());
         Adiciona(r.banco, r.leiaute, r.legenda, [&] {
             if (r.grupo)
@@ -123,10 +136,15 @@ TEST_F(TelaTest, UmValorRecusadoNaSaidaNaoFicaNaLinhaNemEGravado)
             ASSERT_TRUE(ui::AsControl(c)->CanFocus());
             const QVariant antes = Instrucoes().FieldByName(QLatin1String(r.coluna)).Value();
             script->Take();
-            Preenche(c, r.ruim);
-            EXPECT_TRUE(script->Texts().contains(r.mensagem)) << script->Texts().join(" | ").toStdString();
-            EXPECT_EQ(Instrucoes().FieldByName(QLatin1String(r.coluna)).Value(), antes) << "the row keeps what it held";
-            script->Take();
+            if (r.semTab) {
+                ui::AsControl(c)->SetFocus();
+                testsupport::Digita(c, r.ruim);
+            } else {
+                Preenche(c, r.ruim);
+                EXPECT_TRUE(script->Texts().contains(r.mensagem)) << script->Texts().join(" | ").toStdString();
+                EXPECT_EQ(Instrucoes().FieldByName(QLatin1String(r.coluna)).Value(), antes) << "the row keeps what it held";
+                script->Take();
+            }
             Grava();
             const QStringList gravando = script->Texts();
             EXPECT_TRUE(form->Visible()) << "the save is refused";
