@@ -1099,11 +1099,6 @@ QStringList ServerSchemaProblems(db::Connection &c)
     return missing.isEmpty() ? QStringList() : missing.split(QLatin1Char(','));
 }
 
-QString CollationProblem(const ServerStatement &run)
-{
-    return run(CollationProblemSql()).toString();
-}
-
 std::unique_ptr<db::Connection> OpenForTool(const QString &location)
 {
     Install();

@@ -121,12 +121,10 @@ QList<QVariantList> ServerRows(db::Connection &connection, const QString &server
 // schema is complete. Only reads.
 QStringList ServerSchemaProblems(db::Connection &connection);
 
-// Why the server database cannot hold the module as it was created (its
-// text ordering), for the user; empty when it can.
-QString CollationProblem(const ServerStatement &run);
 // The checks before a schema is created, each a query of the server giving
-// the reason for the user or nothing; the creation script raises them at its
-// head too.
+// the reason for the user or nothing (the text ordering the database was
+// created with, the role, what it already holds); the creation script
+// raises them at its head too.
 QString CollationProblemSql();
 QString SuperuserProblemSql();
 QString TablesProblemSql();

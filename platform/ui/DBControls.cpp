@@ -175,11 +175,13 @@ void TDataAware::ExitData(const std::function<void()> &baseExit)
 
 void TDataAware::CheckExit(const std::function<void()> &handler)
 {
+    // Taken now: a handler giving the control the focus back before it refuses enters it again.
+    const std::optional<QVariant> before = m_beforeExit;
     const int dialogs = DialogsShown();
     try {
         handler();
     } catch (const std::exception &e) {
-        Refuse(e, dialogs, m_beforeExit);
+        Refuse(e, dialogs, before);
         throw;
     }
 }

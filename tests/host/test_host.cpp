@@ -599,6 +599,7 @@ TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
         QString database;
         const char *password;   // PGPASSWORD of the host's environment, or none
         const char *message;
+        const char *serviceFile = nullptr;   // in place of the test's own
     };
     const Caso casos[] = {
         {"servidor parado", QStringLiteral("host=%1 dbname=erp user=clerk").arg(fechado), nullptr,
@@ -610,6 +611,7 @@ TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
         {"URI ilegível com a senha", QStringLiteral("postgresql://clerk:%1%zz@/erp").arg(QLatin1String(kSegredo)), nullptr,
          "os parâmetros de conexão são inválidos"},
         {"serviço desconhecido", QStringLiteral("service=erp"), nullptr, "o serviço \"erp\" não está definido"},
+        {"arquivo de serviços ausente", QStringLiteral("service=erp"), nullptr, "o arquivo de serviços", "sem-servicos.conf"},
         {"senha errada", QStringLiteral("host=%1 dbname=erp user=clerk").arg(recusa), kSegredo,
          "o servidor recusou o usuário ou a senha (usuário \"clerk\")"},
         {"sem senha", QStringLiteral("host=%1 dbname=erp user=clerk").arg(recusa), nullptr,
@@ -621,7 +623,7 @@ TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         const Execucao r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", c.database}, &home, [&](QProcessEnvironment &e) {
-            e.insert(QStringLiteral("PGSERVICEFILE"), servicos);
+            e.insert(QStringLiteral("PGSERVICEFILE"), c.serviceFile ? home.filePath(QLatin1String(c.serviceFile)) : servicos);
             e.insert(QStringLiteral("PGPASSFILE"), home.filePath(QStringLiteral("sem-pgpass")));
             e.remove(QStringLiteral("PGPASSWORD"));
             if (c.password)

@@ -178,9 +178,11 @@ TEST_F(ExitRefusals, WhatEndsARefusalAndAHandlerRunApartFromTheExit)
     nome->setGeometry(10, 10, 200, 24);
     auto *other = new TEdit(form, "Outro");
     other->setGeometry(10, 50, 200, 24);
+    // The focus given back to the edit before the refusal, as handlers do.
     auto recusa = [nome](QObject *) {
         if (nome->Text().startsWith("Recusado")) {
             MessageDlg("Não!", mtError, mbOK);
+            nome->SetFocus();
             rtl::Abort();
         }
     };
