@@ -6,11 +6,11 @@
 // interface with them.
 #include "platform/db/PgConnection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/ServerBinds.h"
 #include "platform/db/server/PgErrors.h"
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/server/PgStatement.h"
 
-#include <QRegularExpression>
 
 namespace db {
 
@@ -170,18 +170,21 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
     }
 }
 
-std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStringList &bindNames, bool persistent)
+std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, bool persistent)
 {
-    const std::shared_ptr<const Prepared> p = PrepareOnServer(sql);
+    const std::shared_ptr<const Prepared> p = PrepareOnServer(statement.sql);
     // A kept query is a dataset's, read as its grid shows it; one that
     // locks its rows takes them all as it runs (a held cursor could not).
-    static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression locking(QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+)?(UPDATE|SHARE|KEY\\s+SHARE)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const SessionValue local = sessionValueOf(sql);
-    const bool throughCursor = persistent && local == SessionValue::None && PQnfields(p->description.get()) > 0
-                               && query.match(sql).hasMatch() && !locking.match(sql).hasMatch();
-    return std::make_unique<PgStatement>(*this, sql, bindNames, *p, throughCursor, local);
+    const SessionValue local = sessionValueOf(statement.kind);
+    const bool throughCursor = persistent && statement.kind == StatementKind::Query && PQnfields(p->description.get()) > 0;
+    return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, *p, throughCursor, local);
+}
+
+Connection::BindValues PgConnection::TypedBinds(BindValues value, BindTypes typeOf) const
+{
+    return [value = std::move(value), typeOf = std::move(typeOf)](const QString &name) {
+        return ServerBindValue(value(name), typeOf(name));
+    };
 }
 
 } // namespace pg

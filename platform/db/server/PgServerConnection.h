@@ -58,7 +58,9 @@ public:
     int Execute(const QString &sqliteSql, const QVariantList &binds) override;
     QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds) override;
     QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds) override;
-    std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames, bool persistent) override;
+    using Connection::Prepare;
+    std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent) override;
+    BindValues TypedBinds(BindValues value, BindTypes typeOf) const override;
     qint64 NextSequenceValue(const QString &sequence) override;
     Connection &Sequences() override;
 

@@ -2,20 +2,14 @@
 // short: its reader takes what it still wants first.
 #include "platform/db/server/PgStatement.h"
 
-#include <QRegularExpression>
 
 namespace db::pg {
 
-SessionValue sessionValueOf(const QString &sql)
+SessionValue sessionValueOf(StatementKind kind)
 {
-    static const QRegularExpression only(
-        QStringLiteral("^\\s*SELECT\\s+oracompat\\.(sysuser|sysuid)\\(\\)(\\s+AS)?(\\s+(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_]*))?"
-                       "\\s+FROM\\s+oracompat\\.dual\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = only.match(sql);
-    if (!m.hasMatch())
-        return SessionValue::None;
-    return m.captured(1).compare(QLatin1String("sysuser"), Qt::CaseInsensitive) == 0 ? SessionValue::User : SessionValue::UserId;
+    return kind == StatementKind::SessionUser     ? SessionValue::User
+           : kind == StatementKind::SessionUserId ? SessionValue::UserId
+                                                  : SessionValue::None;
 }
 
 void PgConnection::FinishReading()

@@ -11,7 +11,7 @@ namespace db::pg {
 // What a query of DUAL reads when it reads nothing but the session's user
 // name or id, which the connection itself hands the server.
 enum class SessionValue { None, User, UserId };
-SessionValue sessionValueOf(const QString &sql);
+SessionValue sessionValueOf(StatementKind kind);
 
 class PgStatement final : public Statement {
 public:

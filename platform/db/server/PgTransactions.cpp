@@ -5,7 +5,6 @@
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/server/PgStatement.h"
 
-#include <QRegularExpression>
 
 namespace db::pg {
 
@@ -49,7 +48,10 @@ void PgConnection::Commit()
     try {
         ExecuteNative(QStringLiteral("COMMIT"));
     } catch (...) {
-        m_begun = false;
+        // Lost with the session, the transaction is still the caller's to
+        // end, as one whose commit failed on the file: its Rollback tells
+        // the datasets that their changes were not written.
+        m_begun = !Alive();
         TransactionEnded(false);
         throw;
     }
@@ -101,10 +103,8 @@ void PgConnection::Rollback()
 // there fails with that statement, inside the same transaction.
 bool PgConnection::Defer(const QByteArray &command)
 {
-    static const QRegularExpression savepoint(QStringLiteral("^(SAVEPOINT|RELEASE( SAVEPOINT)?) [A-Z_][A-Z0-9_]*$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromUtf8(command).trimmed();
-    const bool begin = text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0;
+    const StatementKind kind = ClassifyStatement(QString::fromUtf8(command));
+    const bool begin = kind == StatementKind::Begin;
     // A BEGIN may wait for a session that is still to be made again.
     if (!Alive() && !(begin && !m_begun))
         return false;
@@ -115,7 +115,7 @@ bool PgConnection::Defer(const QByteArray &command)
         if (status != PQTRANS_IDLE || m_deferredBegin)
             return false;
         m_deferredBegin = true;
-    } else if (!savepoint.match(text).hasMatch() || !(m_deferredBegin || status == PQTRANS_INTRANS)) {
+    } else if (kind != StatementKind::Savepoint || !(m_deferredBegin || status == PQTRANS_INTRANS)) {
         return false;
     }
     m_deferred << command;
