@@ -79,12 +79,14 @@ const KnownError kKnownErrors[] = {
     {"ORA-01722", "Número inválido."},
     {"ORA-01031", "Privilégios insuficientes."},
     {"ORA-00060", "Conflito com outra sessão ao gravar: nada foi gravado; tente de novo."},
-    {"ORA-03113", "A conexão com o servidor de banco de dados foi perdida: nada foi gravado."},
+    {"ORA-03113", "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente."},
+    {"ORA-03114", "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente."},
 };
 
 // The user's text for a database error: the known classes in Portuguese, an
-// application error (ORA-20000 to ORA-20999) by its own text, anything else
-// by its first line.
+// application error (ORA-20000 to ORA-20999) and a cancelled operation
+// (ORA-01013, worded by the connection with its time-out) by their own text,
+// anything else by its first line.
 QString ErrorMessage(const QString &raw)
 {
     const QString firstLine = raw.section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -93,7 +95,7 @@ QString ErrorMessage(const QString &raw)
     if (!m.hasMatch())
         return firstLine;
     const int number = m.captured(1).toInt();
-    if (number >= 20000 && number <= 20999) {
+    if ((number >= 20000 && number <= 20999) || number == 1013) {
         QString text = firstLine.mid(m.capturedEnd()).trimmed();
         if (text.startsWith(QLatin1Char(':')))
             text = text.mid(1).trimmed();

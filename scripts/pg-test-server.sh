@@ -2,8 +2,12 @@
 # A private PostgreSQL server for one test run: made in a folder of its own,
 # reachable only on a Unix socket in that folder, trusted for local users,
 # and removed when stopped. Run as root, the server runs as "postgres".
-#   pg-test-server.sh start <folder>   prints nothing; the socket is <folder>
+#   pg-test-server.sh start <folder> [durable]   prints nothing; the socket is <folder>
 #   pg-test-server.sh stop <folder>
+#   pg-test-server.sh kill <folder>     stops it as a power cut would, data kept
+#   pg-test-server.sh resume <folder>   starts it again on that data
+# A durable server waits for the disk as a production one does (fsync and
+# synchronous commit on), for the tests of what a crash leaves behind.
 set -euo pipefail
 action="$1"
 dir="$2"
@@ -22,10 +26,20 @@ case "$action" in
     mkdir -p "$dir"
     if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; fi
     as_server "$BIN/initdb" -A trust -U postgres -E UTF8 --locale=C.UTF-8 -D "$dir/data" >/dev/null
-    # A test server holds nothing worth keeping: no waiting for the disk.
-    as_server "$BIN/pg_ctl" -D "$dir/data" -w -l "$dir/log" \
-      -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-      start >/dev/null
+    if [ "${3:-}" = durable ]; then
+      disk="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"
+    else
+      # A test server holds nothing worth keeping: no waiting for the disk.
+      disk="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    fi
+    echo "-k $dir -c listen_addresses='' $disk -c max_connections=200" >"$dir/options"
+    as_server "$BIN/pg_ctl" -D "$dir/data" -w -l "$dir/log" -o "$(cat "$dir/options")" start >/dev/null
+    ;;
+  kill)
+    as_server "$BIN/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+    ;;
+  resume)
+    as_server "$BIN/pg_ctl" -D "$dir/data" -w -l "$dir/log" -o "$(cat "$dir/options")" start >/dev/null
     ;;
   stop)
     if [ -f "$dir/data/postmaster.pid" ]; then
@@ -34,7 +48,7 @@ case "$action" in
     rm -rf "$dir"
     ;;
   *)
-    echo "usage: $0 start|stop <folder>" >&2
+    echo "usage: $0 start <folder> [durable] | stop|kill|resume <folder>" >&2
     exit 2
     ;;
 esac

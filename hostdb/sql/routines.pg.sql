@@ -104,8 +104,9 @@ CREATE FUNCTION tolva.pkg_tolva__get_no_delete() RETURNS numeric LANGUAGE sql ST
   $$ SELECT tolva.pkg_tolva__direito('NO_DELETE') $$;
 
 -- The user's text for a database error: the known classes in Portuguese, an
--- application error (ORA-20000 to ORA-20999) by its own text, anything else
--- by its first line.
+-- application error (ORA-20000 to ORA-20999) and a cancelled operation
+-- (ORA-01013, worded by the connection with its time-out) by their own text,
+-- anything else by its first line.
 CREATE FUNCTION tolva.pkg_erro__mensagem_erro(p_erro text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
   v_linha text := btrim(split_part(p_erro, E'\n', 1));
@@ -119,7 +120,7 @@ BEGIN
   IF v_codigo IS NULL THEN
     RETURN v_linha;
   END IF;
-  IF v_codigo::int BETWEEN 20000 AND 20999 THEN
+  IF v_codigo::int BETWEEN 20000 AND 20999 OR v_codigo = '01013' THEN
     v_texto := btrim(substr(v_linha, position('ORA-' || v_codigo IN v_linha) + 9));
     IF left(v_texto, 1) = ':' THEN
       v_texto := btrim(substr(v_texto, 2));
@@ -140,7 +141,8 @@ BEGIN
     WHEN '01722' THEN 'Número inválido.'
     WHEN '01031' THEN 'Privilégios insuficientes.'
     WHEN '00060' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
-    WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida: nada foi gravado.'
+    WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
+    WHEN '03114' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     ELSE v_linha END;
 END
 $$;

@@ -454,6 +454,14 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
          QStringLiteral("Título bloqueado para alteração")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('Falha qualquer\nsegunda linha')", QStringLiteral("Falha qualquer")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12345: outra coisa')", QStringLiteral("ORA-12345: outra coisa")},
+        // The server connection's own failures: lost, not made again, and a
+        // time-out, which names its limit in the connection's words.
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-03113: end-of-file on communication channel: (server closed)')",
+         QStringLiteral("A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-03114: not connected to ORACLE: (no server)')",
+         QStringLiteral("A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-01013: O servidor não respondeu no tempo limite de 60 s.')",
+         QStringLiteral("O servidor não respondeu no tempo limite de 60 s.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(NULL)", QVariant()},
         {"SELECT \"TOLVA.FORMATA_CNPJ\"('11222333000181')", QStringLiteral("11.222.333/0001-81")},
         {"SELECT \"TOLVA.FORMATA_CNPJ\"('11.222.333/0001-81')", QStringLiteral("11.222.333/0001-81")},

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         hostdb::Install();
-        conn = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+        conn = AbreBanco();
         base = std::make_unique<db::TDatabase>(QStringLiteral("Data_Base"));
         base->SetHandle(conn.get());
         Executa(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(1); END;"));
@@ -43,6 +43,8 @@ protected:
         base.reset();
         conn.reset();
     }
+    // The database with the demo data the test works on.
+    virtual std::unique_ptr<db::Connection> AbreBanco() { return hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true); }
     QVariant Valor(const QString &sql, const QVariantMap &binds = {}) { return sqlteste::Valor(sql, binds); }
     void Executa(const QString &sql, const QVariantMap &binds = {}) { sqlteste::Executa(sql, binds); }
     // The browse as the contract detail prepares it: the title query opened

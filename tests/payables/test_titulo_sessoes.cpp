@@ -288,6 +288,6 @@ TEST_F(SessoesTest, ConexaoDerrubadaNoMeioDaGravacaoNaoDeixaNadaPelaMetade)
     ui::Application()->OnException = nullptr;
     frame::F_Erro->Free();
     frame::F_Erro = nullptr;
-    EXPECT_EQ(mostrada.toStdString(), "A conexão com o servidor de banco de dados foi perdida: nada foi gravado.");
+    EXPECT_EQ(mostrada.toStdString(), "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.");
     EXPECT_EQ(vinculos(), 11);
 }

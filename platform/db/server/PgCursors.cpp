@@ -1,0 +1,277 @@
+// Server cursors, which a grid reads batch by batch while the session runs
+// other statements, and the read transaction of the connection's own that
+// a cursor declared outside the caller's transaction lives in.
+#include "platform/db/server/PgErrors.h"
+#include "platform/db/server/PgServerConnection.h"
+#include "platform/db/server/PgStatement.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace db::pg {
+
+QByteArray PgConnection::OpenCursor(PgStatement *reader)
+{
+    const QByteArray name = "tolva_cursor_" + QByteArray::number(++m_nextCursor);
+    m_cursors.insert(name, {reader, m_begun && TransactionOpen()});
+    return name;
+}
+
+void PgConnection::CloseCursor(const QByteArray &name)
+{
+    auto it = m_cursors.find(name);
+    if (it != m_cursors.end())
+        it->reader = nullptr;
+}
+
+bool PgConnection::StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch)
+{
+    if (!m_readOpen || cursor != m_readCursor || m_reading || !Alive())
+        return false;
+    FinishReading();
+    m_timedOut = false;
+    ++g_roundTrips;
+    if (!PQsendQuery(m_conn, fetch.constData()))
+        Fail(nullptr);
+    PQsetSingleRowMode(m_conn);
+    m_streaming = reader;
+    return true;
+}
+
+PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
+                                       const QVariantList &values)
+{
+    FinishReading();
+    Ready();
+    // A session made again knows no cursor of the lost one.
+    if (!p && !m_cursors.contains(cursor))
+        throw EDatabaseError(lostText(nullptr));
+    // A batch of the read transaction's own cursor goes on in it, under the
+    // settings its query started with; anything else ends it first.
+    const bool keep = m_readOpen && !p && cursor == m_readCursor;
+    if (!keep)
+        SyncSession();
+    const Values v = p ? valuesOf(p->paramTypes, values, State(QLatin1String(kNlsNumericCharacters))) : Values{};
+    if (g_statementHook && p) {
+        std::vector<std::optional<QByteArray>> hooked;
+        for (size_t i = 0; i < v.pointers.size(); ++i)
+            hooked.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
+        g_statementHook(p->sql, hooked);
+    }
+    const bool inside = m_begun && TransactionOpen();
+    const QByteArrayList ending = keep ? QByteArrayList() : ReadEndCommands();
+    // A declaration outside the caller's transaction opens a read
+    // transaction of the connection's own.
+    const bool reading = p && !inside;
+    QList<QByteArray> sent = m_deferred;
+    DropDeferred();
+    if (inside)
+        sent << "SAVEPOINT oracle_statement";
+    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        if (it->reader) {
+            ++it;
+            continue;
+        }
+        sent << "CLOSE " + it.key();
+        it = m_cursors.erase(it);
+    }
+    if (reading)
+        sent << "BEGIN";
+    const int first = int(sent.size());
+    sent << commands;
+    const int last = int(sent.size()) - 1;
+    if (inside)
+        sent << "RELEASE SAVEPOINT oracle_statement";
+    ++g_roundTrips;
+    // The first command of a pipeline inherits the row-by-row reading of a
+    // statement read so before it: one that returns nothing (a savepoint, a
+    // close, a declaration) takes it; a lone FETCH goes without a pipeline.
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty();
+    if (pipelined && !PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    const int ended = QueueCommands(ending);
+    for (int i = 0; i < sent.size(); ++i) {
+        const bool bound = i == first && p;
+        if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
+                               bound ? p->paramTypes.data() : nullptr, bound ? v.pointers.data() : nullptr,
+                               bound ? v.lengths.data() : nullptr, bound ? v.formats.data() : nullptr, 0)) {
+            if (pipelined)
+                PQexitPipelineMode(m_conn);
+            Fail(nullptr);
+        }
+    }
+    if (pipelined && !PQpipelineSync(m_conn))
+        Fail(nullptr);
+    ReadEndAnswers(ended);
+    // Each command's results end with a null; the sync's answer ends all.
+    Result rows;
+    QString error;
+    auto take = [&](int command, PGresult *r) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
+            error = ErrorOf(r, p ? p->sql : QByteArray());
+        if (command == last && status == PGRES_TUPLES_OK)
+            rows.Reset(r);
+        else
+            PQclear(r);
+    };
+    if (pipelined) {
+        PipelineResults(take);
+        PQexitPipelineMode(m_conn);
+    } else {
+        while (PGresult *r = Receive())
+            take(last, r);
+    }
+    if (error.isEmpty() && !Alive())
+        error = ErrorOf(nullptr);
+    if (reading && Alive()) {
+        m_readOpen = true;
+        m_readCursor = cursor;
+        ++m_readGeneration;
+    }
+    if (!error.isEmpty()) {
+        if (inside && Alive()) {
+            ++g_roundTrips;
+            PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+        }
+        if ((reading || keep) && Alive())
+            AbortRead();
+        throw EDatabaseError(error);
+    }
+    if (reading)
+        PostReadEnd();
+    return rows.Release();
+}
+
+void PgConnection::InterruptCursors(bool transactionOnly)
+{
+    QList<PgStatement *> readers;
+    for (const Cursor &c : std::as_const(m_cursors))
+        if (c.reader && (c.inTransaction || !transactionOnly))
+            readers << c.reader;
+    for (PgStatement *reader : readers) {
+        if (!reader->OnInterrupt)
+            continue;
+        const auto interrupt = reader->OnInterrupt;
+        try {
+            interrupt();
+        } catch (const rtl::Exception &) {
+            // What could not be read is out of reach; its reader says so.
+        }
+    }
+}
+
+void PgConnection::CursorsLost(bool transactionOnly, const QString &why)
+{
+    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        if (transactionOnly && !it->inTransaction) {
+            ++it;
+            continue;
+        }
+        if (it->reader)
+            it->reader->CursorLost(why);
+        it = m_cursors.erase(it);
+    }
+    if (!transactionOnly) {
+        m_readOpen = false;
+        m_readCursor.clear();
+        m_streaming = nullptr;
+    }
+}
+
+QByteArrayList PgConnection::ReadEndCommands()
+{
+    if (!m_readOpen)
+        return {};
+    m_readOpen = false;
+    QByteArrayList commands;
+    auto it = m_cursors.find(m_readCursor);
+    if (it != m_cursors.end() && !it->reader) {
+        commands << "CLOSE " + m_readCursor;
+        m_cursors.erase(it);
+    }
+    commands << "COMMIT";
+    return commands;
+}
+
+void PgConnection::ReadEnded(const QString &error)
+{
+    const QByteArray cursor = std::exchange(m_readCursor, QByteArray());
+    if (error.isEmpty())
+        return;
+    // The rest of the rows could not be stored (the query failed further
+    // on): the transaction is undone, and whatever the session's routines
+    // set in it, and the cursor is gone; its reader says why.
+    m_sentSession.clear();
+    auto it = m_cursors.find(cursor);
+    if (it == m_cursors.end())
+        return;
+    if (it->reader)
+        it->reader->CursorLost(error);
+    m_cursors.erase(it);
+}
+
+void PgConnection::ReadEndAnswers(int commands)
+{
+    if (commands == 0)
+        return;
+    QString error;
+    for (const std::shared_ptr<PGresult> &r : PipelineAnswers(commands)) {
+        const ExecStatusType s = PQresultStatus(r.get());
+        if (error.isEmpty() && (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE))
+            error = ErrorOf(r.get());
+    }
+    if (error.isEmpty() && !Alive())
+        error = ErrorOf(nullptr);
+    ReadEnded(error);
+}
+
+void PgConnection::EndRead()
+{
+    if (m_reading)
+        return;
+    FinishReading();
+    // Not while another statement's answers are still arriving.
+    if (!m_readOpen || !m_statementDone || !Alive() || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        return;
+    ++g_roundTrips;
+    if (!PQenterPipelineMode(m_conn))
+        return;
+    const int ended = QueueReadEnd();
+    ReadEndAnswers(ended);
+    PQexitPipelineMode(m_conn);
+}
+
+void PgConnection::AbortRead()
+{
+    m_readOpen = false;
+    m_readCursor.clear();
+    m_sentSession.clear();
+    if (Alive() && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        ++g_roundTrips;
+        PQclear(Exec("ROLLBACK"));
+    }
+}
+
+void PgConnection::PostReadEnd()
+{
+    // The ending runs on the thread the connection was made on: used from
+    // another, it waits for the next statement instead.
+    if (!QCoreApplication::instance() || m_events.thread() != QThread::currentThread())
+        return;
+    const int generation = m_readGeneration;
+    QMetaObject::invokeMethod(
+        &m_events,
+        [this, generation] {
+            if (generation != m_readGeneration)
+                return;
+            try {
+                EndRead();
+            } catch (const std::exception &) {
+                // The next statement finds what went wrong.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace db::pg

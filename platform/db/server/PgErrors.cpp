@@ -1,0 +1,261 @@
+// Every failure of the server is told here: by the server's SQLSTATE and
+// libpq's status, never by the words of a message, which a server or a
+// libpq with translations writes in the language of its own locale.
+#include "platform/db/server/PgErrors.h"
+#include "platform/db/server/PgValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cstring>
+
+namespace db::pg {
+
+namespace {
+
+// What the Oracle text carries after its code.
+enum class Detail {
+    None,
+    Message,      // the server's own message
+    Object,       // SCHEMA.TABLE.COLUMN the failure names
+    KeyColumns,   // the key's columns, qualified by their table
+    Constraint,   // the constraint's name
+    Column,       // the column where the server names it, else its message
+    Reference,    // a foreign key: which side of it failed
+    Lost,         // the connection went
+};
+
+struct StateCode {
+    const char *state;   // a whole SQLSTATE, or its class alone (two characters)
+    const char *oracle;  // the text, %1 its detail
+    Detail detail;
+};
+
+// The server's states as Oracle's errors, which the module's error
+// translation words in Portuguese. A state not here keeps its SQLSTATE in
+// the text.
+const StateCode kStates[] = {
+    {"23505", "ORA-00001: unique constraint (%1) violated", Detail::KeyColumns},
+    {"23502", "ORA-01400: cannot insert NULL into (%1)", Detail::Object},
+    {"23503", "", Detail::Reference},
+    {"23514", "ORA-02290: check constraint (%1) violated", Detail::Constraint},
+    {"22001", "ORA-12899: value too large for column %1", Detail::Column},
+    {"42P01", "ORA-00942: table or view does not exist (%1)", Detail::Message},
+    {"3F000", "ORA-00942: table or view does not exist (%1)", Detail::Message},
+    {"42703", "ORA-00904: %1: invalid identifier", Detail::Message},
+    {"42883", "ORA-00904: %1: invalid identifier", Detail::Message},
+    {"55P03", "ORA-00054: resource busy (%1)", Detail::Message},
+    {"40P01", "ORA-00060: deadlock detected while waiting for resource (%1)", Detail::Message},
+    {"40001", "ORA-08177: can't serialize access for this transaction (%1)", Detail::Message},
+    {"22012", "ORA-01476: divisor is equal to zero", Detail::None},
+    {"22P02", "ORA-01722: invalid number (%1)", Detail::Message},
+    {"42501", "ORA-01031: insufficient privileges (%1)", Detail::Message},
+    {"42601", "ORA-00900: invalid SQL statement (%1)", Detail::Message},
+    {"57014", "ORA-01013: A operação foi cancelada no servidor de banco de dados e não foi gravada (%1).", Detail::Message},
+    {"57P01", "", Detail::Lost},   // the server shut down
+    {"57P02", "", Detail::Lost},   // another of its processes crashed
+    {"57P03", "", Detail::Lost},   // it is starting or stopping
+    {"08", "", Detail::Lost},
+    {"53300", "ORA-00018: maximum number of sessions exceeded (%1)", Detail::Message},
+    {"53100", "ORA-01653: unable to extend table: the server's disk is full (%1)", Detail::Message},
+    {"53", "ORA-04030: out of process memory (%1)", Detail::Message},
+};
+
+const StateCode *codeOf(const QString &state)
+{
+    for (const StateCode &k : kStates)
+        if (std::strlen(k.state) == 5 ? state == QLatin1String(k.state) : state.startsWith(QLatin1String(k.state)))
+            return &k;
+    return nullptr;
+}
+
+QString objectName(const PGresult *r)
+{
+    QStringList parts;
+    for (int field : {PG_DIAG_SCHEMA_NAME, PG_DIAG_TABLE_NAME, PG_DIAG_COLUMN_NAME}) {
+        const char *v = PQresultErrorField(r, field);
+        if (v && *v)
+            parts << text(v).toUpper();
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+// The columns of a key's detail ("Key (a, b)=(1, 2) ..."), qualified as the
+// SQLite side names them; the parenthesis is the server's syntax, the same
+// in every language.
+QString keyColumns(const PGresult *r)
+{
+    const QString detail = text(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL));
+    static const QRegularExpression key(QStringLiteral("^[^(]*\\(([^)]*)\\)="));
+    const QRegularExpressionMatch m = key.match(detail);
+    const QString table = objectName(r);
+    if (!m.hasMatch())
+        return table.isEmpty() ? text(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME)).toUpper() : table;
+    QStringList columns;
+    for (const QString &c : m.captured(1).split(QLatin1Char(',')))
+        columns << (table.isEmpty() ? QString() : table + QLatin1Char('.')) + c.trimmed().toUpper();
+    return columns.join(QLatin1String(", "));
+}
+
+// A foreign key fails on one of two sides: a child written without its
+// parent, or a parent changed under its children. The server names the
+// child's table either way; the statement that failed tells the side
+// (a routine's statement is not seen: its message names three objects on
+// the parent's side, two on the child's).
+bool childFound(const PGresult *r, const QByteArray &statement)
+{
+    static const QRegularExpression verb(QStringLiteral("^\\s*(DELETE|INSERT|UPDATE)\\b(?:\\s+(?:FROM|INTO))?\\s+([\\w.\"]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = verb.match(QString::fromUtf8(statement));
+    if (m.hasMatch()) {
+        const QString what = m.captured(1).toUpper();
+        if (what == QLatin1String("DELETE"))
+            return true;
+        if (what == QLatin1String("INSERT"))
+            return false;
+        QString target = m.captured(2).remove(QLatin1Char('"')).toLower();
+        target = target.section(QLatin1Char('.'), -1);
+        return target != text(PQresultErrorField(r, PG_DIAG_TABLE_NAME)).toLower();
+    }
+    return text(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).count(QLatin1Char('"')) >= 6;
+}
+
+} // namespace
+
+QString lostText(PGconn *conn, const QString &serverSaid)
+{
+    const QString why = !serverSaid.isEmpty() ? serverSaid : conn ? text(PQerrorMessage(conn)).simplified() : QString();
+    return QStringLiteral("ORA-03113: end-of-file on communication channel: A conexão com o servidor de banco de dados foi "
+                          "perdida; a operação não foi gravada. Tente novamente.%1")
+        .arg(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+}
+
+QString timeoutText(int milliseconds)
+{
+    const QString limit = milliseconds % 1000 == 0 ? QStringLiteral("%1 s").arg(milliseconds / 1000)
+                                                   : QStringLiteral("%1 ms").arg(milliseconds);
+    return QStringLiteral("ORA-01013: O servidor de banco de dados não respondeu no tempo limite de %1; a operação foi "
+                          "cancelada e não foi gravada. Tente novamente.")
+        .arg(limit);
+}
+
+QString errorText(const PGresult *r, PGconn *conn, const QByteArray &statement)
+{
+    const QString message = text(r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn)).trimmed();
+    // A routine's own error (RAISE of an Oracle text) travels as it is.
+    if (message.startsWith(QLatin1String("ORA-")))
+        return message;
+    if (!r || PQstatus(conn) == CONNECTION_BAD)
+        return lostText(conn);
+    const QString state = text(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    const StateCode *k = codeOf(state);
+    if (!k)
+        return QStringLiteral("ORA-00600: %1 (SQLSTATE %2)").arg(message, state);
+    const QString oracle = QString::fromUtf8(k->oracle);
+    switch (k->detail) {
+    case Detail::None:
+        return oracle;
+    case Detail::Message:
+        return oracle.arg(message);
+    case Detail::Object:
+        return oracle.arg(objectName(r));
+    case Detail::KeyColumns:
+        return oracle.arg(keyColumns(r));
+    case Detail::Constraint:
+        return oracle.arg(text(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME)).toUpper());
+    case Detail::Column: {
+        const QString column = text(PQresultErrorField(r, PG_DIAG_COLUMN_NAME));
+        return column.isEmpty() ? oracle.arg(QStringLiteral("(%1)").arg(message))
+                                : oracle.arg(QStringLiteral("\"%1\"").arg(objectName(r).replace(QLatin1Char('.'), QLatin1String("\".\""))));
+    }
+    case Detail::Reference:
+        return childFound(r, statement) ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
+                                        : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    case Detail::Lost:
+        return lostText(conn, message);
+    }
+    return oracle;
+}
+
+QString connectionProblem(PGconn *conn, const QString &location, const char *const *keywords, const char *const *values)
+{
+    // libpq's own words, on one line, for the technical text only.
+    const QString raw = text(PQerrorMessage(conn)).simplified();
+    QString what;
+    // What the session's own attempt shows comes first: a server that asked
+    // for a password is there.
+    const QString user = text(PQuser(conn));
+    if (PQconnectionNeedsPassword(conn))
+        what = QStringLiteral("o servidor pede uma senha e nenhuma foi encontrada (arquivo de senhas ~/.pgpass, "
+                              "arquivo de serviço ou variável PGPASSWORD)");
+    else if (PQconnectionUsedPassword(conn))
+        what = QStringLiteral("o servidor recusou o usuário ou a senha (usuário \"%1\")").arg(user);
+    else switch (PQpingParams(keywords, values, 1)) {
+    case PQPING_NO_ATTEMPT: {
+        // The parameters could not be used: a service that is not defined,
+        // or words libpq does not know.
+        QString service;
+        if (PQconninfoOption *options = PQconninfo(conn)) {
+            for (PQconninfoOption *o = options; o->keyword; ++o)
+                if (std::strcmp(o->keyword, "service") == 0 && o->val)
+                    service = text(o->val);
+            PQconninfoFree(options);
+        }
+        for (int i = 0; service.isEmpty() && keywords[i]; ++i) {
+            if (std::strcmp(keywords[i], "dbname") != 0 || !values[i])
+                continue;
+            char *error = nullptr;
+            if (PQconninfoOption *options = PQconninfoParse(values[i], &error)) {
+                for (PQconninfoOption *o = options; o->keyword; ++o)
+                    if (std::strcmp(o->keyword, "service") == 0 && o->val)
+                        service = text(o->val);
+                PQconninfoFree(options);
+            }
+            PQfreemem(error);
+        }
+        if (service.isEmpty()) {
+            what = QStringLiteral("os parâmetros de conexão são inválidos");
+            break;
+        }
+        // libpq reads the file PGSERVICEFILE names, or else the user's and
+        // the system's: a service in none of them may be a file never made.
+        const QString named = qEnvironmentVariable("PGSERVICEFILE");
+        const QString user = QDir::home().filePath(QStringLiteral(".pg_service.conf"));
+        const QString system = QDir(qEnvironmentVariable("PGSYSCONFDIR", QStringLiteral("/etc/postgresql-common")))
+                                   .filePath(QStringLiteral("pg_service.conf"));
+        const bool noFile = named.isEmpty() ? !QFile::exists(user) && !QFile::exists(system) : !QFile::exists(named);
+        what = noFile ? QStringLiteral("o arquivo de serviços \"%1\" não existe (PGSERVICEFILE ou ~/.pg_service.conf)")
+                            .arg(named.isEmpty() ? user : named)
+                      : QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços").arg(service);
+        break;
+    }
+    case PQPING_NO_RESPONSE:
+    case PQPING_REJECT:   // starting, stopping or recovering
+        what = QStringLiteral("o servidor de banco de dados não está respondendo");
+        break;
+    case PQPING_OK: {
+        // The server is there and refused this session. The same user let
+        // into another database: it is this one's that is missing (or
+        // closed to the user).
+        std::vector<const char *> k, v;
+        for (int i = 0; keywords[i]; ++i) {
+            k.push_back(keywords[i]);
+            v.push_back(values[i]);
+        }
+        k.push_back("dbname");
+        v.push_back("template1");
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        PGconn *other = PQconnectdbParams(k.data(), v.data(), 1);
+        const bool userIn = other && PQstatus(other) == CONNECTION_OK;
+        PQfinish(other);
+        what = userIn ? QStringLiteral("o banco de dados \"%1\" não existe no servidor").arg(text(PQdb(conn)))
+                      : QStringLiteral("o usuário \"%1\" não existe no servidor ou não pode entrar nele").arg(user);
+        break;
+    }
+    }
+    return QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados %1: %2 (%3).").arg(location, what, raw);
+}
+
+} // namespace db::pg

@@ -1,0 +1,256 @@
+#pragma once
+// The server connection's parts, each in a file of its own:
+//   PgSession.cpp        the libpq connection, its bounded waits, its loss and
+//                        remaking, and the session state (user, company,
+//                        rights) sent after every (re)connect
+//   PgTransactions.cpp   the caller's transaction: the deferred BEGIN and the
+//                        savepoint each statement runs under
+//   PgCursors.cpp        server cursors and the connection's read transaction
+//   PgPipeline.cpp       statements sent with the commands ahead of them in
+//                        one round trip, and their answers read
+//   PgStatementCache.cpp statements prepared on the server, least recently
+//                        used ones given up
+//   PgStatement.cpp      a statement's run and its rows
+//   PgErrors.cpp, PgValues.cpp   failures and values in the module's terms
+// PgConnection.cpp answers the Connection interface from them.
+#include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
+#include "platform/db/OracleFunctions.h"
+#include "platform/db/server/PgStatementCache.h"
+#include "platform/db/server/PgValues.h"
+
+#include <QHash>
+#include <QObject>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace db::pg {
+
+extern std::atomic<qint64> g_roundTrips;
+extern ServerStatementHook g_statementHook;
+
+struct Result {
+    PGresult *r = nullptr;
+    explicit Result(PGresult *result = nullptr) : r(result) {}
+    ~Result() { PQclear(r); }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    void Reset(PGresult *result)
+    {
+        PQclear(r);
+        r = result;
+    }
+    PGresult *Release() { return std::exchange(r, nullptr); }
+};
+
+class PgStatement;
+
+class PgConnection final : public Connection {
+public:
+    ~PgConnection() override;
+    Engine Kind() const override { return Engine::Postgres; }
+    static std::unique_ptr<PgConnection> Connect(const QString &location, const QString &userName);
+
+    // --- The Connection interface (PgConnection.cpp) ---
+    double ServerNow() override;
+    void ExecuteScript(const QString &sqliteText) override;
+    void ExecuteNative(const QString &text) override;
+    int Execute(const QString &sqliteSql, const QVariantList &binds) override;
+    QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds) override;
+    QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds) override;
+    using Connection::Prepare;
+    std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent) override;
+    BindValues TypedBinds(BindValues value, BindTypes typeOf) const override;
+    qint64 NextSequenceValue(const QString &sequence) override;
+    Connection &Sequences() override;
+
+    // --- The caller's transaction (PgTransactions.cpp) ---
+    bool InTransaction() const override;
+    void Begin() override;
+    void Commit() override;
+    void Rollback() override;
+
+    // --- The session (PgSession.cpp) ---
+    PGconn *Conn() const { return m_conn; }
+    // Before anything goes to the server: a connection found lost is made
+    // again, with the session state, unless the caller's transaction had
+    // sent something on it, which then fails whole (EDatabaseError).
+    void Ready();
+    // The next answer to what was sent, waiting at most the answer time-out
+    // (then the statement is cancelled, and a server that does not even
+    // answer that loses its session); nullptr once every answer came or
+    // the connection went.
+    PGresult *Receive();
+    // The Oracle text of a failure; a connection found lost is given up here.
+    QString ErrorOf(const PGresult *r, const QByteArray &statement = {});
+    [[noreturn]] void Fail(const PGresult *r, const QByteArray &statement = {}) { throw EDatabaseError(ErrorOf(r, statement)); }
+    bool Alive() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+    // In place of libpq's blocking calls, whose waits have no end: the
+    // answers of what was sent, the first failure or else the last result
+    // (nullptr if the connection went first).
+    PGresult *Collect();
+    PGresult *Exec(const QByteArray &sql);
+
+    // --- Pipeline (PgPipeline.cpp) ---
+    // Sends the statement with its values; rows come back one by one.
+    void Send(const Prepared &p, const QVariantList &values, bool singleRow);
+    // The next result of the statement sent; nullptr when all came.
+    PGresult *NextResult();
+    // Reads and drops whatever remains of the statement's results.
+    void Drain()
+    {
+        while (PGresult *r = NextResult())
+            PQclear(r);
+    }
+    // A statement reading rows, which must finish before another is sent.
+    PgStatement *m_reading = nullptr;
+    void FinishReading();
+
+    // --- Prepared statements (PgStatementCache.cpp) ---
+    std::shared_ptr<const Prepared> PrepareOnServer(const QString &sql);
+
+    // --- Cursors and the read transaction (PgCursors.cpp) ---
+    // Server cursors, for the statements a grid reads as it needs: the rest
+    // of the rows waits on the server while other statements run. Held
+    // over a commit; one declared in a transaction that is undone is gone.
+    QByteArray OpenCursor(PgStatement *reader);
+    // The cursor read to its end or given up; closed with the next commands.
+    void CloseCursor(const QByteArray &name);
+    // The cursor's declaration failed, or the server forgot it.
+    void ForgetCursor(const QByteArray &name) { m_cursors.remove(name); }
+    // Commands of `cursor` in one round trip: the cursors given up are
+    // closed first, and inside a transaction all run under the statement's
+    // savepoint, so that a failure undoes only them. The first command
+    // takes the values of `p` (a declaration); the result of the last is
+    // returned (rows of a FETCH).
+    PGresult *CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p = nullptr,
+                             const QVariantList &values = {});
+    // A batch of the read transaction's cursor, its rows handed to the
+    // reader one by one as they arrive rather than gathered whole first;
+    // before another command goes, the rest of the batch is taken for the
+    // reader. False when the cursor is not the read transaction's: its
+    // batch comes whole.
+    bool StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch);
+    void StreamEnded(PgStatement *reader)
+    {
+        if (m_streaming == reader)
+            m_streaming = nullptr;
+    }
+    // A failure inside the read transaction: it is rolled back, its cursor lost.
+    void AbortRead();
+
+private:
+    PgConnection() = default;
+
+    // --- Session ---
+    void AfterConnect();
+    // Opens the libpq connection from m_keywords/m_values; false if refused.
+    bool Reach();
+    // The connection went: what the server held of this session (its
+    // prepared statements, cursors, settings, transaction) is gone.
+    void Lost();
+    // Gives up a server that answers nothing, not even the cancel.
+    void Abandon();
+    // False when nothing arrived within the time allowed.
+    bool WaitForAnswer(int milliseconds);
+    // The session state kept on this side (user, clock, package state)
+    // copied to the server's settings "tolva.<key>" where they differ from
+    // what it holds, before a statement runs.
+    void SyncSession();
+    // A server routine changed the package state: the copy here follows.
+    static void Notice(void *connection, const PGresult *notice);
+    QHash<QString, QString> m_sentSession;   // setting (without "tolva.") -> value the server holds
+    PGconn *m_conn = nullptr;
+    std::vector<QByteArray> m_keywords, m_values;   // how to reach the server again
+    int m_answerTimeout = 0;                          // milliseconds
+    bool m_timedOut = false;                          // the statement sent was cancelled for it
+    QString m_abandoned;                              // why the session was given up
+
+    // --- Transaction ---
+    bool m_begun = false;
+    // Transaction commands held back to travel with the next statement
+    // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
+    QByteArrayList m_deferred;
+    bool m_deferredBegin = false;    // BEGIN is among them: nothing of the transaction was sent
+    // A transaction is open on the server, or will be with the next statement.
+    bool TransactionOpen() const { return m_deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
+    bool Defer(const QByteArray &command);
+    void DropDeferred()
+    {
+        m_deferred.clear();
+        m_deferredBegin = false;
+    }
+    void TransactionEnded(bool committed);
+
+    // --- Cursors ---
+    struct Cursor {
+        PgStatement *reader = nullptr;   // null once given up, waiting to be closed
+        bool inTransaction = false;      // declared in the transaction still open
+    };
+    QHash<QByteArray, Cursor> m_cursors;
+    int m_nextCursor = 0;
+    // Outside the caller's transaction a cursor is declared in a read
+    // transaction of the connection's own, so that the server hands its
+    // rows out batch by batch as they are fetched: the commit that would
+    // end an implicit transaction makes it run the whole query and store
+    // the result first. The transaction holds that one cursor; whatever
+    // else goes to the server commits it at the head of its own round trip
+    // (the cursor then held, its remaining rows stored, as before), and so
+    // does the program's return to its event loop, so that no session sits
+    // idle in a transaction holding its snapshot.
+    bool m_readOpen = false;
+    QByteArray m_readCursor;
+    PgStatement *m_streaming = nullptr;
+    int m_readGeneration = 0;
+    QObject m_events;   // the queued ending runs on its thread, and not after the connection went
+    void PostReadEnd();
+    // The commands that end the read transaction (its cursor closed first
+    // when given up, which spares storing its rest); the caller sends them
+    // ahead of its own and hands their answers to ReadEnded.
+    QByteArrayList ReadEndCommands();
+    void ReadEnded(const QString &error);
+    int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
+    void ReadEndAnswers(int commands);
+    // In a round trip of its own, when nothing else went to end it.
+    void EndRead();
+    // The readers of the cursors declared in the open transaction (or of
+    // every cursor) take the rows they still want.
+    void InterruptCursors(bool transactionOnly);
+    // The server forgot the cursors (of the transaction undone, or all).
+    void CursorsLost(bool transactionOnly, const QString &why = {});
+
+    // --- Pipeline ---
+    // Commands sent in the pipeline the caller has entered, with a sync of
+    // their own so that what follows runs whatever they give; returns how
+    // many went.
+    int QueueCommands(const QByteArrayList &commands);
+    // The answers of the commands of a pipeline, up to its sync: the first
+    // result of each (fewer if the connection went).
+    std::vector<std::shared_ptr<PGresult>> PipelineAnswers(int commands);
+    // Every result up to the pipeline's sync, each with the index of its
+    // command; ends too when the connection went or nothing more can come.
+    void PipelineResults(const std::function<void(int command, PGresult *r)> &each);
+    void EndStatement();
+    bool m_pipelined = false;        // the statement sent travels in a pipeline
+    bool m_guarded = false;          // and runs under its savepoint
+    bool m_statementDone = true;     // every result of the statement sent was read
+    bool m_statementFailed = false;
+    QByteArray m_statementSql;       // the statement sent, for its failure's words
+
+    // --- Prepared statements ---
+    StatementCache m_prepared;
+    void AsNumbers(Prepared &p, const QByteArray &utf8);
+    // The table column each result column reads, as the SQLite side names
+    // it; from the catalogue, once per table.
+    QStringList OriginsOf(const PGresult *description);
+    QHash<Oid, QHash<int, QString>> m_tableColumns;
+
+    // --- Plain statements (PgConnection.cpp) ---
+    QVariant SelectNative(const QString &sql);
+    // The statement run to its end, its whole result checked.
+    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
+    QList<QVariantList> RowsOf(const QString &sql, const QVariantList &binds, int limit);
+    QHash<QString, QString> m_sequenceNames;
+};
+
+} // namespace db::pg

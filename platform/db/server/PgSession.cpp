@@ -1,0 +1,356 @@
+// The session on the server: made, checked before each statement, made
+// again after it was lost, and given the session state each time. Every
+// wait for the server's answer ends: past the answer time-out the
+// statement is cancelled, and a server that does not answer the cancel
+// either loses the session.
+#include "platform/db/server/PgErrors.h"
+#include "platform/db/server/PgServerConnection.h"
+#include "platform/db/OracleFunctions.h"
+#include "platform/db/Routines.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace db {
+
+namespace {
+int answerTimeoutFromEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("MODULE_DB_ANSWER_TIMEOUT", &ok);
+    return ok && ms >= 0 ? ms : 60000;
+}
+std::atomic<int> g_answerTimeout{answerTimeoutFromEnvironment()};
+constexpr int kServerMajor = 15;
+} // namespace
+
+void SetServerAnswerTimeout(int milliseconds) { g_answerTimeout = milliseconds; }
+int ServerAnswerTimeout() { return g_answerTimeout; }
+
+namespace pg {
+
+PgConnection::~PgConnection()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+std::unique_ptr<PgConnection> PgConnection::Connect(const QString &location, const QString &userName)
+{
+    const QByteArray info = location.trimmed().toUtf8();
+    // The password comes from libpq's own sources only: one written into
+    // the parameters would be on the command line, in the process list
+    // and in the hand-over rows.
+    char *parseError = nullptr;
+    PQconninfoOption *options = PQconninfoParse(info.constData(), &parseError);
+    if (!options) {
+        // libpq quotes the piece it could not read, which may be a password
+        // ("invalid percent-encoded token"): only its own keywords are kept.
+        QString why = text(parseError).trimmed();
+        PQfreemem(parseError);
+        QStringList keywords{QStringLiteral("=")};
+        if (PQconninfoOption *defaults = PQconndefaults()) {
+            for (PQconninfoOption *o = defaults; o->keyword; ++o)
+                keywords << text(o->keyword);
+            PQconninfoFree(defaults);
+        }
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+        for (const QRegularExpressionMatch &m : quoted.globalMatch(QString(why)))
+            if (!keywords.contains(m.captured(1)))
+                why.replace(m.captured(0), QStringLiteral("\"...\""));
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: os parâmetros de conexão "
+                                            "são inválidos (%1).").arg(why));
+    }
+    bool password = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            password = true;
+    PQconninfoFree(options);
+    if (password)
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: a senha não pode vir nos "
+                                            "parâmetros de conexão; use o arquivo de senhas (~/.pgpass), o arquivo de serviço "
+                                            "ou a variável PGPASSWORD."));
+    std::unique_ptr<PgConnection> c(new PgConnection);
+    c->m_location = location.trimmed();
+    c->m_userName = userName.trimmed().toUpper();
+    c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
+    c->m_answerTimeout = ServerAnswerTimeout();
+    // Ahead of the parameters, so that they may say otherwise: a network
+    // server that stops answering, or a network that drops, is noticed
+    // within the answer time-out rather than the system's two hours.
+    const int seconds = c->m_answerTimeout > 0 ? std::max(2, (c->m_answerTimeout + 999) / 1000) : 0;
+    c->m_keywords = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                     "tcp_user_timeout", "dbname", "fallback_application_name", "client_encoding"};
+    c->m_values = {QByteArray::number(seconds), "1", QByteArray::number(std::max(1, seconds / 3)),
+                   QByteArray::number(std::max(1, seconds / 9)), "3", QByteArray::number(c->m_answerTimeout), info, "cambio",
+                   "UTF8"};
+    if (!c->Reach()) {
+        if (!c->m_conn)
+            throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: sem memória."));
+        std::vector<const char *> k, v;
+        for (size_t i = 0; i < c->m_keywords.size(); ++i) {
+            k.push_back(c->m_keywords[i].constData());
+            v.push_back(c->m_values[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        throw EDatabaseError(connectionProblem(c->m_conn, c->m_location, k.data(), v.data()));
+    }
+    const int major = PQserverVersion(c->m_conn) / 10000;
+    if (major != kServerMajor)
+        throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados %1: o servidor é "
+                                            "PostgreSQL %2 e o módulo requer a versão %3.")
+                                 .arg(c->m_location).arg(major).arg(kServerMajor));
+    c->AfterConnect();
+    return c;
+}
+
+bool PgConnection::Reach()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+        k.push_back(m_keywords[i].constData());
+        // dbname holds the parameters (expanded), the rest plain values.
+        v.push_back(m_values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    m_conn = PQconnectdbParams(k.data(), v.data(), 1);
+    m_abandoned.clear();
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    // The server's notices ("... does not exist, skipping") are no news
+    // for the user; those of the package state are for the connection.
+    PQsetNoticeReceiver(m_conn, &PgConnection::Notice, this);
+    return true;
+}
+
+void PgConnection::AfterConnect()
+{
+    m_prepared.Forget();   // a new server session knows none of the prepared statements
+    DropDeferred();
+    m_readOpen = false;
+    m_readCursor.clear();
+    m_sentSession.clear();
+    m_sentSession.insert(QStringLiteral("server_clock"), QString());
+    // Oracle's functions ahead of the catalogue's; the lock wait as the
+    // busy time-out; Oracle's DATE has no time zone, and a date written as
+    // text ('15/03/2024') reads the day first, as the session's format does;
+    // the package state's notices reach the connection. USER and UID are
+    // the connection's user, as on the embedded side (the host opens a
+    // server connection as the user the server let in): SyncSession hands
+    // them over with the rest of the session state.
+    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
+                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice")
+                      .arg(PostgresSearchPath())
+                      .arg(BusyTimeout()));
+    SyncSession();
+}
+
+void PgConnection::Ready()
+{
+    m_timedOut = false;
+    if (Alive() && m_statementDone && !m_reading && !m_streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
+        && !PQisBusy(m_conn)) {
+        // A server that went while the session sat idle closed its end:
+        // seen here without a round trip, before anything is sent.
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        for (int i = 0; i < 4 && Alive() && poll(&p, 1, 0) > 0; ++i)
+            if (!PQconsumeInput(m_conn) || PQisBusy(m_conn))
+                break;
+    }
+    if (Alive())
+        return;
+    const QString why = m_abandoned.isEmpty() ? lostText(m_conn) : m_abandoned;
+    // Nothing of the caller's transaction reached the lost session while
+    // its BEGIN still waits here: it goes to the new one. Anything sent
+    // went with the session, and the transaction fails whole.
+    const QByteArrayList deferred = m_deferred;
+    const bool untouched = m_deferredBegin;
+    Lost();
+    if (m_begun && !untouched)
+        throw EDatabaseError(why);
+    if (!Reach())
+        throw EDatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE: A conexão com o servidor de banco de dados "
+                                            "foi perdida e ainda não pôde ser refeita; a operação não foi gravada. Tente "
+                                            "novamente. (%1)")
+                                 .arg(text(m_conn ? PQerrorMessage(m_conn) : nullptr).simplified()));
+    AfterConnect();
+    m_deferred = deferred;
+    m_deferredBegin = untouched;
+}
+
+void PgConnection::Lost()
+{
+    const QString why = m_abandoned.isEmpty() ? lostText(m_conn) : m_abandoned;
+    m_statementDone = true;
+    m_pipelined = false;
+    DropDeferred();
+    m_sentSession.clear();
+    m_prepared.Forget();
+    CursorsLost(false, why);
+}
+
+void PgConnection::Abandon()
+{
+    m_abandoned = timeoutText(m_answerTimeout);
+    // The socket is closed under libpq, which then finds the connection
+    // gone as it would a server's: every wait on it ends at once.
+    ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+    PQconsumeInput(m_conn);
+}
+
+bool PgConnection::WaitForAnswer(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds > 0 ? qint64(milliseconds) : -1);
+    while (Alive() && PQisBusy(m_conn)) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        const int n = ::poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return false;
+        if (!PQconsumeInput(m_conn))
+            return true;   // the connection went: its failure is the answer
+    }
+    return true;
+}
+
+PGresult *PgConnection::Receive()
+{
+    if (!m_conn)
+        return nullptr;
+    if (Alive() && PQisBusy(m_conn) && !WaitForAnswer(m_answerTimeout)) {
+        m_timedOut = true;
+        char error[256];
+        if (PGcancel *cancel = PQgetCancel(m_conn)) {
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+        }
+        // A cancelled statement answers with its failure; a server process
+        // that does not even do that is given up.
+        if (!WaitForAnswer(std::min(m_answerTimeout, 10000)))
+            Abandon();
+    }
+    return PQgetResult(m_conn);
+}
+
+PGresult *PgConnection::Collect()
+{
+    PGresult *kept = nullptr;
+    auto failed = [](const PGresult *r) {
+        const ExecStatusType s = PQresultStatus(r);
+        return s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE;
+    };
+    while (PGresult *r = Receive()) {
+        if (kept && failed(kept)) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    return kept;
+}
+
+PGresult *PgConnection::Exec(const QByteArray &sql)
+{
+    return PQsendQuery(m_conn, sql.constData()) ? Collect() : nullptr;
+}
+
+QString PgConnection::ErrorOf(const PGresult *r, const QByteArray &statement)
+{
+    QString message;
+    if (!Alive() && !m_abandoned.isEmpty())
+        message = m_abandoned;
+    else if (m_timedOut && r && text(PQresultErrorField(r, PG_DIAG_SQLSTATE)) == QLatin1String("57014"))
+        message = timeoutText(m_answerTimeout);
+    else
+        message = errorText(r, m_conn, statement);
+    if (!Alive())
+        Lost();
+    return message;
+}
+
+void PgConnection::SyncSession()
+{
+    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        return;
+    QList<std::pair<QString, QString>> wanted{
+        {QStringLiteral("user_name"), m_userName},
+        {QStringLiteral("user_id"), QString::number(m_userId)},
+        {QStringLiteral("server_clock"), ServerClockIsSet() ? QString::fromLatin1(timestampText(ServerClockNow())) : QString()},
+    };
+    static const QRegularExpression key(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (auto it = m_state.cbegin(); it != m_state.cend(); ++it)
+        if (key.match(it.key()).hasMatch())
+            wanted.append({it.key().toLower(), sessionText(it.value())});
+    std::vector<QByteArray> texts;
+    QStringList calls;
+    for (const auto &[name, value] : wanted) {
+        auto sent = m_sentSession.constFind(name);
+        if (sent != m_sentSession.constEnd() && *sent == value)
+            continue;
+        texts.push_back(QByteArrayLiteral("tolva.") + name.toUtf8());
+        texts.push_back(value.toUtf8());
+        calls << QStringLiteral("set_config($%1, $%2, false)").arg(texts.size() - 1).arg(texts.size());
+    }
+    if (calls.isEmpty())
+        return;
+    std::vector<const char *> pointers;
+    for (const QByteArray &t : texts)
+        pointers.push_back(t.constData());
+    const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
+    ++g_roundTrips;
+    Result r;
+    const bool inRead = m_readOpen;
+    if (inRead) {
+        // Set inside the read transaction, the values would go if it failed
+        // to commit: it ends first, in the same round trip.
+        if (!PQenterPipelineMode(m_conn))
+            Fail(nullptr);
+        const int ending = QueueReadEnd();
+        const bool sent = PQsendQueryParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
+                                            nullptr, 0)
+                          && PQpipelineSync(m_conn);
+        ReadEndAnswers(ending);
+        std::vector<std::shared_ptr<PGresult>> answers = sent ? PipelineAnswers(1) : decltype(answers)();
+        PQexitPipelineMode(m_conn);
+        if (answers.empty() || PQresultStatus(answers[0].get()) != PGRES_TUPLES_OK)
+            Fail(answers.empty() ? nullptr : answers[0].get());
+    } else if (PQsendQueryParams(m_conn, sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0)) {
+        r.Reset(Collect());
+    }
+    if (!inRead && PQresultStatus(r.r) != PGRES_TUPLES_OK)
+        Fail(r.r);
+    for (size_t i = 0; i + 1 < texts.size(); i += 2)
+        m_sentSession.insert(QString::fromUtf8(texts[i].mid(6)), QString::fromUtf8(texts[i + 1]));
+}
+
+void PgConnection::Notice(void *connection, const PGresult *notice)
+{
+    static const QLatin1String prefix("tolva.state:");
+    const QString message = text(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
+    if (!message.startsWith(prefix))
+        return;
+    const qsizetype equals = message.indexOf(QLatin1Char('='), prefix.size());
+    if (equals < 0)
+        return;
+    auto *c = static_cast<PgConnection *>(connection);
+    const QString name = message.mid(prefix.size(), equals - prefix.size()).toLower();
+    const QString value = message.mid(equals + 1);
+    c->m_state.insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
+    c->m_sentSession.insert(name, value);
+}
+
+} // namespace pg
+} // namespace db

@@ -1,0 +1,345 @@
+#pragma once
+// A statement of the server connection and the reading of its rows: one by
+// one as they arrive, or a dataset's through a server cursor in batches.
+#include "platform/db/DataSet.h"
+#include "platform/db/server/PgServerConnection.h"
+
+#include <deque>
+
+namespace db::pg {
+
+// What a query of DUAL reads when it reads nothing but the session's user
+// name or id, which the connection itself hands the server.
+enum class SessionValue { None, User, UserId };
+SessionValue sessionValueOf(StatementKind kind);
+
+class PgStatement final : public Statement {
+public:
+    // A statement read through a cursor gives its rows in batches, between
+    // which the connection runs other statements. One that reads only a
+    // session value is answered here: the server would echo it back.
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const Prepared &p, bool throughCursor,
+                SessionValue local)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_origins(p.origins), m_throughCursor(throughCursor),
+          m_local(local)
+    {
+        Describe(p);
+    }
+    ~PgStatement() override { Reset(); }
+
+    void Execute(const std::function<QVariant(const QString &)> &value) override
+    {
+        Reset();
+        if (m_local != SessionValue::None) {
+            m_localRow = true;
+            return;
+        }
+        const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
+        const Prepared &p = *prepared;
+        QVariantList values;
+        for (int i = 0; i < int(p.paramTypes.size()); ++i)
+            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        m_affected = 0;
+        if (m_throughCursor) {
+            const QByteArray cursor = m_c.OpenCursor(this);
+            m_batch = TDataSet::kFetchBatch;
+            try {
+                m_result.Reset(m_c.CursorCommands(
+                    cursor, {"DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_sql.toUtf8(), Fetch(cursor)}, &p, values));
+                m_received = m_result.r ? PQntuples(m_result.r) : 0;
+            } catch (...) {
+                // Undone with the failure: nothing to close.
+                m_c.ForgetCursor(cursor);
+                throw;
+            }
+            m_cursor = cursor;
+            m_row = 0;
+            return;
+        }
+        m_c.Send(p, values, true);
+        m_c.m_reading = this;
+        m_result.Reset(m_c.NextResult());
+        if (!Check()) {
+            m_c.m_reading = nullptr;
+            return;
+        }
+        Describe(m_result.r);
+    }
+    bool Next(RawValue *row) override
+    {
+        if (m_local != SessionValue::None)
+            return NextLocal(row);
+        if (m_throughCursor)
+            return NextOfCursor(row);
+        if (!m_first) {
+            if (!m_c.m_reading || m_c.m_reading != this)
+                return false;
+            m_result.Reset(m_c.NextResult());
+            if (!Check()) {
+                Finish();
+                return false;
+            }
+        }
+        m_first = false;
+        if (PQntuples(m_result.r) == 0) {
+            Finish();
+            return false;
+        }
+        for (int i = 0; i < m_columns; ++i)
+            row[i] = rawOf(m_result.r, 0, i, m_types[size_t(i)], m_buffers[size_t(i)]);
+        return true;
+    }
+    void Reset() override
+    {
+        m_localRow = false;
+        // The rest of a batch still arriving is read and dropped.
+        while (m_streaming)
+            Receive(false);
+        m_failure.clear();
+        for (PGresult *r : m_pending)
+            PQclear(r);
+        m_pending.clear();
+        if (!m_cursor.isEmpty()) {
+            if (m_lost)
+                m_c.ForgetCursor(m_cursor);
+            else
+                m_c.CloseCursor(m_cursor);
+            m_cursor.clear();
+        }
+        m_lost = false;
+        m_lostWhy.clear();
+        if (m_c.m_reading == this) {
+            // The rest of the rows still arrive; they are read and dropped.
+            m_c.m_reading = nullptr;
+            m_c.Drain();
+        }
+        m_result.Reset(nullptr);
+        m_first = false;
+    }
+    int ColumnCount() const override { return m_columns; }
+    QString ColumnName(int column) const override { return m_names.value(column); }
+    QByteArray ColumnDeclaration(int column) const override { return m_declarations.value(column); }
+    QString ColumnOrigin(int column) const override { return m_origins.value(column); }
+    bool IsDateValue(int column) const override { return isDateOid(m_types[size_t(column)]); }
+    int RowsAffected() const override { return m_affected; }
+
+    // Another statement is about to run on the connection: the rows not
+    // read yet are no longer reachable.
+    void Abandon()
+    {
+        m_c.m_reading = nullptr;
+        m_c.Drain();
+    }
+    // The server forgot the cursor (its transaction was undone, the
+    // connection went): the rows not read yet are out of reach.
+    void CursorLost(const QString &why = QString())
+    {
+        m_lost = true;
+        m_lostWhy = why;
+        m_streaming = false;
+    }
+    // Another command is about to go: the rest of the batch streaming in is
+    // taken now, for the reader to have later.
+    void Buffer()
+    {
+        while (m_streaming)
+            Receive(true);
+    }
+
+private:
+    // Batches grow as the reader goes on, so that a long walk takes few
+    // round trips and a short one holds little.
+    static constexpr int kLargestBatch = 10000;
+    QByteArray Fetch(const QByteArray &cursor) const { return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + cursor; }
+    bool NextLocal(RawValue *row)
+    {
+        if (!std::exchange(m_localRow, false))
+            return false;
+        row[0].size = 0;
+        if (m_local == SessionValue::User) {
+            m_localText = m_c.UserName().toUtf8();
+            row[0].kind = RawValue::Text;
+            row[0].bytes = m_localText.constData();
+            row[0].size = quint32(m_localText.size());
+        } else {
+            row[0].kind = RawValue::Integer;
+            row[0].integer = m_c.UserId();
+        }
+        return true;
+    }
+    // The next answer of the batch streaming in: a row, into the result
+    // being read or kept for later, or the batch's end.
+    void Receive(bool keep)
+    {
+        PGresult *r = m_c.Receive();
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (s == PGRES_SINGLE_TUPLE) {
+            ++m_received;
+            if (keep) {
+                m_pending.push_back(r);
+            } else {
+                m_result.Reset(r);
+                m_row = 0;
+            }
+            return;
+        }
+        const QString error = s == PGRES_TUPLES_OK ? QString() : m_c.ErrorOf(r, m_sql.toUtf8());
+        PQclear(r);
+        if (r)
+            while (PGresult *rest = m_c.Receive())
+                PQclear(rest);
+        m_streaming = false;
+        m_c.StreamEnded(this);
+        if (error.isEmpty())
+            return;
+        // A batch that failed takes the reading with it; the rows of the
+        // batches before it are still the reader's.
+        m_c.AbortRead();
+        m_c.ForgetCursor(m_cursor);
+        m_cursor.clear();
+        m_failure = error;
+    }
+    bool NextOfCursor(RawValue *row)
+    {
+        for (;;) {
+            if (m_result.r && m_row < PQntuples(m_result.r)) {
+                for (int i = 0; i < m_columns; ++i)
+                    row[i] = rawOf(m_result.r, m_row, i, m_types[size_t(i)], m_buffers[size_t(i)]);
+                ++m_row;
+                return true;
+            }
+            m_result.Reset(nullptr);
+            m_row = 0;
+            if (!m_pending.empty()) {
+                m_result.Reset(m_pending.front());
+                m_pending.pop_front();
+                continue;
+            }
+            if (m_streaming) {
+                Receive(false);
+                continue;
+            }
+            if (!m_failure.isEmpty())
+                throw EDatabaseError(std::exchange(m_failure, QString()));
+            if (m_cursor.isEmpty())
+                return false;
+            if (m_lost)
+                throw EDatabaseError(m_lostWhy.isEmpty() ? QStringLiteral("ORA-01002: fetch out of sequence") : m_lostWhy);
+            if (m_received < m_batch) {
+                // Read to its end.
+                m_c.CloseCursor(m_cursor);
+                m_cursor.clear();
+                return false;
+            }
+            m_batch = std::min(m_batch * 4, kLargestBatch);
+            m_received = 0;
+            if (m_c.StreamFetch(this, m_cursor, Fetch(m_cursor))) {
+                m_streaming = true;
+                continue;
+            }
+            try {
+                m_result.Reset(m_c.CursorCommands(m_cursor, {Fetch(m_cursor)}));
+                m_received = m_result.r ? PQntuples(m_result.r) : 0;
+            } catch (...) {
+                // A batch that failed leaves the cursor unusable.
+                m_c.ForgetCursor(m_cursor);
+                m_cursor.clear();
+                throw;
+            }
+        }
+    }
+
+    // False when the result holds no row: the statement ended.
+    bool Check()
+    {
+        const ExecStatusType s = PQresultStatus(m_result.r);
+        if (s == PGRES_SINGLE_TUPLE) {
+            m_first = true;
+            return true;
+        }
+        if (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) {
+            m_affected = std::atoi(PQcmdTuples(m_result.r));
+            m_first = true;   // an empty final result: Next says the end
+            return true;
+        }
+        const QString message = m_c.ErrorOf(m_result.r, m_sql.toUtf8());
+        m_c.m_reading = nullptr;
+        m_c.Drain();
+        m_result.Reset(nullptr);
+        throw EDatabaseError(message);
+    }
+    void Finish()
+    {
+        if (m_c.m_reading == this) {
+            m_c.m_reading = nullptr;
+            m_c.Drain();
+        }
+    }
+    void Describe(const Prepared &p) { Describe(p.description.get()); }
+    void Describe(const PGresult *r)
+    {
+        m_columns = PQnfields(r);
+        m_types.resize(size_t(m_columns));
+        m_buffers.resize(size_t(m_columns));
+        m_names.clear();
+        m_declarations.clear();
+        for (int i = 0; i < m_columns; ++i) {
+            const Oid type = PQftype(r, i);
+            m_types[size_t(i)] = type;
+            // Unquoted names come back folded to lower case; Oracle reports
+            // them in upper case. A quoted alias with capitals keeps them.
+            QString name = text(PQfname(r, i));
+            if (name == name.toLower())
+                name = name.toUpper();
+            m_names << name;
+            const int mod = PQfmod(r, i);
+            const bool tableColumn = PQftable(r, i) != InvalidOid;
+            QByteArray decl;
+            switch (type) {
+            case kVarchar: decl = mod > 4 ? "VARCHAR2(" + QByteArray::number(mod - 4) + ")" : QByteArray(tableColumn ? "CLOB" : ""); break;
+            case kBpchar: decl = mod > 4 ? "CHAR(" + QByteArray::number(mod - 4) + ")" : QByteArray("CHAR"); break;
+            case kText: decl = tableColumn ? "CLOB" : ""; break;
+            case kNumeric: decl = "NUMBER"; break;
+            case kFloat4:
+            case kFloat8: decl = "FLOAT"; break;
+            case kDate:
+            case kTimestamp:
+            case kTimestampTz: decl = "DATE"; break;
+            case kBytea: decl = "BLOB"; break;
+            case kInt2:
+            case kInt4:
+            case kInt8: decl = tableColumn ? "INTEGER" : ""; break;
+            default: break;
+            }
+            m_declarations << decl;
+        }
+    }
+
+    PgConnection &m_c;
+    QString m_sql;
+    QStringList m_bindNames;
+    QStringList m_origins;
+    Result m_result;
+    bool m_first = false;   // m_result holds a row Next has not given yet
+    const bool m_throughCursor;
+    const SessionValue m_local;
+    bool m_localRow = false;   // the session value not given yet
+    QByteArray m_localText;
+    QByteArray m_cursor;    // open on the server while rows may remain
+    bool m_lost = false;
+    QString m_lostWhy;
+    bool m_streaming = false;          // a batch of the cursor arrives row by row
+    std::deque<PGresult *> m_pending;  // rows of it taken before another command went
+    QString m_failure;                 // what ended the batch, after its rows
+    int m_received = 0;                // rows the last batch gave
+    int m_batch = 0;        // rows the last FETCH asked for
+    int m_row = 0;          // next row of m_result a cursor's reader gets
+    int m_columns = 0;
+    int m_affected = 0;
+    std::vector<Oid> m_types;
+    std::vector<QByteArray> m_buffers;
+    QStringList m_names;
+    QList<QByteArray> m_declarations;
+};
+
+} // namespace db::pg

@@ -1,0 +1,166 @@
+// Statements prepared once per session and described in the same round
+// trip; their parameters typed as Oracle's numbers, their columns named by
+// the table column they read.
+#include "platform/db/server/PgServerConnection.h"
+
+namespace db::pg {
+
+std::shared_ptr<const Prepared> StatementCache::Find(const QString &sql)
+{
+    auto it = m_index.constFind(sql);
+    if (it == m_index.constEnd())
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, *it);
+    return m_order.front().second;
+}
+
+void StatementCache::Keep(const QString &sql, std::shared_ptr<const Prepared> p)
+{
+    if (auto it = m_index.find(sql); it != m_index.end()) {
+        m_released << (*it)->second->name;
+        m_order.erase(*it);
+        m_index.erase(it);
+    }
+    m_order.emplace_front(sql, std::move(p));
+    m_index.insert(sql, m_order.begin());
+    while (m_order.size() > m_capacity) {
+        m_released << m_order.back().second->name;
+        m_index.remove(m_order.back().first);
+        m_order.pop_back();
+    }
+}
+
+void StatementCache::Forget()
+{
+    m_order.clear();
+    m_index.clear();
+    m_released.clear();
+}
+
+std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql)
+{
+    // A session found lost is made again here, before a statement of the
+    // lost one is looked up.
+    Ready();
+    if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
+        return known;
+    FinishReading();
+    Ready();
+    auto p = std::make_shared<Prepared>();
+    p->name = m_prepared.NewName();
+    const QByteArray utf8 = sql.toUtf8();
+    p->sql = utf8;
+    // Given up statements go first, then the statement is prepared and
+    // described, all in one round trip, which ends the read transaction
+    // first: a statement the server refuses would undo it.
+    QByteArrayList release;
+    for (const QByteArray &name : m_prepared.TakeReleased())
+        release << "DEALLOCATE " + name;
+    ++g_roundTrips;
+    if (!PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    const int ended = QueueReadEnd();
+    const int released = QueueCommands(release);
+    const bool sent = PQsendPrepare(m_conn, p->name.constData(), utf8.constData(), 0, nullptr)
+                      && PQsendDescribePrepared(m_conn, p->name.constData()) && PQpipelineSync(m_conn);
+    ReadEndAnswers(ended);
+    if (released)
+        PipelineAnswers(released);
+    std::vector<std::shared_ptr<PGresult>> answers = sent ? PipelineAnswers(2) : std::vector<std::shared_ptr<PGresult>>();
+    PQexitPipelineMode(m_conn);
+    if (answers.size() < 2)
+        Fail(nullptr);
+    if (PQresultStatus(answers[0].get()) != PGRES_COMMAND_OK)
+        Fail(answers[0].get(), utf8);
+    // The types the server gave the parameters: a date travels as days.
+    p->description = answers[1];
+    if (PQresultStatus(p->description.get()) != PGRES_COMMAND_OK)
+        Fail(p->description.get(), utf8);
+    for (int i = 0; i < PQnparams(p->description.get()); ++i)
+        p->paramTypes.push_back(PQparamtype(p->description.get(), i));
+    AsNumbers(*p, utf8);
+    p->origins = OriginsOf(p->description.get());
+    m_prepared.Keep(sql, p);
+    return p;
+}
+
+// A value bound beside a whole number ("NVL(:x, 0)", ":x + 1") is taken by
+// the server for an integer, and a fraction bound there would be refused;
+// Oracle's numbers have no such kind. Such a statement is prepared again
+// with those values as numeric, unless the server will not have it so (a
+// position only an integer fits): then it stays as the server chose.
+void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
+{
+    std::vector<Oid> types = p.paramTypes;
+    bool integers = false;
+    for (Oid &t : types)
+        if (t == kInt2 || t == kInt4 || t == kInt8) {
+            t = kNumeric;
+            integers = true;
+        }
+    if (!integers)
+        return;
+    // A refused preparation must not spoil the caller's transaction.
+    const bool inside = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (inside) {
+        ++g_roundTrips;
+        PQclear(Exec("SAVEPOINT oracle_numbers"));
+    }
+    const QByteArray name = m_prepared.NewName();
+    g_roundTrips += 2;
+    std::shared_ptr<PGresult> description;
+    Result r(PQsendPrepare(m_conn, name.constData(), utf8.constData(), int(types.size()), types.data()) ? Collect() : nullptr);
+    if (PQresultStatus(r.r) == PGRES_COMMAND_OK && PQsendDescribePrepared(m_conn, name.constData())) {
+        description.reset(Collect(), PQclear);
+        if (PQresultStatus(description.get()) != PGRES_COMMAND_OK)
+            description.reset();
+    }
+    if (inside) {
+        ++g_roundTrips;
+        PQclear(Exec(description ? "RELEASE SAVEPOINT oracle_numbers"
+                                 : "ROLLBACK TO SAVEPOINT oracle_numbers; RELEASE SAVEPOINT oracle_numbers"));
+    }
+    if (!Alive())
+        Fail(nullptr);
+    if (!description)
+        return;
+    ++g_roundTrips;
+    PQclear(Exec("DEALLOCATE " + p.name));
+    p.name = name;
+    p.description = description;
+    p.paramTypes = types;
+}
+
+QStringList PgConnection::OriginsOf(const PGresult *description)
+{
+    QStringList origins;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid table = PQftable(description, i);
+        if (table == InvalidOid) {
+            origins << QString();
+            continue;
+        }
+        auto it = m_tableColumns.find(table);
+        if (it == m_tableColumns.end()) {
+            QHash<int, QString> columns;
+            try {
+                const QList<QVariantList> rows = RowsOf(QStringLiteral(
+                    "SELECT n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "
+                    "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                    "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                    " WHERE c.oid = $1 AND a.attnum > 0 AND NOT a.attisdropped"),
+                    {qint64(table)}, -1);
+                for (const QVariantList &row : rows)
+                    columns.insert(row[2].toInt(), (row[0].toString() + QLatin1Char('.') + row[1].toString() + QLatin1Char('.')
+                                                    + row[3].toString()).toUpper());
+            } catch (const EDatabaseError &) {
+                // Unknown origins only leave the checks that rely on them out.
+            }
+            it = m_tableColumns.insert(table, columns);
+        }
+        origins << it->value(PQftablecol(description, i));
+    }
+    return origins;
+}
+
+} // namespace db::pg

@@ -1,0 +1,48 @@
+#pragma once
+// The statements a connection prepared on the server, by their text.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <libpq-fe.h>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace db::pg {
+
+struct Prepared {
+    QByteArray name;
+    QByteArray sql;
+    std::vector<Oid> paramTypes;
+    std::shared_ptr<PGresult> description;   // its parameters and columns
+    QStringList origins;   // per column, "SCHEMA.TABLE.COLUMN" of a table column
+};
+
+// Each prepared statement holds a plan in the server's session. A session
+// that runs many different texts keeps the ones it used last; the least
+// recently used is given up (deallocated with the next preparation), so that
+// the statements in use are never all thrown away together.
+class StatementCache {
+public:
+    explicit StatementCache(size_t capacity = 2000) : m_capacity(capacity) {}
+    // The statement for this text, now the most recently used; null if none.
+    std::shared_ptr<const Prepared> Find(const QString &sql);
+    void Keep(const QString &sql, std::shared_ptr<const Prepared> p);
+    // The names of the statements given up since the last call.
+    QByteArrayList TakeReleased() { return std::exchange(m_released, {}); }
+    // A new session: nothing is prepared there.
+    void Forget();
+    QByteArray NewName() { return "s" + QByteArray::number(++m_nextName); }
+    size_t Size() const { return m_order.size(); }
+
+private:
+    using Entry = std::pair<QString, std::shared_ptr<const Prepared>>;
+    size_t m_capacity;
+    std::list<Entry> m_order;   // the most recently used first
+    QHash<QString, std::list<Entry>::iterator> m_index;
+    QByteArrayList m_released;
+    int m_nextName = 0;
+};
+
+} // namespace db::pg

@@ -1,0 +1,237 @@
+// The server speaks text: numbers, dates and texts are converted here, both
+// ways, so that a value reads back as the SQLite side would hold it.
+#include "platform/db/server/PgValues.h"
+#include "platform/db/Errors.h"
+#include "platform/rtl/Currency.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace db::pg {
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+
+// "2024-03-15 10:20:30[.fraction]" (or a bare date) as days since 1899-12-30.
+double daysOf(const char *value, int length)
+{
+    auto number = [&](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n && i < length; ++i)
+            v = v * 10 + (value[i] - '0');
+        return v;
+    };
+    if (length < 10)
+        return 0;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    double days = double(kEpoch.daysTo(date));
+    if (length >= 19) {
+        double seconds = number(11, 2) * 3600.0 + number(14, 2) * 60.0 + number(17, 2);
+        if (length > 20 && value[19] == '.')
+            seconds += std::strtod(value + 19, nullptr);
+        days += seconds / 86400.0;
+    }
+    return days;
+}
+
+// Text bound in a number's place converts as Oracle converts it: a plain
+// number, or one written with the session's decimal sign ("1234,5").
+QVariant numberFromText(const QVariant &value, Oid type, const QVariant &nls)
+{
+    if (value.typeId() != QMetaType::QString || !(type == kNumeric || type == kFloat8 || type == kFloat4))
+        return value;
+    QString s = value.toString().trimmed();
+    const QString characters = nls.toString();
+    const QChar decimal = characters.isEmpty() ? QLatin1Char(',') : characters[0];
+    bool ok = false;
+    s.toDouble(&ok);
+    if (ok || s.isEmpty() || decimal == QLatin1Char('.'))
+        return value;
+    s.replace(decimal, QLatin1Char('.'));
+    s.toDouble(&ok);
+    return ok ? QVariant(s) : value;
+}
+
+// A bind value as the server's text for a parameter of the given type.
+bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
+{
+    format = 0;
+    if (!value.isValid() || value.isNull())
+        return false;
+    const bool date = isDateOid(type);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out = type == kBool ? (value.toBool() ? "t" : "f") : (value.toBool() ? "1" : "0");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        out = date ? timestampText(double(value.toLongLong())) : QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Dates travel as days, as the fields hold them.
+        out = date ? timestampText(value.toDouble())
+                   : QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return true;
+    case QMetaType::QDate:
+        out = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return true;
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (type == kNumeric || type == kFloat8 || type == kFloat4 || type == kInt4 || type == kInt8 || type == kInt2) {
+            // A date in a number's place is its day number, as the fields hold it.
+            const double days = double(kEpoch.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
+            out = QByteArray::number(days, 'g', QLocale::FloatingPointShortest);
+        } else if (date) {
+            out = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        } else {
+            // Text, or a place whose type the statement leaves open: the
+            // date and time as the session writes them, which TO_CHAR,
+            // TO_DATE and the timestamp columns read back.
+            out = moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
+        }
+        return true;
+    }
+    case QMetaType::QByteArray:
+        if (type != kBytea && type != 0 && value.toByteArray().contains('\0'))
+            break;   // bytes in a text's place: as a text, refused below
+        out = value.toByteArray();
+        format = 1;
+        return !out.isEmpty();
+    default:
+        if (value.metaType() == QMetaType::fromType<rtl::Currency>()) {
+            out = QByteArray::number(value.value<rtl::Currency>().ToDouble(), 'f', 4);
+            return true;
+        }
+        break;
+    }
+    out = value.toString().toUtf8();
+    // The text protocol ends a value at its first NUL: the rest would be
+    // lost without a word.
+    if (out.contains('\0'))
+        throw EDatabaseError(QStringLiteral("ORA-01480: O texto contém o caractere nulo (código 0), que o banco de dados "
+                                            "não guarda; retire-o e grave de novo."));
+    return !out.isEmpty();   // Oracle: the empty text is NULL
+}
+
+} // namespace
+
+bool isDateOid(Oid type) { return type == kTimestamp || type == kDate || type == kTimestampTz; }
+
+QByteArray timestampText(double days)
+{
+    // To the second, as Oracle's DATE holds it.
+    const qint64 seconds = qint64(std::llround(days * 86400.0));
+    const qint64 whole = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const QDate date = kEpoch.addDays(whole);
+    const QTime time = QTime(0, 0).addSecs(int(seconds - whole * 86400));
+    return (date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"))).toLatin1();
+}
+
+RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buffer)
+{
+    RawValue v;
+    v.size = 0;
+    if (PQgetisnull(r, row, column)) {
+        v.kind = RawValue::Null;
+        v.bytes = nullptr;
+        return v;
+    }
+    const char *value = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (type) {
+    case kBool:
+        v.kind = RawValue::Integer;
+        v.integer = value[0] == 't' ? 1 : 0;
+        return v;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        v.kind = RawValue::Integer;
+        v.integer = std::strtoll(value, nullptr, 10);
+        return v;
+    case kNumeric:
+        // NUMERIC affinity: whole values as integers, others as reals.
+        if (!std::strchr(value, '.') && !std::strchr(value, 'e') && length < 19) {
+            v.kind = RawValue::Integer;
+            v.integer = std::strtoll(value, nullptr, 10);
+        } else {
+            v.kind = RawValue::Real;
+            v.real = std::strtod(value, nullptr);
+        }
+        return v;
+    case kFloat4:
+    case kFloat8:
+        v.kind = RawValue::Real;
+        v.real = std::strtod(value, nullptr);
+        return v;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        v.kind = RawValue::Real;
+        v.real = daysOf(value, length);
+        return v;
+    case kBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &size);
+        buffer = QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        v.kind = size ? RawValue::Blob : RawValue::Null;
+        v.bytes = buffer.constData();
+        v.size = quint32(size);
+        return v;
+    }
+    default:
+        v.kind = RawValue::Text;
+        v.bytes = value;
+        v.size = quint32(length);
+        return v;
+    }
+}
+
+Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const QVariant &numericCharacters)
+{
+    const size_t n = types.size();
+    Values v;
+    v.texts.resize(n);
+    v.pointers.assign(n, nullptr);
+    v.lengths.assign(n, 0);
+    v.formats.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (paramText(numberFromText(values.value(int(i)), types[i], numericCharacters), types[i], v.texts[i], v.formats[i])) {
+            v.pointers[i] = v.texts[i].constData();
+            v.lengths[i] = int(v.texts[i].size());
+        }
+    }
+    return v;
+}
+
+QString sessionText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace db::pg

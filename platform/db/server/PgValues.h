@@ -1,0 +1,42 @@
+#pragma once
+// Values between the server's texts and what the SQLite side holds.
+#include "platform/db/Connection.h"
+
+#include <QByteArray>
+#include <QVariant>
+#include <libpq-fe.h>
+
+namespace db::pg {
+
+// Type oids of the server's catalogue (fixed since long before version 15).
+enum TypeOid : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+inline QString text(const char *s) { return QString::fromUtf8(s ? s : ""); }
+
+bool isDateOid(Oid type);
+// Days since 1899-12-30 as the server's timestamp text, to the second.
+QByteArray timestampText(double days);
+
+// A value of a result row as the SQLite side would hold it; bytes that
+// had to be decoded are kept in buffer.
+RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buffer);
+
+// A statement's values as the server's texts, for one sending.
+struct Values {
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+    std::vector<int> lengths, formats;
+};
+// Raises EDatabaseError for a value the server cannot hold (a text with a
+// NUL character, which its text protocol would cut there).
+Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const QVariant &numericCharacters);
+
+// A state value as the server's setting holds it: whole numbers without
+// decimals, Null as the empty text.
+QString sessionText(const QVariant &value);
+
+} // namespace db::pg
