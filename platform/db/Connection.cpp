@@ -420,6 +420,8 @@ std::unique_ptr<Connection> Connection::Create(const QString &location, const QS
 
 Connection::~Connection()
 {
+    // Another connection may come at the same address within the action.
+    rtl::ForgetActionValues();
     for (const auto &hook : m_whenClosed) {
         try {
             hook();

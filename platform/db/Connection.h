@@ -4,6 +4,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/FieldType.h"
 #include "platform/db/SqlStatement.h"
+#include "platform/rtl/ActionValue.h"
 
 #include <QHash>
 #include <QString>
@@ -92,8 +93,18 @@ public:
 
     // Package state of the session ("EMPRESA", "NO_INSERT", ...).
     QVariant State(const QString &key) const { return m_state.value(key); }
-    void SetState(const QString &key, const QVariant &value) { m_state.insert(key, value); }
-    QHash<QString, QVariant> &StateMap() { return m_state; }
+    // A change of the state changes what the values kept for the current
+    // action would read (the user's rights, the company).
+    void SetState(const QString &key, const QVariant &value)
+    {
+        rtl::ForgetActionValues();
+        m_state.insert(key, value);
+    }
+    QHash<QString, QVariant> &StateMap()
+    {
+        rtl::ForgetActionValues();
+        return m_state;
+    }
 
     virtual double ServerNow() = 0;   // SYSDATE, days since 1899-12-30
 

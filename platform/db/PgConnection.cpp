@@ -1657,6 +1657,9 @@ QString connectionProblem(PGconn *conn, const QString &location)
         what = QStringLiteral("o banco de dados \"%1\" não existe no servidor").arg(quoted(QStringLiteral("database \"([^\"]*)\"")));
     else if (raw.contains(QLatin1String("does not exist")) && raw.contains(QLatin1String("role \"")))
         what = QStringLiteral("o usuário \"%1\" não existe no servidor").arg(quoted(QStringLiteral("role \"([^\"]*)\"")));
+    else if (raw.contains(QLatin1String("service file")) && raw.contains(QLatin1String("not found")))
+        what = QStringLiteral("o arquivo de serviços \"%1\" não existe (PGSERVICEFILE ou ~/.pg_service.conf)")
+                   .arg(quoted(QStringLiteral("service file \"([^\"]*)\"")));
     else if (raw.contains(QLatin1String("definition of service")))
         what = QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços")
                    .arg(quoted(QStringLiteral("service \"([^\"]*)\"")));
