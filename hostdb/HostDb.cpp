@@ -1,4 +1,5 @@
 #include "hostdb/HostDb.h"
+#include "platform/db/OracleFunctions.h"
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
@@ -254,6 +255,8 @@ public:
                 Fail();
         }
         sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        // The integrity check evaluates the tables' CHECK constraints.
+        db::RegisterValueChecks(m_db);
     }
     ~ReadOnlyFile() { sqlite3_close(m_db); }
     QList<QStringList> Rows(const QString &sql, const QString &bind = {})

@@ -9,6 +9,7 @@
 #include "hostdb/HostDb.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDateTime>
@@ -36,95 +37,32 @@ using Tokens = std::vector<Token>;
     throw rtl::Exception(QStringLiteral("Script SQLite sem tradução para o servidor: %1").arg(what));
 }
 
-bool IsWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
 Tokens Tokenize(const QString &s)
 {
     Tokens out;
-    QString space;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto quotedUntil = [&](QChar q, Token::Kind kind) {
-        QString text;
-        ++i;
-        for (;;) {
-            if (i >= n)
-                Fail(QStringLiteral("texto sem fim"));
-            if (s[i] == q) {
-                if (i + 1 < n && s[i + 1] == q) {
-                    text += q;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            text += s[i++];
-        }
-        out.push_back({kind, text, space});
-        space.clear();
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            space += c;
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-            space += QLatin1Char(' ');
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            space += QLatin1Char(' ');
-        } else if (c == QLatin1Char('\'')) {
-            quotedUntil(c, Token::String);
-        } else if (c == QLatin1Char('"')) {
-            quotedUntil(c, Token::Quoted);
-        } else if ((c == QLatin1Char('X') || c == QLatin1Char('x')) && i + 1 < n && s[i + 1] == QLatin1Char('\'')
-                   && (out.empty() || !space.isEmpty() || out.back().kind == Token::Punct)) {
-            ++i;
-            quotedUntil(QLatin1Char('\''), Token::Blob);
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            const qsizetype b = i;
-            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
-                ++i;
-            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-                ++i;
-                if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
-                    ++i;
-                while (i < n && s[i].isDigit())
-                    ++i;
-            }
-            out.push_back({Token::Number, s.mid(b, i - b), space});
-            space.clear();
-        } else if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@')
-                   || (c == QLatin1Char('$') && i + 1 < n && IsWordChar(s[i + 1]))) {
-            const qsizetype b = i++;
-            while (i < n && IsWordChar(s[i]))
-                ++i;
-            if (i - b == 1)
-                Fail(QStringLiteral("'%1' solto").arg(c));
-            out.push_back({Token::Param, s.mid(b, i - b), space});
-            space.clear();
-        } else if (IsWordChar(c)) {
-            const qsizetype b = i;
-            while (i < n && IsWordChar(s[i]))
-                ++i;
-            out.push_back({Token::Word, s.mid(b, i - b).toUpper(), space});
-            space.clear();
-        } else {
-            QString p(c);
-            ++i;
-            static const QStringList pairs = {QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="),
-                                              QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("==")};
-            if (i < n && pairs.contains(p + s[i]))
-                p += s[i++];
-            out.push_back({Token::Punct, p, space});
-            space.clear();
+    qsizetype from = 0;
+    for (const db::SqlToken &k : db::TokenizeSql(s, db::SqlLanguage::Sqlite)) {
+        // What stood before it: blanks as written, a comment as one blank.
+        const QString space = db::SqlBetweenTokens(s, from, k.begin, QStringLiteral(" "));
+        from = k.end;
+        if (k.unterminated)
+            Fail(QStringLiteral("texto sem fim"));
+        switch (k.kind) {
+        case db::SqlToken::Word: out.push_back({Token::Word, k.text, space}); break;
+        case db::SqlToken::Quoted: out.push_back({Token::Quoted, k.text, space}); break;
+        case db::SqlToken::String: out.push_back({Token::String, k.Value(), space}); break;
+        case db::SqlToken::Blob: out.push_back({Token::Blob, k.text, space}); break;
+        case db::SqlToken::Number: out.push_back({Token::Number, k.text, space}); break;
+        case db::SqlToken::Param:
+            if (k.text.isEmpty())
+                Fail(QStringLiteral("'%1' solto").arg(k.sign));
+            out.push_back({Token::Param, k.sign + k.text, space});
+            break;
+        case db::SqlToken::Punct:
+            if (k.text.startsWith(QLatin1Char(':')) || k.text == QLatin1String("@") || k.text == QLatin1String("$"))
+                Fail(QStringLiteral("'%1' solto").arg(k.text[0]));
+            out.push_back({Token::Punct, k.text, space});
+            break;
         }
     }
     return out;
@@ -942,68 +880,7 @@ QString ServerGrantScript(const QString &role)
 
 QStringList SplitServerScript(const QString &text)
 {
-    QStringList out;
-    QString current;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto flush = [&] {
-        if (!current.trimmed().isEmpty())
-            out << current.trimmed();
-        current.clear();
-    };
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // E'...' takes backslash escapes.
-            const bool escapes = c == QLatin1Char('\'') && i > 0 && (text[i - 1] == QLatin1Char('E') || text[i - 1] == QLatin1Char('e'))
-                                 && (i < 2 || !IsWordChar(text[i - 2]));
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && text[j] == QLatin1Char('\\')) {
-                    j += 2;
-                    continue;
-                }
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            current += text.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            while (i < n && text[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('$') && (i == 0 || !IsWordChar(text[i - 1]))) {
-            qsizetype j = i + 1;
-            while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_')))
-                ++j;
-            if (j < n && text[j] == QLatin1Char('$')) {
-                const QString tag = text.mid(i, j + 1 - i);
-                const qsizetype end = text.indexOf(tag, j + 1);
-                const qsizetype stop = end < 0 ? n : end + tag.size();
-                current += text.mid(i, stop - i);
-                i = stop;
-            } else {
-                current += c;
-                ++i;
-            }
-        } else if (c == QLatin1Char(';')) {
-            flush();
-            ++i;
-        } else {
-            current += c;
-            ++i;
-        }
-    }
-    flush();
-    return out;
+    return db::SplitSqlScript(text, db::SqlLanguage::Postgres);
 }
 
 QStringList ServerCreationStatements(bool withDemoData, const QDate &today)

@@ -112,6 +112,9 @@ DECLARE
   v_linha text := btrim(split_part(p_erro, E'\n', 1));
   v_codigo text;
   v_texto text;
+  v_campo text;
+  v_tamanho text;
+  v_maximo text;
 BEGIN
   IF p_erro IS NULL OR p_erro = '' THEN
     RETURN NULL;
@@ -130,6 +133,18 @@ BEGIN
     END IF;
     RETURN btrim(v_texto);
   END IF;
+  -- ORA-12899 names the column and both lengths when the database knows
+  -- them; each part it leaves out is left out of the message too.
+  IF v_codigo = '12899' THEN
+    v_campo := substring(v_linha FROM 'column (?:"[^"]*"\.)*"([^"]+)"');
+    v_tamanho := substring(v_linha FROM 'actual: (\d+)');
+    v_maximo := substring(v_linha FROM 'maximum: (\d+)');
+    v_texto := 'O texto informado' || coalesce(' para o campo ' || v_campo, '');
+    IF v_tamanho IS NOT NULL AND v_maximo IS NOT NULL THEN
+      RETURN v_texto || ' tem ' || v_tamanho || ' caracteres; o máximo é ' || v_maximo || '.';
+    END IF;
+    RETURN v_texto || ' é maior do que o campo comporta' || coalesce(' (máximo de ' || v_maximo || ' caracteres)', '') || '.';
+  END IF;
   RETURN CASE v_codigo
     WHEN '00001' THEN 'Registro já cadastrado: a chave informada já existe.'
     WHEN '01400' THEN 'Campo obrigatório não informado.'
@@ -143,6 +158,7 @@ BEGIN
     WHEN '00060' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
     WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     WHEN '03114' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
+    WHEN '00911' THEN 'O texto informado contém um caractere nulo (código 0), que não pode ser gravado.'
     ELSE v_linha END;
 END
 $$;

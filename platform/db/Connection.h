@@ -213,6 +213,11 @@ private:
     qint64 m_busySince = 0;
 };
 
+// Bind values behind the checks that hold for every engine: a text holding
+// a NUL character is refused (EDatabaseError) before any engine sees it. The
+// translation's runs and the datasets' queries bind through it.
+Connection::BindValues CheckedValues(Connection::BindValues value);
+
 // The SQLite handle of a connection; raises EDatabaseError for a server's.
 sqlite3 *SqliteHandle(Connection &connection);
 
