@@ -418,6 +418,8 @@ std::unique_ptr<Connection> Connection::Create(const QString &location, const QS
 
 Connection::~Connection()
 {
+    // Another connection may come at the same address within the action.
+    rtl::ForgetActionValues();
     for (const auto &hook : m_whenClosed) {
         try {
             hook();
@@ -683,9 +685,16 @@ private:
     sqlite3_stmt *m_own = nullptr;
 };
 
-std::unique_ptr<Statement> SqliteConnection::Prepare(const QString &sql, const QStringList &, bool persistent)
+std::unique_ptr<Statement> SqliteConnection::Prepare(const SqlStatement &statement, bool persistent)
 {
-    return std::make_unique<SqliteStatement>(m_db, prepareText(m_db, sql, persistent), sql, m_reading);
+    return std::make_unique<SqliteStatement>(m_db, prepareText(m_db, statement.sql, persistent), statement.sql, m_reading);
+}
+
+// The file takes every value as it comes: its functions read dates held as
+// days by the column or argument they meet.
+Connection::BindValues Connection::TypedBinds(BindValues value, BindTypes) const
+{
+    return value;
 }
 
 SqliteConnection::~SqliteConnection()

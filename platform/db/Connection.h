@@ -2,6 +2,9 @@
 // The connection to the host's database, on either engine.
 #include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FieldType.h"
+#include "platform/db/SqlStatement.h"
+#include "platform/rtl/ActionValue.h"
 
 #include <QHash>
 #include <QString>
@@ -90,8 +93,18 @@ public:
 
     // Package state of the session ("EMPRESA", "NO_INSERT", ...).
     QVariant State(const QString &key) const { return m_state.value(key); }
-    void SetState(const QString &key, const QVariant &value) { m_state.insert(key, value); }
-    QHash<QString, QVariant> &StateMap() { return m_state; }
+    // A change of the state changes what the values kept for the current
+    // action would read (the user's rights, the company).
+    void SetState(const QString &key, const QVariant &value)
+    {
+        rtl::ForgetActionValues();
+        m_state.insert(key, value);
+    }
+    QHash<QString, QVariant> &StateMap()
+    {
+        rtl::ForgetActionValues();
+        return m_state;
+    }
 
     virtual double ServerNow() = 0;   // SYSDATE, days since 1899-12-30
 
@@ -105,12 +118,22 @@ public:
     virtual QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {}) = 0;
     virtual QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {}) = 0;
 
-    // A statement of the engine's own SQL. bindNames names the value of each
-    // placeholder in order where the engine's placeholders carry no name
-    // (PostgreSQL's $n); SQLite's named binds name themselves. A persistent
-    // statement is kept for many runs.
-    virtual std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames,
-                                               bool persistent = false) = 0;
+    // A statement of the engine's own SQL, with what it is (see
+    // SqlStatement). A persistent statement is kept for many runs.
+    virtual std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent = false) = 0;
+    // The same for a text that did not come through the translation: what
+    // it is is read off its tokens.
+    std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames, bool persistent = false)
+    {
+        return Prepare(SqlStatement{sql, bindNames, ClassifyStatement(sql)}, persistent);
+    }
+
+    // The values of a statement's binds as this engine takes them. typeOf
+    // tells the type of the value bound to a name; an engine that needs no
+    // types never asks it.
+    using BindValues = std::function<QVariant(const QString &upperName)>;
+    using BindTypes = std::function<TFieldType(const QString &upperName)>;
+    virtual BindValues TypedBinds(BindValues value, BindTypes typeOf) const;
 
     // seq.NEXTVAL: the name schema-qualified or alone, any case. The value
     // is spent at once, whatever becomes of the caller's transaction.
@@ -162,8 +185,8 @@ public:
     int Execute(const QString &sqliteSql, const QVariantList &binds = {}) override;
     QVariant SelectValue(const QString &sqliteSql, const QVariantList &binds = {}) override;
     QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds = {}) override;
-    std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames,
-                                       bool persistent = false) override;
+    using Connection::Prepare;
+    std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent = false) override;
     qint64 NextSequenceValue(const QString &sequence) override;
     Connection &Sequences() override;
     bool InTransaction() const override;

@@ -1162,17 +1162,57 @@ Step kindStep(Step::Kind kind)
     return s;
 }
 
+// SELECT USER / UID [[AS] alias] FROM [SCHEMA.]DUAL: a value of the session.
+StatementKind sessionRead(const Tokens &t, int b, int e)
+{
+    if (e - b < 4 || !isWord(t[size_t(b)], "SELECT") || !(isWord(t[size_t(b + 1)], "USER") || isWord(t[size_t(b + 1)], "UID")))
+        return StatementKind::Query;
+    const StatementKind kind = isWord(t[size_t(b + 1)], "USER") ? StatementKind::SessionUser : StatementKind::SessionUserId;
+    int i = b + 2;
+    if (i < e && isWord(t[size_t(i)], "AS"))
+        ++i;
+    if (i < e && (t[size_t(i)].kind == Kind::Quoted || (t[size_t(i)].kind == Kind::Word && !keywords().contains(t[size_t(i)].text))))
+        ++i;
+    if (i >= e || !isWord(t[size_t(i)], "FROM"))
+        return StatementKind::Query;
+    ++i;
+    if (i + 2 < e && t[size_t(i)].kind == Kind::Word && knownSchemas().contains(t[size_t(i)].text) && isPunct(t[size_t(i + 1)], "."))
+        i += 2;
+    return i + 1 == e && isWord(t[size_t(i)], "DUAL") ? kind : StatementKind::Query;
+}
+
 Step Translator::sqlStep(int b, int e)
 {
     Step s;
     s.kind = Step::Sql;
     stepBinds.clear();
     expressionNames.clear();
+    s.returnsRows = isWord(t[size_t(b)], "SELECT") || isWord(t[size_t(b)], "WITH") || isPunct(t[size_t(b)], "(");
+    s.statementKind = s.returnsRows ? sessionRead(t, b, e) : StatementKind::Change;
+    // The lock clause closes the statement: FOR UPDATE [NOWAIT].
+    int lock = -1;
+    for (int i = b, depth = 0; s.returnsRows && i + 1 < e; ++i) {
+        if (isPunct(t[size_t(i)], "("))
+            ++depth;
+        else if (isPunct(t[size_t(i)], ")"))
+            --depth;
+        else if (depth == 0 && isWord(t[size_t(i)], "FOR") && isWord(t[size_t(i + 1)], "UPDATE"))
+            lock = i;
+    }
+    bool noWait = false;
+    if (lock >= 0) {
+        noWait = lock + 3 == e && isWord(t[size_t(lock + 2)], "NOWAIT");
+        if (lock + 2 != e && !noWait)
+            fail(QStringLiteral("FOR UPDATE other than FOR UPDATE [NOWAIT] at the end"));
+        s.statementKind = StatementKind::RowLock;
+        e = lock;
+    }
     if (pg)
         nameExpressionColumns(b, e);
     s.sql = range(b, e);
+    if (lock >= 0)
+        s.sql += pg ? (noWait ? QStringLiteral(" FOR UPDATE NOWAIT") : QStringLiteral(" FOR UPDATE")) : QString();
     s.bindNames = stepBinds;
-    s.returnsRows = isWord(t[size_t(b)], "SELECT") || isWord(t[size_t(b)], "WITH") || isPunct(t[size_t(b)], "(");
     return s;
 }
 
@@ -1241,6 +1281,7 @@ Translation Translator::run()
             stepBinds.clear();
             s.sql = QStringLiteral("SELECT ") + range(b + 2, se);
             s.bindNames = stepBinds;
+            s.statementKind = StatementKind::Query;
             tr.steps.push_back(s);
             continue;
         }
@@ -1306,6 +1347,7 @@ Translation Translator::run()
         else if (!exprs.isEmpty())
             s.sql = QStringLiteral("SELECT ") + exprs.join(QLatin1Char(','));
         s.bindNames = stepBinds;
+        s.statementKind = StatementKind::Query;
         tr.steps.push_back(s);
     }
     tr.params = params;
@@ -1325,7 +1367,7 @@ Cache &cache()
 
 std::unique_ptr<Statement> runStatement(Connection &c, const Step &s, const Binds &binds)
 {
-    auto statement = c.Prepare(s.sql, s.bindNames);
+    auto statement = c.Prepare(s.Statement());
     statement->Execute(binds.get);
     return statement;
 }
@@ -1397,6 +1439,39 @@ int runSteps(Connection &c, const Translation &tr, const Binds &binds)
 }
 
 } // namespace
+
+StatementKind ClassifyStatement(const QString &sql)
+{
+    const Tokens t = tokenize(sql);
+    size_t n = t.size();
+    while (n > 0 && isPunct(t[n - 1], ";"))
+        --n;
+    if (n == 0)
+        return StatementKind::Change;
+    const Token &head = t[0];
+    if (isWord(head, "SELECT") || isWord(head, "WITH") || isPunct(head, "(")) {
+        int depth = 0;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")"))
+                --depth;
+            else if (depth == 0 && isWord(t[i], "FOR")
+                     && (isWord(t[i + 1], "UPDATE") || isWord(t[i + 1], "SHARE") || isWord(t[i + 1], "NO") || isWord(t[i + 1], "KEY")))
+                return StatementKind::RowLock;
+        }
+        return StatementKind::Query;
+    }
+    // A single name after the word, as the transaction commands have it.
+    auto named = [&](size_t from) { return n == from + 1 && (t[from].kind == Kind::Word || t[from].kind == Kind::Quoted); };
+    if (isWord(head, "BEGIN") && (n == 1 || (n == 2 && (isWord(t[1], "TRANSACTION") || isWord(t[1], "WORK")))))
+        return StatementKind::Begin;
+    if ((isWord(head, "SAVEPOINT") && named(1)) || (isWord(head, "RELEASE") && (named(1) || (n == 3 && isWord(t[1], "SAVEPOINT") && named(2)))))
+        return StatementKind::Savepoint;
+    if (isWord(head, "COMMIT") || isWord(head, "END") || isWord(head, "ROLLBACK"))
+        return StatementKind::TransactionEnd;
+    return StatementKind::Change;
+}
 
 bool IsKnownSchema(const QString &upperName)
 {

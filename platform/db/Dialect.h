@@ -4,6 +4,7 @@
 // and statement text.
 #include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
+#include "platform/db/SqlStatement.h"
 
 #include <QHash>
 #include <QString>
@@ -53,6 +54,10 @@ struct Step {
     // over the IN and IN OUT arguments; its result columns are the OUT values,
     // in the order of the non-empty outParams.
     QStringList bindNames;
+    // What the statement is, for the connection (SqlStatement::kind): the
+    // step of a call or an assignment is a query of its one row.
+    StatementKind statementKind = StatementKind::Change;
+    SqlStatement Statement() const { return {sql, bindNames, statementKind}; }
 };
 
 struct Translation {

@@ -184,9 +184,12 @@ void TField::SetText(const QString &text)
             Clear();
             return;
         }
-        const double v = rtl::ParseTypedFloat(text, rtl::MaskDecimals(m_displayFormat.isEmpty() ? m_editFormat : m_displayFormat));
+        const int decimals = rtl::MaskDecimals(m_displayFormat.isEmpty() ? m_editFormat : m_displayFormat);
+        const double v = rtl::ParseTypedFloat(text, decimals);
         if (std::fabs(v) > kLargestNumber)
             throw rtl::EConvertError(QStringLiteral("'%1' é um número grande demais para o campo %2.").arg(text.trimmed(), DisplayName()));
+        if (decimals == rtl::MoneyDecimals)
+            rtl::CheckTypedMoney(text, v, DisplayName());
         SetAsFloat(v);
         return;
     }

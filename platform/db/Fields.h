@@ -1,6 +1,7 @@
 #pragma once
 // Fields of a dataset and parameters of a statement.
 #include "platform/db/Errors.h"
+#include "platform/db/FieldType.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,6 @@ namespace db {
 
 class TDataSet;
 
-enum TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftDate, ftDateTime, ftBoolean, ftBlob, ftMemo, ftGraphic };
 enum TFieldKind { fkData, fkCalculated, fkLookup };
 
 class TField {

@@ -3,6 +3,7 @@
 // arrive row by row (single-row mode), or a dataset's in batches through a
 // server cursor, never all at once as text.
 #include "platform/db/PgConnection.h"
+#include "platform/db/ServerBinds.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/OracleFunctions.h"
@@ -203,7 +204,14 @@ public:
     {
         return RowsOf(TranslatePlainSqlite(sqliteSql), binds, -1);
     }
-    std::unique_ptr<Statement> Prepare(const QString &sql, const QStringList &bindNames, bool persistent) override;
+    using Connection::Prepare;
+    std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent) override;
+    BindValues TypedBinds(BindValues value, BindTypes typeOf) const override
+    {
+        return [value = std::move(value), typeOf = std::move(typeOf)](const QString &name) {
+            return ServerBindValue(value(name), typeOf(name));
+        };
+    }
     qint64 NextSequenceValue(const QString &sequence) override;
     Connection &Sequences() override
     {
@@ -817,19 +825,17 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
 // there fails with that statement, inside the same transaction.
 bool PgConnection::Defer(const QByteArray &command)
 {
-    static const QRegularExpression savepoint(QStringLiteral("^(SAVEPOINT|RELEASE( SAVEPOINT)?) [A-Z_][A-Z0-9_]*$"),
-                                              QRegularExpression::CaseInsensitiveOption);
     if (PQstatus(m_conn) != CONNECTION_OK)
         return false;
-    const QString text = QString::fromUtf8(command).trimmed();
+    const StatementKind kind = ClassifyStatement(QString::fromUtf8(command));
     // The read transaction is ended ahead of what follows: for the
     // caller's commands it is as if none were open.
     const PGTransactionStatusType status = m_readOpen ? PQTRANS_IDLE : PQtransactionStatus(m_conn);
-    if (text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0) {
+    if (kind == StatementKind::Begin) {
         if (status != PQTRANS_IDLE || m_deferredBegin)
             return false;
         m_deferredBegin = true;
-    } else if (!savepoint.match(text).hasMatch() || !(m_deferredBegin || status == PQTRANS_INTRANS)) {
+    } else if (kind != StatementKind::Savepoint || !(m_deferredBegin || status == PQTRANS_INTRANS)) {
         return false;
     }
     m_deferred << command;
@@ -954,16 +960,11 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
 // name or id, which the connection itself hands the server.
 enum class SessionValue { None, User, UserId };
 
-SessionValue sessionValueOf(const QString &sql)
+SessionValue sessionValueOf(StatementKind kind)
 {
-    static const QRegularExpression only(
-        QStringLiteral("^\\s*SELECT\\s+oracompat\\.(sysuser|sysuid)\\(\\)(\\s+AS)?(\\s+(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_]*))?"
-                       "\\s+FROM\\s+oracompat\\.dual\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = only.match(sql);
-    if (!m.hasMatch())
-        return SessionValue::None;
-    return m.captured(1).compare(QLatin1String("sysuser"), Qt::CaseInsensitive) == 0 ? SessionValue::User : SessionValue::UserId;
+    return kind == StatementKind::SessionUser     ? SessionValue::User
+           : kind == StatementKind::SessionUserId ? SessionValue::UserId
+                                                  : SessionValue::None;
 }
 
 class PgStatement final : public Statement {
@@ -1309,18 +1310,14 @@ void PgConnection::FinishReading()
         reading->Abandon();
 }
 
-std::unique_ptr<Statement> PgConnection::Prepare(const QString &sql, const QStringList &bindNames, bool persistent)
+std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, bool persistent)
 {
-    const Prepared &p = PrepareOnServer(sql);
+    const Prepared &p = PrepareOnServer(statement.sql);
     // A kept query is a dataset's, read as its grid shows it; one that
     // locks its rows takes them all as it runs (a held cursor could not).
-    static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression locking(QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+)?(UPDATE|SHARE|KEY\\s+SHARE)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const SessionValue local = sessionValueOf(sql);
-    const bool throughCursor = persistent && local == SessionValue::None && PQnfields(p.description.get()) > 0
-                               && query.match(sql).hasMatch() && !locking.match(sql).hasMatch();
-    return std::make_unique<PgStatement>(*this, sql, bindNames, p, throughCursor, local);
+    const SessionValue local = sessionValueOf(statement.kind);
+    const bool throughCursor = persistent && statement.kind == StatementKind::Query && PQnfields(p.description.get()) > 0;
+    return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, p, throughCursor, local);
 }
 
 bool PgConnection::StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch)
@@ -1660,6 +1657,9 @@ QString connectionProblem(PGconn *conn, const QString &location)
         what = QStringLiteral("o banco de dados \"%1\" não existe no servidor").arg(quoted(QStringLiteral("database \"([^\"]*)\"")));
     else if (raw.contains(QLatin1String("does not exist")) && raw.contains(QLatin1String("role \"")))
         what = QStringLiteral("o usuário \"%1\" não existe no servidor").arg(quoted(QStringLiteral("role \"([^\"]*)\"")));
+    else if (raw.contains(QLatin1String("service file")) && raw.contains(QLatin1String("not found")))
+        what = QStringLiteral("o arquivo de serviços \"%1\" não existe (PGSERVICEFILE ou ~/.pg_service.conf)")
+                   .arg(quoted(QStringLiteral("service file \"([^\"]*)\"")));
     else if (raw.contains(QLatin1String("definition of service")))
         what = QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços")
                    .arg(quoted(QStringLiteral("service \"([^\"]*)\"")));

@@ -1,7 +1,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
-#include "platform/db/ServerBinds.h"
 
 
 namespace db {
@@ -45,11 +44,12 @@ TFieldType paramType(TQuery &q, const QString &name)
     return p ? p->DataType() : ftUnknown;
 }
 
-std::function<QVariant(const QString &)> typedForServer(TQuery &q, std::function<QVariant(const QString &)> value)
+Connection::BindValues typedBinds(TQuery &q, Connection::BindValues value)
 {
-    if (EngineOf(q.DatabaseObject()) == Engine::Sqlite)
+    TDatabase *db = q.DatabaseObject();
+    if (!db)
         return value;
-    return [&q, value = std::move(value)](const QString &name) { return ServerBindValue(value(name), paramType(q, name)); };
+    return db->Connection_().TypedBinds(std::move(value), [&q](const QString &name) { return paramType(q, name); });
 }
 
 } // namespace
@@ -174,7 +174,7 @@ QVariant TQuery::ParamValue(const QString &name) const
 Binds TQuery::MakeBinds()
 {
     Binds b;
-    b.get = typedForServer(*this, [this](const QString &name) { return ParamValue(name); });
+    b.get = typedBinds(*this, [this](const QString &name) { return ParamValue(name); });
     b.set = [this](const QString &name, const QVariant &value) {
         if (TParam *p = m_params.FindParam(name))
             p->SetValue(value);
@@ -194,7 +194,7 @@ void TQuery::Prepare()
     Unprepare();
     if (tr->steps.size() != 1 || tr->steps[0].kind != Step::Sql)
         return;  // blocks run step by step in ExecSQL
-    m_stmt = c.Prepare(tr->steps[0].sql, tr->steps[0].bindNames, true);
+    m_stmt = c.Prepare(tr->steps[0].Statement(), true);
     m_stmtConnection = &c;
     RegisterWith(db);
 }
@@ -221,7 +221,7 @@ void TQuery::InternalOpen()
         throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
     Statement &st = *m_stmt;
     st.OnInterrupt = nullptr;
-    st.Execute(typedForServer(*this, [this](const QString &name) { return ParamValue(name); }));
+    st.Execute(MakeBinds().get);
     const int n = st.ColumnCount();
     m_types.assign(size_t(n), ftUnknown);
     std::vector<int> sizes(static_cast<size_t>(n));

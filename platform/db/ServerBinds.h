@@ -1,6 +1,8 @@
 #pragma once
 // Bind values as a server database takes them.
-#include "platform/db/Fields.h"
+#include "platform/db/FieldType.h"
+
+#include <QVariant>
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -3,7 +3,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
-#include "platform/db/ServerBinds.h"
 
 #include <QHash>
 #include <QMutex>
@@ -184,15 +183,27 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: No database to apply the updates to").arg(dataSet.Name));
     const auto translation = Translate(text, EngineOf(db));
-    const bool server = EngineOf(db) != Engine::Sqlite;
-    auto value = [&dataSet, server](const QString &name) -> QVariant {
+    // :OLD_NAME is the value the field was read with.
+    auto field = [&dataSet](const QString &name, bool &old) -> TField * {
+        old = false;
         if (name.startsWith(QLatin1String("OLD_")))
-            if (TField *f = dataSet.FindField(name.mid(4)))
-                return server ? ServerBindValue(dataSet.FieldOldValue(f->Index()), f->DataType()) : dataSet.FieldOldValue(f->Index());
-        if (TField *f = dataSet.FindField(name))
-            return server ? ServerBindValue(dataSet.FieldValue(f->Index()), f->DataType()) : dataSet.FieldValue(f->Index());
-        return QVariant();
+            if (TField *f = dataSet.FindField(name.mid(4))) {
+                old = true;
+                return f;
+            }
+        return dataSet.FindField(name);
     };
+    const auto value = db->Connection_().TypedBinds(
+        [&dataSet, field](const QString &name) -> QVariant {
+            bool old;
+            TField *f = field(name, old);
+            return !f ? QVariant() : old ? dataSet.FieldOldValue(f->Index()) : dataSet.FieldValue(f->Index());
+        },
+        [field](const QString &name) {
+            bool old;
+            TField *f = field(name, old);
+            return f ? f->DataType() : ftUnknown;
+        });
     if (kind == ukModify)
         CheckNotChangedByAnother(dataSet, text, value);
     Binds binds;
@@ -241,12 +252,11 @@ void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, const QString &text
     look.Name = dataSet.Name + QStringLiteral("_Stored");
     // A server lets another session's write go on beside this one: the row
     // is locked as it is looked at, so that a save waiting for another's
-    // lock sees the row that one committed, not the one before it. The
-    // embedded file's write transaction holds the whole database already.
-    const bool server = EngineOf(dataSet.DatabaseObject()) != Engine::Sqlite;
-    look.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-                           .arg(columns.join(QStringLiteral(", ")), s.from, s.where,
-                                server ? QStringLiteral(" FOR UPDATE") : QString()));
+    // lock sees the row that one committed, not the one before it. (The
+    // embedded file's write transaction holds the whole database already;
+    // its dialect drops the clause.)
+    look.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3 FOR UPDATE")
+                           .arg(columns.join(QStringLiteral(", ")), s.from, s.where));
     for (TParam &p : look.Params())
         p.SetValue(value(p.Name().toUpper()));
     look.Open();

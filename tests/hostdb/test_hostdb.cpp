@@ -7,6 +7,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -629,6 +631,67 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
     EXPECT_EQ(real->SelectValue(QStringLiteral("SELECT COUNT(*) || MAX(NOME) FROM \"TOLVA_FIN.BANCO\"")).toString(), QStringLiteral("1MEU BANCO"));
     EXPECT_EQ(real->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.MOVIMENTO_INDICE\"")).toInt(), 0);
     db::SetServerClock(nullptr);
+}
+
+// A module user made by the tool: the rows the module reads to know a user,
+// read back through the module's own routines as that user. Nothing given,
+// it only reads; made again, its rows are replaced, not added to; an unknown
+// company changes nothing.
+TEST(HostDbUsers, AModuleUserIsReadOnlyUnlessGivenRightsAndIsMadeAgainInPlace)
+{
+    auto c = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+    auto ana = Connection::Open(c->Location(), QStringLiteral("ana"));
+    auto estado = [&] {
+        return Joined(*ana, QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"(), \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"(), "
+                                           "\"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()"))
+               + QLatin1Char('|') + Joined(*ana, QStringLiteral("SELECT CODIGO_EMPRESA FROM \"TOLVA.EMPRESAS_PERMITIDAS\" ORDER BY 1"))
+               + QLatin1Char('|') + Joined(*c, QStringLiteral("SELECT VISUALIZAR_TITULO_PAGAR, ALTERAR_DISTRIBUICAO, PERMITE_EXCLUIR_OCORRENCIA, "
+                                                              "PERMITE_EXCLUIR_DISTRIB_FIN FROM \"TOLVA_RH.FUNCIONARIO\" WHERE USERNAME = 'ANA'"));
+    };
+    EXPECT_EQ(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 1, QStringLiteral("x.db")),
+              QStringLiteral("O usuário \"ANA\" não é usuário do módulo de câmbio no banco de dados x.db: não tem empresas nem direitos "
+                             "cadastrados. Peça ao administrador do banco de dados que o cadastre com: hostdb_tool usuario \"x.db\" ana%1")
+                  .arg(c->Kind() == db::Engine::Sqlite ? QString() : QStringLiteral(" (conectado ao banco como superusuário)")));
+    const struct {
+        const char *nome;
+        std::function<void(hostdb::ModuleUserRights &)> direitos;
+        const char *esperado;
+    } casos[] = {
+        {"sem opções", [](hostdb::ModuleUserRights &) {}, "111|1,2|1000"},
+        {"inserir e alterar, empresa 2", [](hostdb::ModuleUserRights &r) { r.insert = r.update = true; r.companies = {2}; }, "001|2|1000"},
+        {"todos, só os próprios títulos",
+         [](hostdb::ModuleUserRights &r) {
+             r.insert = r.update = r.remove = r.changeAllocation = r.deleteOccurrence = r.deleteAllocation = r.ownTitlesOnly = true;
+         },
+         "000|1,2|0111"},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nome);
+        hostdb::ModuleUserRights rights;
+        k.direitos(rights);
+        hostdb::AddModuleUser(*c, QStringLiteral(" ana "), rights);
+        EXPECT_EQ(estado(), QString::fromUtf8(k.esperado));
+        // The species and cost objects of the database are its own, once.
+        EXPECT_EQ(Joined(*c, QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA_FIN.ESPECIE_TITULO_USUARIO\" WHERE USUARIO = 'ANA') - "
+                                            "(SELECT COUNT(*) FROM \"TOLVA_FIN.ESPECIE_TITULO\"), (SELECT COUNT(*) FROM \"TOLVA_GER.OBJETO_CUSTO_FUNCIONARIO\" O "
+                                            "JOIN \"TOLVA_RH.FUNCIONARIO\" F ON F.ID_FUNCIONARIO = O.ID_FUNCIONARIO WHERE F.USERNAME = 'ANA') - "
+                                            "(SELECT COUNT(*) FROM \"TOLVA_GER.OBJETO_CUSTO\")")),
+                  QStringLiteral("00"));
+    }
+    EXPECT_EQ(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 2, QStringLiteral("x.db")), QString());
+    hostdb::ModuleUserRights desconhecida;
+    desconhecida.companies = {1, 9};
+    try {
+        hostdb::AddModuleUser(*c, QStringLiteral("ana"), desconhecida);
+        ADD_FAILURE() << "an unknown company was taken";
+    } catch (const rtl::Exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Empresa desconhecida: 9"))) << e.what();
+    }
+    EXPECT_EQ(estado(), QStringLiteral("000|1,2|0111"));
+    // The other users keep their own rows.
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT USUARIO, NO_INSERT, NO_UPDATE, NO_DELETE FROM \"TOLVA.DIREITO_USUARIO\" "
+                                        "WHERE USUARIO <> 'ANA' ORDER BY 1")),
+              QStringLiteral("CONSULTA111,TOLVA000"));
 }
 
 TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)

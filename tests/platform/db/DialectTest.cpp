@@ -99,6 +99,11 @@ const std::vector<Case> kCases = {
     {"select nao_existe from dual", {}, "ERR:ORA-00904"},
     {"select TOLVA_FIN.SQ_TITULO_PAGAR.CURRVAL from dual", {}, "ERR:CURRVAL"},
     {"select 1 from dual; select 2 from dual", {}, "ERR:several statements"},
+    // row locks: the file's write transaction holds the whole database, a server locks the rows
+    {"select nome from tolva_fin.fornecedor where codigo = :c for update", {{"c", 2}}, "beta"},
+    {"select f.nome from tolva_fin.fornecedor f where f.codigo in (select codigo_fornecedor from tolva_fin.titulo_pagar) "
+     "order by 1 FOR UPDATE NOWAIT", {}, "Ações Ômega;beta"},
+    {"select nome from tolva_fin.fornecedor for update of nome", {}, "ERR:FOR UPDATE other than"},
 };
 
 } // namespace dbtest
@@ -244,5 +249,61 @@ TEST_F(DbTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
         } catch (const rtl::Exception &e) {
             EXPECT_TRUE(expected.startsWith(QLatin1String("ERR:")) && e.Message().contains(expected.mid(4))) << e.Message().toStdString();
         }
+    }
+}
+
+// The connection is told what it runs: a server reads a query in batches
+// through a cursor, takes a row lock's rows at once, and answers USER / UID
+// itself. None of it may be fooled by comments, literals or subqueries.
+TEST(StatementKinds, TheTranslationSaysWhatAStatementIs)
+{
+    using db::StatementKind;
+    const struct {
+        const char *oracle;
+        StatementKind kind;
+    } cases[] = {
+        {"select user from dual", StatementKind::SessionUser},
+        {"SELECT UID AS \"Id\" FROM TOLVA.DUAL", StatementKind::SessionUserId},
+        {"select user u, uid from dual", StatementKind::Query},
+        {"select user from tolva.config_tolva", StatementKind::Query},
+        {"select user from dual where 1 = 1", StatementKind::Query},
+        {"select nome from tolva_fin.fornecedor for update nowait", StatementKind::RowLock},
+        {"select 'for update' /* for update */ from dual -- for update", StatementKind::Query},
+        {"select * from (select nome from tolva_fin.fornecedor) x", StatementKind::Query},
+        {"update tolva_fin.fornecedor set nome = 'for update'", StatementKind::Change},
+        {"begin :x := user; end;", StatementKind::Query},
+    };
+    for (const auto &c : cases)
+        for (db::Engine target : {db::Engine::Sqlite, db::Engine::Postgres}) {
+            SCOPED_TRACE(c.oracle);
+            const auto tr = db::TranslateUncached(QString::fromUtf8(c.oracle), target);
+            ASSERT_TRUE(tr->error.isEmpty()) << tr->error.toStdString();
+            ASSERT_EQ(tr->steps.size(), 1u);
+            EXPECT_EQ(tr->steps[0].Statement().kind, c.kind) << int(target);
+            EXPECT_EQ(db::ReturnsRows(c.kind), tr->steps[0].returnsRows || tr->steps[0].kind == db::Step::Assign);
+        }
+
+    // Texts that never came through the translation, as a connection gets them.
+    const struct {
+        const char *sql;
+        StatementKind kind;
+    } plain[] = {
+        {"BEGIN", StatementKind::Begin},
+        {"begin transaction;", StatementKind::Begin},
+        {"SAVEPOINT APPLY_UPDATES", StatementKind::Savepoint},
+        {"release savepoint oracle_statement", StatementKind::Savepoint},
+        {"RELEASE x", StatementKind::Savepoint},
+        {"ROLLBACK TO SAVEPOINT x", StatementKind::TransactionEnd},
+        {"COMMIT", StatementKind::TransactionEnd},
+        {"SAVEPOINT a; SELECT 1", StatementKind::Change},
+        {"WITH x AS (SELECT 1) SELECT * FROM x FOR NO KEY UPDATE", StatementKind::RowLock},
+        {"SELECT 'for update' FROM t", StatementKind::Query},
+        {"SELECT * FROM t WHERE k IN (SELECT k FROM u FOR UPDATE)", StatementKind::Query},
+        {"-- BEGIN\nINSERT INTO t VALUES (1)", StatementKind::Change},
+        {"", StatementKind::Change},
+    };
+    for (const auto &c : plain) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(db::ClassifyStatement(QString::fromUtf8(c.sql)), c.kind);
     }
 }
