@@ -335,6 +335,10 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterOpen(db::TDataSet &)
     const bool unificado = Detalhe.plano_contas_unificado == 1;
     Panel12->SetVisible(unificado);
     DBGrid2->Columns().at(2)->SetCaption(unificado ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
+    // Lines read the totals as they scroll; with no line nothing scrolls, and
+    // the footer shows the title's value still to be distributed.
+    if (Q_Custo_Titulo_Pagar.IsEmpty() && Detalhe.MainTable && Detalhe.MainTable->Active())
+        ReabreTotais();
 }
 
 bool TTituloPagarDistribuicao::ModoDevolucao() const { return Detalhe.ModoDevolucao(); }

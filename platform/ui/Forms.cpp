@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FormScroll.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/PageControl.h"
 
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -109,17 +112,17 @@ void CenterOnScreen(QWidget *w)
 
 // A window that crosses an edge of the working area is moved back in, its
 // title bar first, so its title bar and tool bar stay within reach; when it
-// opens larger than the area, it is cut down to it.
-void KeepOnScreen(QWidget *w, bool opening)
+// opens larger than the area, it takes the area and its client scrolls.
+void KeepOnScreen(TForm *w, bool opening)
 {
     const QRect area = WorkArea(w);
     if (area.isEmpty() || w->isMaximized() || w->isMinimized())
         return;
     const QRect frame = w->frameGeometry();
     const QSize border = frame.size() - w->size();
-    const QSize fits = w->size().boundedTo(area.size() - border);
-    if (opening && fits != w->size())
-        w->resize(fits);
+    const QSize room = area.size() - border;
+    if (opening && w->size().boundedTo(room) != w->size())
+        w->resize(ScrollFormClient(w, w->size(), room));
     const QSize whole = w->size() + border;
     const QPoint to(std::max(area.left(), std::min(frame.left(), area.right() + 1 - whole.width())),
                     std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - whole.height())));
@@ -131,6 +134,10 @@ void KeepOnScreen(QWidget *w, bool opening)
 
 void TForm::ShowSequence()
 {
+    // Only a control the form was given (as laid out, while hidden, or by
+    // its OnShow) keeps the focus on show; one Qt focused on its own while
+    // the window appeared does not.
+    m_focusChosen = m_activeControl != nullptr;
     const bool center = Position == poScreenCenter && m_state == wsNormal;
     if (center)
         CenterOnScreen(this);
@@ -158,9 +165,22 @@ void TForm::ShowSequence()
         CenterOnScreen(this);
     KeepOnScreen(this, true);
     Activate();
+    // A scrolled client opens at its top left, then shows the control with the focus.
+    if (QScrollArea *scroll = FormScrollArea(this)) {
+        scroll->horizontalScrollBar()->setValue(0);
+        scroll->verticalScrollBar()->setValue(0);
+    }
+    FocusOnShow();
+    // A window manager activates the window later than it is shown, and may
+    // hand the focus to the window itself then: that activation gives it again.
+    m_focusOnActivation = isVisible() && QApplication::activeWindow() != this;
+}
+
+void TForm::FocusOnShow()
+{
     // The active control as laid out (or set while hidden), else the first
     // in tab order, takes the focus and runs its enter handler once.
-    QWidget *first = m_activeControl ? m_activeControl.data() : FindNextControl(nullptr);
+    QWidget *first = m_activeControl && m_focusChosen ? m_activeControl.data() : FindNextControl(nullptr);
     if (first) {
         TControl *c = AsControl(first);
         if (!c || c->CanFocus()) {
@@ -336,6 +356,7 @@ bool TForm::SetActiveControl(QWidget *to)
         if (c)
             to = c->Widget();
     }
+    m_focusChosen = to != nullptr;
     QWidget *from = m_activeControl;
     if (from == to) {
         if (to && isVisible())
@@ -515,7 +536,14 @@ bool TForm::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && isVisible() && !m_activating)
         Activate();
-    return QDialog::event(e);
+    const bool result = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate && m_focusOnActivation && isVisible()) {
+        m_focusOnActivation = false;
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == this || !isAncestorOf(now))
+            FocusOnShow();
+    }
+    return result;
 }
 
 } // namespace ui

@@ -135,7 +135,10 @@ private:
     void FocusWidget(QWidget *w);
     void QtFocusMoved(QWidget *to);
     void ShowSequence();
+    void FocusOnShow();
     bool m_activating = false;
+    bool m_focusOnActivation = false;
+    bool m_focusChosen = false;
 
     QPointer<QWidget> m_activeControl;
     QPointer<QWidget> m_leaving;

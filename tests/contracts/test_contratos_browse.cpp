@@ -8,6 +8,8 @@
 #include "platform/ui/Translation.h"
 
 #include <QDir>
+#include <QMap>
+#include <QTableView>
 #include "support/TestDir.h"
 
 using namespace contratostest;
@@ -214,3 +216,48 @@ TEST_F(Browse, RendersAsADesktopScreen)
 }
 
 } // namespace
+
+namespace {
+
+// The grid as the clerk reads it: for each contract number, the cells of the
+// named columns.
+QMap<QString, QStringList> Celulas(QTableView *grade, const QStringList &colunas)
+{
+    QAbstractItemModel *m = grade->model();
+    auto coluna = [m](const QString &titulo) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == titulo)
+                return c;
+        return -1;
+    };
+    const int numero = coluna(QStringLiteral("Nro. Contrato"));
+    QMap<QString, QStringList> r;
+    for (int l = 0; l < m->rowCount(); ++l) {
+        QStringList linha;
+        for (const QString &c : colunas)
+            linha << m->data(m->index(l, coluna(c))).toString();
+        r.insert(m->data(m->index(l, numero)).toString(), linha);
+    }
+    return r;
+}
+
+} // namespace
+
+// The amounts columns as shown: what a contract without any invoice link
+// has no sub-total for stays empty, as the list computes it, while its
+// linked total reads 0,00.
+TEST_F(Browse, AmountsColumnsShowWhatTheListComputes)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    const QMap<QString, QStringList> celulas =
+        Celulas(browse->grdContratoCambioDBTV->Site(),
+                {"Invoices Vinculadas", "Saldo a Vincular", "Valor Liquidado", "Saldo a Liquidar"});
+    const QMap<QString, QStringList> esperado{
+        {"260010001", {"130.000,00", "0,00", "130.000,00", "0,00"}},
+        {"260010002", {"17.100,00", "0,00", "0,00", "17.100,00"}},
+        {"260020001", {"100.000,00", "100.000,00", "0,00", "100.000,00"}},
+        {"260020002", {"0,00", "", "", ""}},
+        {"260030001", {"60.000,00", "60.000,00", "0,00", "60.000,00"}},
+    };
+    EXPECT_EQ(celulas, esperado);
+}

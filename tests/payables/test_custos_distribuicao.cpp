@@ -3,8 +3,11 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/Render.h"
 
+#include <QTabBar>
+#include <QTest>
 #include <cmath>
 #include "support/TestDir.h"
 
@@ -563,4 +566,53 @@ TEST_F(CustosTest, OTituloDescontadoNoContratoDoDemoMostraADistribuicaoESeusTota
     EXPECT_EQ(d.L_Distribuido->Caption(), QStringLiteral("4.800,00"));
     EXPECT_EQ(d.L_A_Distribuir->Caption(), QStringLiteral("0,00"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT ID_CONTRATO_CAMBIO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 10")).toInt(), 5);
+}
+
+namespace {
+
+// The tab of the title detail's page control whose caption reads `legenda`, clicked.
+bool ClicaAba(ui::TPageControl *pc, const QString &legenda)
+{
+    auto *barra = pc->findChild<QTabBar *>();
+    if (!barra)
+        return false;
+    for (int i = 0; i < barra->count(); ++i)
+        if (barra->tabText(i) == legenda) {
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(i).center());
+            return pc->ActivePage() && pc->ActivePage()->Caption() == legenda;
+        }
+    return false;
+}
+
+} // namespace
+
+// What the clerk reads below the lines when the title detail opens on the
+// tab: the title's value, what its stored lines hold and what is left.
+TEST_F(CustosTest, OsTotaisDaAbaMostramOValorDoTituloTambemSemLinhas)
+{
+    const struct {
+        const char *caso;
+        QList<double> linhas;
+        const char *valor, *distribuido, *falta;
+    } casos[] = {
+        {"nothing distributed", {}, "7.500,00", "0,00", "7.500,00"},
+        {"part distributed", {1000.10}, "7.500,00", "1.000,10", "6.499,90"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        for (double v : c.linhas)
+            Linha(8, v);
+        Abre(8);
+        QStringList lidos;
+        script->OnModal([&](ui::TForm &f) {
+            EXPECT_TRUE(ClicaAba(Detalhe().PageControl1, QStringLiteral("Distribuição Financeira")));
+            auto texto = [&](const char *nome) { return f.findChild<ui::TLabel *>(QString::fromLatin1(nome))->Caption(); };
+            lidos << texto("L_Valor_Titulo") << texto("L_Distribuido") << texto("L_A_Distribuir");
+            f.Close();
+        });
+        Detalhe().ShowModal();
+        EXPECT_EQ(lidos, QStringList({c.valor, c.distribuido, c.falta}));
+        script->Take();
+    }
 }

@@ -3,10 +3,12 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FormScroll.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/LazyForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
+#include "support/Alcance.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -229,6 +231,39 @@ TEST_F(Focus, ActiveControlSetWhileHiddenIsEnteredOnceOnShow)
     EXPECT_EQ(enters, 1);
     EXPECT_EQ(exits, 0);
     f->Free();
+}
+
+// Whatever took Qt's focus while the window appeared, or was cleared by the
+// show handler, the first control in tab order has it once shown; and when
+// the window manager activates the window later and hands the focus to the
+// window itself, the activation gives it to that control again.
+TEST_F(Focus, TheFirstControlHasTheFocusOnShowAndOnALateActivation)
+{
+    struct Caso {
+        const char *nome;
+        bool ativaDepois;  // another window is active when the show ends
+    };
+    for (const Caso c : {Caso{"activated on show", false}, Caso{"activated later by the window manager", true}}) {
+        SCOPED_TRACE(c.nome);
+        auto *f = TForm::Create<TF_Two>(nullptr);
+        QWidget outra;
+        f->OnShow = [&](QObject *) {
+            f->Edit2->setFocus();            // Qt's own choice while the window appears
+            f->SetActiveControl(nullptr);    // a browse's search clears the active control
+            if (c.ativaDepois) {
+                outra.show();
+                QApplication::setActiveWindow(&outra);
+            }
+        };
+        f->Show();
+        if (c.ativaDepois) {
+            f->setFocus();  // the window manager focuses the window itself...
+            QApplication::setActiveWindow(f);  // ...as it activates it
+        }
+        EXPECT_EQ(QApplication::focusWidget(), f->Edit1);
+        EXPECT_EQ(f->ActiveControl(), f->Edit1);
+        f->Free();
+    }
 }
 
 TEST_F(Focus, ClearingTheActiveControlRunsTheExit)
@@ -477,6 +512,62 @@ TEST_F(Lifecycle, FormsStayWholeOnTheScreen)
     }
 }
 
+// A form designed larger than its screen keeps its tool bar on top and
+// scrolls the rest, so every control stays within reach in the same tab
+// order; one whose grid or memo can simply shrink is only cut down.
+TEST_F(Lifecycle, AFormLargerThanItsScreenScrollsBelowItsToolBar)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TForm f;
+    f.resize(area.width() + 300, area.height() + 400);
+    auto *barra = new TPanel(&f, "Panel_ToolBar");
+    barra->SetAlign(alTop);
+    barra->SetHeight(30);
+    auto *ferramentas = new TToolBar(barra, "ToolBar1");
+    ferramentas->SetAlign(alClient);
+    auto *corpo = new TPanel(&f, "Corpo");
+    corpo->SetAlign(alClient);
+    QList<QWidget *> campos;
+    const QPoint lugares[] = {{10, 10}, {area.width() / 2, area.height() / 2}, {10, area.height() + 300}, {area.width() + 150, 40}};
+    for (const QPoint &p : lugares) {
+        auto *e = new TEdit(corpo, QStringLiteral("Edit%1").arg(campos.size() + 1));
+        e->SetBounds(p.x(), p.y(), 100, 22);
+        campos << e;
+    }
+    auto *rodape = new TPanel(&f, "Rodape");
+    rodape->SetAlign(alBottom);
+    rodape->SetHeight(40);
+    auto *ok = new TButton(rodape, "B_OK");
+    ok->SetBounds(10, 8, 80, 24);
+    campos << ok;
+    f.Show();
+    EXPECT_TRUE(area.contains(f.frameGeometry()));
+    ASSERT_NE(FormScrollArea(&f), nullptr);
+    EXPECT_EQ(barra->parentWidget(), &f);
+    EXPECT_EQ(barra->geometry(), QRect(0, 0, f.width(), 30));
+    EXPECT_EQ(testsupport::ForaDeAlcance(&f).join(u'|').toStdString(), "");
+    // Tab walks the controls as laid out, the far one brought into view as it is reached.
+    QList<QWidget *> ordem;
+    for (QWidget *w = f.FindNextControl(nullptr); w && !ordem.contains(w); w = f.FindNextControl(w))
+        ordem << w;
+    EXPECT_EQ(ordem, campos);
+    f.SetActiveControl(campos[2]);
+    EXPECT_TRUE(testsupport::Inteiro(campos[2]));
+    EXPECT_TRUE(testsupport::Inteiro(barra));
+    f.Hide();
+
+    TForm g;
+    g.resize(area.width() + 300, area.height() + 400);
+    auto *memo = new TMemo(&g, "Memo1");
+    memo->SetAlign(alClient);
+    g.Show();
+    EXPECT_TRUE(area.contains(g.frameGeometry()));
+    EXPECT_EQ(FormScrollArea(&g), nullptr);
+    EXPECT_EQ(memo->geometry(), g.rect());
+    g.Hide();
+}
+
+using Dialogs = Fixture;
 using Dialogs = Fixture;
 
 TEST_F(Dialogs, EveryKindIsRecordedAndAnswered)
