@@ -79,7 +79,7 @@ public:
         const QSize room(width() - (tallNow ? Bar() : 0), height() - (wide ? Bar() : 0));
         widget()->resize(least.expandedTo(room));
     }
-    int Bar() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+    int Bar() const { return std::max(verticalScrollBar()->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)); }
 protected:
     void resizeEvent(QResizeEvent *e) override
     {
