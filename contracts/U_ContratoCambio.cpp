@@ -13,6 +13,10 @@
 
 namespace {
 
+// Each contract's linked and settled amounts come from its own movements,
+// found by the contract's index, as its applied amount does: a grouping of
+// every movement joined to the contracts is redone for each contract when
+// the server loops over them.
 const char *const kSqlContratos = R"(SELECT /*PRG# 7488*/ X.*
   FROM (SELECT TMP.*,
                TMP.VALOR_CONTRATO_CC - TMP.VALOR_DESAGIO VALOR_LIQUIDO_CONTRATO_CC,
@@ -47,7 +51,18 @@ const char *const kSqlContratos = R"(SELECT /*PRG# 7488*/ X.*
                               FROM TOLVA_FIN.CONTRATO_CAMBIO_MOVIMENTO D
                              WHERE D.ID_CONTRATO_CAMBIO = C.ID_CONTRATO_CAMBIO
                                AND D.TIPO = 'D'), 0) VALOR_DESPESA,
-                       V.VALOR_VINCULADO, V.VALOR_LIQUIDACAO
+                       (SELECT SUM(MCC.VALOR_MOEDA_CONTRATO)
+                          FROM TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO MCC
+                          JOIN TOLVA_VEN.INVOICE INV ON INV.ID_INVOICE = MCC.ID_INVOICE
+                          JOIN TOLVA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = INV.ID_ORDEM_VENDA
+                         WHERE MCC.ID_CONTRATO_CAMBIO = C.ID_CONTRATO_CAMBIO) VALOR_VINCULADO,
+                       (SELECT SUM(CASE WHEN EXISTS (SELECT 1 FROM TOLVA_FIN.RECEBIMENTO_FATURA RF
+                                                      WHERE RF.ID_MOVIMENTO_CONTRATO_CAMBIO = MCC.ID_MOVIMENTO_CONTRATO_CAMBIO)
+                                        THEN MCC.VALOR_MOEDA_CONTRATO ELSE 0 END)
+                          FROM TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO MCC
+                          JOIN TOLVA_VEN.INVOICE INV ON INV.ID_INVOICE = MCC.ID_INVOICE
+                          JOIN TOLVA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = INV.ID_ORDEM_VENDA
+                         WHERE MCC.ID_CONTRATO_CAMBIO = C.ID_CONTRATO_CAMBIO) VALOR_LIQUIDACAO
                   FROM TOLVA_FIN.CONTRATO_CAMBIO C
                   JOIN TOLVA_FIN.BANCO B ON B.CODIGO_BANCO = C.CODIGO_BANCO
                   JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = C.MOEDA
@@ -59,15 +74,6 @@ const char *const kSqlContratos = R"(SELECT /*PRG# 7488*/ X.*
                   LEFT JOIN TOLVA_FIN.HISTORICO_BANCARIO H ON H.CODIGO_HISTORICO_BANCARIO = C.CODIGO_HISTORICO
                   LEFT JOIN TOLVA_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = C.CODIGO_OBJETO_CUSTO
                   LEFT JOIN TOLVA_FIN.PRODUTO_FINANCEIRO PF ON PF.ID_PRODUTO_FINANCEIRO = C.ID_PRODUTO_FINANCEIRO
-                  LEFT JOIN (SELECT MCC.ID_CONTRATO_CAMBIO,
-                                    SUM(MCC.VALOR_MOEDA_CONTRATO) VALOR_VINCULADO,
-                                    SUM(CASE WHEN EXISTS (SELECT 1 FROM TOLVA_FIN.RECEBIMENTO_FATURA RF
-                                                           WHERE RF.ID_MOVIMENTO_CONTRATO_CAMBIO = MCC.ID_MOVIMENTO_CONTRATO_CAMBIO)
-                                             THEN MCC.VALOR_MOEDA_CONTRATO ELSE 0 END) VALOR_LIQUIDACAO
-                               FROM TOLVA_FIN.MOVIMENTO_CONTRATO_CAMBIO MCC
-                               JOIN TOLVA_VEN.INVOICE INV ON INV.ID_INVOICE = MCC.ID_INVOICE
-                               JOIN TOLVA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = INV.ID_ORDEM_VENDA
-                              GROUP BY MCC.ID_CONTRATO_CAMBIO) V ON V.ID_CONTRATO_CAMBIO = C.ID_CONTRATO_CAMBIO
                  WHERE C.CODIGO_EMPRESA = DECODE(NVL(:CODIGO_EMPRESA, 0), 0, C.CODIGO_EMPRESA, :CODIGO_EMPRESA)
                    AND TOLVA.PERMISSAO_EMPRESA(C.CODIGO_EMPRESA) = 1
                    AND DECODE(:TIPO, 'V', C.DATA_VALIDADE, C.DATA_CONTRATO) BETWEEN :DATA_INICIAL AND :DATA_FINAL) TMP) X)";

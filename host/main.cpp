@@ -240,8 +240,8 @@ bool DemoHasCompany(int company)
 }
 
 // Connects to the server database and checks it before anything is
-// written: the module's schema complete, the company known. Gives the
-// problem for the user, or empty.
+// written: the module's schema complete, the company known, the login a
+// user of the module. Gives the problem for the user, or empty.
 QString OpenServer(Options &o, std::unique_ptr<db::Connection> &connection)
 {
     static const QRegularExpression code(QStringLiteral("^ORA-\\d+: "));
@@ -275,10 +275,11 @@ QString OpenServer(Options &o, std::unique_ptr<db::Connection> &connection)
         }
         if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0)
             return UnknownCompany(o.company);
+        // A login the module does not know would open on empty screens.
+        return hostdb::ModuleUserProblem(*connection, o.user, o.company, o.database);
     } catch (const std::exception &e) {
         return QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(o.database, QString::fromUtf8(e.what()).remove(code));
     }
-    return QString();
 }
 
 // The screens need a display. Qt, finding none, stops the process with its
@@ -365,6 +366,12 @@ int main(int argc, char **argv)
             connection = db::Connection::Open(o.database, o.user);
             if (connection->SelectValue(QString::fromLatin1(kEmpresaSelect), {o.company}).toLongLong() == 0) {
                 Print(stderr, UnknownCompany(o.company));
+                return 2;
+            }
+            // A login the module does not know would open on empty screens.
+            const QString stranger = hostdb::ModuleUserProblem(*connection, o.user, o.company, o.database);
+            if (!stranger.isEmpty()) {
+                Print(stderr, stranger);
                 return 2;
             }
             hostdb::AlignSequences(*connection);

@@ -1,4 +1,5 @@
 #include "hostdb/HostDb.h"
+#include "platform/db/OracleFunctions.h"
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -65,6 +67,23 @@ QStringList SchemaObjects()
     return names;
 }
 
+// Runs `work` in the caller's transaction, or in one of its own.
+void InTransaction(db::Connection &c, const std::function<void()> &work)
+{
+    const bool own = !c.InTransaction();
+    if (own)
+        c.Begin();
+    try {
+        work();
+        if (own)
+            c.Commit();
+    } catch (...) {
+        if (own)
+            c.Rollback();
+        throw;
+    }
+}
+
 } // namespace
 
 QStringList SchemaNames()
@@ -93,6 +112,11 @@ QString ServerSessionScript()
 QString ServerRoutinesScript()
 {
     return Embedded(QStringLiteral("routines.pg.sql"));
+}
+
+QString ServerGrantsSource()
+{
+    return Embedded(QStringLiteral("grants.pg.sql"));
 }
 
 QString ServerAlignSequencesScript()
@@ -155,19 +179,10 @@ void LoadDemoData(db::Connection &c)
     const qint64 today = qint64(detail::Day(c.ServerNow()));
     QString script = DemoScript();
     script.replace(QStringLiteral("$HOJE"), QString::number(today));
-    const bool own = !c.InTransaction();
-    if (own)
-        c.Begin();
-    try {
+    InTransaction(c, [&] {
         c.ExecuteScript(script);
         AlignSequences(c);
-        if (own)
-            c.Commit();
-    } catch (...) {
-        if (own)
-            c.Rollback();
-        throw;
-    }
+    });
 }
 
 void AlignSequences(db::Connection &c)
@@ -240,6 +255,8 @@ public:
                 Fail();
         }
         sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        // The integrity check evaluates the tables' CHECK constraints.
+        db::RegisterValueChecks(m_db);
     }
     ~ReadOnlyFile() { sqlite3_close(m_db); }
     QList<QStringList> Rows(const QString &sql, const QString &bind = {})
@@ -339,6 +356,72 @@ CheckResult CheckDatabaseFile(const QString &path)
     }
     result.ok = result.problems.isEmpty();
     return result;
+}
+
+void AddModuleUser(db::Connection &c, const QString &name, const ModuleUserRights &rights)
+{
+    const QString user = name.trimmed().toUpper();
+    if (user.isEmpty())
+        throw rtl::Exception(QStringLiteral("Usuário vazio; nada foi alterado."));
+    InTransaction(c, [&] {
+        QList<int> companies = rights.companies;
+        if (companies.isEmpty())
+            for (const QVariantList &row : c.SelectRows(QStringLiteral("SELECT CODIGO_EMPRESA FROM \"TOLVA_FIS.EMPRESA\" ORDER BY 1")))
+                companies << row.value(0).toInt();
+        if (companies.isEmpty())
+            throw rtl::Exception(QStringLiteral("O banco de dados não tem empresas; nada foi alterado."));
+        for (int company : companies)
+            if (c.SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = ?1"), {company}).toLongLong() == 0)
+                throw rtl::Exception(QStringLiteral("Empresa desconhecida: %1; nada foi alterado.").arg(company));
+        c.Execute(QStringLiteral("DELETE FROM \"TOLVA.EMPRESA_USUARIO\" WHERE UPPER(USUARIO) = ?1"), {user});
+        for (int company : companies)
+            c.Execute(QStringLiteral("INSERT INTO \"TOLVA.EMPRESA_USUARIO\" (USUARIO, CODIGO_EMPRESA) VALUES (?1, ?2)"), {user, company});
+        c.Execute(QStringLiteral("DELETE FROM \"TOLVA.DIREITO_USUARIO\" WHERE UPPER(USUARIO) = ?1"), {user});
+        c.Execute(QStringLiteral("INSERT INTO \"TOLVA.DIREITO_USUARIO\" (USUARIO, NO_INSERT, NO_UPDATE, NO_DELETE) VALUES (?1, ?2, ?3, ?4)"),
+                  {user, rights.insert ? 0 : 1, rights.update ? 0 : 1, rights.remove ? 0 : 1});
+        const QVariantList employee{rights.ownTitlesOnly ? 0 : 1, rights.changeAllocation ? 1 : 0, rights.deleteOccurrence ? 1 : 0,
+                                    rights.deleteAllocation ? 1 : 0, user};
+        if (c.Execute(QStringLiteral("UPDATE \"TOLVA_RH.FUNCIONARIO\" SET VISUALIZAR_TITULO_PAGAR = ?1, ALTERAR_DISTRIBUICAO = ?2, "
+                                     "PERMITE_EXCLUIR_OCORRENCIA = ?3, PERMITE_EXCLUIR_DISTRIB_FIN = ?4 WHERE UPPER(USERNAME) = ?5"),
+                      employee) == 0)
+            c.Execute(QStringLiteral("INSERT INTO \"TOLVA_RH.FUNCIONARIO\" (ID_FUNCIONARIO, VISUALIZAR_TITULO_PAGAR, ALTERAR_DISTRIBUICAO, "
+                                     "PERMITE_EXCLUIR_OCORRENCIA, PERMITE_EXCLUIR_DISTRIB_FIN, USERNAME) "
+                                     "SELECT IFNULL(MAX(ID_FUNCIONARIO), 0) + 1, ?1, ?2, ?3, ?4, ?5 FROM \"TOLVA_RH.FUNCIONARIO\""),
+                      employee);
+        // The species and cost objects it may use: all of them, as for
+        // the demo's own user; a DBA narrows them in those tables.
+        c.Execute(QStringLiteral("INSERT INTO \"TOLVA_FIN.ESPECIE_TITULO_USUARIO\" (ID_ESPECIE_TITULO, USUARIO) "
+                                 "SELECT E.SEQUENCIAL_ESPECIE_TITULO, ?1 FROM \"TOLVA_FIN.ESPECIE_TITULO\" E "
+                                 " WHERE NOT EXISTS (SELECT 1 FROM \"TOLVA_FIN.ESPECIE_TITULO_USUARIO\" U "
+                                 "                    WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND UPPER(U.USUARIO) = ?2)"),
+                  {user, user});
+        c.Execute(QStringLiteral("INSERT INTO \"TOLVA_GER.OBJETO_CUSTO_FUNCIONARIO\" (CODIGO_OBJETO_CUSTO, ID_FUNCIONARIO) "
+                                 "SELECT O.CODIGO_OBJETO_CUSTO, F.ID_FUNCIONARIO FROM \"TOLVA_GER.OBJETO_CUSTO\" O, \"TOLVA_RH.FUNCIONARIO\" F "
+                                 " WHERE UPPER(F.USERNAME) = ?1 AND NOT EXISTS (SELECT 1 FROM \"TOLVA_GER.OBJETO_CUSTO_FUNCIONARIO\" X "
+                                 "   WHERE X.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND X.ID_FUNCIONARIO = F.ID_FUNCIONARIO)"),
+                  {user});
+    });
+}
+
+QString ModuleUserProblem(db::Connection &c, const QString &name, int company, const QString &location)
+{
+    const QString user = name.trimmed().toUpper();
+    QStringList companies;
+    for (const QVariantList &row : c.SelectRows(QStringLiteral("SELECT CODIGO_EMPRESA FROM \"TOLVA.EMPRESA_USUARIO\" "
+                                                               "WHERE UPPER(USUARIO) = ?1 ORDER BY 1"), {user}))
+        companies << QString::number(row.value(0).toLongLong());
+    if (companies.isEmpty())
+        return QStringLiteral("O usuário \"%1\" não é usuário do módulo de câmbio no banco de dados %2: não tem empresas nem "
+                              "direitos cadastrados. Peça ao administrador do banco de dados que o cadastre com: "
+                              "hostdb_tool usuario \"%2\" %3%4")
+            .arg(user, location, user.toLower(),
+                 c.Kind() == db::Engine::Sqlite ? QString() : QStringLiteral(" (conectado ao banco como superusuário)"));
+    if (!companies.contains(QString::number(company)))
+        return QStringLiteral("O usuário \"%1\" não tem acesso à empresa %2 em --company (tem acesso a: %3). Veja --help.")
+            .arg(user)
+            .arg(company)
+            .arg(companies.join(QStringLiteral(", ")));
+    return QString();
 }
 
 void SetSessionRights(db::Connection &c, const QVariant &noInsert, const QVariant &noUpdate, const QVariant &noDelete)

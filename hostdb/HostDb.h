@@ -4,6 +4,7 @@
 // and the demo data of a new database file.
 #include "platform/db/Connection.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -61,6 +62,28 @@ struct CheckResult {
 // foreign keys, and that every object of the schema is present. Problems
 // are in Portuguese, for the user.
 CheckResult CheckDatabaseFile(const QString &path);
+
+// What a module user may do. Nothing given, the user reads every title of
+// its companies and writes nothing.
+struct ModuleUserRights {
+    bool insert = false, update = false, remove = false;   // TOLVA.DIREITO_USUARIO
+    bool ownTitlesOnly = false;      // sees only the titles it created
+    bool changeAllocation = false;   // changes a title's cost allocation
+    bool deleteOccurrence = false;   // deletes a title's occurrences
+    bool deleteAllocation = false;   // deletes cost allocation lines
+    QList<int> companies;            // empty: every company of the database
+};
+
+// Makes `user` (a database login, any case) a module user, or gives an
+// existing one these rights instead of its own: its company access, its
+// rights, its employee row, and the title species and cost objects of the
+// database. In one transaction; raises rtl::Exception (nothing written) for
+// an unknown company.
+void AddModuleUser(db::Connection &connection, const QString &user, const ModuleUserRights &rights);
+
+// Why `user` cannot work on `company` of the database at `location`, for
+// the user and with what to do; empty when it can.
+QString ModuleUserProblem(db::Connection &connection, const QString &user, int company, const QString &location);
 
 // Session state of the host's package TOLVA.PKG_TOLVA, set by the host.
 void SetSessionRights(db::Connection &connection, const QVariant &noInsert, const QVariant &noUpdate,

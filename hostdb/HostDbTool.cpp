@@ -1,22 +1,89 @@
 // Creates a host database file or an empty server database's schema
-// (optionally with the demo data), checks an existing file, or writes the
-// server's creation script.
+// (optionally with the demo data), checks an existing file, writes the
+// server's creation script, gives a clerks' role its rights and makes a
+// database login a user of the module.
 #include "hostdb/HostDb.h"
 #include "hostdb/ServerSchema.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <map>
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "uso: hostdb_tool create <arquivo | postgresql://...> [--demo]\n"
-                         "     hostdb_tool check <arquivo>\n"
-                         "     hostdb_tool script-servidor [--demo]\n");
+    std::fprintf(stderr, "%s", QStringLiteral(
+        "uso: hostdb_tool create <arquivo | postgresql://...> [--demo]\n"
+        "     hostdb_tool check <arquivo>\n"
+        "     hostdb_tool script-servidor [--demo] [--conceder <papel>]\n"
+        "     hostdb_tool conceder <postgresql://...> <papel>\n"
+        "         dá ao papel dos escriturários só o que as telas do módulo leem e gravam\n"
+        "     hostdb_tool usuario <arquivo | postgresql://...> <usuário> [--empresas 1,2] [--direitos LISTA]\n"
+        "                         [--so-titulos-proprios]\n"
+        "         cadastra o usuário do banco no módulo: sem --empresas, todas as empresas; sem --direitos,\n"
+        "         só consulta. LISTA: inserir, alterar, excluir, alterar-rateio, excluir-ocorrencia,\n"
+        "         excluir-rateio, separados por vírgula, ou todos\n").toUtf8().constData());
     return 2;
+}
+
+// The options after the positional words: "--name value" pairs and flags.
+bool Options(const QStringList &args, int from, const QStringList &valued, const QStringList &flags,
+             std::map<QString, QString> &out)
+{
+    for (int i = from; i < args.size(); ++i) {
+        if (valued.contains(args.at(i)) && i + 1 < args.size() && !out.count(args.at(i))) {
+            out[args.at(i)] = args.at(i + 1);
+            ++i;
+        }
+        else if (flags.contains(args.at(i)) && !out.count(args.at(i)))
+            out[args.at(i)];
+        else
+            return false;
+    }
+    return true;
+}
+
+bool Rights(const std::map<QString, QString> &options, hostdb::ModuleUserRights &rights)
+{
+    rights.ownTitlesOnly = options.count(QStringLiteral("--so-titulos-proprios")) > 0;
+    if (const auto it = options.find(QStringLiteral("--empresas")); it != options.end()) {
+        for (const QString &company : it->second.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            rights.companies << company.trimmed().toInt(&ok);
+            if (!ok || rights.companies.last() <= 0) {
+                std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Empresa inválida em --empresas: \"%1\".").arg(company)));
+                return false;
+            }
+        }
+    }
+    const auto it = options.find(QStringLiteral("--direitos"));
+    if (it == options.end())
+        return true;
+    const std::map<QString, bool hostdb::ModuleUserRights::*> names = {
+        {QStringLiteral("inserir"), &hostdb::ModuleUserRights::insert},
+        {QStringLiteral("alterar"), &hostdb::ModuleUserRights::update},
+        {QStringLiteral("excluir"), &hostdb::ModuleUserRights::remove},
+        {QStringLiteral("alterar-rateio"), &hostdb::ModuleUserRights::changeAllocation},
+        {QStringLiteral("excluir-ocorrencia"), &hostdb::ModuleUserRights::deleteOccurrence},
+        {QStringLiteral("excluir-rateio"), &hostdb::ModuleUserRights::deleteAllocation},
+    };
+    for (const QString &word : it->second.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString right = word.trimmed().toLower();
+        if (right == QLatin1String("todos")) {
+            for (const auto &[name, member] : names)
+                rights.*member = true;
+        } else if (const auto n = names.find(right); n != names.end()) {
+            rights.*(n->second) = true;
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Direito desconhecido em --direitos: \"%1\".").arg(word)));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -25,30 +92,28 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    // The server's creation script on standard output, for a DBA who
-    // creates the schemas himself.
-    if (!args.isEmpty() && args.at(0) == QLatin1String("script-servidor") && args.size() <= 2) {
-        const bool demo = args.size() == 2 && args.at(1) == QLatin1String("--demo");
-        if (args.size() == 2 && !demo)
-            return Usage();
-        try {
-            hostdb::Install();
-            std::fputs(hostdb::ServerCreationScript(demo, QDate::currentDate()).toUtf8().constData(), stdout);
-            return 0;
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-    }
-    if (args.size() < 2)
+    if (args.isEmpty())
         return Usage();
     const QString command = args.at(0);
-    const QString path = args.at(1);
+    std::map<QString, QString> options;
     try {
-        if (command == QLatin1String("create") && args.size() <= 3) {
-            const bool demo = args.size() == 3 && args.at(2) == QLatin1String("--demo");
-            if (args.size() == 3 && !demo)
+        // The server's creation script on standard output, for a DBA who
+        // creates the schemas himself; with the clerks' rights when asked.
+        if (command == QLatin1String("script-servidor")) {
+            if (!Options(args, 1, {QStringLiteral("--conceder")}, {QStringLiteral("--demo")}, options))
                 return Usage();
+            hostdb::Install();
+            QString script = hostdb::ServerCreationScript(options.count(QStringLiteral("--demo")) > 0, QDate::currentDate());
+            if (const auto it = options.find(QStringLiteral("--conceder")); it != options.end())
+                script += hostdb::ServerGrantScript(it->second);
+            std::fputs(script.toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (args.size() < 2)
+            return Usage();
+        const QString path = args.at(1);
+        if (command == QLatin1String("create") && Options(args, 2, {}, {QStringLiteral("--demo")}, options)) {
+            const bool demo = options.count(QStringLiteral("--demo")) > 0;
             if (db::Connection::IsServerLocation(path)) {
                 hostdb::CreateServerDatabase(path, demo);
                 std::printf("%s\n", qPrintable(QStringLiteral("Esquema criado no servidor.")));
@@ -65,6 +130,42 @@ int main(int argc, char *argv[])
             if (result.ok)
                 std::printf("ok\n");
             return result.ok ? 0 : 1;
+        }
+        if (command == QLatin1String("conceder") && args.size() == 3) {
+            if (!db::Connection::IsServerLocation(path)) {
+                std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Os direitos dos papéis só existem num servidor; \"%1\" "
+                                                                     "não é um banco PostgreSQL.").arg(path)));
+                return 1;
+            }
+            hostdb::GrantClerkRole(path, args.at(2));
+            std::printf("%s\n", qPrintable(QStringLiteral("Direitos dos escriturários concedidos ao papel \"%1\".").arg(args.at(2))));
+            return 0;
+        }
+        if (command == QLatin1String("usuario") && args.size() >= 3 && !args.at(2).startsWith(QLatin1String("--"))) {
+            hostdb::ModuleUserRights rights;
+            if (!Options(args, 3, {QStringLiteral("--empresas"), QStringLiteral("--direitos")}, {QStringLiteral("--so-titulos-proprios")},
+                         options))
+                return Usage();
+            if (!Rights(options, rights))
+                return 2;
+            hostdb::Install();
+            const bool server = db::Connection::IsServerLocation(path);
+            if (!server && !QFileInfo(path).isFile()) {
+                std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("O arquivo \"%1\" não existe; crie-o com hostdb_tool create. "
+                                                                     "Nada foi alterado.").arg(path)));
+                return 1;
+            }
+            const auto c = hostdb::OpenForTool(path);
+            // A module user on a server is a login of that server.
+            if (server && !hostdb::ServerValue(*c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE upper(rolname) = upper($1)"),
+                                               {args.at(2).trimmed()}).isValid()) {
+                std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("O papel \"%1\" não existe no servidor; crie-o antes com "
+                                                                     "createuser. Nada foi alterado.").arg(args.at(2))));
+                return 1;
+            }
+            hostdb::AddModuleUser(*c, args.at(2), rights);
+            std::printf("%s\n", qPrintable(QStringLiteral("Usuário \"%1\" cadastrado no módulo.").arg(args.at(2).trimmed().toUpper())));
+            return 0;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -81,7 +81,29 @@ const KnownError kKnownErrors[] = {
     {"ORA-00060", "Conflito com outra sessão ao gravar: nada foi gravado; tente de novo."},
     {"ORA-03113", "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente."},
     {"ORA-03114", "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente."},
+    {"ORA-00911", "O texto informado contém um caractere nulo (código 0), que não pode ser gravado."},
 };
+
+// ORA-12899 names the column and both lengths when the database knows them;
+// each part it leaves out is left out of the message too.
+QString TooLargeMessage(const QString &line)
+{
+    static const QRegularExpression column(QStringLiteral("column (?:\"[^\"]*\"\\.)*\"([^\"]+)\""));
+    static const QRegularExpression actual(QStringLiteral("actual: (\\d+)"));
+    static const QRegularExpression maximum(QStringLiteral("maximum: (\\d+)"));
+    const QString name = column.match(line).captured(1);
+    const QString n = actual.match(line).captured(1);
+    const QString m = maximum.match(line).captured(1);
+    QString out = QStringLiteral("O texto informado");
+    if (!name.isEmpty())
+        out += QStringLiteral(" para o campo ") + name;
+    if (!n.isEmpty() && !m.isEmpty())
+        return out + QStringLiteral(" tem %1 caracteres; o máximo é %2.").arg(n, m);
+    out += QStringLiteral(" é maior do que o campo comporta");
+    if (!m.isEmpty())
+        out += QStringLiteral(" (máximo de %1 caracteres)").arg(m);
+    return out + QLatin1Char('.');
+}
 
 // The user's text for a database error: the known classes in Portuguese, an
 // application error (ORA-20000 to ORA-20999) and a cancelled operation
@@ -102,6 +124,8 @@ QString ErrorMessage(const QString &raw)
         const int next = text.indexOf(QLatin1String("ORA-"));
         return (next >= 0 ? text.left(next) : text).trimmed();
     }
+    if (number == 12899)
+        return TooLargeMessage(firstLine);
     for (const KnownError &known : kKnownErrors)
         if (m.captured(0) == QLatin1String(known.code))
             return QString::fromUtf8(known.text);

@@ -9,6 +9,7 @@
 #include "hostdb/HostDb.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDateTime>
@@ -36,95 +37,32 @@ using Tokens = std::vector<Token>;
     throw rtl::Exception(QStringLiteral("Script SQLite sem tradução para o servidor: %1").arg(what));
 }
 
-bool IsWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
 Tokens Tokenize(const QString &s)
 {
     Tokens out;
-    QString space;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto quotedUntil = [&](QChar q, Token::Kind kind) {
-        QString text;
-        ++i;
-        for (;;) {
-            if (i >= n)
-                Fail(QStringLiteral("texto sem fim"));
-            if (s[i] == q) {
-                if (i + 1 < n && s[i + 1] == q) {
-                    text += q;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            text += s[i++];
-        }
-        out.push_back({kind, text, space});
-        space.clear();
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            space += c;
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-            space += QLatin1Char(' ');
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            space += QLatin1Char(' ');
-        } else if (c == QLatin1Char('\'')) {
-            quotedUntil(c, Token::String);
-        } else if (c == QLatin1Char('"')) {
-            quotedUntil(c, Token::Quoted);
-        } else if ((c == QLatin1Char('X') || c == QLatin1Char('x')) && i + 1 < n && s[i + 1] == QLatin1Char('\'')
-                   && (out.empty() || !space.isEmpty() || out.back().kind == Token::Punct)) {
-            ++i;
-            quotedUntil(QLatin1Char('\''), Token::Blob);
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            const qsizetype b = i;
-            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
-                ++i;
-            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-                ++i;
-                if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
-                    ++i;
-                while (i < n && s[i].isDigit())
-                    ++i;
-            }
-            out.push_back({Token::Number, s.mid(b, i - b), space});
-            space.clear();
-        } else if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@')
-                   || (c == QLatin1Char('$') && i + 1 < n && IsWordChar(s[i + 1]))) {
-            const qsizetype b = i++;
-            while (i < n && IsWordChar(s[i]))
-                ++i;
-            if (i - b == 1)
-                Fail(QStringLiteral("'%1' solto").arg(c));
-            out.push_back({Token::Param, s.mid(b, i - b), space});
-            space.clear();
-        } else if (IsWordChar(c)) {
-            const qsizetype b = i;
-            while (i < n && IsWordChar(s[i]))
-                ++i;
-            out.push_back({Token::Word, s.mid(b, i - b).toUpper(), space});
-            space.clear();
-        } else {
-            QString p(c);
-            ++i;
-            static const QStringList pairs = {QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="),
-                                              QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("==")};
-            if (i < n && pairs.contains(p + s[i]))
-                p += s[i++];
-            out.push_back({Token::Punct, p, space});
-            space.clear();
+    qsizetype from = 0;
+    for (const db::SqlToken &k : db::TokenizeSql(s, db::SqlLanguage::Sqlite)) {
+        // What stood before it: blanks as written, a comment as one blank.
+        const QString space = db::SqlBetweenTokens(s, from, k.begin, QStringLiteral(" "));
+        from = k.end;
+        if (k.unterminated)
+            Fail(QStringLiteral("texto sem fim"));
+        switch (k.kind) {
+        case db::SqlToken::Word: out.push_back({Token::Word, k.text, space}); break;
+        case db::SqlToken::Quoted: out.push_back({Token::Quoted, k.text, space}); break;
+        case db::SqlToken::String: out.push_back({Token::String, k.Value(), space}); break;
+        case db::SqlToken::Blob: out.push_back({Token::Blob, k.text, space}); break;
+        case db::SqlToken::Number: out.push_back({Token::Number, k.text, space}); break;
+        case db::SqlToken::Param:
+            if (k.text.isEmpty())
+                Fail(QStringLiteral("'%1' solto").arg(k.sign));
+            out.push_back({Token::Param, k.sign + k.text, space});
+            break;
+        case db::SqlToken::Punct:
+            if (k.text.startsWith(QLatin1Char(':')) || k.text == QLatin1String("@") || k.text == QLatin1String("$"))
+                Fail(QStringLiteral("'%1' solto").arg(k.text[0]));
+            out.push_back({Token::Punct, k.text, space});
+            break;
         }
     }
     return out;
@@ -846,70 +784,103 @@ const PostgresScript &ServerSchema()
 
 } // namespace
 
+// What makes a database unfit for the module's schema, each as one query
+// of the server that gives the reason for the DBA, or nothing: the tool asks
+// them before it writes, and the creation script raises them at its head,
+// so that a DBA loading it with psql gets the same refusal and nothing
+// changes.
+QString CollationProblemSql()
+{
+    // The module's lists sort as the embedded database compares text: by
+    // code point, with Unicode case folding; the ICU provider's collations
+    // do neither, whatever the libc settings beside them say.
+    static const QString sql = QStringLiteral(
+        "SELECT CASE WHEN datlocprovider = 'i' THEN format(%1, coalesce(daticulocale, '')) "
+        "            WHEN datlocprovider = 'c' AND lower(datcollate) IN ('c.utf-8', 'c.utf8', 'c', 'posix') "
+        "                 AND lower(datctype) IN ('c.utf-8', 'c.utf8') THEN NULL "
+        "            ELSE format(%2, datcollate) END "
+        "  FROM pg_catalog.pg_database WHERE datname = current_database()")
+        .arg(Literal(QStringLiteral("o banco de dados usa o provedor de localidade ICU (\"%s\"), que não ordena o texto como o módulo; "
+                                    "o módulo requer o provedor libc com C.UTF-8: crie-o com createdb --locale-provider=libc "
+                                    "--locale=C.UTF-8 --template=template0. Nada foi alterado.")),
+             Literal(QStringLiteral("o banco de dados ordena o texto por \"%s\" e o módulo requer C.UTF-8; crie-o com "
+                                    "CREATE DATABASE ... LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' TEMPLATE template0. Nada foi alterado.")));
+    return sql;
+}
+
+QString SuperuserProblemSql()
+{
+    // Days written into dates convert by casts between the server's own
+    // types, which only a superuser creates (once per database).
+    static const QString sql = QStringLiteral(
+        "SELECT format(%1, current_user) FROM pg_catalog.pg_roles WHERE rolname = current_user AND NOT rolsuper "
+        "   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_cast WHERE castsource = 'numeric'::regtype "
+        "                      AND casttarget = 'timestamp'::regtype)")
+        .arg(Literal(QStringLiteral("o papel \"%s\" não é superusuário, e só um superusuário cria as conversões de "
+                                    "número de dias em data que o módulo usa. Nada foi alterado.")));
+    return sql;
+}
+
+QString TablesProblemSql()
+{
+    // Relations outside the system's schemas that no extension brought: a
+    // database holding any is someone's, and nothing is written to it.
+    static const QString sql = QStringLiteral(
+        "SELECT CASE WHEN count(*) > 0 THEN %1 END FROM pg_catalog.pg_class k "
+        "  JOIN pg_catalog.pg_namespace n ON n.oid = k.relnamespace "
+        " WHERE k.relkind IN ('r', 'v', 'm', 'S', 'f', 'p') AND n.nspname <> 'information_schema' "
+        "   AND n.nspname NOT LIKE 'pg\\_%' "
+        "   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_class'::regclass "
+        "                      AND d.objid = k.oid AND d.deptype = 'e')")
+        .arg(Literal(QStringLiteral("O banco de dados já contém tabelas; o esquema do módulo só é criado num banco vazio. "
+                                    "Nada foi alterado.")));
+    return sql;
+}
+
+namespace {
+
+// The head of the creation script: the checks above, raised.
+QString GuardScript()
+{
+    return QStringLiteral("DO $guarda$\nDECLARE\n  problema text := coalesce((%1), (%2), (%3));\nBEGIN\n"
+                          "  IF problema IS NOT NULL THEN\n"
+                          "    RAISE EXCEPTION 'Banco de dados % não criado: %', current_database(), problema;\n"
+                          "  END IF;\nEND\n$guarda$;\n")
+        .arg(CollationProblemSql(), SuperuserProblemSql(), TablesProblemSql());
+}
+
+// A role's name as the server's SQL writes it. Refused when it holds what
+// a name written into the grants could break out of.
+QString RoleIdentifier(const QString &role)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$.@-]{0,62}$"));
+    if (!plain.match(role).hasMatch())
+        throw rtl::Exception(QStringLiteral("Nome de papel inválido: \"%1\" (letras sem acento, algarismos, _, $, ., @ ou -, "
+                                            "começando por letra ou _). Nada foi alterado.").arg(role));
+    return QLatin1Char('"') + role + QLatin1Char('"');
+}
+
+} // namespace
+
+QString ServerGrantScript(const QString &role)
+{
+    const PostgresScript &p = ServerSchema();
+    QStringList schemas{QStringLiteral("public"), QStringLiteral("oracompat")};
+    for (const QString &schema : SchemaNames())
+        schemas << schema.toLower();
+    QStringList session;
+    for (const QString &table : p.SessionTables())
+        session << ServerName(table);
+    QString s = ServerGrantsSource();
+    s.replace(QStringLiteral("$ESQUEMAS"), schemas.join(QStringLiteral(", ")));
+    s.replace(QStringLiteral("$SESSAO"), session.join(QStringLiteral(", ")));
+    s.replace(QStringLiteral("$PAPEL"), RoleIdentifier(role));
+    return s;
+}
+
 QStringList SplitServerScript(const QString &text)
 {
-    QStringList out;
-    QString current;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto flush = [&] {
-        if (!current.trimmed().isEmpty())
-            out << current.trimmed();
-        current.clear();
-    };
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // E'...' takes backslash escapes.
-            const bool escapes = c == QLatin1Char('\'') && i > 0 && (text[i - 1] == QLatin1Char('E') || text[i - 1] == QLatin1Char('e'))
-                                 && (i < 2 || !IsWordChar(text[i - 2]));
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && text[j] == QLatin1Char('\\')) {
-                    j += 2;
-                    continue;
-                }
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            current += text.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            while (i < n && text[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('$') && (i == 0 || !IsWordChar(text[i - 1]))) {
-            qsizetype j = i + 1;
-            while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_')))
-                ++j;
-            if (j < n && text[j] == QLatin1Char('$')) {
-                const QString tag = text.mid(i, j + 1 - i);
-                const qsizetype end = text.indexOf(tag, j + 1);
-                const qsizetype stop = end < 0 ? n : end + tag.size();
-                current += text.mid(i, stop - i);
-                i = stop;
-            } else {
-                current += c;
-                ++i;
-            }
-        } else if (c == QLatin1Char(';')) {
-            flush();
-            ++i;
-        } else {
-            current += c;
-            ++i;
-        }
-    }
-    flush();
-    return out;
+    return db::SplitSqlScript(text, db::SqlLanguage::Postgres);
 }
 
 QStringList ServerCreationStatements(bool withDemoData, const QDate &today)
@@ -922,7 +893,7 @@ QString ServerCreationScript(bool withDemoData, const QDate &today)
     const PostgresScript &p = ServerSchema();
     // What the translated SQL of the module relies on comes before anything
     // that may use it.
-    QString s = db::PostgresSupportScript() + QStringLiteral(";\n") + p.Ddl() + ServerRoutinesScript() + p.SessionDdl() + p.ViewDdl();
+    QString s = GuardScript() + db::PostgresSupportScript() + QStringLiteral(";\n") + p.Ddl() + ServerRoutinesScript() + p.SessionDdl() + p.ViewDdl();
     if (withDemoData)
         s += p.Data(DemoScript(), today) + ServerAlignSequencesScript();
     return s;
@@ -930,17 +901,9 @@ QString ServerCreationScript(bool withDemoData, const QDate &today)
 
 void CreateServerSchema(const ServerStatement &run, bool withDemoData)
 {
-    // Relations outside the system's schemas that no extension brought: a
-    // database holding any is someone's, and nothing is written to it.
-    const qint64 foreign = run(QStringLiteral(
-        "SELECT count(*) FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace "
-        " WHERE k.relkind IN ('r', 'v', 'm', 'S', 'f', 'p') AND n.nspname <> 'information_schema' "
-        "   AND n.nspname NOT LIKE 'pg\\_%' "
-        "   AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = k.oid AND d.deptype = 'e')"))
-                              .toLongLong();
-    if (foreign > 0)
-        throw rtl::Exception(QStringLiteral("O banco de dados já contém tabelas; o esquema do módulo só é criado num banco vazio. "
-                                            "Nada foi alterado."));
+    const QString held = run(TablesProblemSql()).toString();
+    if (!held.isEmpty())
+        throw rtl::Exception(held);
     // The demo data's day is the session's SYSDATE (a fixed clock of the session included).
     const QDate today = QDate::fromString(run(QStringLiteral("SELECT CAST(CAST(coalesce(nullif(current_setting('tolva.server_clock', true), '')::timestamp, "
                                                              "localtimestamp) AS date) AS text)")).toString(), Qt::ISODate);
@@ -1013,57 +976,80 @@ QStringList ServerSchemaProblems(db::Connection &c)
     return missing.isEmpty() ? QStringList() : missing.split(QLatin1Char(','));
 }
 
-QString CollationProblem(const ServerStatement &run)
-{
-    // The module's lists sort as the embedded database compares text: by
-    // code point, with Unicode case folding.
-    const QString locale = run(QStringLiteral(
-        "SELECT datlocprovider::text || ' ' || datcollate || ' ' || datctype FROM pg_database WHERE datname = current_database()")).toString();
-    const QStringList parts = locale.split(QLatin1Char(' '));
-    auto utf8C = [](const QString &l) { return l.compare(QLatin1String("C.UTF-8"), Qt::CaseInsensitive) == 0 || l.compare(QLatin1String("C.utf8"), Qt::CaseInsensitive) == 0; };
-    if (parts.size() == 3 && parts[0] == QLatin1String("c") && (utf8C(parts[1]) || parts[1] == QLatin1String("C") || parts[1] == QLatin1String("POSIX"))
-        && utf8C(parts[2]))
-        return QString();
-    return QStringLiteral("o banco de dados ordena o texto por \"%1\" e o módulo requer C.UTF-8; crie-o com "
-                          "CREATE DATABASE ... LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' TEMPLATE template0. Nada foi alterado.")
-        .arg(parts.value(1));
-}
-
-void CreateServerDatabase(const QString &location, bool withDemoData)
+std::unique_ptr<db::Connection> OpenForTool(const QString &location)
 {
     Install();
     // Opened as every session opens it: a password in the location is
     // refused, the server's version checked, each failure worded for the user.
-    std::unique_ptr<db::Connection> c;
     try {
-        c = db::Connection::Open(location, QStringLiteral("TOLVA"));
+        return db::Connection::Open(location, QStringLiteral("TOLVA"));
     } catch (const db::EDatabaseError &e) {
         throw rtl::Exception(QString(e.Message()).remove(QRegularExpression(QStringLiteral("^ORA-\\d+: "))));
     }
+}
+
+namespace {
+
+// The tool's work on the server database at `location`: a failure undoes
+// what `work` wrote and is the user's message `failed`, with the database
+// and where it is (%1) and why (%2).
+void AsTool(const QString &location, const QString &failed,
+            const std::function<void(db::Connection &, const ServerStatement &)> &work)
+{
+    const std::unique_ptr<db::Connection> c = OpenForTool(location);
     const ServerStatement run = ServerRunner(*c);
     const QString where = QStringLiteral("%1 em %2").arg(run(QStringLiteral("SELECT current_database()")).toString(),
                                                         run(QStringLiteral("SELECT coalesce(inet_server_addr()::text, 'socket local')")).toString());
     try {
-        const QString collation = CollationProblem(run);
-        if (!collation.isEmpty())
-            throw rtl::Exception(collation);
-        // Days written into dates convert by casts between the server's own
-        // types, which only a superuser creates (once per database).
-        if (run(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND NOT rolsuper "
-                               "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_cast WHERE castsource = 'numeric'::regtype "
-                               "AND casttarget = 'timestamp'::regtype)")).isValid())
-            throw rtl::Exception(QStringLiteral("o papel \"%1\" não é superusuário, e só um superusuário cria as conversões de "
-                                                "número de dias em data que o módulo usa. Nada foi alterado.")
-                                     .arg(run(QStringLiteral("SELECT current_user::text")).toString()));
-        c->Begin();
-        CreateServerSchema(run, withDemoData);
-        c->Commit();
+        work(*c, run);
     } catch (const std::exception &e) {
         c->Rollback();
         QString why = QString::fromUtf8(e.what());
         why.remove(QRegularExpression(QStringLiteral("^ORA-\\d+: ")));
-        throw rtl::Exception(QStringLiteral("Banco de dados %1 não criado: %2").arg(where, why));
+        throw rtl::Exception(failed.arg(where, why));
     }
+}
+
+} // namespace
+
+void CreateServerDatabase(const QString &location, bool withDemoData)
+{
+    AsTool(location, QStringLiteral("Banco de dados %1 não criado: %2"), [&](db::Connection &c, const ServerStatement &run) {
+        for (const QString &check : {CollationProblemSql(), SuperuserProblemSql()}) {
+            const QString problem = run(check).toString();
+            if (!problem.isEmpty())
+                throw rtl::Exception(problem);
+        }
+        c.Begin();
+        CreateServerSchema(run, withDemoData);
+        c.Commit();
+    });
+}
+
+void GrantClerkRole(const QString &location, const QString &role)
+{
+    const QString script = ServerGrantScript(role);
+    AsTool(location, QStringLiteral("Direitos não concedidos no banco de dados %1: %2"), [&](db::Connection &c, const ServerStatement &run) {
+        const QStringList missing = ServerSchemaProblems(c);
+        if (!missing.isEmpty())
+            throw rtl::Exception(QStringLiteral("o banco de dados não contém o esquema do módulo (falta: %1); crie-o antes com "
+                                                "hostdb_tool create. Nada foi alterado.").arg(missing.mid(0, 4).join(QStringLiteral(", "))));
+        const QVariant super = ServerValue(c, QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = $1"), {role});
+        if (!super.isValid())
+            throw rtl::Exception(QStringLiteral("o papel \"%1\" não existe no servidor; crie-o antes (CREATE ROLE ou createuser). "
+                                                "Nada foi alterado.").arg(role));
+        // A superuser or the owner of the schema passes over every right:
+        // granting them the clerks' rights would restrict nothing.
+        if (super.toBool() || ServerValue(c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'tolva' "
+                                                            "AND pg_catalog.pg_has_role($1, nspowner, 'USAGE')"), {role}).isValid())
+            throw rtl::Exception(QStringLiteral("o papel \"%1\" é superusuário ou dono do esquema do módulo, e passa por cima de "
+                                                "qualquer direito; conceda os direitos a um papel só dos escriturários. "
+                                                "Nada foi alterado.").arg(role));
+        c.Begin();
+        for (const QString &statement : SplitServerScript(script))
+            run(statement);
+        c.Commit();
+    });
 }
 
 } // namespace hostdb

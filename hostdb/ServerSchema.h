@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -79,6 +80,18 @@ QStringList SplitServerScript(const QString &text);
 // The server routines (hostdb/sql/routines.pg.sql).
 QString ServerRoutinesScript();
 
+// The clerks' rights (hostdb/sql/grants.pg.sql), its names still to fill.
+QString ServerGrantsSource();
+// The same for one role: what the module's screens read and write, nothing
+// else; the tables of users' rights and company access read-only. Raises
+// rtl::Exception for a name that is no plain role name.
+QString ServerGrantScript(const QString &role);
+// Gives `role` exactly those rights on the server database at `location`,
+// in one transaction, connected as a DBA who may grant them. Refuses (before
+// writing) a database without the module's schema, a role that does not
+// exist, and a superuser or owner, for whom rights restrict nothing.
+void GrantClerkRole(const QString &location, const QString &role);
+
 // Keeps every sequence at or above the largest key it fills (server form of
 // AlignSequences).
 QString ServerAlignSequencesScript();
@@ -108,9 +121,18 @@ QList<QVariantList> ServerRows(db::Connection &connection, const QString &server
 // schema is complete. Only reads.
 QStringList ServerSchemaProblems(db::Connection &connection);
 
-// Why the server database cannot hold the module as it was created (its
-// text ordering), for the user; empty when it can.
-QString CollationProblem(const ServerStatement &run);
+// The checks before a schema is created, each a query of the server giving
+// the reason for the user or nothing (the text ordering the database was
+// created with, the role, what it already holds); the creation script
+// raises them at its head too.
+QString CollationProblemSql();
+QString SuperuserProblemSql();
+QString TablesProblemSql();
+
+// Opens the database at `location` for the database tool, as the DBA the
+// location names; a failure to connect raises rtl::Exception worded for the
+// user, without any password.
+std::unique_ptr<db::Connection> OpenForTool(const QString &location);
 
 // Connects to the server database at `location` (the password from libpq's
 // own sources; one written into the location is refused) and creates the

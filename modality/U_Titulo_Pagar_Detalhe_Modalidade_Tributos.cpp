@@ -12,7 +12,6 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/PageControl.h"
 
-#include <memory>
 
 using namespace modalidade;
 
@@ -95,20 +94,11 @@ void SomenteLeitura(TF_Titulo_Pagar_Detalhe_Modalidade &f, const QString &nome, 
 }
 
 // The barcode checked and read into the row; a refusal changes nothing.
-// `anterior`: what the column held before the barcode edit wrote its text
-// into it (null when the code does not come from that edit).
-void SaiCodigo(TF_Titulo_Pagar_Detalhe_Modalidade &f, const MembroTributo &m, const QString &codigo,
-               const QVariant *anterior = nullptr)
+void SaiCodigo(TF_Titulo_Pagar_Detalhe_Modalidade &f, const MembroTributo &m, const QString &codigo)
 {
     if (codigo.isEmpty())
         return;
     if (const auto recusa = RecusaCodBarTributo(codigo)) {
-        if (anterior && f.EditandoOuInserindo()) {
-            // The column gets its value back; the edit keeps what was typed, to be corrected.
-            f.Poe(QStringLiteral("CODIGO_BARRA_BOLETO"), *anterior);
-            if (auto *e = f.C<ui::TCustomEdit>(m.codigo))
-                e->SetText(codigo);
-        }
         ui::MessageDlg(*recusa, ui::mtError, ui::mbOK);
         rtl::Abort();
     }
@@ -210,10 +200,7 @@ void Liga(TF_Titulo_Pagar_Detalhe_Modalidade &f)
         auto *codigo = f.C<ui::TCustomEdit>(m.codigo);
         if (!codigo)
             continue;
-        // What the column held when the clerk came into the edit.
-        auto guardado = std::make_shared<QVariant>();
-        codigo->OnEnter = [pf, guardado](QObject *) { *guardado = pf->Valor(QStringLiteral("CODIGO_BARRA_BOLETO")); };
-        codigo->OnExit = [pf, &m, codigo, guardado](QObject *) { SaiCodigo(*pf, m, codigo->Text(), guardado.get()); };
+        codigo->OnExit = [pf, &m, codigo](QObject *) { SaiCodigo(*pf, m, codigo->Text()); };
         for (const QString &b : m.blocos)
             if (ui::TControl *c = ui::AsControl(f.C(b)))
                 c->OnExit = [pf, &m, b](QObject *) { SaiBloco(*pf, m, b); };

@@ -4,6 +4,7 @@
 #include "payables/TituloPagarComum.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/rtl/ActionValue.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
@@ -767,8 +768,10 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
     };
     if (!permitida(F("CODIGO_EMPRESA").Value()))
         Recusa(QStringLiteral("Empresa não permitida para este usuário! "), int(ui::mtError));
-    if (!permitida(F("CODIGO_EMPRESA_LOCAL").Value()))
-        Recusa(QStringLiteral("Local de Cobrança não permitido para este usuário! "), int(ui::mtError));
+    // A collection site that is the company itself was just allowed.
+    if (Numero(F("CODIGO_EMPRESA_LOCAL").Value()) != Numero(F("CODIGO_EMPRESA").Value()) || F("CODIGO_EMPRESA_LOCAL").IsNull())
+        if (!permitida(F("CODIGO_EMPRESA_LOCAL").Value()))
+            Recusa(QStringLiteral("Local de Cobrança não permitido para este usuário! "), int(ui::mtError));
     if (Numero(F("DESCONTO").Value()) != 0 && F("DATA_DESCONTO").IsNull()) {
         ui::MessageDlg(QStringLiteral("Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, verifique!"),
                        ui::mtError, ui::mbOK);
@@ -874,10 +877,15 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &)
     AjustaOrigemDetalhe();
 }
 
+// Asked twice by one validation (whether the date is open, then its
+// range): read once per action.
 int TF_Titulo_Pagar::DiasEmissaoTituloAvulso()
 {
-    return int(Numero(Valor(QStringLiteral("SELECT VALOR_N FROM TOLVA_FIS.PARAMETRO_CONTABIL WHERE NOME = :NOME"),
-                            {{QStringLiteral("NOME"), QStringLiteral("p$dias_emissao_titulo_avulso")}})));
+    static rtl::ActionValue<int> dias;
+    return dias.Get([this] {
+        return int(Numero(Valor(QStringLiteral("SELECT VALOR_N FROM TOLVA_FIS.PARAMETRO_CONTABIL WHERE NOME = :NOME"),
+                                {{QStringLiteral("NOME"), QStringLiteral("p$dias_emissao_titulo_avulso")}})));
+    });
 }
 
 bool TF_Titulo_Pagar::habilitarDataEmissao(db::TDataSet &dataSet)

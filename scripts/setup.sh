@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools libgl-dev libqt6sql6-sqlite
-  libsqlite3-dev libpq-dev postgresql-15 postgresql-15-orafce libqrencode-dev libssl-dev libcurl4-openssl-dev
+  libsqlite3-dev libpq-dev postgresql-15 libqrencode-dev libssl-dev libcurl4-openssl-dev
   libxlsxwriter-dev nlohmann-json3-dev zlib1g-dev
   fonts-liberation2
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,12 +7,17 @@
 // stepped by a bare loop to the rows of the first screen (every column read),
 // in the same run. Beside them, for the reader, a plain QTableView over a
 // QSqlQueryModel of the titles joined to species and supplier on the same file.
+// The same screens on a private PostgreSQL server holding the same grown
+// data, each paired in one iteration with the file and with its own floor.
+#include "bench/db/PrivateServer.h"
 #include "contracts/U_ContratoCambio.h"
 #include "frame/Library.h"
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Grids.h"
@@ -30,8 +35,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -279,6 +286,31 @@ void TelaContraPiso(benchmark::State &state, sqlite3 *db, const std::function<vo
     state.counters["razao"] = telaMs / pisoMs;
 }
 
+// The detail of the title `chave`, opened as the browse opens it for one
+// title, shown and painted.
+void MostraDetalhe(db::TQuery &t, double chave)
+{
+    t.Close();
+    t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
+    t.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
+    t.ParamByName(QStringLiteral("USUARIO")).SetAsString(QStringLiteral("TOLVA"));
+    for (const char *p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) t.ParamByName(QLatin1String(p)).SetAsString(QStringLiteral("S"));
+    t.Open();
+    F_Titulo_Pagar_Detalhe->resize(1366, 768);
+    F_Titulo_Pagar_Detalhe->Show();
+    benchmark::DoNotOptimize(F_Titulo_Pagar_Detalhe->grab());
+}
+
+// A search on the title number, "Contendo", painted.
+void Pesquisa(TF_Titulo_Pagar *browse, const QString &numero)
+{
+    browse->ComboBox1->SetItemIndex(0);
+    browse->ComboBox1Change(nullptr);
+    browse->Word_Search->SetText(numero);
+    browse->B_PesquisaClick(nullptr);
+    benchmark::DoNotOptimize(browse->grab());
+}
+
 void BM_BrowseTitulos(benchmark::State &state)
 {
     Modulo m(Banco(int(state.range(0)), 6));
@@ -310,13 +342,7 @@ void BM_PesquisaTitulos(benchmark::State &state)
     browse->Show();
     TelaContraPiso(
         state, Nativo(*m.host),
-        [&] {
-            browse->ComboBox1->SetItemIndex(0);
-            browse->ComboBox1Change(nullptr);
-            browse->Word_Search->SetText(QStringLiteral("3090"));
-            browse->B_PesquisaClick(nullptr);
-            benchmark::DoNotOptimize(browse->grab());
-        },
+        [&] { Pesquisa(browse, QStringLiteral("3090")); },
         [] {}, [&] { return browse; });
     browse->Free();
 }
@@ -330,17 +356,7 @@ void BM_DetalheTitulo(benchmark::State &state)
     db::TQuery &t = browse->Q_TituloPagar;
     TelaContraPiso(
         state, Nativo(*m.host),
-        [&] {
-            t.Close();
-            t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(double(kPasso) * 100 + 8);
-            t.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
-            t.ParamByName(QStringLiteral("USUARIO")).SetAsString(QStringLiteral("TOLVA"));
-            for (const char *p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) t.ParamByName(QLatin1String(p)).SetAsString(QStringLiteral("S"));
-            t.Open();
-            F_Titulo_Pagar_Detalhe->resize(1366, 768);
-            F_Titulo_Pagar_Detalhe->Show();
-            benchmark::DoNotOptimize(F_Titulo_Pagar_Detalhe->grab());
-        },
+        [&] { MostraDetalhe(t, double(kPasso) * 100 + 8); },
         [&] {
             if (t.State() != db::dsBrowse) t.Cancel();
             F_Titulo_Pagar_Detalhe->Close();
@@ -503,6 +519,305 @@ void BM_GradeQtSql(benchmark::State &state)
     state.counters["pintura_ms"] = pinturaMs / double(state.iterations());
 }
 BENCHMARK(BM_GradeQtSql)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+
+// The server side ------------------------------------------------------------
+
+// The same growth on a server database: each copy of the root's rows and of
+// its direct children's, keys and references among them moved by kPasso,
+// made by the server itself in one statement per table.
+void MultiplicaNoServidor(db::Connection &c, const QString &raiz, const QStringList &fora, int copias)
+{
+    hostdb::ServerValue(c, QStringLiteral(R"SQL(
+DO $do$
+DECLARE
+  raiz regclass := %1::regclass;
+  fora regclass[] := %2::regclass[];
+  copiadas regclass[];
+  t regclass;
+  colunas text;
+  exprs text;
+BEGIN
+  copiadas := ARRAY[raiz] || ARRAY(SELECT DISTINCT k.conrelid::regclass FROM pg_constraint k
+                                    WHERE k.contype = 'f' AND k.confrelid = raiz AND k.conrelid <> raiz
+                                      AND k.conrelid <> ALL (fora));
+  FOREACH t IN ARRAY copiadas LOOP
+    SELECT string_agg(quote_ident(a.attname), ',' ORDER BY a.attnum),
+           string_agg(CASE WHEN a.attnum = ANY (SELECT p.conkey[1] FROM pg_constraint p
+                                                 WHERE p.conrelid = t AND p.contype = 'p' AND array_length(p.conkey, 1) = 1)
+                             OR a.attnum = ANY (SELECT f.conkey[1] FROM pg_constraint f
+                                                 WHERE f.conrelid = t AND f.contype = 'f' AND array_length(f.conkey, 1) = 1
+                                                   AND f.confrelid = ANY (copiadas))
+                           THEN format('x.%I + k * %3', a.attname) ELSE format('x.%I', a.attname) END, ',' ORDER BY a.attnum)
+      INTO colunas, exprs
+      FROM pg_attribute a WHERE a.attrelid = t AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = '';
+    EXECUTE format('INSERT INTO %s (%s) SELECT %s FROM %s x, generate_series(1, %4) k', t, colunas, exprs, t);
+  END LOOP;
+END
+$do$)SQL")
+                                        .arg(QStringLiteral("'%1'").arg(hostdb::ServerName(raiz)))
+                                        .arg(QStringLiteral("ARRAY[%1]::text[]").arg([&] {
+                                            QStringList n;
+                                            for (const QString &f : fora) n << QStringLiteral("'%1'").arg(hostdb::ServerName(f));
+                                            return n.join(QLatin1Char(','));
+                                        }()))
+                                        .arg(kPasso)
+                                        .arg(copias));
+}
+
+// A server database of the demo grown as Banco() grows the file, made once
+// per run; its location.
+QString BancoServidor(int titulos, int contratos)
+{
+    static std::map<std::pair<int, int>, QString> feitos;
+    auto it = feitos.find({titulos, contratos});
+    if (it != feitos.end()) return it->second;
+    hostdb::Install();
+    auto c = hostdb::OpenServerTestDatabase(benchdb::PrivateServer::Get().Location(), QStringLiteral("TOLVA"), true,
+                                            QStringLiteral("cresce_%1_%2").arg(titulos).arg(contratos));
+    const int demoTitulos = hostdb::ServerValue(*c, QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar")).toInt();
+    const int demoContratos = hostdb::ServerValue(*c, QStringLiteral("SELECT count(*) FROM tolva_fin.contrato_cambio")).toInt();
+    if (titulos > demoTitulos)
+        MultiplicaNoServidor(*c, QStringLiteral("TOLVA_FIN.TITULO_PAGAR"), {QStringLiteral("TOLVA_FIN.CONTRATO_CAMBIO")},
+                             (titulos + demoTitulos - 1) / demoTitulos - 1);
+    if (contratos > demoContratos)
+        MultiplicaNoServidor(*c, QStringLiteral("TOLVA_FIN.CONTRATO_CAMBIO"), {QStringLiteral("TOLVA_FIN.TITULO_PAGAR")},
+                             (contratos + demoContratos - 1) / demoContratos - 1);
+    for (const QString &s : hostdb::SplitServerScript(hostdb::ServerAlignSequencesScript()))
+        if (!s.trimmed().isEmpty()) hostdb::ServerValue(*c, s);
+    hostdb::ServerValue(*c, QStringLiteral("ANALYZE"));
+    const QString local = c->Location();
+    feitos[{titulos, contratos}] = local;
+    return local;
+}
+
+// The statements a server connection sends while it is watched; the longest
+// is the screen's main query, kept with the values it travelled with.
+class ObservadorServidor {
+public:
+    ObservadorServidor()
+    {
+        db::SetServerStatementHook([this](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
+            if (sql.size() > m_principal.size() && !sql.startsWith("FETCH") && !sql.startsWith("DECLARE")) {
+                m_principal = sql;
+                m_valores = params;
+            }
+        });
+    }
+    ~ObservadorServidor() { db::SetServerStatementHook(nullptr); }
+    QByteArray m_principal;
+    std::vector<std::optional<QByteArray>> m_valores;
+};
+
+// The server's floor: the statement opened as a bare libpq program opens a
+// cursor in a read-only transaction and fetches the rows of the first
+// screen (0: all), every column of every row read.
+long long PassoServidor(PGconn *conn, const QByteArray &sql, const std::vector<std::optional<QByteArray>> &valores, int linhas)
+{
+    auto ok = [](PGresult *r) {
+        const bool bom = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!bom) std::fprintf(stderr, "floor: %s", PQresultErrorMessage(r));
+        return bom;
+    };
+    PQclear(PQexec(conn, "BEGIN READ ONLY"));
+    std::vector<const char *> v;
+    for (const auto &p : valores) v.push_back(p ? p->constData() : nullptr);
+    const QByteArray declara = "DECLARE piso NO SCROLL CURSOR FOR " + sql;
+    PGresult *r = PQexecParams(conn, declara.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+    const bool declarou = ok(r);
+    PQclear(r);
+    long long n = -1, soma = 0;
+    if (declarou) {
+        const QByteArray busca = linhas > 0 ? "FETCH FORWARD " + QByteArray::number(linhas) + " FROM piso" : QByteArray("FETCH ALL FROM piso");
+        r = PQexec(conn, busca.constData());
+        if (ok(r)) {
+            n = PQntuples(r);
+            const int colunas = PQnfields(r);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < colunas; ++j) soma += PQgetlength(r, i, j) + (PQgetisnull(r, i, j) ? 0 : *PQgetvalue(r, i, j));
+        }
+        PQclear(r);
+    }
+    PQclear(PQexec(conn, "COMMIT"));
+    benchmark::DoNotOptimize(soma);
+    return n;
+}
+
+// One side of a pair: the module loaded on `local` (a fresh session, as a
+// clerk opens the program), `tela` shown and painted, and the floor of the
+// statement it opened stepped to the rows the screen shows: by SQLite on the
+// file, by the bare program `piso` on the server.
+struct Medida {
+    double tela = 0, piso = 0;
+    int linhas = 0;
+    bool pisoOk = true;
+};
+
+Medida MedeLado(const QString &local, int vez, const std::function<void(Modulo &)> &antes,
+                const std::function<void(Modulo &, int)> &tela, const std::function<void()> &depois,
+                const std::function<QWidget *()> &forma, PGconn *piso)
+{
+    Medida m;
+    Modulo modulo(local);
+    antes(modulo);
+    std::string principal;
+    QByteArray principalServidor;
+    std::vector<std::optional<QByteArray>> valores;
+    auto a = Relogio::now();
+    if (piso) {
+        ObservadorServidor obs;
+        tela(modulo, vez);
+        principalServidor = obs.m_principal;
+        valores = obs.m_valores;
+    } else {
+        Observador obs(Nativo(*modulo.host));
+        tela(modulo, vez);
+        principal = obs.Principal();
+    }
+    m.tela = Ms(a, Relogio::now());
+    m.linhas = LinhasNaTela(forma());
+    depois();
+    auto c = Relogio::now();
+    m.pisoOk = (piso ? PassoServidor(piso, principalServidor, valores, m.linhas) : PassoNu(Nativo(*modulo.host), principal, m.linhas)) >= 0;
+    m.piso = Ms(c, Relogio::now());
+    return m;
+}
+
+// Each iteration shows the screen on the file and on the server (in turn
+// first), each against its own floor; the manual time is the server's.
+void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, const QString &servidor,
+                           const std::function<void(Modulo &)> &antes, const std::function<void(Modulo &, int)> &tela,
+                           const std::function<void()> &depois, const std::function<QWidget *()> &forma)
+{
+    PGconn *piso = PQconnectdb(servidor.toUtf8().constData());
+    if (PQstatus(piso) != CONNECTION_OK) {
+        state.SkipWithError("the floor's connection failed");
+        PQfinish(piso);
+        return;
+    }
+    std::vector<double> razoes, razoesPiso;
+    double arquivoMs = 0, pisoArquivoMs = 0, servidorMs = 0, pisoServidorMs = 0;
+    int vez = 0, linhas = 0;
+    for (auto _ : state) {
+        ++vez;
+        Medida f, s;
+        auto mArquivo = [&] { f = MedeLado(arquivo, vez, antes, tela, depois, forma, nullptr); };
+        auto mServidor = [&] { s = MedeLado(servidor, vez, antes, tela, depois, forma, piso); };
+        if (vez % 2) {
+            mArquivo();
+            mServidor();
+        } else {
+            mServidor();
+            mArquivo();
+        }
+        if (!f.pisoOk || !s.pisoOk) state.SkipWithError("a floor statement did not run");
+        linhas = s.linhas;
+        arquivoMs += f.tela;
+        pisoArquivoMs += f.piso;
+        servidorMs += s.tela;
+        pisoServidorMs += s.piso;
+        razoes.push_back(s.tela / f.tela);
+        razoesPiso.push_back(s.tela / s.piso);
+        state.SetIterationTime(s.tela / 1000);
+    }
+    PQfinish(piso);
+    const double n = double(state.iterations());
+    std::sort(razoes.begin(), razoes.end());
+    std::sort(razoesPiso.begin(), razoesPiso.end());
+    state.counters["linhas_tela"] = linhas;
+    state.counters["servidor_ms"] = servidorMs / n;
+    state.counters["arquivo_ms"] = arquivoMs / n;
+    state.counters["piso_servidor_ms"] = pisoServidorMs / n;
+    state.counters["piso_arquivo_ms"] = pisoArquivoMs / n;
+    if (!razoes.empty()) {
+        state.counters["x_arquivo_min"] = razoes.front();
+        state.counters["x_arquivo_max"] = razoes.back();
+        state.counters["x_piso_min"] = razoesPiso.front();
+        state.counters["x_piso_max"] = razoesPiso.back();
+    }
+}
+
+void AbreBrowse(Modulo &, int, TF_Titulo_Pagar *&browse)
+{
+    browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+    browse->resize(1366, 768);
+    browse->Show();
+    benchmark::DoNotOptimize(browse->grab());
+}
+
+void BM_ServidorBrowseTitulos(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    TF_Titulo_Pagar *browse = nullptr;
+    ServidorContraArquivo(
+        state, Banco(n, 6), BancoServidor(n, 6), [](Modulo &) {},
+        [&](Modulo &m, int vez) { AbreBrowse(m, vez, browse); },
+        [&] {
+            browse->Free();
+            browse = nullptr;
+        },
+        [&] { return browse; });
+    state.counters["titulos"] = n;
+}
+BENCHMARK(BM_ServidorBrowseTitulos)->Arg(2000)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A search on the title number, "Contendo", at the largest size: a number
+// of its own each time, the browse already shown.
+void BM_ServidorPesquisaTitulos(benchmark::State &state)
+{
+    TF_Titulo_Pagar *browse = nullptr;
+    ServidorContraArquivo(
+        state, Banco(200000, 6), BancoServidor(200000, 6),
+        [&](Modulo &m) { AbreBrowse(m, 0, browse); },
+        [&](Modulo &, int vez) { Pesquisa(browse, QString::number(3090 + 101 * vez)); },
+        [&] {
+            browse->Free();
+            browse = nullptr;
+        },
+        [&] { return browse; });
+}
+BENCHMARK(BM_ServidorPesquisaTitulos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The detail of a title of its own each time, at the largest size.
+void BM_ServidorDetalheTitulo(benchmark::State &state)
+{
+    TF_Titulo_Pagar *browse = nullptr;
+    ServidorContraArquivo(
+        state, Banco(200000, 6), BancoServidor(200000, 6),
+        [&](Modulo &) { browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr); },
+        [&](Modulo &, int vez) { MostraDetalhe(browse->Q_TituloPagar, double(kPasso) * (100 + 7 * vez) + 8); },
+        [&] {
+            db::TQuery &t = browse->Q_TituloPagar;
+            if (t.State() != db::dsBrowse) t.Cancel();
+            F_Titulo_Pagar_Detalhe->Close();
+            browse->Free();
+            browse = nullptr;
+        },
+        [] { return static_cast<QWidget *>(nullptr); });
+}
+BENCHMARK(BM_ServidorDetalheTitulo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_ServidorBrowseContratos(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    bool abriu = true;
+    ServidorContraArquivo(
+        state, Banco(9, n), BancoServidor(9, n), [](Modulo &) {},
+        [&](Modulo &, int) {
+            abriu = Ex_F_ContratoCambio(nullptr, false) == frame::EntradaOk && frame::F_ContratoCambio;
+            if (abriu) {
+                frame::F_ContratoCambio->resize(1366, 768);
+                benchmark::DoNotOptimize(frame::F_ContratoCambio->grab());
+            }
+        },
+        [&] {
+            if (frame::F_ContratoCambio) frame::F_ContratoCambio->Close();
+        },
+        [] { return static_cast<QWidget *>(frame::F_ContratoCambio); });
+    if (!abriu) state.SkipWithError("the contracts screen did not open");
+    state.counters["contratos"] = n;
+}
+BENCHMARK(BM_ServidorBrowseContratos)->Arg(2000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

@@ -1,15 +1,16 @@
 // On a PostgreSQL server, each against a bare libpq loop running the same
 // statements in the same run: 100,000 rows through TQuery (the bare loop in
-// single-row mode, reading the same columns as C types), and a title saved
+// single-row mode, reading the same columns as C types; the same walk on an
+// embedded file beside them), and a title saved
 // as a clerk saves it, with its instruction rows and cost lines (the bare
-// loop sends the statements that save sent, one round trip each). The
-// server is given by MODULE_BENCH_SERVER (libpq parameters of a maintenance
-// database, e.g. "host=/tmp/pg user=postgres dbname=postgres"); the bench
-// makes databases of its own there.
+// loop sends the statements that save sent, one round trip each), on the
+// socket and through a proxy that makes every round trip 5 ms longer. The
+// bench starts a private server of its own and makes its databases there.
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
+#include "bench/db/PrivateServer.h"
 #include "bench/db/Walk.h"
 #include "hostdb/HostDb.h"
 #include "hostdb/ServerSchema.h"
@@ -17,6 +18,7 @@
 #include "sessao/Balcao.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -30,14 +32,12 @@ using benchdb::walkQuery;
 
 QString server()
 {
-    return qEnvironmentVariable("MODULE_BENCH_SERVER");
+    return benchdb::PrivateServer::Get().Location();
 }
 
 db::Connection *host()
 {
     static std::unique_ptr<db::Connection> c = []() -> std::unique_ptr<db::Connection> {
-        if (server().isEmpty())
-            return nullptr;
         {
             auto admin = db::Connection::Open(server(), QStringLiteral("bench"));
             admin->ExecuteNative(QStringLiteral("DROP DATABASE IF EXISTS bench_cambio WITH (FORCE)"));
@@ -79,35 +79,71 @@ double walkBare(PGconn *conn, const std::string &sql)
     return sum;
 }
 
+// The same rows in an embedded database, for the walk's third side.
+db::Connection &embedded()
+{
+    static std::unique_ptr<db::Connection> c = [] {
+        auto c = db::Connection::Open(db::Connection::MemoryLocation(QStringLiteral("walk")), QStringLiteral("bench"));
+        c->ExecuteScript(QStringLiteral(
+            "CREATE TABLE \"TOLVA_FIN.TITULO_PAGAR\"(SEQUENCIAL NUMERIC PRIMARY KEY, NUMERO_TITULO VARCHAR2(20), "
+            "VALOR NUMERIC, DATA_VENCIMENTO DATE, OBSERVACAO VARCHAR2(200));"
+            "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 100000) "
+            "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\" SELECT I, 'NF-' || I, I * 1.25, 45000 + I % 400, "
+            "CASE WHEN I % 3 = 0 THEN NULL ELSE 'observação ' || I END FROM N;"));
+        return c;
+    }();
+    return *c;
+}
+
+// Each iteration walks the rows three ways, the order turning each time so
+// that none always follows another's traffic: through TQuery on the server,
+// by the bare libpq loop, and through TQuery on the embedded file.
 void BM_ServerTQueryVersusBareLibpq(benchmark::State &state)
 {
     db::Connection *c = host();
-    if (!c) {
-        state.SkipWithError("MODULE_BENCH_SERVER names no server");
-        return;
-    }
     db::TDatabase database(QStringLiteral("BenchServer"));
     database.SetHandle(c);
+    db::TDatabase file(QStringLiteral("BenchFile"));
+    file.SetHandle(&embedded());
     const int rows = int(state.range(0));
     const std::string sql = db::Translate(oracle(rows), db::Engine::Postgres)->steps[0].sql.toStdString();
     PGconn *bare = PQconnectdb((server() + QStringLiteral(" dbname=bench_cambio")).toUtf8().constData());
-    double query = 0, plain = 0;
+    benchmark::DoNotOptimize(walkBare(bare, sql));   // the rows' pages in, for every side
+    double query = 0, plain = 0, embeddedTime = 0;
+    std::vector<double> ratios;
+    int turn = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(walkQuery(database, rows));
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(walkBare(bare, sql));
-        auto t2 = std::chrono::steady_clock::now();
-        query += std::chrono::duration<double>(t1 - t0).count();
-        plain += std::chrono::duration<double>(t2 - t1).count();
+        double t[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (k + turn) % 3;
+            auto t0 = std::chrono::steady_clock::now();
+            if (side == 0)
+                benchmark::DoNotOptimize(walkQuery(database, rows));
+            else if (side == 1)
+                benchmark::DoNotOptimize(walkBare(bare, sql));
+            else
+                benchmark::DoNotOptimize(walkQuery(file, rows));
+            t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        ++turn;
+        query += t[0];
+        plain += t[1];
+        embeddedTime += t[2];
+        ratios.push_back(t[0] / t[1]);
+        state.SetIterationTime(t[0]);
     }
     PQfinish(bare);
+    std::sort(ratios.begin(), ratios.end());
     state.counters["tquery_ms"] = 1000 * query / double(state.iterations());
     state.counters["libpq_ms"] = 1000 * plain / double(state.iterations());
+    state.counters["file_ms"] = 1000 * embeddedTime / double(state.iterations());
     state.counters["ratio"] = query / plain;
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["ratio_file"] = query / embeddedTime;
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_ServerTQueryVersusBareLibpq)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ServerTQueryVersusBareLibpq)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // What one save sent: each statement with its parameters as they travelled.
 struct Sent {
@@ -118,10 +154,10 @@ struct Sent {
 // The statements of one save sent again by a bare libpq program, one round
 // trip each; the keys that save drew are replaced by those its own
 // sequence calls draw, in the same order.
-qint64 replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArray> &keys)
+// `prepared` holds the statements prepared on `conn` so far, by text: a C
+// program keeps its statements.
+qint64 replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArray> &keys, QHash<QByteArray, QByteArray> &prepared)
 {
-    // Prepared once per text, as a C program keeps its statements.
-    static QHash<QByteArray, QByteArray> prepared;
     QHash<QByteArray, QByteArray> fresh;
     qsizetype drawn = 0;
     qint64 trips = 0;
@@ -164,12 +200,13 @@ QByteArray keyText(double key)
 
 void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
 {
-    if (server().isEmpty()) {
-        state.SkipWithError("MODULE_BENCH_SERVER names no server");
-        return;
-    }
     hostdb::Install();
-    auto conn = hostdb::OpenServerTestDatabase(server(), QStringLiteral("TOLVA"), true, QString());
+    // The clerk's session and the bare program both reach the server through
+    // the proxy when the run asks for a delay.
+    std::unique_ptr<benchdb::DelayProxy> proxy;
+    if (state.range(2) > 0)
+        proxy = std::make_unique<benchdb::DelayProxy>(benchdb::PrivateServer::Get().Socket(), std::chrono::milliseconds(state.range(2)));
+    auto conn = hostdb::OpenServerTestDatabase(proxy ? proxy->Location() : server(), QStringLiteral("TOLVA"), true, QString());
     // Keys far above every other number the save sends, a range for each
     // sequence, so that the bare loop tells them apart.
     int base = 0;
@@ -187,7 +224,9 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     TF_Titulo_Pagar *browse = nullptr;
     const int instrucoes = int(state.range(0)), custos = int(state.range(1));
     auto save = [&](int n) {
-        balcao::TituloGravado g = balcao::NovoTitulo(browse, QStringLiteral("BENCH-%1").arg(n), 1000, instrucoes, 100, custos, 50);
+        // Each of the clerk's actions ends in the event loop, as on screen.
+        balcao::TituloGravado g = balcao::NovoTitulo(browse, QStringLiteral("BENCH-%1").arg(n), 1000, instrucoes, 100, custos, 50,
+                                                     [] { QCoreApplication::sendPostedEvents(); });
         QList<QByteArray> keys{keyText(g.titulo)};
         for (double k : g.instrucoes)
             keys << keyText(k);
@@ -199,6 +238,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     // Costs to the unified chart of accounts, as the demo company keeps them.
     F_Titulo_Pagar_Detalhe->plano_contas_unificado = 1;
     PGconn *bare = PQconnectdb(conn->Location().toUtf8().constData());
+    QHash<QByteArray, QByteArray> prepared;
     // A first save of each side prepares the statements the others reuse.
     {
         std::vector<Sent> sent;
@@ -215,7 +255,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
                     params << (p ? *p : QByteArray("NULL"));
                 std::fprintf(stderr, "%s  [%s]\n", s.sql.simplified().left(160).constData(), params.join(',').left(200).constData());
             }
-        replay(bare, sent, keys);
+        replay(bare, sent, keys, prepared);
     }
     double module = 0, plain = 0;
     qint64 moduleTrips = 0, plainTrips = 0;
@@ -231,7 +271,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
         auto t1 = std::chrono::steady_clock::now();
         moduleTrips += db::ServerRoundTrips() - trips;
         db::SetServerStatementHook(nullptr);
-        plainTrips += replay(bare, sent, keys);
+        plainTrips += replay(bare, sent, keys, prepared);
         auto t2 = std::chrono::steady_clock::now();
         module += std::chrono::duration<double>(t1 - t0).count();
         plain += std::chrono::duration<double>(t2 - t1).count();
@@ -251,7 +291,9 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     state.counters["round_trips"] = double(moduleTrips) / saves;
     state.counters["libpq_round_trips"] = double(plainTrips) / saves;
 }
-BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2})->Unit(benchmark::kMillisecond)->Iterations(50);
+// Two instructions and two cost lines; on the socket, then 5 ms away.
+BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2, 0})->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2, 5})->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

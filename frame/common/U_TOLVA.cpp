@@ -1,5 +1,6 @@
 #include "frame/common/U_TOLVA.h"
 
+#include "platform/rtl/ActionValue.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
@@ -176,11 +177,16 @@ double ProximoValorSequence(const QString &sequence)
     }
 }
 
+// One reading serves the whole of a clerk's action: a save that stamps,
+// checks and refreshes with the server's time asks the server once.
 rtl::TDateTime DataHoraServidor()
 {
-    auto q = NovaConsulta({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
-    AbreConsultaSegura(*q);
-    return q->FieldByName(QStringLiteral("Data")).AsDateTime();
+    static rtl::ActionValue<rtl::TDateTime> agora;
+    return agora.Get([] {
+        auto q = NovaConsulta({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
+        AbreConsultaSegura(*q);
+        return q->FieldByName(QStringLiteral("Data")).AsDateTime();
+    });
 }
 
 void ApagaClausulaIn(int chave)

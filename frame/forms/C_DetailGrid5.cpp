@@ -299,7 +299,12 @@ void TDetailGridCore::ExecutaOnExit()
     QWidget *ativo = ActiveControl();
     ui::TControl *controle = ui::AsControl(ativo);
     const bool dbEdit = dynamic_cast<ui::TDBEdit *>(ativo) != nullptr;
-    if (!controle || (m_politica.onExitSoDBEdit && !dbEdit))
+    // Any other data-aware control still holding what was typed into it is
+    // left as Tab leaves it, its exit handler included: a key typed and saved
+    // at once is checked as one left first, never written unchecked.
+    auto *dados = dynamic_cast<ui::TDataAware *>(ativo);
+    const bool pendente = dados && dados->Modified();
+    if (!controle || (m_politica.onExitSoDBEdit && !dbEdit && !pendente))
         return;
     ui::TNotifyEvent saida;
     if (dbEdit)
@@ -324,7 +329,12 @@ void TDetailGridCore::ExecutaOnExit()
     // been shown already.
     if (!SetActiveControl(nullptr))
         rtl::Abort();
-    if (saida)
+    if (!saida)
+        return;
+    // Run apart from the exit, the handler's refusal still leaves the field as it was.
+    if (dados)
+        dados->CheckExit([&] { saida(ativo); });
+    else
         saida(ativo);
 }
 

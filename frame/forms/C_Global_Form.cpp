@@ -3,23 +3,32 @@
 #include "frame/common/U_TOLVA.h"
 
 #include "platform/db/Query.h"
+#include "platform/rtl/ActionValue.h"
 #include "platform/ui/Grids.h"
+
+#include <array>
 
 namespace frame {
 
 // ---- rights
 
+// The forms of one action (a detail and the grids it refreshes after a
+// save) share one reading of the user's rights.
 void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
 {
-    db::TQuery q(QStringLiteral("Data_Base"));
-    q.SQL().Add(QStringLiteral("SELECT NVL(tolva.pkg_tolva.get_NO_INSERT,0) NO_INSERT, "
-                               "NVL(tolva.pkg_tolva.get_NO_UPDATE,0) NO_UPDATE, "
-                               "NVL(tolva.pkg_tolva.get_NO_DELETE,0) NO_DELETE from DUAL"));
-    q.Open();
-    auto negado = [&q](const char *campo) { return q.FieldByName(QLatin1String(campo)).AsInteger() == 1; };
-    NO_Insert = negado("NO_INSERT");
-    NO_Update = negado("NO_UPDATE");
-    NO_Delete = negado("NO_DELETE");
+    static rtl::ActionValue<std::array<bool, 3>> direitos;
+    const std::array<bool, 3> d = direitos.Get([] {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("SELECT NVL(tolva.pkg_tolva.get_NO_INSERT,0) NO_INSERT, "
+                                   "NVL(tolva.pkg_tolva.get_NO_UPDATE,0) NO_UPDATE, "
+                                   "NVL(tolva.pkg_tolva.get_NO_DELETE,0) NO_DELETE from DUAL"));
+        q.Open();
+        auto negado = [&q](const char *campo) { return q.FieldByName(QLatin1String(campo)).AsInteger() == 1; };
+        return std::array<bool, 3>{negado("NO_INSERT"), negado("NO_UPDATE"), negado("NO_DELETE")};
+    });
+    NO_Insert = d[0];
+    NO_Update = d[1];
+    NO_Delete = d[2];
 }
 
 // ---- Enter

@@ -54,6 +54,8 @@ CREATE FUNCTION tolva.rotina__texto(p timestamp) RETURNS text LANGUAGE sql IMMUT
 CREATE FUNCTION tolva.rotina__texto(p text) RETURNS text LANGUAGE sql IMMUTABLE AS
   $$ SELECT p $$;
 
+-- Every value routine asks for its fixed result on every row it computes.
+CREATE INDEX ix_resultado_rotina_rotina ON tolva.resultado_rotina (upper(rotina));
 CREATE FUNCTION tolva.resultado_fixo(p_rotina text, VARIADIC p_argumentos text[]) RETURNS TABLE (valor numeric)
 LANGUAGE sql STABLE AS $$
   SELECT r.resultado FROM tolva.resultado_rotina r
@@ -79,6 +81,8 @@ CREATE FUNCTION tolva.pkg_tolva__set_empresa(p_empresa numeric) RETURNS void LAN
 CREATE FUNCTION tolva.pkg_tolva__get_empresa() RETURNS numeric LANGUAGE sql STABLE AS
   $$ SELECT tolva.sessao__valor('empresa')::numeric $$;
 
+-- The rights are read by the user's name as the session gives it.
+CREATE INDEX ix_direito_usuario_usuario ON tolva.direito_usuario (upper(usuario));
 -- A right set for the session by the host wins; otherwise the user's row.
 CREATE FUNCTION tolva.pkg_tolva__direito(p_direito text) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 DECLARE
@@ -108,6 +112,9 @@ DECLARE
   v_linha text := btrim(split_part(p_erro, E'\n', 1));
   v_codigo text;
   v_texto text;
+  v_campo text;
+  v_tamanho text;
+  v_maximo text;
 BEGIN
   IF p_erro IS NULL OR p_erro = '' THEN
     RETURN NULL;
@@ -126,6 +133,18 @@ BEGIN
     END IF;
     RETURN btrim(v_texto);
   END IF;
+  -- ORA-12899 names the column and both lengths when the database knows
+  -- them; each part it leaves out is left out of the message too.
+  IF v_codigo = '12899' THEN
+    v_campo := substring(v_linha FROM 'column (?:"[^"]*"\.)*"([^"]+)"');
+    v_tamanho := substring(v_linha FROM 'actual: (\d+)');
+    v_maximo := substring(v_linha FROM 'maximum: (\d+)');
+    v_texto := 'O texto informado' || coalesce(' para o campo ' || v_campo, '');
+    IF v_tamanho IS NOT NULL AND v_maximo IS NOT NULL THEN
+      RETURN v_texto || ' tem ' || v_tamanho || ' caracteres; o máximo é ' || v_maximo || '.';
+    END IF;
+    RETURN v_texto || ' é maior do que o campo comporta' || coalesce(' (máximo de ' || v_maximo || ' caracteres)', '') || '.';
+  END IF;
   RETURN CASE v_codigo
     WHEN '00001' THEN 'Registro já cadastrado: a chave informada já existe.'
     WHEN '01400' THEN 'Campo obrigatório não informado.'
@@ -139,6 +158,7 @@ BEGIN
     WHEN '00060' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
     WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     WHEN '03114' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
+    WHEN '00911' THEN 'O texto informado contém um caractere nulo (código 0), que não pode ser gravado.'
     ELSE v_linha END;
 END
 $$;
@@ -309,20 +329,11 @@ $$;
 
 -- Open value on a day: face value less rebate and settled principal; nothing
 -- is open once the title is settled (DATA_BAIXA on or before the day).
-CREATE FUNCTION tolva_fin.aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  t tolva_fin.titulo_pagar;
-BEGIN
-  SELECT * INTO t FROM tolva_fin.titulo_pagar WHERE sequencial_titulo_pagar = p_titulo;
-  IF NOT FOUND THEN
-    RETURN NULL;
-  END IF;
-  IF t.data_baixa IS NOT NULL AND t.data_baixa::date <= p_dia THEN
-    RETURN 0;
-  END IF;
-  RETURN round(greatest(0, coalesce(t.valor, 0) - coalesce(t.abatimento, 0)
-                        - tolva_fin.liquidado__(p_titulo, p_dia, coalesce(t.codigo_indice, tolva_fin.moeda_nacional__()))), 2);
-END
+CREATE FUNCTION tolva_fin.aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN t.data_baixa IS NOT NULL AND t.data_baixa::date <= p_dia THEN 0
+              ELSE round(greatest(0, coalesce(t.valor, 0) - coalesce(t.abatimento, 0)
+                                     - tolva_fin.liquidado__(p_titulo, p_dia, coalesce(t.codigo_indice, tolva_fin.moeda_nacional__()))), 2) END
+    FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo
 $$;
 
 -- Updated value on a day. Late (after the due date): open value plus
@@ -331,59 +342,33 @@ $$;
 -- time: open value plus expenses less the discount (percentage or amount)
 -- up to the discount date (the due date when none) and the daily discount
 -- per day before the due date. Never below zero.
-CREATE FUNCTION tolva_fin.atualizado__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  t tolva_fin.titulo_pagar;
-  v_aberto numeric;
-  v_valor numeric;
-  v_vencimento date;
-  v_limite_desconto date;
-BEGIN
-  SELECT * INTO t FROM tolva_fin.titulo_pagar WHERE sequencial_titulo_pagar = p_titulo;
-  IF NOT FOUND THEN
-    RETURN NULL;
-  END IF;
-  v_aberto := tolva_fin.aberto__(p_titulo, p_dia);
-  IF v_aberto <= 0 THEN
-    RETURN 0;
-  END IF;
-  v_valor := v_aberto + coalesce(t.despesas, 0);
-  v_vencimento := t.data_vencimento::date;
-  IF v_vencimento IS NOT NULL AND p_dia > v_vencimento THEN
-    v_valor := v_valor + coalesce(t.multa, 0) + v_aberto * coalesce(t.juros_multa, 0) / 100 + coalesce(t.valor_juros, 0)
-               + (p_dia - v_vencimento) * (coalesce(t.mora_diaria, 0) + v_aberto * coalesce(t.juros_mora, 0) / 100);
-  ELSE
-    v_limite_desconto := coalesce(t.data_desconto::date, v_vencimento);
-    IF v_limite_desconto IS NULL OR p_dia <= v_limite_desconto THEN
-      v_valor := v_valor - CASE WHEN t.tipo_desconto = 'P' THEN v_aberto * coalesce(t.desconto, 0) / 100
-                                ELSE coalesce(t.desconto, 0) END;
-    END IF;
-    IF v_vencimento IS NOT NULL THEN
-      v_valor := v_valor - (v_vencimento - p_dia) * coalesce(t.desconto_diario, 0);
-    END IF;
-  END IF;
-  RETURN round(greatest(0, v_valor), 2);
-END
+CREATE FUNCTION tolva_fin.atualizado__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN x.aberto <= 0 THEN 0 ELSE round(greatest(0,
+           x.aberto + coalesce(x.despesas, 0)
+           + CASE WHEN x.vencimento IS NOT NULL AND p_dia > x.vencimento
+                  THEN coalesce(x.multa, 0) + x.aberto * coalesce(x.juros_multa, 0) / 100 + coalesce(x.valor_juros, 0)
+                       + (p_dia - x.vencimento) * (coalesce(x.mora_diaria, 0) + x.aberto * coalesce(x.juros_mora, 0) / 100)
+                  ELSE - CASE WHEN x.limite_desconto IS NULL OR p_dia <= x.limite_desconto
+                              THEN CASE WHEN x.tipo_desconto = 'P' THEN x.aberto * coalesce(x.desconto, 0) / 100
+                                        ELSE coalesce(x.desconto, 0) END
+                              ELSE 0 END
+                       - coalesce((x.vencimento - p_dia) * coalesce(x.desconto_diario, 0), 0) END), 2) END
+    FROM (SELECT t.despesas, t.multa, t.juros_multa, t.valor_juros, t.mora_diaria, t.juros_mora, t.tipo_desconto, t.desconto,
+                 t.desconto_diario, t.data_vencimento::date AS vencimento,
+                 coalesce(t.data_desconto::date, t.data_vencimento::date) AS limite_desconto,
+                 tolva_fin.aberto__(p_titulo, p_dia) AS aberto
+            FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo) x
 $$;
 
-CREATE FUNCTION tolva_fin.valor_indice(p_indice numeric, p_data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  v numeric;
-BEGIN
-  SELECT valor INTO v FROM tolva.resultado_fixo('TOLVA_FIN.VALOR_INDICE', tolva.rotina__texto(p_indice), tolva.rotina__texto(p_data));
-  IF FOUND THEN
-    RETURN v;
-  END IF;
-  IF p_indice IS NULL OR p_data IS NULL THEN
-    RETURN NULL;
-  END IF;
-  SELECT m.valor INTO v FROM tolva_fin.movimento_indice m
-   WHERE m.codigo_indice = p_indice AND m.data >= p_data::date AND m.data < p_data::date + 1 ORDER BY m.data LIMIT 1;
-  IF FOUND THEN
-    RETURN v;
-  END IF;
-  RETURN CASE WHEN p_indice = tolva_fin.moeda_nacional__() THEN 1 END;
-END
+-- A fixed result, even an empty one, wins; the ARRAY tells an empty value
+-- found from none found.
+CREATE FUNCTION tolva_fin.valor_indice(p_indice numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT (coalesce(
+    (SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.VALOR_INDICE', tolva.rotina__texto(p_indice), tolva.rotina__texto(p_data)) r),
+    CASE WHEN p_indice IS NULL OR p_data IS NULL THEN ARRAY[NULL::numeric] END,
+    (SELECT ARRAY[m.valor] FROM tolva_fin.movimento_indice m
+      WHERE m.codigo_indice = p_indice AND m.data >= p_data::date AND m.data < p_data::date + 1 ORDER BY m.data LIMIT 1),
+    ARRAY[CASE WHEN p_indice = tolva_fin.moeda_nacional__() THEN 1 END]))[1]
 $$;
 
 -- The species code padded to three characters, " - ", its description.
@@ -406,16 +391,9 @@ $$;
 
 -- A value routine: the fixed result of the call when there is one, else the
 -- computed value.
-CREATE FUNCTION tolva_fin.valor__(p_rotina text, p_argumentos text[], p_calculado numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  v numeric;
-BEGIN
-  SELECT valor INTO v FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos);
-  IF FOUND THEN
-    RETURN v;
-  END IF;
-  RETURN p_calculado;
-END
+CREATE FUNCTION tolva_fin.valor__(p_rotina text, p_argumentos text[], p_calculado numeric) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r), ARRAY[p_calculado]))[1]
 $$;
 
 CREATE FUNCTION tolva_fin.valor_liquido_pagar(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS

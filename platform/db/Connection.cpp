@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Routines.h"
 #include "platform/db/Sequences.h"
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -418,6 +420,8 @@ std::unique_ptr<Connection> Connection::Create(const QString &location, const QS
 
 Connection::~Connection()
 {
+    // Another connection may come at the same address within the action.
+    rtl::ForgetActionValues();
     for (const auto &hook : m_whenClosed) {
         try {
             hook();
@@ -695,6 +699,18 @@ Connection::BindValues Connection::TypedBinds(BindValues value, BindTypes) const
     return value;
 }
 
+Connection::BindValues CheckedValues(Connection::BindValues value)
+{
+    // One engine would keep a NUL inside a text and the other cut the text
+    // there: neither sees one.
+    return [value = std::move(value)](const QString &name) {
+        QVariant v = value ? value(name) : QVariant();
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw EDatabaseError(NulCharacterText(QStringLiteral("the value of :") + name));
+        return v;
+    };
+}
+
 SqliteConnection::~SqliteConnection()
 {
     m_cache.reset();
@@ -707,11 +723,115 @@ double SqliteConnection::ServerNow()
     return ServerClockNow();
 }
 
+namespace {
+
+// The name of a table as Oracle's messages give it: "SCHEMA"."TABLE".
+QString oracleTableName(const std::vector<SqlToken> &t, size_t b, size_t e)
+{
+    QStringList parts;
+    for (size_t i = b; i < e; ++i)
+        if (t[i].kind == SqlToken::Word || t[i].kind == SqlToken::Quoted)
+            parts << t[i].text.toUpper().split(QLatin1Char('.'));
+    if (!parts.isEmpty() && (parts.front() == QLatin1String("MAIN") || parts.front() == QLatin1String("TEMP")) && parts.size() > 1)
+        parts.removeFirst();
+    return QLatin1Char('"') + parts.join(QStringLiteral("\".\"")) + QLatin1Char('"');
+}
+
+// Oracle refuses a text longer than its column's declared length; SQLite
+// keeps whatever it is given. Each text column declared with a length gets
+// a CHECK calling "SYS.FITS", written into the table's definition as it is
+// created: SQLite then checks it on every INSERT and on every UPDATE of the
+// column, whoever writes (a screen, an import, a routine, a default), at the
+// cost of one function call per column written, with nothing to look up.
+QString withLengthChecks(const QString &script)
+{
+    static const QSet<QString> textTypes{QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("CHAR"),
+                                         QStringLiteral("NVARCHAR2"), QStringLiteral("NCHAR"), QStringLiteral("NVARCHAR")};
+    static const QSet<QString> tableConstraints{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+                                                QStringLiteral("CHECK"), QStringLiteral("FOREIGN")};
+    const std::vector<SqlToken> t = TokenizeSql(script, SqlLanguage::Sqlite);
+    std::vector<std::pair<qsizetype, QString>> checks;  // where, what
+    // The column definition from k: a CHECK after its type's length.
+    auto column = [&](size_t k, const QString &table) {
+        if (k + 4 >= t.size() || !(t[k].kind == SqlToken::Word || t[k].kind == SqlToken::Quoted) || t[k + 1].kind != SqlToken::Word
+            || !textTypes.contains(t[k + 1].text) || !IsPunct(t[k + 2], "(") || t[k + 3].kind != SqlToken::Number)
+            return;
+        size_t close = k + 4;
+        if (IsWord(t[close], "BYTE") || IsWord(t[close], "CHAR"))
+            ++close;
+        if (close >= t.size() || !IsPunct(t[close], ")"))
+            return;
+        const QString name = t[k].text.toUpper();
+        const QString label = table + QStringLiteral(".\"") + name + QLatin1Char('"');
+        checks.emplace_back(t[close].end, QStringLiteral(" CHECK (\"SYS.FITS\"(\"%1\", %2, '%3'))")
+                                              .arg(QString(t[k].text).replace(QLatin1Char('"'), QLatin1String("\"\"")), t[k + 3].text,
+                                                   QString(label).replace(QLatin1Char('\''), QLatin1String("''"))));
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!(i == 0 || IsPunct(t[i - 1], ";")))
+            continue;
+        size_t k = i + 1;
+        if (IsWord(t[i], "CREATE")) {
+            if (k < t.size() && (IsWord(t[k], "TEMP") || IsWord(t[k], "TEMPORARY")))
+                ++k;
+            if (k >= t.size() || !IsWord(t[k], "TABLE"))
+                continue;
+            ++k;
+            if (k + 2 < t.size() && IsWord(t[k], "IF") && IsWord(t[k + 1], "NOT") && IsWord(t[k + 2], "EXISTS"))
+                k += 3;
+            const size_t nameFrom = k;
+            while (k < t.size() && !IsPunct(t[k], "(") && !IsWord(t[k], "AS"))
+                ++k;
+            if (k >= t.size() || !IsPunct(t[k], "("))
+                continue;
+            const QString table = oracleTableName(t, nameFrom, k);
+            int depth = 0;
+            bool definitionStarts = true;
+            for (++k; k < t.size(); ++k) {
+                if (depth == 0 && definitionStarts && !(t[k].kind == SqlToken::Word && tableConstraints.contains(t[k].text)))
+                    column(k, table);
+                definitionStarts = false;
+                if (IsPunct(t[k], "("))
+                    ++depth;
+                else if (IsPunct(t[k], ")") && depth-- == 0)
+                    break;
+                else if (depth == 0 && IsPunct(t[k], ","))
+                    definitionStarts = true;
+            }
+        } else if (IsWord(t[i], "ALTER") && k < t.size() && IsWord(t[k], "TABLE")) {
+            const size_t nameFrom = ++k;
+            while (k < t.size() && !IsWord(t[k], "ADD") && !IsPunct(t[k], ";"))
+                ++k;
+            if (k >= t.size() || !IsWord(t[k], "ADD"))
+                continue;
+            const QString table = oracleTableName(t, nameFrom, k);
+            ++k;
+            if (k < t.size() && IsWord(t[k], "COLUMN"))
+                ++k;
+            column(k, table);
+        }
+    }
+    if (checks.empty())
+        return script;
+    QString out = script;
+    for (auto it = checks.rbegin(); it != checks.rend(); ++it)
+        out.insert(it->first, it->second);
+    return out;
+}
+
+bool definesTables(const QString &script)
+{
+    return script.contains(QLatin1String("TABLE"), Qt::CaseInsensitive)
+           && (script.contains(QLatin1String("CREATE"), Qt::CaseInsensitive) || script.contains(QLatin1String("ALTER"), Qt::CaseInsensitive));
+}
+
+} // namespace
+
 void SqliteConnection::ExecuteScript(const QString &sqliteText)
 {
     BeforeChange(nullptr);
     char *error = nullptr;
-    const QByteArray utf8 = sqliteText.toUtf8();
+    const QByteArray utf8 = (definesTables(sqliteText) ? withLengthChecks(sqliteText) : sqliteText).toUtf8();
     const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
     sqlite3_free(error);
     if (rc != SQLITE_OK)

@@ -4,6 +4,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/FieldType.h"
 #include "platform/db/SqlStatement.h"
+#include "platform/rtl/ActionValue.h"
 
 #include <QHash>
 #include <QString>
@@ -92,8 +93,18 @@ public:
 
     // Package state of the session ("EMPRESA", "NO_INSERT", ...).
     QVariant State(const QString &key) const { return m_state.value(key); }
-    void SetState(const QString &key, const QVariant &value) { m_state.insert(key, value); }
-    QHash<QString, QVariant> &StateMap() { return m_state; }
+    // A change of the state changes what the values kept for the current
+    // action would read (the user's rights, the company).
+    void SetState(const QString &key, const QVariant &value)
+    {
+        rtl::ForgetActionValues();
+        m_state.insert(key, value);
+    }
+    QHash<QString, QVariant> &StateMap()
+    {
+        rtl::ForgetActionValues();
+        return m_state;
+    }
 
     virtual double ServerNow() = 0;   // SYSDATE, days since 1899-12-30
 
@@ -201,6 +212,11 @@ private:
     int m_busyTimeout = 0;
     qint64 m_busySince = 0;
 };
+
+// Bind values behind the checks that hold for every engine: a text holding
+// a NUL character is refused (EDatabaseError) before any engine sees it. The
+// translation's runs and the datasets' queries bind through it.
+Connection::BindValues CheckedValues(Connection::BindValues value);
 
 // The SQLite handle of a connection; raises EDatabaseError for a server's.
 sqlite3 *SqliteHandle(Connection &connection);

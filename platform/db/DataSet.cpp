@@ -819,7 +819,14 @@ void TDataSet::WriteRow(qint64 row, TUpdateStatus kind)
 void TDataSet::Post()
 {
     CheckActive();
-    UpdateRecord();
+    m_posting = true;
+    try {
+        UpdateRecord();
+    } catch (...) {
+        m_posting = false;
+        throw;
+    }
+    m_posting = false;
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     // A write on the connection would make the rest read now anyway, in the

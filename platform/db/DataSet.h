@@ -122,6 +122,9 @@ public:
     void Delete();
     void CheckBrowseMode();
     void UpdateRecord();  // bound controls write their pending text
+    // Inside Post, while the bound controls write their pending text: a
+    // control holding a value its exit refused refuses the post.
+    bool Posting() const { return m_posting; }
     // Edits need somewhere to go: the cache or an update object.
     bool CanModify() const { return !ReadOnly && (m_cachedUpdates || UpdateObject); }
     bool Modified() const { return m_modified; }
@@ -356,6 +359,7 @@ private:
     bool m_moreRows = false;  // the source has rows not read yet
     bool m_eof = true, m_bof = true;
     bool m_modified = false;
+    bool m_posting = false;
     TDataSetState m_state = dsInactive;
     bool m_cachedUpdates = false;
     int m_disableCount = 0;

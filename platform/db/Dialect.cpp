@@ -1,6 +1,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Routines.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -10,114 +11,12 @@
 namespace db {
 namespace {
 
-enum class Kind { Word, Quoted, String, Number, Param, Punct };
+using Token = SqlToken;
+using Kind = SqlToken::Kind;
 
-struct Token {
-    Kind kind;
-    QString text;  // Word: upper case; Quoted: inner text; String: with quotes; Param: name as written
-};
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
-}
-
-// Splits a statement into tokens; comments are dropped.
 std::vector<Token> tokenize(const QString &s)
 {
-    std::vector<Token> out;
-    const int n = int(s.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const int end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('\'')) {
-            int j = i + 1;
-            while (j < n) {
-                if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out.push_back({Kind::String, s.mid(i, j + 1 - i)});
-            i = j + 1;
-        } else if (c == QLatin1Char('"')) {
-            // "" inside a quoted name stands for one quote.
-            QString name;
-            int j = i + 1;
-            while (j < n) {
-                if (s[j] == QLatin1Char('"')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('"')) {
-                        name += QLatin1Char('"');
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                name += s[j++];
-            }
-            out.push_back({Kind::Quoted, name});
-            i = j + 1;
-        } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && s[i + 1] == QLatin1Char(':')) {
-                out.push_back({Kind::Punct, QStringLiteral("::")});
-                i += 2;
-            } else if (i + 1 < n && s[i + 1] == QLatin1Char('=')) {
-                out.push_back({Kind::Punct, QStringLiteral(":=")});
-                i += 2;
-            } else if (i + 1 < n && isWordChar(s[i + 1])) {
-                int j = i + 1;
-                while (j < n && isWordChar(s[j]))
-                    ++j;
-                out.push_back({Kind::Param, s.mid(i + 1, j - i - 1)});
-                i = j;
-            } else {
-                out.push_back({Kind::Punct, QStringLiteral(":")});
-                ++i;
-            }
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            int j = i;
-            while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.')))
-                ++j;
-            if (j < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E')) && j + 1 < n
-                && (s[j + 1].isDigit() || ((s[j + 1] == QLatin1Char('-') || s[j + 1] == QLatin1Char('+')) && j + 2 < n && s[j + 2].isDigit()))) {
-                j += 2;
-                while (j < n && s[j].isDigit())
-                    ++j;
-            }
-            out.push_back({Kind::Number, s.mid(i, j - i)});
-            i = j;
-        } else if (isWordChar(c)) {
-            int j = i;
-            while (j < n && isWordChar(s[j]))
-                ++j;
-            out.push_back({Kind::Word, s.mid(i, j - i).toUpper()});
-            i = j;
-        } else {
-            static const char *const two[] = {"||", "<=", ">=", "<>", "!=", "=>"};
-            QString op(c);
-            for (const char *t : two) {
-                if (s.mid(i, 2) == QLatin1String(t)) {
-                    op = QLatin1String(t);
-                    break;
-                }
-            }
-            out.push_back({Kind::Punct, op});
-            i += int(op.size());
-        }
-    }
-    return out;
+    return TokenizeSql(s, SqlLanguage::Oracle);
 }
 
 const QSet<QString> &knownSchemas()
@@ -173,8 +72,8 @@ struct Fail {
     throw Fail{QStringLiteral("ORA-03001: unimplemented feature: %1").arg(construct)};
 }
 
-bool isPunct(const Token &t, const char *p) { return t.kind == Kind::Punct && t.text == QLatin1String(p); }
-bool isWord(const Token &t, const char *w) { return t.kind == Kind::Word && t.text == QLatin1String(w); }
+bool isPunct(const Token &t, const char *p) { return IsPunct(t, p); }
+bool isWord(const Token &t, const char *w) { return IsWord(t, w); }
 
 QString quoted(const QString &name)
 {
@@ -198,6 +97,48 @@ QString pgRoutineName(const QString &routine)
     return parts.join(QLatin1Char('.'));
 }
 
+// What the two targets write differently for the same Oracle text, one row
+// per target. The translator asks this table for names, pseudo-columns,
+// placeholders and clauses; `server` marks the rewritings only a server
+// needs, where its typed placeholders and its grammar differ from Oracle's
+// (functions it lacks, names of expression columns and derived tables,
+// GROUP BY by result position, the type of a lone bind).
+struct Target {
+    bool server;
+    const char *dual;
+    const char *sysdate, *user, *uid;          // the pseudo-columns
+    QString (*nextval)(const QString &sequence);
+    QString (*object)(const QString &full);     // SCHEMA.OBJECT
+    QString (*routine)(const QString &full);    // SCHEMA[.PACKAGE].ROUTINE
+    QString (*quotedName)(const QString &name); // "Name" as Oracle reads it
+    // A source without alias must be given its bare name to be reachable by
+    // it (PostgreSQL does so itself).
+    bool aliasBareSources;
+    bool positionalBinds;                        // $n per use, else :NAME
+    const char *lockClause, *lockClauseNoWait;   // FOR UPDATE [NOWAIT]
+    const char *concatOperand, *concat;          // || chains: %1 an operand, the operands joined by ','
+    const char *division;                        // / : %1 the divisor
+    bool lobFunctions;                           // DBMS_LOB.* as the engine's own functions
+};
+
+QString sqliteNextval(const QString &sequence) { return QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(sequence); }
+QString pgNextval(const QString &sequence) { return QStringLiteral("nextval('%1')").arg(sequence.toLower()); }
+QString lowered(const QString &full) { return full.toLower(); }
+
+const Target kTargets[] = {
+    /* Sqlite */ {false, "DUAL", "\"SYS.SYSDATE\"()", "\"SYS.USER\"()", "\"SYS.UID\"()", sqliteNextval, quoted, quoted, quoted, true,
+                  false,
+                  // The file's write transaction holds the whole database already.
+                  "", "", "%1", "\"SYS.CONCAT\"(%1)", "\"SYS.DIVISOR\"(%1)", true},
+    /* Postgres */ {true, "oracompat.dual", "oracompat.sysdate()", "oracompat.sysuser()", "oracompat.sysuid()", pgNextval, lowered,
+                    pgRoutineName, pgQuoted, false, true, " FOR UPDATE", " FOR UPDATE NOWAIT", "oracompat.txt(%1)",
+                    "NULLIF(pg_catalog.concat(%1),'')", "(%1)::numeric", false},
+};
+
+const Target &targetOf(Engine engine)
+{
+    return kTargets[engine == Engine::Postgres ? 1 : 0];
+}
 
 // --- Oracle outer joins ------------------------------------------------------
 // "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a LEFT JOIN b ON a.x = b.y":
@@ -476,13 +417,14 @@ void groupByResultPositions(Tokens &t)
 
 class Translator {
 public:
-    Translator(std::vector<Token> tokens, Engine target) : t(std::move(tokens)), pg(target == Engine::Postgres) {}
+    Translator(std::vector<Token> tokens, Engine target) : t(std::move(tokens)), to(targetOf(target)), pg(to.server) {}
 
     Translation run();
 
 private:
     std::vector<Token> t;
-    const bool pg;
+    const Target &to;
+    const bool pg;  // the rewritings only a server needs
     QStringList params;
     // Postgres: the parameter behind each $n of the step being written.
     QStringList stepBinds;
@@ -496,7 +438,7 @@ private:
     {
         if (!params.contains(name, Qt::CaseInsensitive))
             params << name;
-        if (!pg)
+        if (!to.positionalBinds)
             return QLatin1Char(':') + name.toUpper();
         // One placeholder per occurrence: each takes its type from its own place.
         stepBinds << name.toUpper();
@@ -618,13 +560,10 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
         anyQuoted = anyQuoted || t[k].kind == Kind::Quoted;
     }
     const int n = int(parts.size());
-    // How each target spells a schema object, a routine and a sequence's next value.
-    auto object = [&](const QString &full) { return pg ? full.toLower() : quoted(full); };
-    auto routine = [&](const QString &full) { return pg ? pgRoutineName(full) : quoted(full); };
-    auto nextval = [&](const QString &sequence) {
-        return pg ? QStringLiteral("nextval('%1')").arg(sequence.toLower()) : QStringLiteral("\"SYS.NEXTVAL\"('%1')").arg(sequence);
-    };
-    const QString dual = pg ? QStringLiteral("oracompat.dual") : QStringLiteral("DUAL");
+    const auto object = to.object;
+    const auto routine = to.routine;
+    const auto nextval = to.nextval;
+    const QString dual = QLatin1String(to.dual);
     if (!anyQuoted && knownSchemas().contains(parts[0]) && n >= 2) {
         const QString full = parts.join(QLatin1Char('.'));
         const QString schemaObject = parts[0] + QLatin1Char('.') + parts[1];
@@ -637,7 +576,7 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
                 return routine(full) + QStringLiteral("()");
             // A source without alias stays reachable by its bare name, as
             // Oracle lets a column be qualified by it (PostgreSQL does so itself).
-            if (!pg && fromContext && !aliasFollows)
+            if (to.aliasBareSources && fromContext && !aliasFollows)
                 return object(full) + QStringLiteral(" AS ") + parts[1];
             return object(full);
         }
@@ -659,11 +598,11 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
         if (w == QLatin1String("DUAL"))
             return dual;
         if (w == QLatin1String("SYSDATE"))
-            return pg ? QStringLiteral("oracompat.sysdate()") : QStringLiteral("\"SYS.SYSDATE\"()");
+            return QLatin1String(to.sysdate);
         if (w == QLatin1String("USER"))
-            return pg ? QStringLiteral("oracompat.sysuser()") : QStringLiteral("\"SYS.USER\"()");
+            return QLatin1String(to.user);
         if (w == QLatin1String("UID"))
-            return pg ? QStringLiteral("oracompat.sysuid()") : QStringLiteral("\"SYS.UID\"()");
+            return QLatin1String(to.uid);
         if (w == QLatin1String("ROWNUM"))
             fail(QStringLiteral("ROWNUM outside a WHERE ROWNUM = / <= / < condition"));
         if (w == QLatin1String("MINUS"))
@@ -675,7 +614,7 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
         if (parts[1] == QLatin1String("CURRVAL"))
             fail(QStringLiteral("CURRVAL"));
         const QString full = parts.join(QLatin1Char('.'));
-        if (parts[0] == QLatin1String("DBMS_LOB") && pg) {
+        if (parts[0] == QLatin1String("DBMS_LOB") && !to.lobFunctions) {
             if (call && parts[1] == QLatin1String("GETLENGTH"))
                 return QStringLiteral("octet_length");
             fail(full);
@@ -687,7 +626,7 @@ QString Translator::name(int i, int j, bool call, bool fromContext, bool aliasFo
     }
     QStringList out;
     for (int k = i; k < j; k += 2)
-        out << (t[k].kind != Kind::Quoted ? t[k].text : pg ? pgQuoted(t[k].text) : quoted(t[k].text));
+        out << (t[k].kind != Kind::Quoted ? t[k].text : to.quotedName(t[k].text));
     return out.join(QLatin1Char('.'));
 }
 
@@ -1015,13 +954,9 @@ QString Translator::range(int b, int e)
                 if (end < 0)
                     fail(QStringLiteral("|| without a right operand"));
             }
-            if (pg) {
-                for (QString &operand : operands)
-                    operand = QStringLiteral("oracompat.txt(") + operand + QLatin1Char(')');
-                out << QStringLiteral("NULLIF(pg_catalog.concat(") + operands.join(QLatin1Char(',')) + QStringLiteral("),'')");
-            } else {
-                out << QStringLiteral("\"SYS.CONCAT\"(") + operands.join(QLatin1Char(',')) + QLatin1Char(')');
-            }
+            for (QString &operand : operands)
+                operand = QString::fromLatin1(to.concatOperand).arg(operand);
+            out << QString::fromLatin1(to.concat).arg(operands.join(QLatin1Char(',')));
             i = end;
             continue;
         }
@@ -1031,6 +966,7 @@ QString Translator::range(int b, int e)
             ++i;
             break;
         case Kind::Number:
+        case Kind::Blob:  // none in Oracle's text
             out << k.text;
             ++i;
             break;
@@ -1066,10 +1002,8 @@ QString Translator::range(int b, int e)
                 if (literal)
                     out << (t[i + 1].text.contains(QLatin1Char('.')) || t[i + 1].text.contains(QLatin1Char('e'), Qt::CaseInsensitive)
                                 ? t[i + 1].text : t[i + 1].text + QStringLiteral(".0"));
-                else if (pg)
-                    out << QLatin1Char('(') + range(i + 1, end) + QStringLiteral(")::numeric");
                 else
-                    out << QStringLiteral("\"SYS.DIVISOR\"(") + range(i + 1, end) + QLatin1Char(')');
+                    out << QString::fromLatin1(to.division).arg(range(i + 1, end));
                 i = end;
                 break;
             }
@@ -1211,7 +1145,7 @@ Step Translator::sqlStep(int b, int e)
         nameExpressionColumns(b, e);
     s.sql = range(b, e);
     if (lock >= 0)
-        s.sql += pg ? (noWait ? QStringLiteral(" FOR UPDATE NOWAIT") : QStringLiteral(" FOR UPDATE")) : QString();
+        s.sql += QLatin1String(noWait ? to.lockClauseNoWait : to.lockClause);
     s.bindNames = stepBinds;
     return s;
 }
@@ -1413,7 +1347,7 @@ int runSteps(Connection &c, const Translation &tr, const Binds &binds)
             break;
         }
         case Step::Call: {
-            if (c.Kind() != Engine::Sqlite) {
+            if (targetOf(tr.target).server) {
                 // The server runs the routine itself: its OUT values are the
                 // columns of the row the calling SELECT gives, in order.
                 const QVariantList outs = s.sql.isEmpty() ? QVariantList() : selectRow(c, s, binds);
@@ -1439,39 +1373,6 @@ int runSteps(Connection &c, const Translation &tr, const Binds &binds)
 }
 
 } // namespace
-
-StatementKind ClassifyStatement(const QString &sql)
-{
-    const Tokens t = tokenize(sql);
-    size_t n = t.size();
-    while (n > 0 && isPunct(t[n - 1], ";"))
-        --n;
-    if (n == 0)
-        return StatementKind::Change;
-    const Token &head = t[0];
-    if (isWord(head, "SELECT") || isWord(head, "WITH") || isPunct(head, "(")) {
-        int depth = 0;
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (isPunct(t[i], "("))
-                ++depth;
-            else if (isPunct(t[i], ")"))
-                --depth;
-            else if (depth == 0 && isWord(t[i], "FOR")
-                     && (isWord(t[i + 1], "UPDATE") || isWord(t[i + 1], "SHARE") || isWord(t[i + 1], "NO") || isWord(t[i + 1], "KEY")))
-                return StatementKind::RowLock;
-        }
-        return StatementKind::Query;
-    }
-    // A single name after the word, as the transaction commands have it.
-    auto named = [&](size_t from) { return n == from + 1 && (t[from].kind == Kind::Word || t[from].kind == Kind::Quoted); };
-    if (isWord(head, "BEGIN") && (n == 1 || (n == 2 && (isWord(t[1], "TRANSACTION") || isWord(t[1], "WORK")))))
-        return StatementKind::Begin;
-    if ((isWord(head, "SAVEPOINT") && named(1)) || (isWord(head, "RELEASE") && (named(1) || (n == 3 && isWord(t[1], "SAVEPOINT") && named(2)))))
-        return StatementKind::Savepoint;
-    if (isWord(head, "COMMIT") || isWord(head, "END") || isWord(head, "ROLLBACK"))
-        return StatementKind::TransactionEnd;
-    return StatementKind::Change;
-}
 
 bool IsKnownSchema(const QString &upperName)
 {
@@ -1587,8 +1488,8 @@ std::shared_ptr<const Translation> TranslateUncached(const QString &oracleText, 
         for (size_t i = 0; i < tokens.size() && !outer; ++i)
             outer = isOuterMark(tokens, i);
         if (outer)
-            tokens = rewriteOuterJoins(tokens, 0, tokens.size(), target == Engine::Postgres);
-        if (target == Engine::Postgres)
+            tokens = rewriteOuterJoins(tokens, 0, tokens.size(), targetOf(target).server);
+        if (targetOf(target).server)
             groupByResultPositions(tokens);
         Translator translator(std::move(tokens), target);
         *tr = translator.run();
@@ -1651,7 +1552,7 @@ QString TranslatePlainSqlite(const QString &sqliteText)
                                           QStringLiteral("CHANGES"), QStringLiteral("LAST_INSERT_ROWID"), QStringLiteral("TYPEOF"),
                                           QStringLiteral("UNLIKELY"), QStringLiteral("LIKELY")};
     auto refuse = [&](const QString &what) { refusePlain(what, sqliteText); };
-    const Tokens t = tokenize(sqliteText);
+    const Tokens t = TokenizeSql(sqliteText, SqlLanguage::Sqlite);
     QStringList out;
     int next = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -1689,17 +1590,16 @@ QString TranslatePlainSqlite(const QString &sqliteText)
             break;
         }
         case Kind::Param:
-            refusePlain(QStringLiteral("named parameter :") + k.text, sqliteText);
+            if (k.sign != QLatin1Char('?'))
+                refusePlain(QStringLiteral("named parameter ") + k.sign + k.text, sqliteText);
+            next = k.text.isEmpty() ? next + 1 : k.text.toInt();
+            out << QLatin1Char('$') + QString::number(next);
+            break;
+        case Kind::Blob:
+            out << QStringLiteral("'\\x") + k.text + QStringLiteral("'::bytea");
+            break;
         case Kind::Punct:
-            if (k.text == QLatin1String("?")) {
-                if (i + 1 < t.size() && t[i + 1].kind == Kind::Number && !t[i + 1].text.contains(QLatin1Char('.'))) {
-                    next = t[i + 1].text.toInt();
-                    ++i;
-                } else {
-                    ++next;
-                }
-                out << QLatin1Char('$') + QString::number(next);
-            } else if (k.text == QLatin1String("@") || k.text == QLatin1String("::")) {
+            if (k.text == QLatin1String("@") || k.text == QLatin1String("::") || k.text == QLatin1String("$")) {
                 refuse(k.text);
             } else {
                 out << k.text;
@@ -1728,10 +1628,11 @@ QString TranslatePlainSqlite(const QString &sqliteText)
     return join(out);
 }
 
-int ExecuteTranslation(Connection &c, const Translation &tr, const Binds &binds)
+int ExecuteTranslation(Connection &c, const Translation &tr, const Binds &given)
 {
     if (!tr.error.isEmpty())
         throw EDialectError(tr.error);
+    const Binds binds{CheckedValues(given.get), given.set};
     if (!tr.swallowErrors)
         return runSteps(c, tr, binds);
     // WHEN OTHERS THEN NULL: the failing statement leaves no trace, the

@@ -113,9 +113,9 @@ void TField::SetValue(const QVariant &value)
 {
     if (m_readOnly && m_dataSet->State() != dsCalcFields)
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(DisplayName()));
+    // A text longer than its column is kept whole: the database refuses it
+    // on saving, as Oracle does, instead of a part of it being saved unsaid.
     QVariant v = convert(m_dataType, value);
-    if ((m_dataType == ftString) && m_size > 0 && v.isValid() && v.toString().size() > m_size)
-        v = v.toString().left(m_size);
     if (IsBlob())
         m_modified = true;
     m_dataSet->SetFieldValue(m_index, v);
@@ -184,9 +184,12 @@ void TField::SetText(const QString &text)
             Clear();
             return;
         }
-        const double v = rtl::ParseTypedFloat(text, rtl::MaskDecimals(m_displayFormat.isEmpty() ? m_editFormat : m_displayFormat));
+        const int decimals = rtl::MaskDecimals(m_displayFormat.isEmpty() ? m_editFormat : m_displayFormat);
+        const double v = rtl::ParseTypedFloat(text, decimals);
         if (std::fabs(v) > kLargestNumber)
             throw rtl::EConvertError(QStringLiteral("'%1' é um número grande demais para o campo %2.").arg(text.trimmed(), DisplayName()));
+        if (decimals == rtl::MoneyDecimals)
+            rtl::CheckTypedMoney(text, v, DisplayName());
         SetAsFloat(v);
         return;
     }

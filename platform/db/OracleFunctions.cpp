@@ -3,6 +3,7 @@
 #include "platform/db/Routines.h"
 
 #include <QDateTime>
+#include <cstring>
 #include <QRegularExpression>
 #include <cmath>
 #include <sqlite3.h>
@@ -746,6 +747,36 @@ const Builtin kBuiltins[] = {
     {"DBMS_LOB.GETLENGTH", 1, fnLobLength},
 };
 
+// "SYS.FITS"(value, n, '"SCHEMA"."TABLE"."COLUMN"'): the check of a text
+// column declared VARCHAR2(n) / CHAR(n), as Oracle refuses a longer text
+// (counted in characters, as the server counts them) and the server a NUL.
+void fnFits(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL || type == SQLITE_BLOB) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const qint64 maximum = sqlite3_value_int64(argv[1]);
+    auto column = [&] { return textOf(argv[2]); };
+    if (std::memchr(bytes, 0, size_t(size))) {
+        resultError(ctx, NulCharacterText(QStringLiteral("the value for column ") + column()));
+        return;
+    }
+    if (size > maximum) {
+        qint64 characters = 0;
+        for (int i = 0; i < size; ++i)
+            characters += (bytes[i] & 0xC0) != 0x80;
+        if (characters > maximum) {
+            resultError(ctx, ValueTooLargeText(column(), characters, maximum));
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 1);
+}
+
 } // namespace
 
 double RoundDecimal(double value, int places)
@@ -1063,11 +1094,20 @@ bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &day
     return true;
 }
 
+void RegisterValueChecks(sqlite3 *db)
+{
+    // A table's CHECK constraints may call only what always gives the same
+    // answer and has no effects.
+    sqlite3_create_function_v2(db, "SYS.FITS", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, fnFits, nullptr,
+                               nullptr, nullptr);
+}
+
 void RegisterOracleFunctions(Connection &connection)
 {
     sqlite3 *db = SqliteHandle(connection);
     for (const Builtin &b : kBuiltins)
         sqlite3_create_function_v2(db, b.name, b.arity, SQLITE_UTF8, &connection, b.fn, nullptr, nullptr, nullptr);
+    RegisterValueChecks(db);
     for (const Routine *routine : AllRoutines()) {
         auto *call = new RoutineCall{&connection, routine};
         const QByteArray name = routine->name.toUtf8();

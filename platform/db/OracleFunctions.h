@@ -4,11 +4,17 @@
 #include <QString>
 #include <QVariant>
 
+struct sqlite3;
+
 namespace db {
 
 class Connection;
 
 void RegisterOracleFunctions(Connection &connection);
+// The function the CHECK constraints of a file's text columns call ("SYS.FITS",
+// refusing a text longer than the column or holding a NUL): a handle opened
+// on a module's file outside a Connection registers it to check or read it.
+void RegisterValueChecks(sqlite3 *db);
 
 // Session formats: connection state keys with the Brazilian defaults the
 // host's SET_NLS_PARAMETERS establishes.

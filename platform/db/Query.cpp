@@ -221,7 +221,7 @@ void TQuery::InternalOpen()
         throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
     Statement &st = *m_stmt;
     st.OnInterrupt = nullptr;
-    st.Execute(MakeBinds().get);
+    st.Execute(CheckedValues(MakeBinds().get));
     const int n = st.ColumnCount();
     m_types.assign(size_t(n), ftUnknown);
     std::vector<int> sizes(static_cast<size_t>(n));

@@ -1,4 +1,5 @@
 #include "platform/db/Routines.h"
+#include "platform/rtl/ActionValue.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 
@@ -134,6 +135,7 @@ void SetServerClock(std::function<double()> clock)
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
     r.clock = std::move(clock);
+    rtl::ForgetActionValues();
 }
 
 double ServerClockNow()

@@ -1,4 +1,5 @@
 #include "platform/db/UpdateSQL.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
@@ -44,37 +45,24 @@ std::vector<Mark> TopLevelMarks(const QString &s)
 {
     std::vector<Mark> marks;
     int depth = 0;
-    const int n = int(s.size());
-    for (int i = 0; i < n;) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n && !(s[j] == c && (j + 1 >= n || s[j + 1] != c)))
-                j += (s[j] == c) ? 2 : 1;
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const int close = s.indexOf(QLatin1String("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (c == QLatin1Char('(')) {
-            ++depth, ++i;
-        } else if (c == QLatin1Char(')')) {
-            --depth, ++i;
-        } else if (c == QLatin1Char(',') && depth == 0) {
-            marks.push_back({i, i + 1, QStringLiteral(",")});
-            ++i;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            int j = i;
-            while (j < n && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_') || s[j] == QLatin1Char('$') ||
-                             s[j] == QLatin1Char('#') || s[j] == QLatin1Char('.')))
-                ++j;
-            if (depth == 0 && (i == 0 || s[i - 1] != QLatin1Char(':')))
-                marks.push_back({i, j, s.mid(i, j - i).toUpper()});
-            i = j;
-        } else {
-            ++i;
+    const std::vector<SqlToken> t = TokenizeSql(s, SqlLanguage::Oracle);
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (IsPunct(t[i], "(")) {
+            ++depth;
+        } else if (IsPunct(t[i], ")")) {
+            --depth;
+        } else if (depth == 0 && IsPunct(t[i], ",")) {
+            marks.push_back({int(t[i].begin), int(t[i].end), QStringLiteral(",")});
+        } else if (depth == 0 && t[i].kind == SqlToken::Word) {
+            // A qualified name is one mark.
+            Mark m{int(t[i].begin), int(t[i].end), t[i].text};
+            while (i + 2 < t.size() && IsPunct(t[i + 1], ".") && t[i + 2].kind == SqlToken::Word && t[i + 1].begin == t[i].end
+                   && t[i + 2].begin == t[i + 1].end) {
+                i += 2;
+                m.word += QLatin1Char('.') + t[i].text;
+                m.end = int(t[i].end);
+            }
+            marks.push_back(m);
         }
     }
     return marks;

@@ -166,6 +166,17 @@ double ParseTypedFloat(const QString &text, int decimals)
     return v == 0 ? 0.0 : v;  // no negative zero
 }
 
+void CheckTypedMoney(const QString &text, double value, const QString &field)
+{
+    if (std::fabs(value) <= LargestMoney)
+        return;
+    const QString largest = FormatFloat(QStringLiteral("#,##0.00"), LargestMoney);
+    Refuse(text.trimmed(), field.isEmpty()
+                               ? QStringLiteral("é um valor grande demais: um valor em dinheiro vai até %1.").arg(largest)
+                               : QStringLiteral("é um valor grande demais para o campo %1: um valor em dinheiro vai até %2.")
+                                     .arg(field, largest));
+}
+
 qint64 ParseTypedInteger(const QString &text)
 {
     TypedNumber n;

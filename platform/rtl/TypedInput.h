@@ -21,6 +21,20 @@ bool TypedTextEmpty(const QString &text);
 // >= 0 the typed digits are rounded to that many places, halves away from
 // zero, before they become a double ("7500,125" with 2 gives 7500.13).
 double ParseTypedFloat(const QString &text, int decimals = -1);
+
+// Amounts of money are kept to the cent: a number format of two decimal
+// places ("#,##0.00", ",0.00"), a field's or an edit's own, is how the
+// screens tell a money field or edit from the others.
+constexpr int MoneyDecimals = 2;
+// The largest amount a double holds to the cent. A double keeps 15
+// significant decimal digits faithfully (DBL_DIG): any text of 15 digits
+// read into one comes back as the same digits, one of more may come back as
+// another number, and 1E23 typed as an amount is no amount anyone meant. Two
+// of the 15 are the cents, so 13 are left for the units.
+constexpr double LargestMoney = 9999999999999.99;
+// Refuses a typed amount of money beyond LargestMoney, naming the field when
+// there is one.
+void CheckTypedMoney(const QString &text, double value, const QString &field = {});
 // Digits with an optional sign and thousands separators; no decimals.
 qint64 ParseTypedInteger(const QString &text);
 

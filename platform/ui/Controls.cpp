@@ -739,10 +739,20 @@ double TNumEdit::Value() const
     }
 }
 
+void TNumEdit::CheckTyped() const
+{
+    // Read with the places it shows: an edit of cents is a money edit, refusing what a money field refuses.
+    if (IsEmpty())
+        return;
+    const int decimals = DisplayFormat.isEmpty() ? Decimals : rtl::MaskDecimals(DisplayFormat);
+    const double v = rtl::ParseTypedFloat(text(), decimals);
+    if (decimals == rtl::MoneyDecimals)
+        rtl::CheckTypedMoney(text(), v);
+}
+
 void TNumEdit::DoExit()
 {
-    if (!IsEmpty())
-        rtl::ParseTypedFloat(text());
+    CheckTyped();
     TCustomEdit::DoExit();
 }
 

@@ -320,6 +320,8 @@ public:
     double Value() const;
     void SetValue(double v);
     bool IsEmpty() const { return text().trimmed().isEmpty(); }
+    // Raises when the text is no number, or an amount beyond what a money field takes.
+    void CheckTyped() const;
     // Leaving a text that is no number is refused: the focus stays.
     void DoExit() override;
 protected:

@@ -1,6 +1,7 @@
 #include "platform/ui/DBControls.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/Application.h"
 
@@ -131,6 +132,7 @@ bool TDataAware::ShowsEditText() const
 
 void TDataAware::EnterData()
 {
+    m_beforeExit.reset();
     if (!CanModifyData())
         return;
     // Tab selects the whole text of an edit; it stays selected in the edit text.
@@ -143,25 +145,121 @@ void TDataAware::EnterData()
 
 void TDataAware::ExitData(const std::function<void()> &baseExit)
 {
-    UpdateRecord();
-    m_exiting = true;
+    m_beforeExit.reset();
+    std::optional<QVariant> before;
+    if (Writes())
+        before = Field()->Value();
+    const std::optional<QString> typed = ShownText();
+    const int dialogs = DialogsShown();
+    // Leaving runs the exit handler again on what the control holds, refused
+    // before or not: what it checks may have changed since.
+    m_inExit = true;
     try {
+        UpdateRecord();
+        m_inExit = false;
+        m_exiting = true;
         Reload();
         baseExit();
+    } catch (const std::exception &e) {
+        m_inExit = m_exiting = false;
+        Refuse(e, dialogs, before);
+        ShowTyped(typed);
+        throw;
     } catch (...) {
-        m_exiting = false;
+        m_inExit = m_exiting = false;
         throw;
     }
     m_exiting = false;
+    m_beforeExit = before;
+}
+
+void TDataAware::CheckExit(const std::function<void()> &handler)
+{
+    // Taken now: a handler giving the control the focus back before it refuses enters it again.
+    const std::optional<QVariant> before = m_beforeExit;
+    const int dialogs = DialogsShown();
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        Refuse(e, dialogs, before);
+        throw;
+    }
+}
+
+void TDataAware::Refuse(const std::exception &e, int dialogsBefore, const std::optional<QVariant> &before)
+{
+    // Out of editing there is no row to keep the value from.
+    if (!Editing())
+        return;
+    db::TField *f = Field();
+    if (before && f && f->Value() != *before) {
+        m_storing = true;
+        try {
+            f->SetValue(*before);
+        } catch (...) {
+            m_storing = false;
+            throw;
+        }
+        m_storing = false;
+    }
+    // Still a change not in the field: the control keeps it on screen, and a
+    // reload while the record is edited leaves it there.
+    m_modified = true;
+    m_loadedText.reset();
+    Refusal r;
+    if (dynamic_cast<const rtl::EAbort *>(&e)) {
+        // The silent abort after the handler's own message: the message is the refusal's.
+        if (DialogsShown() > dialogsBefore)
+            r.dialog = LastDialogShown();
+    } else {
+        const auto *ex = dynamic_cast<const rtl::Exception *>(&e);
+        r.error = ex ? ex->Message() : QString::fromUtf8(e.what());
+    }
+    m_refusal = r;
+}
+
+void TDataAware::TellRefusal() const
+{
+    const Refusal r = *m_refusal;
+    if (!r.dialog)
+        throw rtl::Exception(r.error.isEmpty() ? QStringLiteral("Operation aborted") : r.error);
+    // A question's answer belongs to the moment it was asked: only a message is told again.
+    if (r.dialog->buttons == mbOK)
+        ShowAgain(*r.dialog);
+    rtl::Abort();
+}
+
+// The field's text shown before the exit handler ran goes back to what was
+// typed: the refused value is corrected where the clerk left it.
+void TDataAware::ShowTyped(const std::optional<QString> &typed)
+{
+    if (!m_refusal || !typed || ShownText() == typed)
+        return;
+    QWidget *w = DataWidget();
+    if (auto *e = qobject_cast<TCustomEdit *>(w); e && e->inputMask().isEmpty())
+        e->SetText(*typed);
+    else if (auto *m = qobject_cast<TMemo *>(w))
+        m->SetText(*typed);
+}
+
+bool TDataAware::Writes() const
+{
+    // Only a text that was changed goes back to the field: looking is not changing.
+    return m_modified && Field() && Editing() && !(m_loadedText && ShownText() == m_loadedText);
 }
 
 void TDataAware::UpdateRecord()
 {
     if (!m_modified)
         return;
+    if (m_refusal && !m_inExit && Editing()) {
+        // A refused value never reaches the field; posting the record is refused as the exit was.
+        if (DataSet()->Posting())
+            TellRefusal();
+        return;
+    }
     db::TField *f = Field();
-    // Only a text that was changed goes back to the field: looking is not changing.
-    if (!f || !Editing() || (m_loadedText && ShownText() == m_loadedText)) {
+    if (!Writes()) {
         m_modified = false;
         return;
     }
@@ -184,6 +282,7 @@ void TDataAware::Reload()
     if (m_modified && Editing())
         return;
     m_modified = false;
+    m_refusal.reset();
     m_dataLoading = true;
     LoadFromField(Field());
     m_dataLoading = false;
@@ -199,6 +298,11 @@ void TDataAware::StateChanged()
 
 void TDataAware::Link::RecordChanged(db::TField *f)
 {
+    // Code writing the field over a refused value: what it wrote is what the control shows.
+    if (f && f == m_owner->Field() && m_owner->m_refusal && !m_owner->m_storing) {
+        m_owner->m_refusal.reset();
+        m_owner->m_modified = false;
+    }
     if (!f || f == m_owner->Field())
         m_owner->Reload();
 }
@@ -605,7 +709,12 @@ void TDBNumEdit::LoadFromField(db::TField *f)
         SetValue(f->AsFloat());
 }
 
-void TDBNumEdit::StoreToField(db::TField &f) { f.SetText(text()); }
+void TDBNumEdit::StoreToField(db::TField &f)
+{
+    // The edit's own places count too: its field may have no format of its own.
+    CheckTyped();
+    f.SetText(text());
+}
 
 TcxDBSpinEdit::TcxDBSpinEdit(QWidget *parent, const QString &name, db::TDataSource *source, const QString &field)
     : DataAware<TSpinEdit>(parent, name)

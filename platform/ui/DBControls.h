@@ -3,9 +3,15 @@
 // the current record, follow the dataset's state, put the dataset into edit
 // when the user changes them and write what was typed into the field before
 // the exit handler runs and whenever the record is posted.
+//
+// An exit handler that refuses the value (an abort, or any error) leaves the
+// field as it was before the control wrote it; the control keeps showing what
+// was refused, for correction, and a post of the record started meanwhile is
+// refused with the message the handler gave.
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Interaction.h"
 
 #include <functional>
 #include <optional>
@@ -29,10 +35,18 @@ public:
     bool CanModifyData() const;
     // A change typed or picked but not yet in the field.
     bool Modified() const { return m_modified; }
-    // Writes a pending change into the field (raises when the field refuses it).
+    // Writes a pending change into the field (raises when the field refuses
+    // it, or when the exit handler refused what the control holds).
     void UpdateRecord();
     // Re-reads the field.
     void Reload();
+    // The exit handler refused what the control holds, and the user has not
+    // changed it since.
+    bool Refused() const { return m_refusal.has_value(); }
+    // Runs an exit handler of the control from code, after the control's exit
+    // wrote the field without it (a save running the focused edit's handler
+    // itself): a refusal acts as one inside the exit does.
+    void CheckExit(const std::function<void()> &handler);
 
 protected:
     TDataAware();
@@ -54,7 +68,12 @@ protected:
     bool BeginUserChange();
     // The same for typing, which marks the control modified.
     bool BeginTyping();
-    void MarkModified() { m_modified = true; }
+    // A user change: it also lifts a refusal of what the control held.
+    void MarkModified()
+    {
+        m_modified = true;
+        m_refusal.reset();
+    }
     bool m_dataLoading = false;
 
 private:
@@ -80,12 +99,29 @@ private:
         static Caret Of(QWidget *w);
         void Restore(QWidget *w) const;
     };
+    // How a refusal was told: the handler's own dialog, or the error it raised.
+    struct Refusal {
+        std::optional<ShownDialog> dialog;
+        QString error;
+    };
+    // Whether UpdateRecord will write: a pending change whose text differs
+    // from the one loaded.
+    bool Writes() const;
+    // The exit handler refused: the field gets `before` back (what it held
+    // before the control wrote it), the control keeps what it shows.
+    void Refuse(const std::exception &e, int dialogsBefore, const std::optional<QVariant> &before);
+    [[noreturn]] void TellRefusal() const;
+    void ShowTyped(const std::optional<QString> &typed);
     Link m_link;
     QString m_dataField;
     std::optional<QString> m_loadedText;
+    std::optional<Refusal> m_refusal;
+    // What the field held before the last exit wrote it, for CheckExit.
+    std::optional<QVariant> m_beforeExit;
     bool m_modified = false;
     bool m_storing = false;
     bool m_exiting = false;
+    bool m_inExit = false;
 };
 
 template <class Base>

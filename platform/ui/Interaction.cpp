@@ -279,17 +279,41 @@ void ScriptedInteraction::RunModal(TForm &form)
 
 // ---- the platform's calls
 
+namespace {
+int g_dialogsShown = 0;
+ShownDialog &LastShown()
+{
+    static ShownDialog last;
+    return last;
+}
+int Show(const ShownDialog &d, int defaultButton)
+{
+    ++g_dialogsShown;
+    LastShown() = d;
+    return Service().Ask(d, defaultButton);
+}
+} // namespace
+
+int DialogsShown() { return g_dialogsShown; }
+const ShownDialog &LastDialogShown() { return LastShown(); }
+
+int ShowAgain(const ShownDialog &d)
+{
+    const QList<int> list = ButtonList(d.buttons);
+    return Show(d, list.isEmpty() ? mrOk : list.first());
+}
+
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
     ShownDialog d{DialogKind::MessageDlg, MessageDialogTexts().TitleFor(type), msg, IconOf(type), buttons, {}, 0};
     const QList<int> list = ButtonList(buttons);
-    return Service().Ask(d, list.isEmpty() ? mrOk : list.first());
+    return Show(d, list.isEmpty() ? mrOk : list.first());
 }
 
 void ShowMessage(const QString &msg)
 {
     ShownDialog d{DialogKind::MessageDlg, Application()->Title, msg, DialogIcon::None, mbOK, {}, 0};
-    Service().Ask(d, mrOk);
+    Show(d, mrOk);
 }
 
 int MessageBox(const QString &text, const QString &caption, unsigned flags)
@@ -298,7 +322,7 @@ int MessageBox(const QString &text, const QString &caption, unsigned flags)
     const QList<int> list = ButtonList(buttons);
     const int defIndex = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
     ShownDialog d{DialogKind::MessageBox, caption, text, IconOfFlags(flags), buttons, {}, 0};
-    return Service().Ask(d, list.value(defIndex, mrOk));
+    return Show(d, list.value(defIndex, mrOk));
 }
 
 QString InputBox(const QString &caption, const QString &prompt, const QString &value)

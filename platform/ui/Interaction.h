@@ -124,6 +124,13 @@ public:
 };
 
 // ---- the platform's dialog calls
+// The message dialogs and boxes shown so far, counted, and the last of them:
+// a refusal a handler told the clerk in a dialog of its own can be told again
+// by whatever it goes on refusing.
+int DialogsShown();
+const ShownDialog &LastDialogShown();
+// Shows a dialog again as it was shown; the modal result of the chosen button.
+int ShowAgain(const ShownDialog &d);
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 void ShowMessage(const QString &msg);
 // Application.MessageBox: MB_* flags; returns ID* results.

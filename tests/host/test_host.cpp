@@ -125,6 +125,9 @@ TEST(Host, EveryOptionItListsWorksAndBadValuesAreRefusedByName)
         {{"--user", " "}, "--user", ""},
         {{"avulso"}, "", "avulso"},
         {{"--idioma", "2"}, "", "idioma"},
+        // A login the database knows nothing of would open on empty screens.
+        {{"--user", "ana"}, "\"ANA\" não é usuário do módulo", "hostdb_tool usuario"},
+        {{"--user", "consulta", "--company", "3"}, "--company", "3"},
     };
     for (const Recusa &c : recusas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -134,9 +137,56 @@ TEST(Host, EveryOptionItListsWorksAndBadValuesAreRefusedByName)
         EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
     }
     // Every option at once, in its short form where it has one.
-    const Execucao r = Host({"-d", db, "-c", "2", "-u", "ana", "-l", "2", "--modeless", "--module", QStringLiteral(TEST_MODULE)}, &home);
+    Execucao r = Host({"-d", db, "-c", "2", "-u", "consulta", "-l", "2", "--modeless", "--module", QStringLiteral(TEST_MODULE)}, &home);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modeless user=ANA server=set language=2 company=2"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modeless user=CONSULTA server=set language=2 company=2"))) << r.out.toStdString();
+    // Made a user of the module by the tool, with one company, the login opens on it alone.
+    r = Host({"usuario", db, "ana", "--empresas", "2"}, nullptr, {}, QStringLiteral(HOSTDB_TOOL));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = Host(base + QStringList{"--user", "ana", "--company", "2"}, &home);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=ANA server=set language=1 company=2"))) << r.out.toStdString();
+    r = Host(base + QStringList{"--user", "ana"}, &home);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"ANA\" não tem acesso à empresa 1")) && r.err.contains(QStringLiteral("acesso a: 2")))
+        << r.err.toStdString();
+}
+
+// The tool's commands for users and rights refuse what they cannot do by
+// name, and write nothing.
+TEST(Host, TheToolsUserAndRightsCommandsRefuseByName)
+{
+    QTemporaryDir home;
+    const QString db = home.filePath(QStringLiteral("c.db"));
+    const QString tool = QStringLiteral(HOSTDB_TOOL);
+    ASSERT_EQ(Host({"create", db, "--demo"}, nullptr, {}, tool).code, 0);
+    const struct {
+        QStringList arguments;
+        int code;
+        const char *message;
+    } casos[] = {
+        {{"usuario", db, "ana", "--direitos", "inserir,voar"}, 2, "Direito desconhecido em --direitos: \"voar\""},
+        {{"usuario", db, "ana", "--empresas", "1,x"}, 2, "Empresa inválida em --empresas: \"x\""},
+        {{"usuario", db, "ana", "--empresas", "1,9"}, 1, "Empresa desconhecida: 9"},
+        {{"usuario", db, "ana", "--ajuda"}, 2, "uso: hostdb_tool"},
+        {{"usuario", home.filePath(QStringLiteral("outro.db")), "ana"}, 1, "não existe"},
+        {{"conceder", db, "caixas"}, 1, "só existem num servidor"},
+        {{"script-servidor", "--conceder", "x\"y"}, 1, "Nome de papel inválido"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Execucao r = Host(c.arguments, nullptr, {}, tool);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    hostdb::Install();
+    EXPECT_EQ(db::Connection::Open(db, QStringLiteral("TOLVA"))
+                  ->SelectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA.EMPRESA_USUARIO\" WHERE USUARIO = 'ANA') "
+                                               "+ (SELECT COUNT(*) FROM \"TOLVA_RH.FUNCIONARIO\" WHERE USERNAME = 'ANA')"))
+                  .toInt(),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("outro.db"))));
 }
 
 namespace {
@@ -368,7 +418,7 @@ TEST(Host, InstallsHostModuleAndMenuEntryInTheUsualPlaces)
 }
 
 // The run command builds what it starts, not the tests and benchmarks.
-TEST(Host, RunCommandBuildsOnlyTheHostAndTheModule)
+TEST(Host, RunCommandBuildsOnlyTheHostTheModuleAndTheDatabaseTool)
 {
     QTemporaryDir home;
     const QString bin = home.filePath(QStringLiteral("bin"));
@@ -398,7 +448,7 @@ TEST(Host, RunCommandBuildsOnlyTheHostAndTheModule)
     ASSERT_EQ(chamadas.size(), 2) << chamadas.join('\n').toStdString();
     EXPECT_TRUE(chamadas[0].startsWith(QStringLiteral("-S "))) << chamadas[0].toStdString();
     EXPECT_TRUE(chamadas[1].startsWith(QStringLiteral("--build ") + home.filePath(QStringLiteral("build"))));
-    EXPECT_TRUE(chamadas[1].endsWith(QStringLiteral(" --target cambio_host cambio_module"))) << chamadas[1].toStdString();
+    EXPECT_TRUE(chamadas[1].endsWith(QStringLiteral(" --target cambio_host cambio_module hostdb_tool"))) << chamadas[1].toStdString();
 }
 
 // ---- A server database
@@ -549,6 +599,7 @@ TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
         QString database;
         const char *password;   // PGPASSWORD of the host's environment, or none
         const char *message;
+        const char *serviceFile = nullptr;   // in place of the test's own
     };
     const Caso casos[] = {
         {"servidor parado", QStringLiteral("host=%1 dbname=erp user=clerk").arg(fechado), nullptr,
@@ -560,6 +611,7 @@ TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
         {"URI ilegível com a senha", QStringLiteral("postgresql://clerk:%1%zz@/erp").arg(QLatin1String(kSegredo)), nullptr,
          "os parâmetros de conexão são inválidos"},
         {"serviço desconhecido", QStringLiteral("service=erp"), nullptr, "o serviço \"erp\" não está definido"},
+        {"arquivo de serviços ausente", QStringLiteral("service=erp"), nullptr, "o arquivo de serviços", "sem-servicos.conf"},
         {"senha errada", QStringLiteral("host=%1 dbname=erp user=clerk").arg(recusa), kSegredo,
          "o servidor recusou o usuário ou a senha (usuário \"clerk\")"},
         {"sem senha", QStringLiteral("host=%1 dbname=erp user=clerk").arg(recusa), nullptr,
@@ -571,7 +623,7 @@ TEST(HostServidor, EachFailureToReachTheServerIsOneMessageAndExitCode2)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         const Execucao r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", c.database}, &home, [&](QProcessEnvironment &e) {
-            e.insert(QStringLiteral("PGSERVICEFILE"), servicos);
+            e.insert(QStringLiteral("PGSERVICEFILE"), c.serviceFile ? home.filePath(QLatin1String(c.serviceFile)) : servicos);
             e.insert(QStringLiteral("PGPASSFILE"), home.filePath(QStringLiteral("sem-pgpass")));
             e.remove(QStringLiteral("PGPASSWORD"));
             if (c.password)
@@ -692,7 +744,6 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     Execucao r = Ferramenta({"create", location, "--demo"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Esquema criado"))) << r.out.toStdString();
-    const QString retrato = Retrato(location);
 
     const QString servicos = home.filePath(QStringLiteral("pg_service.conf"));
     {
@@ -711,8 +762,17 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     ASSERT_TRUE(host.hasMatch() && user.hasMatch()) << "the test server's words name its host and user: " << location.toStdString();
     const QStringList antes = Deixados(home);
     auto comServicos = [&](QProcessEnvironment &e) { e.insert(QStringLiteral("PGSERVICEFILE"), servicos); };
-    // The session is the login's: the module sees the user the server let in.
+    // The session is the login's: the module sees the user the server let in,
+    // once the tool has made it a user of the module; until then the host
+    // says so by name.
     const QString login = user.captured(1).toUpper();
+    r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", "service=cambio"}, &home, comServicos);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" não é usuário do módulo").arg(login))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
+    r = Ferramenta({"usuario", location, user.captured(1), "--direitos", "todos"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString retrato = Retrato(location);
     r = Host({"--module", QStringLiteral(TEST_MODULE), "--database", "service=cambio", "--company", "2", "--language", "3"}, &home, comServicos);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=%1 server=set language=3 company=2 rows=0 dbuser=%1").arg(login)))
@@ -739,4 +799,69 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("já contém tabelas"))) << r.err.toStdString();
     EXPECT_EQ(Retrato(location), retrato);
+}
+
+// The README's server section run as it is written, command by command, with
+// the private test server in place of `dbserver` and the build folder in
+// place of `build/`: each command succeeds, the clerk's host opens on the
+// demo data as the clerk, and the clerk cannot change its own rights.
+TEST_F(HostNoServidor, TheReadmesServerSectionWorksAsWritten)
+{
+    QFile readme(QStringLiteral(MODULE_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("\n## A server database\n"));
+    ASSERT_GE(from, 0);
+    const qsizetype to = text.indexOf(QStringLiteral("\n## "), from + 1);
+    QStringList commands;
+    for (const QString &line : text.mid(from, to < 0 ? -1 : to - from).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("    ")) && !line.trimmed().isEmpty())
+            commands << line.trimmed();
+    ASSERT_GE(commands.size(), 9) << commands.join('\n').toStdString();
+    const QString socket = QRegularExpression(QStringLiteral("host=(\\S+)")).match(m_server).captured(1);
+    ASSERT_FALSE(socket.isEmpty()) << m_server.toStdString();
+    const QStringList databases{QStringLiteral("erp"), QStringLiteral("erp_teste")};
+    const QStringList roles{QStringLiteral("clerk"), QStringLiteral("caixas"), QStringLiteral("dba")};
+    auto clean = [&] {
+        for (const QString &database : databases)
+            m_admin->ExecuteNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+        for (const QString &role : roles)
+            m_admin->ExecuteNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    };
+    clean();
+    QTemporaryDir home;
+    auto run = [&](QString command) {
+        command.replace(QStringLiteral("-h dbserver"), QStringLiteral("-h ") + socket);
+        command.replace(QRegularExpression(QStringLiteral("@dbserver/(\\w+)")), QStringLiteral("@/\\1?host=") + socket);
+        command.replace(QRegularExpression(QStringLiteral("(^|\\s)build(/|\\s|$)")), QStringLiteral("\\1" MODULE_BINARY_DIR "\\2"));
+        command.replace(QStringLiteral(MODULE_BINARY_DIR "/host/cambio_host"), QStringLiteral(CAMBIO_HOST " --module " TEST_MODULE));
+        return Host({QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command}, &home,
+                    [&](QProcessEnvironment &e) {
+                        e.insert(QStringLiteral("PGPASSFILE"), home.filePath(QStringLiteral("sem-pgpass")));
+                        e.remove(QStringLiteral("PGPASSWORD"));
+                    },
+                    QStringLiteral("bash"));
+    };
+    Execucao r;
+    for (const QString &command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        r = run(command);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("ERROR"))) << r.err.toStdString();
+    }
+    const QStringList hosts = commands.filter(QStringLiteral("cambio_host"));
+    ASSERT_EQ(hosts.size(), 1);
+    r = run(hosts.first());
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=CLERK server=set language=1 company=1"))) << r.out.toStdString();
+    // What the README gives the clerk does not let it lift its restrictions,
+    // and its script, run once more, refuses the database that holds it.
+    r = run(QStringLiteral("psql -h dbserver -U clerk -d erp -c 'UPDATE tolva.direito_usuario SET no_insert = 0'"));
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("permission denied"))) << r.err.toStdString();
+    const QStringList scripts = commands.filter(QStringLiteral("script-servidor"));
+    ASSERT_EQ(scripts.size(), 1);
+    r = run(scripts.first());
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("já contém tabelas"))) << r.err.toStdString();
+    clean();
 }

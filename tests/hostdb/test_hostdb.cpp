@@ -7,6 +7,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -461,6 +463,18 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-01013: O servidor não respondeu no tempo limite de 60 s.')",
          QStringLiteral("O servidor não respondeu no tempo limite de 60 s.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(NULL)", QVariant()},
+        // a text too long for its column, with what the database could tell of it
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12899: value too large for column \"TOLVA_FIN\".\"TITULO_PAGAR\".\"NUMERO_TITULO\" "
+         "(actual: 31, maximum: 30)')",
+         QStringLiteral("O texto informado para o campo NUMERO_TITULO tem 31 caracteres; o máximo é 30.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12899: value too large for column (maximum: 20)')",
+         QStringLiteral("O texto informado é maior do que o campo comporta (máximo de 20 caracteres).")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12899: value too large for column \"OBS\"')",
+         QStringLiteral("O texto informado para o campo OBS é maior do que o campo comporta.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12899: value too large for column')",
+         QStringLiteral("O texto informado é maior do que o campo comporta.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-00911: invalid character: a NUL character in the value of :OBS')",
+         QStringLiteral("O texto informado contém um caractere nulo (código 0), que não pode ser gravado.")},
         {"SELECT \"TOLVA.FORMATA_CNPJ\"('11222333000181')", QStringLiteral("11.222.333/0001-81")},
         {"SELECT \"TOLVA.FORMATA_CNPJ\"('11.222.333/0001-81')", QStringLiteral("11.222.333/0001-81")},
         {"SELECT \"TOLVA.FORMATA_CNPJ\"(1222333000181)", QStringLiteral("01.222.333/0001-81")},   // stored as a number
@@ -639,6 +653,67 @@ TEST(HostDbDemo, DemoDataIsConsistentAndRecent)
     db::SetServerClock(nullptr);
 }
 
+// A module user made by the tool: the rows the module reads to know a user,
+// read back through the module's own routines as that user. Nothing given,
+// it only reads; made again, its rows are replaced, not added to; an unknown
+// company changes nothing.
+TEST(HostDbUsers, AModuleUserIsReadOnlyUnlessGivenRightsAndIsMadeAgainInPlace)
+{
+    auto c = hostdb::OpenTestDatabase(QStringLiteral("TOLVA"), true);
+    auto ana = Connection::Open(c->Location(), QStringLiteral("ana"));
+    auto estado = [&] {
+        return Joined(*ana, QStringLiteral("SELECT \"TOLVA.PKG_TOLVA.GET_NO_INSERT\"(), \"TOLVA.PKG_TOLVA.GET_NO_UPDATE\"(), "
+                                           "\"TOLVA.PKG_TOLVA.GET_NO_DELETE\"()"))
+               + QLatin1Char('|') + Joined(*ana, QStringLiteral("SELECT CODIGO_EMPRESA FROM \"TOLVA.EMPRESAS_PERMITIDAS\" ORDER BY 1"))
+               + QLatin1Char('|') + Joined(*c, QStringLiteral("SELECT VISUALIZAR_TITULO_PAGAR, ALTERAR_DISTRIBUICAO, PERMITE_EXCLUIR_OCORRENCIA, "
+                                                              "PERMITE_EXCLUIR_DISTRIB_FIN FROM \"TOLVA_RH.FUNCIONARIO\" WHERE USERNAME = 'ANA'"));
+    };
+    EXPECT_EQ(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 1, QStringLiteral("x.db")),
+              QStringLiteral("O usuário \"ANA\" não é usuário do módulo de câmbio no banco de dados x.db: não tem empresas nem direitos "
+                             "cadastrados. Peça ao administrador do banco de dados que o cadastre com: hostdb_tool usuario \"x.db\" ana%1")
+                  .arg(c->Kind() == db::Engine::Sqlite ? QString() : QStringLiteral(" (conectado ao banco como superusuário)")));
+    const struct {
+        const char *nome;
+        std::function<void(hostdb::ModuleUserRights &)> direitos;
+        const char *esperado;
+    } casos[] = {
+        {"sem opções", [](hostdb::ModuleUserRights &) {}, "111|1,2|1000"},
+        {"inserir e alterar, empresa 2", [](hostdb::ModuleUserRights &r) { r.insert = r.update = true; r.companies = {2}; }, "001|2|1000"},
+        {"todos, só os próprios títulos",
+         [](hostdb::ModuleUserRights &r) {
+             r.insert = r.update = r.remove = r.changeAllocation = r.deleteOccurrence = r.deleteAllocation = r.ownTitlesOnly = true;
+         },
+         "000|1,2|0111"},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nome);
+        hostdb::ModuleUserRights rights;
+        k.direitos(rights);
+        hostdb::AddModuleUser(*c, QStringLiteral(" ana "), rights);
+        EXPECT_EQ(estado(), QString::fromUtf8(k.esperado));
+        // The species and cost objects of the database are its own, once.
+        EXPECT_EQ(Joined(*c, QStringLiteral("SELECT (SELECT COUNT(*) FROM \"TOLVA_FIN.ESPECIE_TITULO_USUARIO\" WHERE USUARIO = 'ANA') - "
+                                            "(SELECT COUNT(*) FROM \"TOLVA_FIN.ESPECIE_TITULO\"), (SELECT COUNT(*) FROM \"TOLVA_GER.OBJETO_CUSTO_FUNCIONARIO\" O "
+                                            "JOIN \"TOLVA_RH.FUNCIONARIO\" F ON F.ID_FUNCIONARIO = O.ID_FUNCIONARIO WHERE F.USERNAME = 'ANA') - "
+                                            "(SELECT COUNT(*) FROM \"TOLVA_GER.OBJETO_CUSTO\")")),
+                  QStringLiteral("00"));
+    }
+    EXPECT_EQ(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 2, QStringLiteral("x.db")), QString());
+    hostdb::ModuleUserRights desconhecida;
+    desconhecida.companies = {1, 9};
+    try {
+        hostdb::AddModuleUser(*c, QStringLiteral("ana"), desconhecida);
+        ADD_FAILURE() << "an unknown company was taken";
+    } catch (const rtl::Exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Empresa desconhecida: 9"))) << e.what();
+    }
+    EXPECT_EQ(estado(), QStringLiteral("000|1,2|0111"));
+    // The other users keep their own rows.
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT USUARIO, NO_INSERT, NO_UPDATE, NO_DELETE FROM \"TOLVA.DIREITO_USUARIO\" "
+                                        "WHERE USUARIO <> 'ANA' ORDER BY 1")),
+              QStringLiteral("CONSULTA111,TOLVA000"));
+}
+
 TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)
 {
     QTemporaryDir dir;
@@ -765,4 +840,70 @@ TEST(HostDbFile, TheCheckLooksAtTheSequenceStoreToo)
     QFile::remove(store);
     EXPECT_TRUE(hostdb::CheckDatabaseFile(path).ok) << qPrintable(hostdb::CheckDatabaseFile(path).problems.join('\n'));
     EXPECT_FALSE(QFile::exists(store));
+}
+
+// A text longer than its column, or holding a NUL character, is refused
+// the same on both engines, whoever writes it: a statement's bind, a
+// column's default, a routine. Nothing of it is stored, never a cut part.
+TEST_F(HostDb, ValuesNoColumnHoldsAreRefusedOnBothEngines)
+{
+    const bool server = c->Kind() == db::Engine::Postgres;
+    db::RegisterProcedure(QStringLiteral("TOLVA.PKG_TESTE_TAMANHO.DOBRA"), {db::ParamMode::In}, [](Connection &c, QVariantList &a) {
+        c.Execute(QStringLiteral("UPDATE \"TOLVA.TESTE_TAMANHO\" SET B = ?1 || ?1 WHERE ID = 0"), {a[0]});
+        return QVariant();
+    });
+    db::ClearTranslationCache();
+    if (server) {
+        c->ExecuteNative(QStringLiteral(
+            "CREATE TABLE tolva.teste_tamanho(id numeric, a varchar(3), b varchar(3), c varchar(2) DEFAULT 'xyz');"
+            "CREATE FUNCTION tolva.pkg_teste_tamanho__dobra(p text) RETURNS void LANGUAGE sql AS "
+            "$$ UPDATE tolva.teste_tamanho SET b = p || p WHERE id = 0 $$;"));
+    } else {
+        c->ExecuteScript(QStringLiteral(
+            "CREATE TABLE \"TOLVA.TESTE_TAMANHO\"(ID NUMBER, A VARCHAR2(3), B VARCHAR2(3), C VARCHAR2(2) DEFAULT 'xyz')"));
+        c->RegisterFunctions();
+    }
+    c->Execute(QStringLiteral("INSERT INTO \"TOLVA.TESTE_TAMANHO\" (ID, A, C) VALUES (0, 'z', 'ok')"));
+
+    const QString column = QStringLiteral("\"TOLVA\".\"TESTE_TAMANHO\".");
+    const struct {
+        const char *oracle;
+        QString a;
+        QString refused;  // empty: stored
+    } cases[] = {
+        {"INSERT INTO TOLVA.TESTE_TAMANHO (ID, A, C) VALUES (:ID, :A, 'ok')", QStringLiteral("çãõ"), {}},
+        {"INSERT INTO TOLVA.TESTE_TAMANHO (ID, A, C) VALUES (:ID, :A, 'ok')", QStringLiteral("abcd"),
+         db::ValueTooLargeText(column + QStringLiteral("\"A\""), 4, 3)},
+        {"UPDATE TOLVA.TESTE_TAMANHO SET A = :A WHERE ID = 0 AND :ID > 0", QStringLiteral("abçd"),
+         db::ValueTooLargeText(column + QStringLiteral("\"A\""), 4, 3)},
+        {"INSERT INTO TOLVA.TESTE_TAMANHO (ID, A) VALUES (:ID, :A)", QStringLiteral("x"),
+         db::ValueTooLargeText(column + QStringLiteral("\"C\""), 3, 2)},
+        {"BEGIN TOLVA.PKG_TESTE_TAMANHO.DOBRA(:A); END;", QStringLiteral("ab"), db::ValueTooLargeText(column + QStringLiteral("\"B\""), 4, 3)},
+        {"INSERT INTO TOLVA.TESTE_TAMANHO (ID, A, C) VALUES (:ID, :A, 'ok')", QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+         db::NulCharacterText(QStringLiteral("the value of :A"))},
+        {"UPDATE TOLVA.TESTE_TAMANHO SET A = :A WHERE ID = 0 AND :ID > 0", QString(QChar(0)), db::NulCharacterText(QStringLiteral("the value of :A"))},
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.oracle);
+        ++id;
+        QString error;
+        try {
+            const auto t = db::Translate(QString::fromUtf8(k.oracle), c->Kind());
+            db::ExecuteTranslation(*c, *t, {[&](const QString &n) { return n == QLatin1String("A") ? QVariant(k.a) : QVariant(id); }, {}});
+        } catch (const db::EDatabaseError &e) {
+            error = e.Message();
+        }
+        if (k.refused.isEmpty()) {
+            EXPECT_EQ(error.toStdString(), "");
+        } else if (server && !k.refused.startsWith(QLatin1String("ORA-00911"))) {
+            // The server names the column in its own words; until its
+            // connection maps SQLSTATE 22001 the text is its own as well.
+            EXPECT_TRUE(error.startsWith(QLatin1String("ORA-12899")) || error.contains(QLatin1String("too long"))) << qPrintable(error);
+        } else {
+            EXPECT_EQ(error.toStdString(), k.refused.toStdString());
+        }
+    }
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT ID, ':', A, ':', B FROM \"TOLVA.TESTE_TAMANHO\" ORDER BY ID")),
+              QStringLiteral("0:z:,1:çãõ:"));
 }

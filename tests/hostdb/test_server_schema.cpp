@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QProcess>
 #include <QRegularExpression>
 #include <libpq-fe.h>
 #include <optional>
@@ -660,9 +661,10 @@ TEST_F(ServerDatabase, TheToolCreatesTheSchemaOnceAndSaysWhyNot)
 
 // A database that sorts or folds text otherwise than the embedded one would
 // show the clerks other lists; a role that may not create the conversions
-// the module relies on would fail half-way. Both are refused before anything
-// is written.
-TEST_F(ServerDatabase, TheToolRefusesADatabaseOrARoleThatCannotHoldTheModule)
+// the module relies on would fail half-way; a database holding tables is
+// someone's. Each is refused before anything is written, by the tool and by
+// the creation script a DBA loads with psql himself.
+TEST_F(ServerDatabase, TheToolAndItsScriptRefuseADatabaseOrARoleThatCannotHoldTheModule)
 {
     const QString role = QStringLiteral("%1_dba").arg(m_name);
     m_admin->Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
@@ -671,29 +673,54 @@ TEST_F(ServerDatabase, TheToolRefusesADatabaseOrARoleThatCannotHoldTheModule)
         const char *name;
         QString create;   // the database, as its owner would create it
         QString user;
+        const char *before;   // what it already holds
         const char *message;
     } cases[] = {
-        {"collation C", QStringLiteral("LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"), QString(), "requer C.UTF-8"},
-        {"not a superuser", QStringLiteral("OWNER %1").arg(role), role, "não é superusuário"},
+        {"collation C", QStringLiteral("LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"), QString(), nullptr, "ordena o texto por \"C\" e o módulo requer C.UTF-8"},
+        {"ICU provider", QStringLiteral("LOCALE_PROVIDER icu ICU_LOCALE 'und' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' TEMPLATE template0"),
+         QString(), nullptr, "provedor de localidade ICU"},
+        {"not a superuser", QStringLiteral("OWNER %1").arg(role), role, nullptr, "não é superusuário"},
+        {"holds a table", QString(), QString(), "CREATE TABLE public.clientes (nome text)", "já contém tabelas"},
     };
+    const QString other = QStringLiteral("%1_x").arg(m_name);
+    auto relations = [&] {
+        PgSession c(ServerOfTheTests(), other);
+        return c.One(QStringLiteral("SELECT count(*) FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace "
+                                    " WHERE n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema'"));
+    };
+    const QString script = hostdb::ServerCreationScript(true, kDay);
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        const QString other = QStringLiteral("%1_x").arg(m_name);
         m_admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(other));
         m_admin->Exec(QStringLiteral("CREATE DATABASE %1 %2").arg(other, k.create));
+        if (k.before) {
+            PgSession c(ServerOfTheTests(), other);
+            c.Exec(QString::fromUtf8(k.before));
+        }
+        const Value held = relations();
+        const QString location = Location(other) + (k.user.isEmpty() ? QString() : QStringLiteral(" user=") + k.user);
         QString message;
         try {
-            hostdb::CreateServerDatabase(Location(other) + (k.user.isEmpty() ? QString() : QStringLiteral(" user=") + k.user), true);
+            hostdb::CreateServerDatabase(location, true);
         } catch (const rtl::Exception &e) {
             message = QString::fromUtf8(e.what());
         }
         EXPECT_TRUE(message.contains(QString::fromUtf8(k.message)) && message.contains(QStringLiteral("Nada foi alterado")))
             << message.toStdString();
-        {
-            PgSession c(ServerOfTheTests(), other);
-            EXPECT_EQ(c.One(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'tolva%' OR nspname = 'oracompat'")),
-                      Value(QStringLiteral("0")));
-        }
+        EXPECT_EQ(relations(), held);
+        // The script as the README loads it: psql stops at the refusal, says
+        // why, and the transaction leaves the database as it was.
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                            QStringLiteral("-1"), QStringLiteral("-d"), location});
+        ASSERT_TRUE(psql.waitForStarted());
+        psql.write(script.toUtf8());
+        psql.closeWriteChannel();
+        ASSERT_TRUE(psql.waitForFinished(120000));
+        const QString said = QString::fromUtf8(psql.readAllStandardError());
+        EXPECT_NE(psql.exitCode(), 0);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(k.message)) && said.contains(QStringLiteral("não criado"))) << said.toStdString();
+        EXPECT_EQ(relations(), held);
         m_admin->Exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(other));
     }
     m_admin->Exec(QStringLiteral("DROP ROLE %1").arg(role));

@@ -174,7 +174,7 @@ TEST_F(PixTest, CadaTipoConfereAChaveDigitadaComoAChavePixDaPlataforma)
         int tipo;
         const char *digitado;
         QString erro;
-        const char *linha;  // the row's key after leaving it
+        const char *linha;  // the key after leaving it: in the row when taken, on screen when refused
     };
     const Caso casos[] = {
         {0, "67999887766", {}, "+5567999887766"},
@@ -204,13 +204,17 @@ TEST_F(PixTest, CadaTipoConfereAChaveDigitadaComoAChavePixDaPlataforma)
             chave->SetText({});
             Digita(chave, QString::fromUtf8(c.digitado));
             script->Take();
-            // Left as the clerk leaves it: the key reaches the row, then the check runs.
+            const QString antes = Instrucoes().FieldByName(QStringLiteral("CHAVE_PIX")).AsString();
+            // Left as the clerk leaves it: the key reaches the row, then the check runs; a
+            // refused key leaves the row as it was and stays on screen for correction.
             if (c.erro.isEmpty())
                 EXPECT_NO_THROW(chave->DoExit());
             else
                 EXPECT_THROW(chave->DoExit(), rtl::EAbort);
             EXPECT_EQ(script->Texts(), c.erro.isEmpty() ? QStringList{} : QStringList{c.erro});
-            EXPECT_EQ(Instrucoes().FieldByName(QStringLiteral("CHAVE_PIX")).AsString(), QString::fromUtf8(c.linha));
+            EXPECT_EQ(Instrucoes().FieldByName(QStringLiteral("CHAVE_PIX")).AsString(),
+                      c.erro.isEmpty() ? QString::fromUtf8(c.linha) : antes);
+            EXPECT_EQ(chave->Text(), QString::fromUtf8(c.linha));
         }
         Instrucoes().Cancel();
     }

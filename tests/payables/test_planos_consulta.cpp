@@ -1,20 +1,27 @@
-// The statements the browses and details run, as SQLite plans them: none may
-// read a whole table once per row of another (a join or a correlated
-// subquery that finds no index), so the screens keep their pace as the
-// company's tables grow.
+// The statements the browses and details run, as SQLite and the server plan
+// them: none may read a whole table once per row of another (a join or a
+// correlated subquery that finds no index, or a routine called per row that
+// reads a table whole), so the screens keep their pace as the company's
+// tables grow.
 #include "contracts/ContratosFixture.h"
+#include "hostdb/ServerSchema.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/PageControl.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -114,6 +121,95 @@ QStringList VarredurasPorLinha(const QList<Passo> &plano, const QHash<QString, Q
     return r;
 }
 
+// The server's side. A plan as auto_explain gives it (JSON): the nodes that
+// read a table whole where that happens once per row of another. A node
+// reads a table whole when it is a sequential scan, or an index scan with
+// no condition on the index (with sequential scans off, the planner walks
+// an index instead where it has nothing better). It does so per row beneath
+// a SubPlan (a correlated subquery) or on the inner side of a nested loop
+// (unless materialised there, read once and kept);
+// a statement run inside a routine runs per call, so all of it counts.
+void VarredurasServidor(const QJsonObject &no, bool porLinha, QStringList &r, const QString &pai = QString())
+{
+    const QString tipo = no.value(QLatin1String("Node Type")).toString();
+    const QString tabela = no.value(QLatin1String("Relation Name")).toString();
+    const bool inteira = tipo == QLatin1String("Seq Scan")
+                         || ((tipo == QLatin1String("Index Scan") || tipo == QLatin1String("Index Only Scan"))
+                             && !no.contains(QLatin1String("Index Cond")));
+    if (inteira && porLinha && tabela != QLatin1String("config_tolva") && tabela != QLatin1String("dual"))
+        r << QStringLiteral("%1 %2 %3 (%4) under %5").arg(tipo, tabela, no.value(QLatin1String("Index Name")).toString(),
+                                                        no.value(QLatin1String("Filter")).toString(), pai);
+    const QString aqui = tipo + QLatin1Char(' ') + no.value(QLatin1String("Join Filter")).toString();
+    for (const QJsonValue &f : no.value(QLatin1String("Plans")).toArray()) {
+        const QJsonObject filho = f.toObject();
+        const QString relacao = filho.value(QLatin1String("Parent Relationship")).toString();
+        // A table materialised on the inner side is read once, then kept.
+        const bool repete = relacao == QLatin1String("SubPlan")
+                            || (relacao == QLatin1String("Inner") && tipo == QLatin1String("Nested Loop")
+                                && filho.value(QLatin1String("Node Type")).toString() != QLatin1String("Materialize"));
+        VarredurasServidor(filho, porLinha || repete, r, aqui);
+    }
+}
+
+// The plans the server makes for one statement and for every statement the
+// routines it calls run, each as auto_explain reports it to the client.
+class PlanosServidor {
+public:
+    explicit PlanosServidor(const QString &local) : m_conn(PQconnectdb(local.toUtf8().constData()))
+    {
+        PQsetNoticeReceiver(m_conn, &PlanosServidor::Aviso, this);
+    }
+    ~PlanosServidor() { PQfinish(m_conn); }
+    bool Ok() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    QString Executa(const QByteArray &sql)
+    {
+        PGresult *r = PQexec(m_conn, sql.constData());
+        const QString erro = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK
+                                 ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return erro;
+    }
+    // Runs `sql` in a transaction undone afterwards, sequential scans off;
+    // the plan of the statement comes first, then those of the routines.
+    QList<QJsonObject> Planos(const QByteArray &sql, const std::vector<std::optional<QByteArray>> &valores, QString *erro)
+    {
+        m_planos.clear();
+        Executa("BEGIN");
+        Executa("SET LOCAL enable_seqscan = off");
+        // Every cost is then beyond the threshold of compiling the
+        // statement: compiling each would take most of the test's time.
+        Executa("SET LOCAL jit = off");
+        std::vector<const char *> v;
+        for (const auto &p : valores)
+            v.push_back(p ? p->constData() : nullptr);
+        PGresult *r = PQexecParams(m_conn, sql.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+            *erro = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        Executa("ROLLBACK");
+        // auto_explain reports a statement when it ends: the routines' first.
+        QList<QJsonObject> ordem;
+        for (const QJsonObject &p : m_planos) {
+            if (p.value(QLatin1String("Query Text")).toString().toUtf8() == sql)
+                ordem.prepend(p);
+            else
+                ordem.append(p);
+        }
+        return ordem;
+    }
+
+private:
+    static void Aviso(void *contexto, const PGresult *r)
+    {
+        const QByteArray texto = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const qsizetype json = texto.indexOf('{');
+        if (texto.startsWith("duration:") && json > 0)
+            static_cast<PlanosServidor *>(contexto)->m_planos << QJsonDocument::fromJson(texto.mid(json)).object();
+    }
+    PGconn *m_conn;
+    QList<QJsonObject> m_planos;
+};
+
 // Every statement prepared on a connection while it is watched.
 class Observador {
 public:
@@ -198,6 +294,71 @@ protected:
         } catch (const rtl::EAbort &) {
         }
     }
+    // Every browse, search, detail and tab of the contracts and the titles,
+    // as a clerk goes through them.
+    void PercorreTelas()
+    {
+        // The contract browse as the host's request opens it, every company's
+        // contracts by issue and by due date, and the detail of each contract
+        // with each of its tabs.
+        TF_ContratoCambio *contratos = AbreBrowse();
+        ASSERT_NE(contratos, nullptr);
+        contratos->DBLookupComboBox1->SetKeyValue(0);
+        contratos->edtDataInicial->SetDate(contratos->edtDataInicial->Date() - 3650);
+        for (int tipo : {1, 0}) {
+            contratos->cbxTipoPeriodo->SetItemIndex(tipo);
+            contratos->B_Localiza->Click();
+        }
+        ASSERT_GT(contratos->MainTable->RecordCount(), 0);
+        script->OnModal([](ui::TForm &f) {
+            Tenta([&f] { PercorreAbas(f); });
+            if (f.Visible())
+                f.Close();
+        });
+        for (contratos->MainTable->First(); !contratos->MainTable->Eof(); contratos->MainTable->Next()) {
+            const db::TBookmark b = contratos->MainTable->GetBookmark();
+            Tenta([&] { contratos->B_Altera->Click(); });
+            if (contratos->MainTable->State() != db::dsBrowse)
+                contratos->MainTable->Cancel();
+            contratos->MainTable->GotoBookmark(b);
+        }
+
+        // The title browse shown, searched on every field, and the detail of
+        // each title with each of its tabs.
+        titulos = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+        Tenta([&] { titulos->Show(); });
+        for (int campo = 0; campo < titulos->ComboBox1->Items().size(); ++campo) {
+            titulos->ComboBox1->SetItemIndex(campo);
+            titulos->ComboBox1Change(nullptr);
+            const bool data = campo >= 6 && campo <= 8, numero = campo == 1 || campo == 9;
+            titulos->Word_Search->SetText(data ? QStringLiteral("01/01/2025") : numero ? QStringLiteral("1") : QStringLiteral("A"));
+            Tenta([&] { titulos->B_PesquisaClick(nullptr); });
+        }
+        titulos->Word_Search->SetText(QString());
+        titulos->CheckBox4->SetChecked(true);
+        Tenta([&] { titulos->B_PesquisaClick(nullptr); });
+        titulos->CheckBox4->SetChecked(false);
+        titulos->CheckBox2->SetChecked(true);
+        Tenta([&] { titulos->B_PesquisaClick(nullptr); });
+        db::TQuery &t = titulos->Q_TituloPagar;
+        ASSERT_GT(t.RecordCount(), 0);
+        QList<QVariant> chaves;
+        for (t.First(); !t.Eof(); t.Next())
+            chaves << t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
+        for (const QVariant &chave : chaves) {
+            t.Close();
+            t.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
+            t.Open();
+            Tenta([] { F_Titulo_Pagar_Detalhe->ShowModal(); });
+            if (t.State() != db::dsBrowse)
+                t.Cancel();
+        }
+
+        // The title query as stored, every criteria section on at once.
+        db::TQuery todas(QStringLiteral("Data_Base"));
+        todas.SQL().SetText(titulos->sql_titulo_pagar);
+        todas.Open();
+    }
     TF_Titulo_Pagar *titulos = nullptr;
 };
 
@@ -206,68 +367,7 @@ TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinha)
     if (host->Kind() != db::Engine::Sqlite)
         GTEST_SKIP() << "reads the plans of the embedded engine (EXPLAIN QUERY PLAN)";
     Observador observador(db::SqliteHandle(*host));
-
-    // The contract browse as the host's request opens it, every company's
-    // contracts by issue and by due date, and the detail of each contract
-    // with each of its tabs.
-    TF_ContratoCambio *contratos = AbreBrowse();
-    ASSERT_NE(contratos, nullptr);
-    contratos->DBLookupComboBox1->SetKeyValue(0);
-    contratos->edtDataInicial->SetDate(contratos->edtDataInicial->Date() - 3650);
-    for (int tipo : {1, 0}) {
-        contratos->cbxTipoPeriodo->SetItemIndex(tipo);
-        contratos->B_Localiza->Click();
-    }
-    ASSERT_GT(contratos->MainTable->RecordCount(), 0);
-    script->OnModal([](ui::TForm &f) {
-        Tenta([&f] { PercorreAbas(f); });
-        if (f.Visible())
-            f.Close();
-    });
-    for (contratos->MainTable->First(); !contratos->MainTable->Eof(); contratos->MainTable->Next()) {
-        const db::TBookmark b = contratos->MainTable->GetBookmark();
-        Tenta([&] { contratos->B_Altera->Click(); });
-        if (contratos->MainTable->State() != db::dsBrowse)
-            contratos->MainTable->Cancel();
-        contratos->MainTable->GotoBookmark(b);
-    }
-
-    // The title browse shown, searched on every field, and the detail of
-    // each title with each of its tabs.
-    titulos = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
-    Tenta([&] { titulos->Show(); });
-    for (int campo = 0; campo < titulos->ComboBox1->Items().size(); ++campo) {
-        titulos->ComboBox1->SetItemIndex(campo);
-        titulos->ComboBox1Change(nullptr);
-        const bool data = campo >= 6 && campo <= 8, numero = campo == 1 || campo == 9;
-        titulos->Word_Search->SetText(data ? QStringLiteral("01/01/2025") : numero ? QStringLiteral("1") : QStringLiteral("A"));
-        Tenta([&] { titulos->B_PesquisaClick(nullptr); });
-    }
-    titulos->Word_Search->SetText(QString());
-    titulos->CheckBox4->SetChecked(true);
-    Tenta([&] { titulos->B_PesquisaClick(nullptr); });
-    titulos->CheckBox4->SetChecked(false);
-    titulos->CheckBox2->SetChecked(true);
-    Tenta([&] { titulos->B_PesquisaClick(nullptr); });
-    db::TQuery &t = titulos->Q_TituloPagar;
-    ASSERT_GT(t.RecordCount(), 0);
-    QList<QVariant> chaves;
-    for (t.First(); !t.Eof(); t.Next())
-        chaves << t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
-    for (const QVariant &chave : chaves) {
-        t.Close();
-        t.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
-        t.Open();
-        Tenta([] { F_Titulo_Pagar_Detalhe->ShowModal(); });
-        if (t.State() != db::dsBrowse)
-            t.Cancel();
-    }
-
-    // The title query as stored, every criteria section on at once.
-    db::TQuery todas(QStringLiteral("Data_Base"));
-    todas.SQL().SetText(titulos->sql_titulo_pagar);
-    todas.Open();
-
+    ASSERT_NO_FATAL_FAILURE(PercorreTelas());
     observador.Para();
     ASSERT_GT(observador.Textos().size(), 50);
     QStringList falhas;
@@ -278,6 +378,103 @@ TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinha)
             continue;   // a statement of a temporary object since dropped
         if (!varreduras.isEmpty())
             falhas << varreduras.join(QStringLiteral("; ")) + QStringLiteral("\n    in: ") + sql.simplified().left(300);
+    }
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " statements:\n" << falhas.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST(PlanosConsulta, VarreduraPorLinhaNoServidorEReconhecida)
+{
+    auto no = [](const char *json) { return QJsonDocument::fromJson(json).object(); };
+    struct Caso {
+        const char *plano;
+        bool aninhado, falha;
+    } casos[] = {
+        {R"J({"Node Type": "Seq Scan", "Schema": "s", "Relation Name": "p"})J", false, false},   // the driving table
+        {R"J({"Node Type": "Seq Scan", "Schema": "s", "Relation Name": "p"})J", true, true},     // inside a routine
+        {R"J({"Node Type": "Seq Scan", "Relation Name": "config_tolva"})J", true, false},
+        {R"J({"Node Type": "Index Scan", "Schema": "s", "Relation Name": "p", "Index Cond": "(id = $1)"})J", true, false},
+        {R"J({"Node Type": "Index Scan", "Schema": "s", "Relation Name": "p", "Filter": "(x = $1)"})J", true, true},
+        {R"J({"Node Type": "Nested Loop", "Plans": [
+              {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "p"},
+              {"Node Type": "Index Scan", "Parent Relationship": "Inner", "Schema": "s", "Relation Name": "c", "Index Cond": "(c.p = p.id)"}]})J",
+         false, false},
+        {R"J({"Node Type": "Nested Loop", "Plans": [
+              {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "p"},
+              {"Node Type": "Materialize", "Parent Relationship": "Inner", "Plans": [
+                {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "c"}]}]})J",
+         false, false},
+        {R"J({"Node Type": "Nested Loop", "Plans": [
+              {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "p"},
+              {"Node Type": "Index Scan", "Parent Relationship": "Inner", "Schema": "s", "Relation Name": "c", "Index Name": "c_pkey"}]})J",
+         false, true},
+        {R"J({"Node Type": "Hash Join", "Plans": [
+              {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "p"},
+              {"Node Type": "Hash", "Parent Relationship": "Inner", "Plans": [
+                {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "c"}]}]})J",
+         false, false},
+        {R"J({"Node Type": "Seq Scan", "Schema": "s", "Relation Name": "p", "Plans": [
+              {"Node Type": "Aggregate", "Parent Relationship": "SubPlan", "Plans": [
+                {"Node Type": "Seq Scan", "Parent Relationship": "Outer", "Schema": "s", "Relation Name": "c"}]}]})J",
+         false, true},
+        {R"J({"Node Type": "Seq Scan", "Schema": "s", "Relation Name": "p", "Plans": [
+              {"Node Type": "Seq Scan", "Parent Relationship": "InitPlan", "Schema": "s", "Relation Name": "c"}]})J",
+         false, false},
+    };
+    for (const Caso &c : casos) {
+        QStringList r;
+        VarredurasServidor(no(c.plano), c.aninhado, r);
+        EXPECT_EQ(!r.isEmpty(), c.falha) << c.plano;
+    }
+}
+
+TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinhaNoServidor)
+{
+    if (host->Kind() != db::Engine::Postgres)
+        GTEST_SKIP() << "reads the plans of the server (auto_explain)";
+    QList<QByteArray> textos;
+    QHash<QByteArray, std::vector<std::optional<QByteArray>>> valores;
+    db::SetServerStatementHook([&](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
+        const QByteArray inicio = sql.trimmed().left(6).toUpper();
+        if ((inicio == "SELECT" || inicio.startsWith("WITH")) && !valores.contains(sql)) {
+            textos << sql;
+            valores.insert(sql, params);
+        }
+    });
+    PercorreTelas();
+    db::SetServerStatementHook(nullptr);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(textos.size(), 50);
+
+    // A connection of its own to the same database, with the session's
+    // settings (its company, user and clock), reporting every plan.
+    PlanosServidor planos(host->Location());
+    ASSERT_TRUE(planos.Ok());
+    for (const QVariantList &linha : hostdb::ServerRows(*host, QStringLiteral(
+             "SELECT name, setting FROM pg_settings WHERE name LIKE 'tolva.%' AND setting <> ''")))
+        planos.Executa(QStringLiteral("SELECT set_config('%1', '%2', false)")
+                           .arg(linha[0].toString(), linha[1].toString().replace(QLatin1Char('\''), QStringLiteral("''")))
+                           .toUtf8());
+    for (const char *comando : {"LOAD 'auto_explain'", "SET auto_explain.log_min_duration = 0",
+                                "SET auto_explain.log_nested_statements = on", "SET auto_explain.log_format = json",
+                                "SET auto_explain.log_level = notice"})
+        ASSERT_EQ(planos.Executa(comando), QString()) << comando;
+    QStringList falhas;
+    for (const QByteArray &sql : textos) {
+        QString erro;
+        const QList<QJsonObject> todos = planos.Planos(sql, valores.value(sql), &erro);
+        if (!erro.isEmpty())
+            continue;   // a statement of a temporary object since dropped
+        QStringList varreduras;
+        for (qsizetype i = 0; i < todos.size(); ++i) {
+            QStringList daqui;
+            VarredurasServidor(todos[i].value(QLatin1String("Plan")).toObject(), i > 0, daqui);
+            for (const QString &v : daqui)
+                varreduras << (i > 0 ? v + QStringLiteral(" in a routine: ") + todos[i].value(QLatin1String("Query Text")).toString().simplified().left(160) : v);
+        }
+        varreduras.removeDuplicates();
+        if (!varreduras.isEmpty())
+            falhas << varreduras.join(QStringLiteral("\n    ")) + QStringLiteral("\n    in: ") + QString::fromUtf8(sql).simplified().left(300);
     }
     EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " statements:\n" << falhas.join(QStringLiteral("\n")).toStdString();
 }

@@ -128,8 +128,9 @@ TEST_F(DigitacaoTest, DataInteiraEGravadaEEdicaoEsvaziadaLimpaOCampo)
 }
 
 // An amount typed as the screen shows it is taken, rounded to the places
-// the screen shows; a dot that groups no three digits, letters, or a number
-// the column cannot hold are refused as the edit is left.
+// the screen shows; a dot that groups no three digits, letters, a number
+// the column cannot hold or an amount a double cannot hold to the cent are
+// refused as the edit is left.
 TEST_F(DigitacaoTest, ValorDigitadoComoATelaMostra)
 {
     const struct {
@@ -149,6 +150,10 @@ TEST_F(DigitacaoTest, ValorDigitadoComoATelaMostra)
          "'12.34,5' não é um número válido: o ponto separa os milhares em grupos de três algarismos e a vírgula, os "
          "decimais (1.234,56).", 0, ""},
         {&TF_Titulo_Pagar_Detalhe::DBEdit7, "VALOR", "1e308", "'1e308' é um número grande demais para o campo VALOR.", 0, ""},
+        {&TF_Titulo_Pagar_Detalhe::DBEdit7, "VALOR", "99999999999999999999999",
+         "'99999999999999999999999' é um valor grande demais para o campo VALOR: um valor em dinheiro vai até "
+         "9.999.999.999.999,99.", 0, ""},
+        {&TF_Titulo_Pagar_Detalhe::DBEdit7, "VALOR", "9.999.999.999.999,99", "", 9999999999999.99, "9.999.999.999.999,99"},
         {&TF_Titulo_Pagar_Detalhe::DBEdit7, "VALOR", "ABC", "'ABC' não é um número válido.", 0, ""},
         {&TF_Titulo_Pagar_Detalhe::DBEdit10, "CODIGO_BANCO", "ABC", "'ABC' não é um número válido.", 0, ""},
         {&TF_Titulo_Pagar_Detalhe::DBEdit10, "CODIGO_BANCO", "341", "", 341, "341"},

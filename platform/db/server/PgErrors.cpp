@@ -4,6 +4,7 @@
 #include "platform/db/server/PgErrors.h"
 #include "platform/db/server/PgValues.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
@@ -212,8 +213,15 @@ QString connectionProblem(PGconn *conn, const QString &location, const char *con
             }
             PQfreemem(error);
         }
-        what = service.isEmpty() ? QStringLiteral("os parâmetros de conexão são inválidos")
-                                 : QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços").arg(service);
+        // A service file named in the environment must be there; libpq
+        // looks for no other then.
+        const QString file = qEnvironmentVariable("PGSERVICEFILE");
+        if (service.isEmpty())
+            what = QStringLiteral("os parâmetros de conexão são inválidos");
+        else if (!file.isEmpty() && !QFileInfo::exists(file))
+            what = QStringLiteral("o arquivo de serviços \"%1\" não existe (PGSERVICEFILE ou ~/.pg_service.conf)").arg(file);
+        else
+            what = QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços").arg(service);
         break;
     }
     case PQPING_NO_RESPONSE:

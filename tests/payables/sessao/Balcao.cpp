@@ -21,8 +21,12 @@ public:
 } // namespace
 
 TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double valor, int instrucoes,
-                         double valorInstrucao, int custos, double valorCusto)
+                         double valorInstrucao, int custos, double valorCusto, const std::function<void()> &fimDeAcao)
 {
+    auto fim = [&fimDeAcao] {
+        if (fimDeAcao)
+            fimDeAcao();
+    };
     db::TQuery &t = AbreTitulos(browse, -1);
     TF_Titulo_Pagar_Detalhe &detalhe = *F_Titulo_Pagar_Detalhe;
     detalhe.MainTable = &t;
@@ -32,6 +36,7 @@ TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double
     t.FieldByName(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR")).SetAsString(QStringLiteral("FORNECEDOR"));
     t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(valor);
     detalhe.Grava();
+    fim();
     TituloGravado gravado;
     gravado.titulo = t.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).AsFloat();
     db::TQuery &linhas = detalhe.Q_Titulo_Modalidade;
@@ -51,6 +56,7 @@ TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double
         linhas.FieldByName(QStringLiteral("VALOR")).SetAsFloat(valorInstrucao);
         const double chave = linhas.FieldByName(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE")).AsFloat();
         editor.form->Grava();
+        fim();
         gravado.instrucoes << chave;
     }
     if (custos > 0) {
@@ -68,10 +74,14 @@ TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double
             custo.FieldByName(QStringLiteral("VALOR")).SetAsFloat(valorCusto);
             custo.FieldByName(QStringLiteral("CODIGO_HISTORICO")).SetValue(200);
             editorCusto.DBEdit3Exit(nullptr);
+            fim();
             editorCusto.DBEdit2Exit(nullptr);
+            fim();
             editorCusto.DBEdit4Exit(nullptr);
+            fim();
             gravado.custos << custo.FieldByName(QStringLiteral("ID_CUSTO_TITULO_PAGAR")).AsFloat();
             editorCusto.Grava();
+            fim();
         }
     }
     if (t.State() != db::dsBrowse)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // One clerk's titles on the database "Data_Base": the title browse and its
 // detail, written through the screens' own saves (the detail's save of the
 // title, a record editor's save of each instruction row), as a clerk's
@@ -47,7 +48,10 @@ struct TituloGravado {
 // defaults and its key, the detail's save writes it; then `instrucoes`
 // credit instructions of `valorInstrucao` each, every one saved by itself,
 // and `custos` cost lines of `valorCusto` each, saved by the line editor.
+// `fimDeAcao`, when given, runs where the clerk's program would return to
+// its event loop: after each save and after leaving each field.
 TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double valor, int instrucoes,
-                         double valorInstrucao, int custos = 0, double valorCusto = 0);
+                         double valorInstrucao, int custos = 0, double valorCusto = 0,
+                         const std::function<void()> &fimDeAcao = {});
 
 } // namespace balcao

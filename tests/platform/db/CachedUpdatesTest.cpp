@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         StepCount = 0;
         FailAtStep = 0;
         // Every statement passes through PASSO, which fails the chosen one

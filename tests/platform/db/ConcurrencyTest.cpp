@@ -74,6 +74,7 @@ std::unique_ptr<db::Connection> newFile(const QTemporaryDir &dir)
 
 TEST(Sequences, AValueIsNeverHandedOutAgainAfterARollback)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     RegisterFixture();
     QTemporaryDir dir;
     for (const QString &location : {db::Connection::MemoryLocation(QStringLiteral("sequences_rollback")),
@@ -98,6 +99,7 @@ TEST(Sequences, AValueIsNeverHandedOutAgainAfterARollback)
 
 TEST(Sequences, TakingAValueNeitherJoinsNorWaitsForAnotherSessionsTransaction)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     QTemporaryDir dir;
     auto a = newFile(dir);
     auto b = db::Connection::Open(a->Location(), QStringLiteral("bia"));
@@ -113,6 +115,7 @@ TEST(Sequences, TakingAValueNeitherJoinsNorWaitsForAnotherSessionsTransaction)
 
 TEST(Sequences, ABusyStoreIsReportedAsBusyAndSpendsNothing)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     QTemporaryDir dir;
     auto a = newFile(dir);
     Waits waits(50);
@@ -128,6 +131,7 @@ TEST(Sequences, ABusyStoreIsReportedAsBusyAndSpendsNothing)
 
 TEST(Sequences, AnOlderFileKeepingThemInItsOwnTableHandsThemOver)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("antigo.db"));
     db::Connection::Open(file, QStringLiteral("ana"))
@@ -157,6 +161,7 @@ QByteArray bytesOf(const QString &file)
 // database it belongs to, and left exactly as it was.
 TEST(Sequences, AForeignOrDamagedFileAtTheStoresNameIsRefusedAndLeftAlone)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     struct Caso {
         const char *nome;
         std::function<void(const QString &store)> prepara;
@@ -210,6 +215,7 @@ TEST(Sequences, AForeignOrDamagedFileAtTheStoresNameIsRefusedAndLeftAlone)
 // another session's lock as the main file does, instead of failing at once.
 TEST(Sequences, ANewStoreInRollbackJournalModeWaitsForTheLock)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     QTemporaryDir dir;
     const QString file = newFile(dir)->Location();
     const QString store = db::Connection::SequenceLocation(file);
@@ -241,6 +247,7 @@ TEST(Sequences, ANewStoreInRollbackJournalModeWaitsForTheLock)
 
 TEST(WriteTransactions, WaitForEachOtherInsteadOfFailing)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     QTemporaryDir dir;
     auto b = newFile(dir);
     auto a = db::Connection::Open(b->Location(), QStringLiteral("ana"));
@@ -275,6 +282,7 @@ TEST(WriteTransactions, WaitForEachOtherInsteadOfFailing)
 
 TEST(WriteTransactions, BusyTextsKeepTheirMeaningWhateverTheirExtendedCode)
 {
+    FILE_RUN_ONLY("a file's sequence store and write lock: the server keeps its own, tested in the server connection's tests");
     QTemporaryDir dir;
     auto a = newFile(dir);
     auto b = db::Connection::Open(a->Location(), QStringLiteral("bia"));

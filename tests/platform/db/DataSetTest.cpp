@@ -71,6 +71,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         Fresh();
         upd.InsertSQL.SetText(QStringLiteral("insert into tolva_fin.fornecedor(codigo, nome, cidade) values (:CODIGO, :NOME, :CIDADE)"));
         upd.ModifySQL.SetText(QStringLiteral("update tolva_fin.fornecedor set nome = :NOME, cidade = :CIDADE where codigo = :OLD_CODIGO"));
@@ -235,10 +237,11 @@ TEST_F(DataSetTest, FieldValuesAndConversions)
     EXPECT_NEAR(venc.AsDateTime(), 45383 + 10.5 / 24, 1e-9);
     numero.SetAsString(QString());
     EXPECT_TRUE(numero.IsNull());
+    // Longer than its column: kept whole, for the database to refuse, never cut unsaid.
     numero.SetAsString(QStringLiteral("123456789012345678901234"));
-    EXPECT_EQ(numero.AsString(), QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(numero.AsString(), QStringLiteral("123456789012345678901234"));
     EXPECT_EQ(numero.OldValue().toString(), QStringLiteral("NF-123"));
-    EXPECT_EQ(numero.NewValue().toString(), QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(numero.NewValue().toString(), QStringLiteral("123456789012345678901234"));
     EXPECT_THROW(valor.SetAsString(QStringLiteral("abc")), rtl::EConvertError);
     db::TField &arquivo = t->FieldByName(QStringLiteral("ARQUIVO"));
     EXPECT_FALSE(arquivo.Modified());
@@ -427,6 +430,8 @@ protected:
     void SetUp() override
     {
         DataSetTest::SetUp();
+        if (IsSkipped())
+            return;
         // More rows than one storage chunk, every kind of value SQLite can
         // hand over in each column: numbers as integer, real and text, empty
         // texts, empty blobs and Nulls.

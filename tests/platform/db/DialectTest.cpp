@@ -257,6 +257,7 @@ TEST_F(DbTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
 // itself. None of it may be fooled by comments, literals or subqueries.
 TEST(StatementKinds, TheTranslationSaysWhatAStatementIs)
 {
+    FILE_RUN_ONLY("engine-free: the translation is read, not run");
     using db::StatementKind;
     const struct {
         const char *oracle;

@@ -35,6 +35,7 @@ namespace {
 
 TEST(Durability, KilledWriterLosesNoCommittedTransactionAndLeavesNoHalf)
 {
+    FILE_RUN_ONLY("a file's durability: the server's is tested by the server connection's crash tests");
     RegisterFixture();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("durable.db"));

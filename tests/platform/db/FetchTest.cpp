@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         host->ExecuteScript(QStringLiteral(
             "CREATE TABLE \"TOLVA_FIN.LINHA\"(K NUMERIC PRIMARY KEY, NOME VARCHAR2(20));"
             "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 1000) "

@@ -118,8 +118,17 @@ QString Rows(db::TQuery &q)
     return rows.join(QLatin1Char(';'));
 }
 
+bool OnServerRun()
+{
+    return qEnvironmentVariable("MODULE_TEST_DATABASE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
 void DbTest::SetUp()
 {
+    // The server's run answers the same statements in PostgresDialect, over
+    // a copy of these rows made on the server.
+    if (OnServerRun() && !ServerSide())
+        GTEST_SKIP() << "the fixture is an in-memory file: the server run checks the dialect in PostgresDialect";
     RegisterFixture();
     static std::atomic<int> counter{0};
     location = db::Connection::MemoryLocation(QStringLiteral("dbtest%1").arg(++counter));

@@ -23,9 +23,20 @@ extern int FailAtStep;
 QString Rows(db::TQuery &q);
 QString ValueText(const QVariant &v);
 
+// The suite runs a second time for the server (--module-test-server=).
+bool OnServerRun();
+// A test of the file alone (or of no engine) skips that run, saying why.
+#define FILE_RUN_ONLY(why) \
+    do { \
+        if (::dbtest::OnServerRun()) \
+            GTEST_SKIP() << "file-only: " << (why); \
+    } while (0)
+
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // A fixture that also works on the server says so.
+    virtual bool ServerSide() const { return false; }
     void TearDown() override;
     // A query on "Data_Base" with the given text.
     std::unique_ptr<db::TQuery> Query(const QString &sql);

@@ -278,6 +278,8 @@ protected:
         }
     }
 
+    bool ServerSide() const override { return true; }
+
     void SetUp() override
     {
         if (serverSetting().isEmpty())

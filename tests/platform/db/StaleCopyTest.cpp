@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         other = db::Connection::Open(location, QStringLiteral("bia"));
         otherDatabase = std::make_unique<db::TDatabase>(QStringLiteral("Other_Base"));
         otherDatabase->SetHandle(other.get());

@@ -2,6 +2,7 @@
 // them must not change a result: a text running inside itself, the values
 // of an earlier run, another session's commit, a changed table or a text
 // long forgotten.
+#include "Fixture.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Routines.h"
 
@@ -19,6 +20,7 @@ std::unique_ptr<db::Connection> Arquivo(const QTemporaryDir &pasta)
 
 TEST(StatementCache, ATextRunningInsideItselfGetsItsOwnStatement)
 {
+    FILE_RUN_ONLY("the file connection's statement cache");
     // A routine whose statement calls the routine again, as the host's
     // value routines call one another.
     db::RegisterFunction(QStringLiteral("TESTE_CACHE.PROFUNDIDADE"), 1, [](db::Connection &c, QVariantList &a) -> QVariant {
@@ -34,6 +36,7 @@ TEST(StatementCache, ATextRunningInsideItselfGetsItsOwnStatement)
 
 TEST(StatementCache, EachRunSeesOnlyItsOwnValuesAndTheLatestCommit)
 {
+    FILE_RUN_ONLY("the file connection's statement cache");
     QTemporaryDir pasta;
     auto a = Arquivo(pasta);
     a->ExecuteScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V TEXT);"
@@ -61,6 +64,7 @@ TEST(StatementCache, EachRunSeesOnlyItsOwnValuesAndTheLatestCommit)
 
 TEST(StatementCache, ATableMadeAgainAndTextsLongForgottenReadAsNew)
 {
+    FILE_RUN_ONLY("the file connection's statement cache");
     QTemporaryDir pasta;
     auto c = Arquivo(pasta);
     c->ExecuteScript(QStringLiteral("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1);"));

@@ -1,0 +1,180 @@
+#pragma once
+// What the server benches stand on: a private PostgreSQL server of the run
+// (scripts/pg-test-server.sh, reachable on a socket in a folder of its own,
+// stopped when the run ends), and a TCP proxy to it that holds every chunk
+// a client sends for a fixed delay before passing it on, so that each round
+// trip costs what it costs a clerk that far from the server. Chunks sent
+// together (a pipeline) travel together and wait the delay once.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#ifndef MODULE_SOURCE_DIR
+#error "the server benches need MODULE_SOURCE_DIR for scripts/pg-test-server.sh"
+#endif
+
+namespace benchdb {
+
+class PrivateServer {
+public:
+    PrivateServer() : m_folder(QStringLiteral("/tmp/module-bench-pg-%1").arg(QCoreApplication::applicationPid()))
+    {
+        if (run(QStringLiteral("start")) != 0)
+            throw std::runtime_error("the private server did not start (scripts/pg-test-server.sh)");
+    }
+    ~PrivateServer() { run(QStringLiteral("stop")); }
+    // libpq parameters of the maintenance database, on the socket.
+    QString Location() const { return QStringLiteral("host=%1 user=postgres dbname=postgres").arg(m_folder); }
+    QByteArray Socket() const { return (m_folder + QStringLiteral("/.s.PGSQL.5432")).toUtf8(); }
+
+    // The server of this run, started on first use.
+    static PrivateServer &Get()
+    {
+        static PrivateServer server;
+        return server;
+    }
+
+private:
+    int run(const QString &action) const
+    {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(MODULE_SOURCE_DIR "/scripts/pg-test-server.sh"), action, m_folder});
+    }
+    QString m_folder;
+};
+
+class DelayProxy {
+public:
+    DelayProxy(QByteArray socketPath, std::chrono::microseconds delay) : m_socket(std::move(socketPath)), m_delay(delay)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 16) != 0)
+            throw std::runtime_error("the delay proxy cannot listen on 127.0.0.1");
+        socklen_t n = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &n);
+        m_port = ntohs(a.sin_port);
+        m_accept = std::thread([this] { acceptLoop(); });
+    }
+    ~DelayProxy()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_accept.join();
+        for (std::thread &t : m_pumps)
+            t.join();
+    }
+    // libpq parameters of the maintenance database, through the proxy.
+    QString Location() const { return QStringLiteral("host=127.0.0.1 port=%1 user=postgres dbname=postgres").arg(m_port); }
+
+private:
+    void acceptLoop()
+    {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            const int one = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un u{};
+            u.sun_family = AF_UNIX;
+            std::snprintf(u.sun_path, sizeof u.sun_path, "%s", m_socket.constData());
+            if (server < 0 || ::connect(server, reinterpret_cast<sockaddr *>(&u), sizeof u) != 0) {
+                ::close(client);
+                if (server >= 0)
+                    ::close(server);
+                continue;
+            }
+            m_pumps.emplace_back([this, client, server] { pump(client, server); });
+        }
+    }
+
+    // The client's bytes wait the delay counted from their arrival, in
+    // order; the server's answers go back at once.
+    void pump(int client, int server)
+    {
+        using clock = std::chrono::steady_clock;
+        std::deque<std::pair<clock::time_point, QByteArray>> held;
+        char buffer[65536];
+        bool open = true;
+        while (open && !m_stop) {
+            int wait = 100;
+            if (!held.empty())
+                wait = int(std::max<long long>(
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(held.front().first - clock::now()).count()));
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            ::poll(p, 2, wait);
+            if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    open = false;
+                else
+                    held.emplace_back(clock::now() + m_delay, QByteArray(buffer, int(n)));
+            }
+            if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0 || !writeAll(client, buffer, size_t(n)))
+                    open = false;
+            }
+            // Short of a millisecond the poll cannot wait; the rest is spun.
+            while (!held.empty() && held.front().first <= clock::now() + std::chrono::microseconds(200)) {
+                while (clock::now() < held.front().first) {
+                }
+                if (!writeAll(server, held.front().second.constData(), size_t(held.front().second.size())))
+                    open = false;
+                held.pop_front();
+            }
+        }
+        ::close(client);
+        ::close(server);
+    }
+
+    static bool writeAll(int fd, const char *data, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, data, n);
+            if (w <= 0)
+                return false;
+            data += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
+
+    QByteArray m_socket;
+    std::chrono::microseconds m_delay;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_accept;
+    std::vector<std::thread> m_pumps;
+};
+
+} // namespace benchdb
