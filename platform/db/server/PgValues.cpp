@@ -117,8 +117,7 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
     // The text protocol ends a value at its first NUL: the rest would be
     // lost without a word.
     if (out.contains('\0'))
-        throw EDatabaseError(QStringLiteral("ORA-01480: O texto contém o caractere nulo (código 0), que o banco de dados "
-                                            "não guarda; retire-o e grave de novo."));
+        throw EDatabaseError(NulCharacterText(QStringLiteral("a value bound to a statement")));
     return !out.isEmpty();   // Oracle: the empty text is NULL
 }
 
