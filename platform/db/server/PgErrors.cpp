@@ -4,8 +4,7 @@
 #include "platform/db/server/PgErrors.h"
 #include "platform/db/server/PgValues.h"
 
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
@@ -214,20 +213,15 @@ QString connectionProblem(PGconn *conn, const QString &location, const char *con
             }
             PQfreemem(error);
         }
-        if (service.isEmpty()) {
+        // A service file named in the environment must be there; libpq
+        // looks for no other then.
+        const QString file = qEnvironmentVariable("PGSERVICEFILE");
+        if (service.isEmpty())
             what = QStringLiteral("os parâmetros de conexão são inválidos");
-            break;
-        }
-        // libpq reads the file PGSERVICEFILE names, or else the user's and
-        // the system's: a service in none of them may be a file never made.
-        const QString named = qEnvironmentVariable("PGSERVICEFILE");
-        const QString user = QDir::home().filePath(QStringLiteral(".pg_service.conf"));
-        const QString system = QDir(qEnvironmentVariable("PGSYSCONFDIR", QStringLiteral("/etc/postgresql-common")))
-                                   .filePath(QStringLiteral("pg_service.conf"));
-        const bool noFile = named.isEmpty() ? !QFile::exists(user) && !QFile::exists(system) : !QFile::exists(named);
-        what = noFile ? QStringLiteral("o arquivo de serviços \"%1\" não existe (PGSERVICEFILE ou ~/.pg_service.conf)")
-                            .arg(named.isEmpty() ? user : named)
-                      : QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços").arg(service);
+        else if (!file.isEmpty() && !QFileInfo::exists(file))
+            what = QStringLiteral("o arquivo de serviços \"%1\" não existe (PGSERVICEFILE ou ~/.pg_service.conf)").arg(file);
+        else
+            what = QStringLiteral("o serviço \"%1\" não está definido no arquivo de serviços").arg(service);
         break;
     }
     case PQPING_NO_RESPONSE:
