@@ -377,6 +377,7 @@ void TTituloPagarDistribuicao::Q_Total_CustoAfterOpen(db::TDataSet &)
     L_Valor_Titulo->SetCaption(rtl::FormatFloat(mascara, valor));
     L_Distribuido->SetCaption(rtl::FormatFloat(mascara, distribuido));
     L_A_Distribuir->SetCaption(resta);
+    Editor->DBText12->SetCaption(L_Distribuido->Caption());
     Editor->DBText13->SetCaption(resta);
 }
 
@@ -797,10 +798,11 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(QWidget *owner, TTi
     DBEdit1 = new ui::TDBEdit(p, QStringLiteral("DBEdit1"), ds, QStringLiteral("VALOR"));
     DBEdit1->SetBounds(80, 8, 120, 22);
     Rotulo(p, QStringLiteral("Label5"), QStringLiteral("Distribuído"), 220, 8, 80);
-    DBText12 = new ui::TDBText(p, QStringLiteral("DBText12"), &distribuicao.DS_Total_Custo, QStringLiteral("VALOR_DISTRIBUIDO"));
+    // The totals' query has no row while the title has no line: both totals
+    // are written by the tab when it reads them, so that 0,00 shows then.
+    DBText12 = new ui::TDBText(p, QStringLiteral("DBText12"));
     DBText12->SetBounds(300, 11, 100, 18);
     Rotulo(p, QStringLiteral("Label6"), QStringLiteral("A Distribuir"), 420, 8, 80);
-    // Shows the title's value while the title has no line, so it is not bound.
     DBText13 = new ui::TDBText(p, QStringLiteral("DBText13"));
     DBText13->SetBounds(500, 11, 110, 18);
 

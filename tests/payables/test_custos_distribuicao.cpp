@@ -616,3 +616,16 @@ TEST_F(CustosTest, OsTotaisDaAbaMostramOValorDoTituloTambemSemLinhas)
         script->Take();
     }
 }
+
+// The line editor repeats the totals beside the line's value: with no line
+// yet, nothing distributed and the whole title still to distribute.
+TEST_F(CustosTest, OEditorDaPrimeiraLinhaMostraOsTotais)
+{
+    Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    Detalhe().MainTable->Edit();
+    QStringList lidos;
+    NoEditor([&lidos](TF_Titulo_Pagar_Detalhe_Custo &e) { lidos << e.DBText12->Caption() << e.DBText13->Caption(); });
+    d.b_adicionaClick(nullptr);
+    EXPECT_EQ(lidos, QStringList({QStringLiteral("0,00"), QStringLiteral("7.500,00")}));
+}
