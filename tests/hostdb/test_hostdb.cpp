@@ -897,9 +897,8 @@ TEST_F(HostDb, ValuesNoColumnHoldsAreRefusedOnBothEngines)
         if (k.refused.isEmpty()) {
             EXPECT_EQ(error.toStdString(), "");
         } else if (server && !k.refused.startsWith(QLatin1String("ORA-00911"))) {
-            // The server names the column in its own words; until its
-            // connection maps SQLSTATE 22001 the text is its own as well.
-            EXPECT_TRUE(error.startsWith(QLatin1String("ORA-12899")) || error.contains(QLatin1String("too long"))) << qPrintable(error);
+            // The server names the column in its own words, under Oracle's code.
+            EXPECT_TRUE(error.startsWith(QLatin1String("ORA-12899: value too large for column"))) << qPrintable(error);
         } else {
             EXPECT_EQ(error.toStdString(), k.refused.toStdString());
         }
