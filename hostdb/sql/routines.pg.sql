@@ -301,8 +301,20 @@ CREATE AGGREGATE tolva.concatena_distintos(numeric) (
 
 -- TOLVA_FIN -------------------------------------------------------------------
 
-CREATE FUNCTION tolva_fin.moeda_nacional__() RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT coalesce((SELECT moeda_nacional FROM tolva.config_tolva LIMIT 1), 1) $$;
+-- A routine that is a mere expression is plain SQL, which the planner
+-- inlines into the statement that calls it. One that reads tables cannot be
+-- inlined (a sub-select keeps PostgreSQL from it), and as SQL it is planned
+-- again on every call it gets from another routine: a browse's row cost a
+-- millisecond and more so. Those are PL/pgSQL, whose plans the session
+-- keeps.
+
+CREATE FUNCTION tolva_fin.moeda_nacional__() RETURNS numeric LANGUAGE plpgsql STABLE AS
+  $$
+BEGIN
+  RETURN (
+  SELECT coalesce((SELECT moeda_nacional FROM tolva.config_tolva LIMIT 1), 1));
+END
+$$;
 
 -- The day of a date argument; a missing date means today.
 CREATE FUNCTION tolva_fin.dia__(p timestamp) RETURNS date LANGUAGE sql STABLE AS
@@ -311,7 +323,9 @@ CREATE FUNCTION tolva_fin.dia__(p timestamp) RETURNS date LANGUAGE sql STABLE AS
 -- Principal settled up to the end of a day, in the currency p_indice: title
 -- payments (converted by their quotation when paid in another currency),
 -- invoice payments and advances set against the title, less reversals.
-CREATE FUNCTION tolva_fin.liquidado__(p_titulo numeric, p_dia date, p_indice numeric) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.liquidado__(p_titulo numeric, p_dia date, p_indice numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT coalesce((SELECT sum(CASE WHEN p.moeda_pagamento IS NULL OR p.moeda_pagamento = p_indice
                                         OR coalesce(p.valor_cotacao, 0) <= 0 THEN p.valor_bruto
                                    WHEN p_indice = tolva_fin.moeda_nacional__() THEN p.valor_bruto * p.valor_cotacao
@@ -324,16 +338,20 @@ CREATE FUNCTION tolva_fin.liquidado__(p_titulo numeric, p_dia date, p_indice num
                     WHERE a.sequencial_titulo_pagar = p_titulo), 0)
        - coalesce((SELECT sum(t.valor_bruto) FROM tolva_fin.estorno_pagamento_titulo t
                      JOIN tolva_fin.estorno_pagamento e ON e.id_estorno_pagamento = t.id_estorno_pagamento
-                    WHERE t.sequencial_titulo_pagar = p_titulo AND (e.data IS NULL OR e.data < p_dia + 1)), 0)
+                    WHERE t.sequencial_titulo_pagar = p_titulo AND (e.data IS NULL OR e.data < p_dia + 1)), 0));
+END
 $$;
 
 -- Open value on a day: face value less rebate and settled principal; nothing
 -- is open once the title is settled (DATA_BAIXA on or before the day).
-CREATE FUNCTION tolva_fin.aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+CREATE FUNCTION tolva_fin.aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  RETURN (
   SELECT CASE WHEN t.data_baixa IS NOT NULL AND t.data_baixa::date <= p_dia THEN 0
               ELSE round(greatest(0, coalesce(t.valor, 0) - coalesce(t.abatimento, 0)
                                      - tolva_fin.liquidado__(p_titulo, p_dia, coalesce(t.codigo_indice, tolva_fin.moeda_nacional__()))), 2) END
-    FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo
+    FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo);
+END
 $$;
 
 -- Updated value on a day. Late (after the due date): open value plus
@@ -342,7 +360,9 @@ $$;
 -- time: open value plus expenses less the discount (percentage or amount)
 -- up to the discount date (the due date when none) and the daily discount
 -- per day before the due date. Never below zero.
-CREATE FUNCTION tolva_fin.atualizado__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+CREATE FUNCTION tolva_fin.atualizado__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  RETURN (
   SELECT CASE WHEN x.aberto <= 0 THEN 0 ELSE round(greatest(0,
            x.aberto + coalesce(x.despesas, 0)
            + CASE WHEN x.vencimento IS NOT NULL AND p_dia > x.vencimento
@@ -357,43 +377,56 @@ CREATE FUNCTION tolva_fin.atualizado__(p_titulo numeric, p_dia date) RETURNS num
                  t.desconto_diario, t.data_vencimento::date AS vencimento,
                  coalesce(t.data_desconto::date, t.data_vencimento::date) AS limite_desconto,
                  tolva_fin.aberto__(p_titulo, p_dia) AS aberto
-            FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo) x
+            FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo) x);
+END
 $$;
 
 -- A fixed result, even an empty one, wins; the ARRAY tells an empty value
 -- found from none found.
-CREATE FUNCTION tolva_fin.valor_indice(p_indice numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+CREATE FUNCTION tolva_fin.valor_indice(p_indice numeric, p_data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  RETURN (
   SELECT (coalesce(
     (SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.VALOR_INDICE', tolva.rotina__texto(p_indice), tolva.rotina__texto(p_data)) r),
     CASE WHEN p_indice IS NULL OR p_data IS NULL THEN ARRAY[NULL::numeric] END,
     (SELECT ARRAY[m.valor] FROM tolva_fin.movimento_indice m
       WHERE m.codigo_indice = p_indice AND m.data >= p_data::date AND m.data < p_data::date + 1 ORDER BY m.data LIMIT 1),
-    ARRAY[CASE WHEN p_indice = tolva_fin.moeda_nacional__() THEN 1 END]))[1]
+    ARRAY[CASE WHEN p_indice = tolva_fin.moeda_nacional__() THEN 1 END]))[1]);
+END
 $$;
 
 -- The species code padded to three characters, " - ", its description.
-CREATE FUNCTION tolva_fin.especie(p_especie numeric) RETURNS text LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.especie(p_especie numeric) RETURNS text LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT CASE WHEN length(coalesce(codigo_especie, '')) < 3 THEN rpad(coalesce(codigo_especie, ''), 3) ELSE codigo_especie END
          || ' - ' || coalesce(descricao, '')
-    FROM tolva_fin.especie_titulo WHERE sequencial_especie_titulo = p_especie
+    FROM tolva_fin.especie_titulo WHERE sequencial_especie_titulo = p_especie);
+END
 $$;
 
 -- Whom the title pays: its favoured party's name, else the favoured
 -- supplier, else the client, else the supplier.
-CREATE FUNCTION tolva_fin.descricao_titulo(p_titulo numeric) RETURNS text LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.descricao_titulo(p_titulo numeric) RETURNS text LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT coalesce(t.razao_social_favorecido, fav.razao_social, cl.razao_social, f.razao_social)
     FROM tolva_fin.titulo_pagar t
     LEFT JOIN tolva_mat.fornecedor fav ON fav.codigo_fornecedor = nullif(t.codigo_favorecido, 0)
     LEFT JOIN tolva_fin.cliente cl ON cl.codigo_cliente = t.codigo_cliente
     LEFT JOIN tolva_mat.fornecedor f ON f.codigo_fornecedor = t.codigo_fornecedor
-   WHERE t.sequencial_titulo_pagar = p_titulo
+   WHERE t.sequencial_titulo_pagar = p_titulo);
+END
 $$;
 
 -- A value routine: the fixed result of the call when there is one, else the
 -- computed value.
 CREATE FUNCTION tolva_fin.valor__(p_rotina text, p_argumentos text[], p_calculado numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r), ARRAY[p_calculado]))[1]
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  RETURN (
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r), ARRAY[p_calculado]))[1]);
+END
 $$;
 
 CREATE FUNCTION tolva_fin.valor_liquido_pagar(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS
@@ -406,12 +439,15 @@ CREATE FUNCTION tolva_fin.valor_liquido_pagar(p_titulo numeric, p_data timestamp
 -- The account of a commitment in the unified chart: the active account whose
 -- code is the commitment, of the company or of its head company.
 CREATE FUNCTION tolva_fin.procura_conta_empenho(p_empenho numeric, p_empresa numeric, p_objeto_custo numeric) RETURNS numeric
-LANGUAGE sql STABLE AS $$
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT cc.conta FROM tolva_fis.conta_contabil cc
    WHERE p_empenho IS NOT NULL AND cc.conta = p_empenho AND cc.ativa = 1
      AND (cc.codigo_empresa = p_empresa OR cc.codigo_empresa IN
           (SELECT codigo_empresa FROM tolva_fis.filial WHERE codigo_empresa_filial = p_empresa))
-   ORDER BY cc.codigo_empresa = p_empresa DESC LIMIT 1
+   ORDER BY cc.codigo_empresa = p_empresa DESC LIMIT 1);
+END
 $$;
 
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_aberto(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS
@@ -424,25 +460,33 @@ CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_atualizado(p_titulo numeric, p
   $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO', ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)],
                               tolva_fin.atualizado__(p_titulo, tolva_fin.dia__(p_data))) $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_liquidado(p_titulo numeric, p_data timestamp, p_indice numeric) RETURNS numeric
-LANGUAGE sql STABLE AS $$
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO',
                            ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data), tolva.rotina__texto(p_indice)],
                            (SELECT round(tolva_fin.liquidado__(p_titulo, tolva_fin.dia__(p_data),
                                                                coalesce(p_indice, t.codigo_indice, tolva_fin.moeda_nacional__())), 2)
-                              FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo))
+                              FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo)));
+END
 $$;
 -- Cash paid for the title: net amounts of its payments less reversals.
-CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_pago(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_pago(p_titulo numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO', ARRAY[tolva.rotina__texto(p_titulo)],
     (SELECT round(coalesce((SELECT sum(valor_liquido) FROM tolva_fin.pagamento_titulo WHERE sequencial_titulo_pagar = p_titulo), 0)
                 + coalesce((SELECT sum(valor_liquido) FROM tolva_fin.pagamento_fatura WHERE sequencial_titulo_pagar = p_titulo), 0)
                 - coalesce((SELECT sum(valor_liquido) FROM tolva_fin.estorno_pagamento_titulo WHERE sequencial_titulo_pagar = p_titulo), 0), 2)
-      FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo))
+      FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo)));
+END
 $$;
 -- 1 when this user was released to give this title this due date.
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__liberacaovencimentopagar(p_empresa numeric, p_fornecedor numeric, p_numero text,
                                                                      p_usuario text, p_vencimento timestamp) RETURNS numeric
-LANGUAGE sql STABLE AS $$
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR',
     ARRAY[tolva.rotina__texto(p_empresa), tolva.rotina__texto(p_fornecedor), p_numero, p_usuario, tolva.rotina__texto(p_vencimento)],
     CASE WHEN p_vencimento IS NULL OR p_empresa IS NULL OR p_fornecedor IS NULL OR coalesce(p_numero, '') = ''
@@ -451,7 +495,8 @@ LANGUAGE sql STABLE AS $$
                        WHERE codigo_empresa = p_empresa AND codigo_fornecedor = p_fornecedor AND numero_titulo = p_numero
                          AND upper(btrim(usuario_liberado)) = upper(btrim(p_usuario))
                          AND data_vencimento >= p_vencimento::date AND data_vencimento < p_vencimento::date + 1) THEN 1
-         ELSE 0 END)
+         ELSE 0 END));
+END
 $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__liberacaovencimentopagar(p_empresa numeric, p_fornecedor numeric, p_numero numeric,
                                                                      p_usuario text, p_vencimento timestamp) RETURNS numeric
@@ -484,13 +529,16 @@ CREATE FUNCTION tolva_fin.pkg_titulo_pagar__concatena_obs_titulo_recibo(p_fornec
 LANGUAGE sql STABLE AS $$ SELECT tolva_fin.escolhidos__(p_fornecedor, 'observacao') $$;
 
 -- Open value of a receivable: its value less the links liquidated by the day.
-CREATE FUNCTION tolva_fin.receber_aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.receber_aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT round(greatest(0, coalesce(t.valor - coalesce((SELECT sum(m.valor) FROM tolva_fin.recebimento_fatura r
                                                           JOIN tolva_fin.movimento_contrato_cambio m
                                                             ON m.id_movimento_contrato_cambio = r.id_movimento_contrato_cambio
                                                          WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber
                                                            AND m.data_liquidacao < p_dia + 1), 0), 0)), 2)
-    FROM tolva_fin.titulo_receber t WHERE t.sequencial_titulo_receber = p_titulo
+    FROM tolva_fin.titulo_receber t WHERE t.sequencial_titulo_receber = p_titulo);
+END
 $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_receber__valor_aberto(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS
   $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO', ARRAY[tolva.rotina__texto(p_titulo)],
@@ -501,20 +549,25 @@ CREATE FUNCTION tolva_fin.pkg_titulo_receber__valor_aberto(p_titulo numeric, p_d
 
 -- Value of an export invoice in its own currency: shipped weight (or
 -- quantity) times unit value over its containers.
-CREATE FUNCTION tolva_fin.valor_invoice__(p_invoice numeric) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.valor_invoice__(p_invoice numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT coalesce((SELECT sum((CASE WHEN p.tipo_unidade = 'P' THEN p.peso_expedido
                                     ELSE coalesce(p.quantidade_expedido, p.quantidade) END) * p.valor)
                      FROM tolva_ven.container c
                      JOIN tolva_ven.container_produto p ON p.id_container = c.id_container
                     WHERE c.id_invoice = i.id_invoice), 0)
-    FROM tolva_ven.invoice i WHERE i.id_invoice = p_invoice
+    FROM tolva_ven.invoice i WHERE i.id_invoice = p_invoice);
+END
 $$;
 
 -- Balance of an invoice: its value less the amount already linked to
 -- contracts, leaving out one movement; optionally only links dated up to a
 -- day and only links to contracts of one operation ('F' counts as 'P').
 CREATE FUNCTION tolva_fin.saldo_invoice__(p_invoice numeric, p_movimento numeric, p_dia date, p_operacao text) RETURNS numeric
-LANGUAGE sql STABLE AS $$
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT round(tolva_fin.valor_invoice__(p_invoice)
                - coalesce((SELECT sum(m.valor) FROM tolva_fin.movimento_contrato_cambio m
                              LEFT JOIN tolva_fin.contrato_cambio cc ON cc.id_contrato_cambio = m.id_contrato_cambio
@@ -522,7 +575,8 @@ LANGUAGE sql STABLE AS $$
                               AND (p_dia IS NULL OR coalesce(m.data_movimento, m.data_criacao::date) < p_dia + 1)
                               AND (coalesce(p_operacao, '') = ''
                                    OR (CASE WHEN cc.operacao = 'F' THEN 'P' ELSE cc.operacao END)
-                                      = (CASE WHEN p_operacao = 'F' THEN 'P' ELSE p_operacao END))), 0), 2)
+                                      = (CASE WHEN p_operacao = 'F' THEN 'P' ELSE p_operacao END))), 0), 2));
+END
 $$;
 
 -- Contract balance left to link: its total less the contract-currency value
@@ -586,33 +640,42 @@ $$;
 
 -- Received amount in the invoice's currency: the liquidated link plus
 -- additions less discounts of the receipt.
-CREATE FUNCTION tolva_fin.pkg_recebimento_fatura__valor_recebimento_moeda(p_recebimento numeric) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.pkg_recebimento_fatura__valor_recebimento_moeda(p_recebimento numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT tolva_fin.valor__('TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA', ARRAY[tolva.rotina__texto(p_recebimento)],
     (SELECT round(coalesce(m.valor, 0) + coalesce(r.acrescimo1, 0) + coalesce(r.acrescimo2, 0)
                   - coalesce(r.desconto1, 0) - coalesce(r.desconto2, 0), 2)
        FROM tolva_fin.recebimento_fatura r
        LEFT JOIN tolva_fin.movimento_contrato_cambio m ON m.id_movimento_contrato_cambio = r.id_movimento_contrato_cambio
-      WHERE r.sequencial_recebimento_fatura = p_recebimento))
+      WHERE r.sequencial_recebimento_fatura = p_recebimento)));
+END
 $$;
 
 -- A kind listed for some users is theirs alone; an unlisted kind is open to all.
-CREATE FUNCTION tolva_fin.pkg_ocorrencia_pagar__permissao_usuario(p_ocorrencia numeric) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fin.pkg_ocorrencia_pagar__permissao_usuario(p_ocorrencia numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM tolva_fin.ocorrencia_pagar_usuario WHERE id_ocorrencia_pagar = p_ocorrencia)
                 OR EXISTS (SELECT 1 FROM tolva_fin.ocorrencia_pagar_usuario
-                            WHERE id_ocorrencia_pagar = p_ocorrencia AND upper(usuario) = tolva.sessao__usuario()) THEN 1 ELSE 0 END
+                            WHERE id_ocorrencia_pagar = p_ocorrencia AND upper(usuario) = tolva.sessao__usuario()) THEN 1 ELSE 0 END);
+END
 $$;
 
 -- TOLVA_FIS, TOLVA_GER, TOLVA_MAT ---------------------------------------------
 
 -- Account codes are hierarchical by prefix (3, 31, 3101): an account has
 -- children when an account of its company extends its code.
-CREATE FUNCTION tolva_fis.pkg_conta_contabil__possui_filhos(p_conta numeric) RETURNS numeric LANGUAGE sql STABLE AS $$
+CREATE FUNCTION tolva_fis.pkg_conta_contabil__possui_filhos(p_conta numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
   SELECT CASE WHEN EXISTS (
     SELECT 1 FROM tolva_fis.conta_contabil p, tolva_fis.conta_contabil f
      WHERE p.codigo_conta_contabil = p_conta AND f.codigo_empresa IS NOT DISTINCT FROM p.codigo_empresa
        AND f.codigo_conta_contabil <> p.codigo_conta_contabil
        AND length(trim_scale(f.conta)::text) > length(trim_scale(p.conta)::text)
-       AND left(trim_scale(f.conta)::text, length(trim_scale(p.conta)::text)) = trim_scale(p.conta)::text) THEN 1 ELSE 0 END
+       AND left(trim_scale(f.conta)::text, length(trim_scale(p.conta)::text)) = trim_scale(p.conta)::text) THEN 1 ELSE 0 END);
+END
 $$;
 
 -- The accounting of this session queues its inconsistencies; recording moves

@@ -63,6 +63,7 @@ void PgConnection::ExecuteNative(const QString &sql)
         g_statementHook(utf8, {});
     if (Defer(utf8))
         return;
+    BeforeSchemaChange(utf8);
     FinishReading();
     Ready();
     SyncSession();
@@ -172,11 +173,13 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
 
 std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, bool persistent)
 {
-    const std::shared_ptr<const Prepared> p = PrepareOnServer(statement.sql);
     // A kept query is a dataset's, read as its grid shows it; one that
     // locks its rows takes them all as it runs (a held cursor could not).
+    // Its description comes from the session that is to read it.
+    const bool dataset = persistent && statement.kind == StatementKind::Query;
+    const std::shared_ptr<const Prepared> p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
     const SessionValue local = sessionValueOf(statement.kind);
-    const bool throughCursor = persistent && statement.kind == StatementKind::Query && PQnfields(p->description.get()) > 0;
+    const bool throughCursor = dataset && PQnfields(p->description.get()) > 0;
     return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, *p, throughCursor, local);
 }
 

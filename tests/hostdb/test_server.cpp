@@ -499,9 +499,10 @@ TEST_F(Server, TransactionCommandsTravelWithTheNextStatement)
 
 namespace {
 
-// A dataset opened outside a transaction reads its rows through a cursor in
-// a read transaction of the connection's own, which nothing else of the
-// session may notice: the tests look at the session as another one sees it.
+// A dataset opened outside a transaction reads its rows through a cursor of
+// a second session of the connection's own, in a read-only transaction,
+// which nothing else of the session may notice: the tests look at both
+// sessions as another one sees them.
 class ServerWalk : public Server {
 protected:
     void SetUp() override
@@ -525,6 +526,15 @@ protected:
     QString State()
     {
         return Native{*other}.Value(QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = $1"), {pid}).toString();
+    }
+    // The state of the session that reads the datasets' rows; empty before
+    // there is one.
+    QString ReadingState()
+    {
+        return Native{*other}
+            .Value(QStringLiteral("SELECT state FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                  "AND datname = current_database()"))
+            .toString();
     }
     QVariant Theirs(const QString &sql) { return Native{*other}.Value(sql); }
     std::unique_ptr<db::TQuery> Open(const QString &sql)
@@ -630,22 +640,25 @@ TEST_F(ServerWalk, ATransactionStartedDuringAWalkIsTheCallersAlone)
     }
 }
 
-// No session is left idle in a transaction: the program's return to its
-// event loop ends the reading, as does the next statement once the walk is
-// done; rows not read yet stay readable.
-TEST_F(ServerWalk, TheReadingEndsWithTheEventLoopOrTheNextStatement)
+// The session that writes is never left in a transaction by a walk. The
+// reading session's transaction lives while a dataset still has rows to
+// give, so that the server computes only the rows fetched, and ends at the
+// program's return to its event loop once none has; a statement of the
+// session that writes changes nothing of it.
+TEST_F(ServerWalk, TheReadingEndsWhenNoDatasetHasRowsLeft)
 {
     const struct {
         const char *what;
         int read;   // rows walked before; -1 to the end
         bool close;
         std::function<void()> then;
+        bool reading;   // the reading session still in its transaction afterwards
     } cases[] = {
-        {"the event loop, halfway", 30, false, [] { QCoreApplication::processEvents(); }},
-        {"the event loop, at the end", -1, false, [] { QCoreApplication::processEvents(); }},
-        {"the event loop, closed halfway", 30, true, [] { QCoreApplication::processEvents(); }},
-        {"the next statement, at the end", -1, false, [&] { Native{*c}.Run(QStringLiteral("SELECT 1")); }},
-        {"the next statement, closed halfway", 30, true, [&] { Native{*c}.Run(QStringLiteral("SELECT 1")); }},
+        {"the event loop, halfway", 30, false, [] { QCoreApplication::processEvents(); }, true},
+        {"the event loop, at the end", -1, false, [] { QCoreApplication::processEvents(); }, false},
+        {"the event loop, closed halfway", 30, true, [] { QCoreApplication::processEvents(); }, false},
+        {"a statement, halfway", 30, false, [&] { Native{*c}.Run(QStringLiteral("SELECT 1")); }, true},
+        {"a write, halfway", 30, false, [&] { Native{*c}.Run(QStringLiteral("UPDATE tst.linha SET nome = nome WHERE k = 1")); }, true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -654,19 +667,56 @@ TEST_F(ServerWalk, TheReadingEndsWithTheEventLoopOrTheNextStatement)
         EXPECT_EQ(walked, k.read < 0 ? 1000 : k.read);
         if (k.close)
             q->Close();
-        EXPECT_EQ(State(), QStringLiteral("idle in transaction"));
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+        EXPECT_EQ(ReadingState(), QStringLiteral("idle in transaction"));
         k.then();
         EXPECT_EQ(State(), QStringLiteral("idle"));
+        EXPECT_EQ(ReadingState(), k.reading ? QStringLiteral("idle in transaction") : QStringLiteral("idle"));
         if (k.read >= 0 && !k.close) {
             EXPECT_EQ(WalkOn(*q).first.size(), 1000 - k.read);
         }
+        q->Close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
     }
 }
 
+// A walk half read stays open beside other datasets: another one opened,
+// read and closed in the meantime, or one that fails at once, leaves it
+// whole; a dataset whose statement writes is read by the session that
+// writes, where its write is seen.
+TEST_F(ServerWalk, DatasetsReadSideBySideAndOneThatWritesIsReadWhereItWrites)
+{
+    c->ExecuteNative(QStringLiteral("CREATE FUNCTION tst.grava(p numeric) RETURNS numeric LANGUAGE plpgsql AS "
+                                    "$$ BEGIN UPDATE tst.linha SET nome = 'gravou' WHERE k = p; RETURN p; END $$"));
+    auto walk = Open(kWalk);
+    EXPECT_EQ(walk->MoveBy(30), 30);
+    {
+        auto second = Open(QStringLiteral("select k, nome from tst.linha where k > 990 order by k"));
+        EXPECT_EQ(WalkOn(*second).first.size(), 10);
+    }
+    EXPECT_TRUE(errorOf([&] { Open(QStringLiteral("select k, 1 / 0 as nada from tst.linha")); }).startsWith(QLatin1String("ORA-01476")));
+    {
+        auto writes = Open(QStringLiteral("select tst.grava(k) as k from tst.linha where k = 5"));
+        EXPECT_EQ(writes->FieldByName(QStringLiteral("K")).AsInteger(), 5);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Theirs(QStringLiteral("SELECT nome FROM tst.linha WHERE k = 5")).toString(), QStringLiteral("gravou"));
+    EXPECT_EQ(State(), QStringLiteral("idle"));
+    EXPECT_EQ(ReadingState(), QStringLiteral("idle in transaction"));
+    const auto [keys, names] = WalkOn(*walk);
+    EXPECT_EQ(keys.size(), 970);
+    EXPECT_EQ(keys.value(0), 31);
+    EXPECT_TRUE(names);
+    walk->Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.grava(numeric)"));
+}
+
 // A query that fails further on fails where the walk reaches it, whether
-// its rows still came from the server or were stored when another
-// statement ended the reading; the statement runs, and nothing of the
-// failure stays with the session.
+// or not a statement ran on the session meanwhile; the statement runs, and
+// nothing of the failure stays with the session.
 TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
 {
     Native mine{*c};
@@ -678,9 +728,9 @@ TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
         int lastRead;
     } cases[] = {
         {30, false, 500},
-        {30, true, 100},    // the rest was to be stored when the statement went: none of it could be
+        {30, true, 500},    // the statement went on the other session
         {150, false, 500},
-        {150, true, 500},   // the batch arriving was taken before the statement went
+        {150, true, 500},
     };
     for (const auto &k : cases) {
         const bool meanwhile = k.meanwhile;

@@ -6,6 +6,7 @@
 #include "platform/db/server/PgStatement.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace db::pg {
@@ -22,11 +23,81 @@ void PgConnection::CloseCursor(const QByteArray &name)
     auto it = m_cursors.find(name);
     if (it != m_cursors.end())
         it->reader = nullptr;
+    // The reading session's transaction ends with its last cursor.
+    if (m_owner && m_readOpen && !HasLiveCursor())
+        PostReadEnd();
+}
+
+PgConnection &PgConnection::CursorSession(const QByteArray &sql)
+{
+    if (m_owner || (m_begun && TransactionOpen()) || m_readHere.contains(sql))
+        return *this;
+    if (!m_readSession && !m_readSessionRefused) {
+        std::unique_ptr<PgConnection> r(new PgConnection);
+        r->m_owner = this;
+        r->m_location = m_location;
+        r->m_userName = m_userName;
+        r->m_userId = m_userId;
+        r->m_answerTimeout = m_answerTimeout;
+        r->m_keywords = m_keywords;
+        r->m_values = m_values;
+        // So that a DBA tells the two sessions of a clerk apart.
+        for (size_t i = 0; i < r->m_keywords.size(); ++i)
+            if (r->m_keywords[i] == "fallback_application_name")
+                r->m_values[i] += " (leitura)";
+        try {
+            if (r->Reach()) {
+                r->AfterConnect();
+                m_readSession = std::move(r);
+            }
+        } catch (const EDatabaseError &) {
+        }
+        // A server out of connections still serves the clerk, on one.
+        m_readSessionRefused = !m_readSession;
+    }
+    return m_readSession ? *m_readSession : *this;
+}
+
+void PgConnection::BeforeSchemaChange(const QByteArray &sql)
+{
+    PgConnection *r = m_readSession.get();
+    if (!r || !r->m_readOpen || !r->Alive())
+        return;
+    static const QRegularExpression ddl(QStringLiteral("(^|;)\\s*(CREATE|ALTER|DROP|TRUNCATE|LOCK|COMMENT|REINDEX|CLUSTER|VACUUM)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (!ddl.match(QString::fromUtf8(sql)).hasMatch())
+        return;
+    // A change of the schema waits for every lock on the tables it touches,
+    // the reading session's share locks too, which would be this session
+    // waiting for itself: the datasets take the rows they still want first,
+    // and the reading session's transaction ends.
+    r->FinishReading();
+    r->InterruptCursors(false);
+    for (auto it = r->m_cursors.begin(); it != r->m_cursors.end(); it = r->m_cursors.erase(it))
+        if (it->reader)
+            it->reader->CursorLost();
+    r->m_readOpen = false;
+    r->m_readCursor.clear();
+    if (r->Alive() && PQtransactionStatus(r->m_conn) != PQTRANS_IDLE) {
+        ++g_roundTrips;
+        PQclear(r->Exec("COMMIT"));
+    }
+}
+
+std::shared_ptr<const Prepared> PgConnection::DescribeForCursor(const QString &sql)
+{
+    PgConnection &on = CursorSession(sql.toUtf8());
+    // A statement the server refuses would undo the reading session's
+    // transaction, and the cursors still open in it: this session
+    // describes it then.
+    if (&on != this && on.m_readOpen && on.HasLiveCursor() && !on.m_prepared.Find(sql))
+        return PrepareOnServer(sql);
+    return on.PrepareOnServer(sql);
 }
 
 bool PgConnection::StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch)
 {
-    if (!m_readOpen || cursor != m_readCursor || m_reading || !Alive())
+    if (!InRead(cursor) || m_reading || !Alive())
         return false;
     FinishReading();
     m_timedOut = false;
@@ -47,19 +118,25 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (!p && !m_cursors.contains(cursor))
         throw EDatabaseError(lostText(nullptr));
     // A batch of the read transaction's own cursor goes on in it, under the
-    // settings its query started with; anything else ends it first.
-    const bool keep = m_readOpen && !p && cursor == m_readCursor;
+    // settings its query started with; anything else ends it first, but on
+    // the reading session, where it lives while any of its cursors does.
+    const bool keep = !p && InRead(cursor);
+    const bool beside = m_owner && m_readOpen && HasLiveCursor(cursor);
     if (!keep)
         SyncSession();
-    const Values v = p ? valuesOf(p->paramTypes, values, State(QLatin1String(kNlsNumericCharacters))) : Values{};
+    m_cursorFailureState.clear();
+    const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
     if (g_statementHook && p) {
         std::vector<std::optional<QByteArray>> hooked;
         for (size_t i = 0; i < v.pointers.size(); ++i)
             hooked.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
         g_statementHook(p->sql, hooked);
     }
-    const bool inside = m_begun && TransactionOpen();
-    const QByteArrayList ending = keep ? QByteArrayList() : ReadEndCommands();
+    // Beside the reading session's other cursors, a declaration runs under
+    // a savepoint, as one in the caller's transaction does: its failure
+    // undoes only itself.
+    const bool inside = (m_begun && TransactionOpen()) || (beside && p);
+    const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands();
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
@@ -76,7 +153,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         it = m_cursors.erase(it);
     }
     if (reading)
-        sent << "BEGIN";
+        sent << (m_owner ? QByteArrayLiteral("BEGIN TRANSACTION READ ONLY") : QByteArrayLiteral("BEGIN"));
     const int first = int(sent.size());
     sent << commands;
     const int last = int(sent.size()) - 1;
@@ -108,8 +185,10 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     QString error;
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
-        if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
+        if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE)) {
+            m_cursorFailureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             error = ErrorOf(r, p ? p->sql : QByteArray());
+        }
         if (command == last && status == PGRES_TUPLES_OK)
             rows.Reset(r);
         else
@@ -134,7 +213,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
             ++g_roundTrips;
             PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
         }
-        if ((reading || keep) && Alive())
+        else if ((reading || keep) && Alive())
             AbortRead();
         throw EDatabaseError(error);
     }
@@ -181,10 +260,17 @@ void PgConnection::CursorsLost(bool transactionOnly, const QString &why)
 
 QByteArrayList PgConnection::ReadEndCommands()
 {
-    if (!m_readOpen)
+    // The reading session's transaction goes on while a cursor of it does.
+    if (!m_readOpen || (m_owner && HasLiveCursor()))
         return {};
     m_readOpen = false;
     QByteArrayList commands;
+    if (m_owner) {
+        // Only given up cursors are left (see EndRead), and none is held.
+        for (auto it = m_cursors.begin(); it != m_cursors.end();)
+            it = it->reader ? std::next(it) : m_cursors.erase(it);
+        return {"COMMIT"};
+    }
     auto it = m_cursors.find(m_readCursor);
     if (it != m_cursors.end() && !it->reader) {
         commands << "CLOSE " + m_readCursor;
@@ -231,8 +317,9 @@ void PgConnection::EndRead()
     if (m_reading)
         return;
     FinishReading();
-    // Not while another statement's answers are still arriving.
-    if (!m_readOpen || !m_statementDone || !Alive() || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+    // Not while another statement's answers are still arriving, nor on the
+    // reading session while a cursor of its transaction has rows to give.
+    if (!m_readOpen || (m_owner && HasLiveCursor()) || !m_statementDone || !Alive() || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
         return;
     ++g_roundTrips;
     if (!PQenterPipelineMode(m_conn))
@@ -242,7 +329,7 @@ void PgConnection::EndRead()
     PQexitPipelineMode(m_conn);
 }
 
-void PgConnection::AbortRead()
+void PgConnection::AbortRead(const QString &why)
 {
     m_readOpen = false;
     m_readCursor.clear();
@@ -251,6 +338,9 @@ void PgConnection::AbortRead()
         ++g_roundTrips;
         PQclear(Exec("ROLLBACK"));
     }
+    // The reading session's other cursors went with its transaction.
+    if (m_owner)
+        CursorsLost(false, why);
 }
 
 void PgConnection::PostReadEnd()

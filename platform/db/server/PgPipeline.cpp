@@ -9,11 +9,12 @@ namespace db::pg {
 
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
+    BeforeSchemaChange(p.sql);
     FinishReading();
     m_timedOut = false;
     SyncSession();
     const int n = int(p.paramTypes.size());
-    const Values v = valuesOf(p.paramTypes, values, State(QLatin1String(kNlsNumericCharacters)));
+    const Values v = valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
     if (g_statementHook) {
         std::vector<std::optional<QByteArray>> sent;
         for (int i = 0; i < n; ++i)

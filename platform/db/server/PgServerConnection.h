@@ -20,6 +20,7 @@
 #include "platform/db/server/PgValues.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <libpq-fe.h>
 #include <memory>
@@ -136,13 +137,40 @@ public:
         if (m_streaming == reader)
             m_streaming = nullptr;
     }
-    // A failure inside the read transaction: it is rolled back, its cursor lost.
-    void AbortRead();
+    // A failure inside the read transaction: it is rolled back, its cursors lost.
+    void AbortRead(const QString &why = {});
+
+    // --- The reading session (PgCursors.cpp) ---
+    // Where a dataset's cursor for `sql` is declared: outside the caller's
+    // transaction, on a second session of the same user that only reads
+    // (see m_readSession); inside it, or for a statement that session
+    // cannot run, here.
+    PgConnection &CursorSession(const QByteArray &sql);
+    // Before a statement that may change the schema: the reading session
+    // holds no lock it would wait for.
+    void BeforeSchemaChange(const QByteArray &sql);
+    // The statement prepared and described for a dataset, by the session
+    // that is to read it where that is safe: it then knows the tables
+    // before it plans the query.
+    std::shared_ptr<const Prepared> DescribeForCursor(const QString &sql);
+    // The reading session refused the statement because it writes (a
+    // session table made on first use is a write): it is read here from
+    // now on.
+    void ReadHere(const QByteArray &sql) { m_readHere.insert(sql); }
+    // A cursor of this session outlives a commit only when held; the
+    // reading session's never sees one.
+    bool HoldsCursors() const { return !m_owner; }
+    // The SQLSTATE of the last failure a cursor's commands met.
+    const QByteArray &CursorFailureState() const { return m_cursorFailureState; }
 
 private:
     PgConnection() = default;
 
     // --- Session ---
+    // The session state to hand the server: the reading session hands its
+    // owner's, which is the one the module changes.
+    const QHash<QString, QVariant> &SessionState() const { return m_owner ? m_owner->m_state : m_state; }
+    QVariant SessionStateOf(const QString &key) const { return SessionState().value(key); }
     void AfterConnect();
     // Opens the libpq connection from m_keywords/m_values; false if refused.
     bool Reach();
@@ -181,6 +209,34 @@ private:
         m_deferredBegin = false;
     }
     void TransactionEnded(bool committed);
+
+    // --- The reading session ---
+    // A grid's cursor that is not held computes only the rows fetched, but
+    // lives only as long as its transaction; held, its commit makes the
+    // server compute and store every row first. So the datasets' cursors
+    // live in a read-only transaction of a second session, open while any
+    // of them still has rows to give and ended with the last, and this
+    // session is free to commit whenever it writes. What that costs the
+    // server: a second connection per clerk, the snapshot of each cursor
+    // (vacuum keeps the row versions it may see) and a share lock on the
+    // tables read, both as long as a grid is half read.
+    PgConnection *m_owner = nullptr;               // the session this one reads for
+    std::unique_ptr<PgConnection> m_readSession;   // made on first use
+    bool m_readSessionRefused = false;             // the server would not have a second session
+    QSet<QByteArray> m_readHere;                   // statements the reading session cannot run
+    QByteArray m_cursorFailureState;
+    bool HasLiveCursor(const QByteArray &besides = {}) const
+    {
+        for (auto it = m_cursors.cbegin(); it != m_cursors.cend(); ++it)
+            if (it->reader && it.key() != besides)
+                return true;
+        return false;
+    }
+    // The cursor's batches belong to the open read transaction.
+    bool InRead(const QByteArray &cursor) const
+    {
+        return m_readOpen && (m_owner ? m_cursors.contains(cursor) : cursor == m_readCursor);
+    }
 
     // --- Cursors ---
     struct Cursor {

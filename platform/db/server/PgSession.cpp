@@ -287,13 +287,14 @@ void PgConnection::SyncSession()
 {
     if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         return;
+    const PgConnection &session = m_owner ? *m_owner : *this;
     QList<std::pair<QString, QString>> wanted{
-        {QStringLiteral("user_name"), m_userName},
-        {QStringLiteral("user_id"), QString::number(m_userId)},
+        {QStringLiteral("user_name"), session.m_userName},
+        {QStringLiteral("user_id"), QString::number(session.m_userId)},
         {QStringLiteral("server_clock"), ServerClockIsSet() ? QString::fromLatin1(timestampText(ServerClockNow())) : QString()},
     };
     static const QRegularExpression key(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (auto it = m_state.cbegin(); it != m_state.cend(); ++it)
+    for (auto it = session.m_state.cbegin(); it != session.m_state.cend(); ++it)
         if (key.match(it.key()).hasMatch())
             wanted.append({it.key().toLower(), sessionText(it.value())});
     std::vector<QByteArray> texts;
@@ -314,7 +315,9 @@ void PgConnection::SyncSession()
     const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
     ++g_roundTrips;
     Result r;
-    const bool inRead = m_readOpen;
+    // The reading session's transaction holds its cursors: the values go
+    // in it, and again should it be undone (AbortRead).
+    const bool inRead = m_readOpen && !m_owner;
     if (inRead) {
         // Set inside the read transaction, the values would go if it failed
         // to commit: it ends first, in the same round trip.
@@ -350,7 +353,10 @@ void PgConnection::Notice(void *connection, const PGresult *notice)
     auto *c = static_cast<PgConnection *>(connection);
     const QString name = message.mid(prefix.size(), equals - prefix.size()).toLower();
     const QString value = message.mid(equals + 1);
-    c->m_state.insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
+    // The state is the module's session's, whichever of its two sessions
+    // ran the routine; what the action read of it is stale now.
+    PgConnection *session = c->m_owner ? c->m_owner : c;
+    session->StateMap().insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
     c->m_sentSession.insert(name, value);
 }
 

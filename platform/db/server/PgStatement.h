@@ -34,29 +34,52 @@ public:
             m_localRow = true;
             return;
         }
-        const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
-        const Prepared &p = *prepared;
-        QVariantList values;
-        for (int i = 0; i < int(p.paramTypes.size()); ++i)
-            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
         m_affected = 0;
+        auto valuesOf = [&](const Prepared &p) {
+            QVariantList values;
+            for (int i = 0; i < int(p.paramTypes.size()); ++i)
+                values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+            return values;
+        };
         if (m_throughCursor) {
-            const QByteArray cursor = m_c.OpenCursor(this);
-            m_batch = TDataSet::kFetchBatch;
-            try {
-                m_result.Reset(m_c.CursorCommands(
-                    cursor, {"DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_sql.toUtf8(), Fetch(cursor)}, &p, values));
-                m_received = m_result.r ? PQntuples(m_result.r) : 0;
-            } catch (...) {
-                // Undone with the failure: nothing to close.
-                m_c.ForgetCursor(cursor);
-                throw;
+            const QByteArray sql = m_sql.toUtf8();
+            for (;;) {
+                PgConnection &on = m_c.CursorSession(sql);
+                const std::shared_ptr<const Prepared> prepared = m_c.DescribeForCursor(m_sql);
+                const Prepared &p = *prepared;
+                const QVariantList values = valuesOf(p);
+                const QByteArray cursor = on.OpenCursor(this);
+                m_batch = TDataSet::kFetchBatch;
+                try {
+                    m_result.Reset(on.CursorCommands(cursor,
+                                                     {"DECLARE " + cursor + " NO SCROLL CURSOR " +
+                                                          (on.HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql,
+                                                      Fetch(cursor)},
+                                                     &p, values));
+                    m_received = m_result.r ? PQntuples(m_result.r) : 0;
+                } catch (const EDatabaseError &) {
+                    // Undone with the failure: nothing to close.
+                    on.ForgetCursor(cursor);
+                    m_lost = false;
+                    m_lostWhy.clear();
+                    // A statement that writes, if only a session table on
+                    // its first use, cannot be read on the reading session.
+                    if (&on == &m_c || on.CursorFailureState() != "25006")
+                        throw;
+                    m_c.ReadHere(sql);
+                    continue;
+                } catch (...) {
+                    on.ForgetCursor(cursor);
+                    throw;
+                }
+                m_on = &on;
+                m_cursor = cursor;
+                m_row = 0;
+                return;
             }
-            m_cursor = cursor;
-            m_row = 0;
-            return;
         }
-        m_c.Send(p, values, true);
+        const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
+        m_c.Send(*prepared, valuesOf(*prepared), true);
         m_c.m_reading = this;
         m_result.Reset(m_c.NextResult());
         if (!Check()) {
@@ -101,9 +124,9 @@ public:
         m_pending.clear();
         if (!m_cursor.isEmpty()) {
             if (m_lost)
-                m_c.ForgetCursor(m_cursor);
+                m_on->ForgetCursor(m_cursor);
             else
-                m_c.CloseCursor(m_cursor);
+                m_on->CloseCursor(m_cursor);
             m_cursor.clear();
         }
         m_lost = false;
@@ -171,7 +194,7 @@ private:
     // being read or kept for later, or the batch's end.
     void Receive(bool keep)
     {
-        PGresult *r = m_c.Receive();
+        PGresult *r = m_on->Receive();
         const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (s == PGRES_SINGLE_TUPLE) {
             ++m_received;
@@ -183,19 +206,19 @@ private:
             }
             return;
         }
-        const QString error = s == PGRES_TUPLES_OK ? QString() : m_c.ErrorOf(r, m_sql.toUtf8());
+        const QString error = s == PGRES_TUPLES_OK ? QString() : m_on->ErrorOf(r, m_sql.toUtf8());
         PQclear(r);
         if (r)
-            while (PGresult *rest = m_c.Receive())
+            while (PGresult *rest = m_on->Receive())
                 PQclear(rest);
         m_streaming = false;
-        m_c.StreamEnded(this);
+        m_on->StreamEnded(this);
         if (error.isEmpty())
             return;
         // A batch that failed takes the reading with it; the rows of the
         // batches before it are still the reader's.
-        m_c.AbortRead();
-        m_c.ForgetCursor(m_cursor);
+        m_on->AbortRead();
+        m_on->ForgetCursor(m_cursor);
         m_cursor.clear();
         m_failure = error;
     }
@@ -227,22 +250,22 @@ private:
                 throw EDatabaseError(m_lostWhy.isEmpty() ? QStringLiteral("ORA-01002: fetch out of sequence") : m_lostWhy);
             if (m_received < m_batch) {
                 // Read to its end.
-                m_c.CloseCursor(m_cursor);
+                m_on->CloseCursor(m_cursor);
                 m_cursor.clear();
                 return false;
             }
             m_batch = std::min(m_batch * 4, kLargestBatch);
             m_received = 0;
-            if (m_c.StreamFetch(this, m_cursor, Fetch(m_cursor))) {
+            if (m_on->StreamFetch(this, m_cursor, Fetch(m_cursor))) {
                 m_streaming = true;
                 continue;
             }
             try {
-                m_result.Reset(m_c.CursorCommands(m_cursor, {Fetch(m_cursor)}));
+                m_result.Reset(m_on->CursorCommands(m_cursor, {Fetch(m_cursor)}));
                 m_received = m_result.r ? PQntuples(m_result.r) : 0;
             } catch (...) {
                 // A batch that failed leaves the cursor unusable.
-                m_c.ForgetCursor(m_cursor);
+                m_on->ForgetCursor(m_cursor);
                 m_cursor.clear();
                 throw;
             }
@@ -326,6 +349,7 @@ private:
     bool m_localRow = false;   // the session value not given yet
     QByteArray m_localText;
     QByteArray m_cursor;    // open on the server while rows may remain
+    PgConnection *m_on = nullptr;   // the session the cursor is on
     bool m_lost = false;
     QString m_lostWhy;
     bool m_streaming = false;          // a batch of the cursor arrives row by row
