@@ -51,6 +51,9 @@ public:
     // runs before another statement of the connection would make the rest
     // unreachable, for the reader to take the rows it still wants.
     std::function<void()> OnInterrupt;
+    // The rows the reader takes first (a grid's, as many as it shows): a
+    // server computes and sends no more in its first batch. 0: no hint.
+    int FirstRows = 0;
 };
 
 // One open connection of the host's database, with the per-connection

@@ -4,6 +4,7 @@
 #include "hostdb/HostDb.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgConnection.h"
@@ -679,6 +680,35 @@ TEST_F(ServerWalk, TheReadingEndsWhenNoDatasetHasRowsLeft)
         QCoreApplication::processEvents();
         EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
     }
+}
+
+// Behind a grid, the server computes the rows of its first screen and one
+// more, not a whole batch; the rest as the grid goes on.
+TEST_F(ServerWalk, AGridsFirstScreenIsAllTheServerComputes)
+{
+    c->ExecuteNative(QStringLiteral(
+        "CREATE FUNCTION tst.conta(p numeric) RETURNS numeric LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM set_config('tst.contadas', (coalesce(nullif(current_setting('tst.contadas', true), ''), '0')::int + 1)::text, false); "
+        "RETURN p; END $$"));
+    struct Grade : db::TDataLink {
+        int BufferCount() const override { return 20; }
+    } grade;
+    db::TQuery q;
+    q.Database = base.get();
+    db::TDataSource source(&q);
+    grade.SetDataSource(&source);
+    q.SQL().SetText(QStringLiteral("select k, tst.conta(k) as c from tst.linha order by k"));
+    q.Open();
+    auto computed = [&] {
+        return Open(QStringLiteral("select current_setting('tst.contadas') as n from dual"))->FieldByName(QStringLiteral("N")).AsInteger();
+    };
+    EXPECT_EQ(computed(), 21);
+    EXPECT_EQ(q.MoveBy(25), 25);
+    EXPECT_GT(computed(), 21);
+    EXPECT_LT(computed(), 1000);
+    grade.SetDataSource(nullptr);
+    q.Close();
+    c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.conta(numeric)"));
 }
 
 // A walk half read stays open beside other datasets: another one opened,

@@ -49,7 +49,10 @@ public:
                 const Prepared &p = *prepared;
                 const QVariantList values = valuesOf(p);
                 const QByteArray cursor = on.OpenCursor(this);
-                m_batch = TDataSet::kFetchBatch;
+                // A grid's first screen and one row more, which tells a
+                // list that fits it from one that goes on; a single row
+                // (a record's form) is no measure of what will be read.
+                m_batch = FirstRows > 1 ? FirstRows + 1 : TDataSet::kFetchBatch;
                 try {
                     m_result.Reset(on.CursorCommands(cursor,
                                                      {"DECLARE " + cursor + " NO SCROLL CURSOR " +
