@@ -108,7 +108,11 @@ void BM_ServerTQueryVersusBareLibpq(benchmark::State &state)
     const int rows = int(state.range(0));
     const std::string sql = db::Translate(oracle(rows), db::Engine::Postgres)->steps[0].sql.toStdString();
     PGconn *bare = PQconnectdb((server() + QStringLiteral(" dbname=bench_cambio")).toUtf8().constData());
-    benchmark::DoNotOptimize(walkBare(bare, sql));   // the rows' pages in, for every side
+    // The rows' pages in, for every side, and each side's sessions made and
+    // warm: the module reads through a session of its own, made on its
+    // first walk, as the bare loop's was made above.
+    benchmark::DoNotOptimize(walkBare(bare, sql));
+    benchmark::DoNotOptimize(walkQuery(database, rows));
     double query = 0, plain = 0, embeddedTime = 0;
     std::vector<double> ratios;
     int turn = 0;
