@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QObject>
 #include <libpq-fe.h>
+#include <map>
 #include <memory>
 
 namespace db::pg {
@@ -102,6 +103,13 @@ public:
         while (PGresult *r = NextResult())
             PQclear(r);
     }
+    // Reads sent together in one round trip ahead of their Execute; their
+    // answers wait here while nothing that may write goes to the server and
+    // the action lasts (a query read through a cursor may go meanwhile: it
+    // writes nothing). TakeAhead gives the rows of one, raises the failure
+    // that one met, or gives false (not sent ahead, or no longer valid).
+    void SendAhead(const Ahead &statements) override;
+    bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
     // A statement reading rows, which must finish before another is sent.
     PgStatement *m_reading = nullptr;
     void FinishReading();
@@ -231,6 +239,15 @@ private:
     // command; ends too when the connection went or nothing more can come.
     void PipelineResults(const std::function<void(int command, PGresult *r)> &each);
     void EndStatement();
+    struct AheadAnswer {
+        struct Free {
+            void operator()(PGresult *r) const { PQclear(r); }
+        };
+        std::unique_ptr<PGresult, Free> rows;
+        QString error;
+    };
+    std::map<QByteArray, AheadAnswer> m_ahead;   // by statement and values as sent
+    quint64 m_aheadAction = 0;
     bool m_pipelined = false;        // the statement sent travels in a pipeline
     bool m_guarded = false;          // and runs under its savepoint
     bool m_statementDone = true;     // every result of the statement sent was read

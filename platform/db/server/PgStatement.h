@@ -34,12 +34,17 @@ public:
             m_localRow = true;
             return;
         }
-        const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
-        const Prepared &p = *prepared;
         QVariantList values;
-        for (int i = 0; i < int(p.paramTypes.size()); ++i)
-            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        const std::shared_ptr<const Prepared> prepared = Planned(value, values);
+        const Prepared &p = *prepared;
         m_affected = 0;
+        if (m_throughCursor && m_c.TakeAhead(p, values, m_result)) {
+            // Its rows came whole with others sent ahead: read as a cursor
+            // that has reached its end.
+            m_received = PQntuples(m_result.r);
+            m_row = 0;
+            return;
+        }
         if (m_throughCursor) {
             const QByteArray cursor = m_c.OpenCursor(this);
             m_batch = TDataSet::kFetchBatch;
@@ -116,6 +121,18 @@ public:
         m_result.Reset(nullptr);
         m_first = false;
     }
+    // What Execute sends: the statement as the server has it prepared, and
+    // the values of its parameters.
+    std::shared_ptr<const Prepared> Planned(const std::function<QVariant(const QString &)> &value, QVariantList &values)
+    {
+        std::shared_ptr<const Prepared> p = m_c.PrepareOnServer(m_sql);
+        for (int i = 0; i < int(p->paramTypes.size()); ++i)
+            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        return p;
+    }
+    // Rows that a grid reads as it needs, and not a value answered here:
+    // one that may be sent ahead.
+    bool MayGoAhead() const { return m_throughCursor && m_local == SessionValue::None; }
     int ColumnCount() const override { return m_columns; }
     QString ColumnName(int column) const override { return m_names.value(column); }
     QByteArray ColumnDeclaration(int column) const override { return m_declarations.value(column); }
