@@ -308,7 +308,7 @@ void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const 
     std::vector<db::TQuery *> ahead = tambem;
     for (const auto &[sql, binds] : consultas) {
         auto q = std::make_unique<db::TQuery>(QStringLiteral("data_base"));
-        q->SQL().Add(sql);
+        q->SQL().SetText(sql);
         BindAll(*q, binds);
         ahead.push_back(q.get());
         queries.push_back(std::move(q));
