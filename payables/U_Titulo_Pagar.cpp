@@ -690,6 +690,8 @@ const QString kDiasVencimentoFuturo = QStringLiteral("SELECT DIAS_VENCIMENTO_FUT
                                                      " WHERE CODIGO_EMPRESA = :EMPRESA");
 const QString kSituacaoFornecedor = QStringLiteral("SELECT SITUACAO, ID_ENTIDADE FROM TOLVA_MAT.FORNECEDOR"
                                                    " WHERE CODIGO_FORNECEDOR = :FORNECEDOR");
+const QString kEspecieDoUsuario = QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO"
+                                                 " WHERE ID_ESPECIE_TITULO = :ESPECIE AND USUARIO = :USUARIO");
 const QString kAbatimentoOcorrencias = QStringLiteral(
     "SELECT NVL(SUM(TO_NUMBER(H.COMPLEMENTO)), 0) FROM TOLVA_FIN.HISTORICO_OCORRENCIA H, TOLVA_FIN.OCORRENCIA_PAGAR O"
     " WHERE H.SEQUENCIAL_TITULO_PAGAR = :CHAVE AND O.ID_OCORRENCIA_PAGAR = H.ID_OCORRENCIA_PAGAR"
@@ -714,7 +716,13 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
             {kEspecieDoCodigo, {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}}},
             {kDescricaoTitulo, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
             {kSituacaoFornecedor, {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}}},
-            {kAbatimentoOcorrencias, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}}};
+            {kAbatimentoOcorrencias, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
+            // The species the title already holds, which its code gives again
+            // unless the clerk changed it.
+            {kEspecieDoUsuario,
+             {{QStringLiteral("ESPECIE"), F("SEQUENCIAL_ESPECIE_TITULO").Value()},
+              {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}}},
+            {QStringLiteral("SELECT utiliza_replicacao_dados FROM TOLVA.CONFIG_TOLVA"), {}}};
         if (comCusto)
             leituras.append({kDiasVencimentoFuturo, {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}});
         Q_ValidaEmpresa.Close();
@@ -799,10 +807,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
         FocaDetalhe("DBDateEdit4");
         rtl::Abort();
     }
-    const QVariant usa = Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO"
-                                              " WHERE ID_ESPECIE_TITULO = :ESPECIE AND USUARIO = :USUARIO"),
-                               {{QStringLiteral("ESPECIE"), especie},
-                                {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}});
+    const QVariant usa = Valor(kEspecieDoUsuario, {{QStringLiteral("ESPECIE"), especie},
+                                                   {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}});
     if (Numero(usa) == 0) {
         ui::MessageDlg(msgEspecie, ui::mtError, ui::mbOK);
         FocaDetalhe("DBEdit15");

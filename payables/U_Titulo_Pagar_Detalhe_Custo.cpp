@@ -307,6 +307,7 @@ void TTituloPagarDistribuicao::b_excluiClick(QObject *)
 
 void TTituloPagarDistribuicao::ReabreTotais()
 {
+    ++m_totaisLidos;
     Q_Total_Custo.Close();
     Q_Total_Custo.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
     Q_Total_Custo.Open();
@@ -316,8 +317,12 @@ void TTituloPagarDistribuicao::ReabreLinhas()
 {
     Q_Custo_Titulo_Pagar.Close();
     Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
+    const int lidos = m_totaisLidos;
     Q_Custo_Titulo_Pagar.Open();
-    ReabreTotais();
+    // Opening, the lines read the title's totals as they scrolled (or, with
+    // no line, to show what is left to distribute): not twice.
+    if (m_totaisLidos == lidos)
+        ReabreTotais();
 }
 
 double TTituloPagarDistribuicao::ADistribuir()
@@ -357,10 +362,17 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterInsert(db::TDataSet &)
         .SetValue(U_TOLVA::ProximoValorSequence(QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")));
     q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
     ReabreTotais();
+    m_totaisDaInsercao = m_totaisLidos;
     q.FieldByName(QStringLiteral("VALOR")).SetAsFloat(ADistribuir());
 }
 
-void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterScroll(db::TDataSet &) { ReabreTotais(); }
+void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterScroll(db::TDataSet &)
+{
+    // A new line's insertion read them a moment ago, and wrote nothing since.
+    if (Q_Custo_Titulo_Pagar.State() == db::dsInsert && m_totaisLidos == m_totaisDaInsercao)
+        return;
+    ReabreTotais();
+}
 
 void TTituloPagarDistribuicao::Q_Total_CustoAfterOpen(db::TDataSet &)
 {
@@ -402,17 +414,18 @@ bool TTituloPagarDistribuicao::NotaComCustoPropria() const
 
 namespace {
 // What a cost line's save checks; each waits for no other's answer.
-const QString kContaDoUsuarioUnificado = QStringLiteral(
-    "SELECT /*PRG #4044*/ count(1) contador\n"
+// The user's cost objects beside every account of the unified chart.
+const QString kObjetosDoUsuarioPorConta = QStringLiteral(
     "  FROM TOLVA_GER.Objeto_Custo O\n"
     "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
     "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
     "  JOIN tolva_fis.conta_contabil cc ON 1 = 1\n"
     "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
     "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E\n"
-    "    ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n"
-    " WHERE F.Username = user AND O.Ativo = 1\n"
-    "   AND nvl(EM.Codigo_Empenho,:Empenho) = :Empenho");
+    "    ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n");
+const QString kContaDoUsuarioUnificado = QStringLiteral("SELECT /*PRG #4044*/ count(1) contador\n") + kObjetosDoUsuarioPorConta +
+                                         QStringLiteral(" WHERE F.Username = user AND O.Ativo = 1\n"
+                                                        "   AND nvl(EM.Codigo_Empenho,:Empenho) = :Empenho");
 const QString kEmpenhoDoUsuario = QStringLiteral(
     "SELECT /*PRG #4044*/ count(1) contador\n"
     "  FROM tolva_ger.objeto_custo_funcionario o, tolva_ger.empenho_conta e,\n"
@@ -459,17 +472,10 @@ const QString kEmpenhoDoObjeto = QStringLiteral(
     "   AND EC.Codigo_Empenho = :Codigo_Empenho\n"
     "   AND EC.Codigo_Empresa = :Codigo_Empresa\n"
     "   AND EC.Codigo_Objeto_Custo = :objeto_custo");
-const QString kObjetoDaContaDoUsuario = QStringLiteral(
-    "SELECT /*PRG #4044*/ 1\n"
-    "  FROM TOLVA_GER.Objeto_Custo O\n"
-    "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
-    "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
-    "  JOIN tolva_fis.conta_contabil cc ON 1 = 1\n"
-    "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
-    "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E\n"
-    "    ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n"
-    " WHERE O.Codigo_Objeto_Custo = :Objeto_Custo AND F.Username = user AND O.Ativo = 1\n"
-    "   AND nvl(EM.Codigo_Empenho,:Codigo_Empenho) = :Codigo_Empenho");
+const QString kObjetoDaContaDoUsuario =
+    QStringLiteral("SELECT /*PRG #4044*/ 1\n") + kObjetosDoUsuarioPorConta +
+    QStringLiteral(" WHERE O.Codigo_Objeto_Custo = :Objeto_Custo AND F.Username = user AND O.Ativo = 1\n"
+                   "   AND nvl(EM.Codigo_Empenho,:Codigo_Empenho) = :Codigo_Empenho");
 const QString kObjetoDoEmpenhoDoUsuario = QStringLiteral(
     "SELECT /*PRG #4044*/ 1\n"
     "  FROM TOLVA_GER.Objeto_Custo O, TOLVA_GER.Objeto_Custo_Funcionario C,\n"
