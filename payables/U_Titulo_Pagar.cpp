@@ -681,6 +681,24 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     F("DATA_EMISSAO").SetAsDateTime(rtl::Date());
 }
 
+namespace {
+// What a title's save checks, each read whatever the others answer.
+const QString kEspecieDoCodigo = QStringLiteral("SELECT SEQUENCIAL_ESPECIE_TITULO FROM TOLVA_FIN.ESPECIE_TITULO"
+                                                " WHERE CODIGO_ESPECIE = :CODIGO");
+const QString kDescricaoTitulo = QStringLiteral("SELECT TOLVA_FIN.DESCRICAO_TITULO(:CHAVE) FROM DUAL");
+const QString kDiasVencimentoFuturo = QStringLiteral("SELECT DIAS_VENCIMENTO_FUTURO_PAGAR FROM TOLVA_FIN.PARAMETROS"
+                                                     " WHERE CODIGO_EMPRESA = :EMPRESA");
+const QString kSituacaoFornecedor = QStringLiteral("SELECT SITUACAO, ID_ENTIDADE FROM TOLVA_MAT.FORNECEDOR"
+                                                   " WHERE CODIGO_FORNECEDOR = :FORNECEDOR");
+const QString kEspecieDoUsuario = QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO"
+                                                 " WHERE ID_ESPECIE_TITULO = :ESPECIE AND USUARIO = :USUARIO");
+const QString kAbatimentoOcorrencias = QStringLiteral(
+    "SELECT NVL(SUM(TO_NUMBER(H.COMPLEMENTO)), 0) FROM TOLVA_FIN.HISTORICO_OCORRENCIA H, TOLVA_FIN.OCORRENCIA_PAGAR O"
+    " WHERE H.SEQUENCIAL_TITULO_PAGAR = :CHAVE AND O.ID_OCORRENCIA_PAGAR = H.ID_OCORRENCIA_PAGAR"
+    "   AND O.TIPO_COMPLEMENTO = 'N' AND O.CAMPO_MODIFICACAO = 'A' AND O.TIPO_MODIFICACAO = 'A'"
+    "   AND O.ATUALIZA_TITULO = 1");
+} // namespace
+
 void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
 {
     const bool inserindo = Q_TituloPagar.State() == db::dsInsert;
@@ -688,18 +706,38 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
         F("MODALIDADE_PAGAMENTO").SetAsString(QStringLiteral("00"));
     if (Texto(F("RAZAO_SOCIAL_FORNECEDOR").Value()).isEmpty())
         Recusa(QStringLiteral("Fornecedor inexistente ou inativo!"), int(ui::mtError));
+    const bool comCusto = F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->TemLinhasCusto();
+    {
+        // The checks' reads that wait for no other's answer travel together;
+        // a check refused early leaves the later answers unused. The
+        // collection site, asked for only when it is another company, is
+        // read when it is.
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras{
+            {kEspecieDoCodigo, {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}}},
+            {kDescricaoTitulo, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
+            {kSituacaoFornecedor, {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}}},
+            {kAbatimentoOcorrencias, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
+            // The species the title already holds, which its code gives again
+            // unless the clerk changed it.
+            {kEspecieDoUsuario,
+             {{QStringLiteral("ESPECIE"), F("SEQUENCIAL_ESPECIE_TITULO").Value()},
+              {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}}},
+            {QStringLiteral("SELECT utiliza_replicacao_dados FROM TOLVA.CONFIG_TOLVA"), {}}};
+        if (comCusto)
+            leituras.append({kDiasVencimentoFuturo, {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}});
+        Q_ValidaEmpresa.Close();
+        Q_ValidaEmpresa.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(F("CODIGO_EMPRESA").Value());
+        U_TOLVA::AntecipaConsultas(leituras, {&Q_ValidaEmpresa});
+    }
     const QString msgEspecie = QStringLiteral("Espécie de título não permitida para o usuário! Por favor, verifique!");
     // An unknown species code is refused like a species the user may not use.
-    const QVariant especie = Valor(QStringLiteral("SELECT SEQUENCIAL_ESPECIE_TITULO FROM TOLVA_FIN.ESPECIE_TITULO"
-                                                  " WHERE CODIGO_ESPECIE = :CODIGO"),
-                                   {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}});
+    const QVariant especie = Valor(kEspecieDoCodigo, {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}});
     if (Vazio(especie)) {
         FocaDetalhe("DBEdit15");
         Recusa(msgEspecie, int(ui::mtError));
     }
     F("SEQUENCIAL_ESPECIE_TITULO").SetValue(especie);
-    F("FAVORECIDO").SetAsString(Texto(Valor(QStringLiteral("SELECT TOLVA_FIN.DESCRICAO_TITULO(:CHAVE) FROM DUAL"),
-                                            {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}))
+    F("FAVORECIDO").SetAsString(Texto(Valor(kDescricaoTitulo, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}))
                                     .left(40));
     const QString origem = Texto(F("ORIGEM").Value());
     if (origem == QLatin1String("C")) {
@@ -716,10 +754,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
         if (Numero(n) == 0)
             Recusa(msg, int(ui::mtError));
     }
-    if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->TemLinhasCusto()) {
-        const double dias = Numero(Valor(QStringLiteral("SELECT DIAS_VENCIMENTO_FUTURO_PAGAR FROM TOLVA_FIN.PARAMETROS"
-                                                        " WHERE CODIGO_EMPRESA = :EMPRESA"),
-                                         {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}));
+    if (comCusto) {
+        const double dias = Numero(Valor(kDiasVencimentoFuturo, {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}));
         const double distancia = std::floor(F("DATA_VENCIMENTO").AsFloat()) - std::floor(F("DATA_EMISSAO").AsFloat());
         if (dias > 0 && dias < distancia)
             Recusa(QStringLiteral("Data vencimento maior que ") + QString::number(dias) + QStringLiteral(" dias!"),
@@ -727,9 +763,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
     }
     {
         std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT SITUACAO, ID_ENTIDADE FROM TOLVA_MAT.FORNECEDOR"
-                                                " WHERE CODIGO_FORNECEDOR = :FORNECEDOR"),
-                              {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}});
+        U_TOLVA::AbreConsulta(q, kSituacaoFornecedor, {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}});
         if (!q->IsEmpty()) {
             if (Texto(q->Fields(0).Value()) == QLatin1String("I"))
                 Recusa(QStringLiteral("ATENÇÃO: Este fornecedor está inativo !"), int(ui::mtError));
@@ -752,12 +786,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
         if (Numero(n) == 0)
             Recusa(QStringLiteral("Este contrato não pertence a este fornecedor !"), int(ui::mtWarning));
     }
-    const double abatimento = Numero(Valor(QStringLiteral(
-        "SELECT NVL(SUM(TO_NUMBER(H.COMPLEMENTO)), 0) FROM TOLVA_FIN.HISTORICO_OCORRENCIA H, TOLVA_FIN.OCORRENCIA_PAGAR O"
-        " WHERE H.SEQUENCIAL_TITULO_PAGAR = :CHAVE AND O.ID_OCORRENCIA_PAGAR = H.ID_OCORRENCIA_PAGAR"
-        "   AND O.TIPO_COMPLEMENTO = 'N' AND O.CAMPO_MODIFICACAO = 'A' AND O.TIPO_MODIFICACAO = 'A'"
-        "   AND O.ATUALIZA_TITULO = 1"),
-        {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}));
+    const double abatimento = Numero(Valor(kAbatimentoOcorrencias, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}));
     if (Numero(F("ABATIMENTO").Value()) != abatimento || F("ABATIMENTO").IsNull())
         F("ABATIMENTO").SetAsFloat(abatimento);
     auto permitida = [this](const QVariant &empresa) {
@@ -778,10 +807,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
         FocaDetalhe("DBDateEdit4");
         rtl::Abort();
     }
-    const QVariant usa = Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO"
-                                              " WHERE ID_ESPECIE_TITULO = :ESPECIE AND USUARIO = :USUARIO"),
-                               {{QStringLiteral("ESPECIE"), especie},
-                                {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}});
+    const QVariant usa = Valor(kEspecieDoUsuario, {{QStringLiteral("ESPECIE"), especie},
+                                                   {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}});
     if (Numero(usa) == 0) {
         ui::MessageDlg(msgEspecie, ui::mtError, ui::mbOK);
         FocaDetalhe("DBEdit15");

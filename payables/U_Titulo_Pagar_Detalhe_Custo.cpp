@@ -307,6 +307,7 @@ void TTituloPagarDistribuicao::b_excluiClick(QObject *)
 
 void TTituloPagarDistribuicao::ReabreTotais()
 {
+    ++m_totaisLidos;
     Q_Total_Custo.Close();
     Q_Total_Custo.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
     Q_Total_Custo.Open();
@@ -316,8 +317,12 @@ void TTituloPagarDistribuicao::ReabreLinhas()
 {
     Q_Custo_Titulo_Pagar.Close();
     Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
+    const int lidos = m_totaisLidos;
     Q_Custo_Titulo_Pagar.Open();
-    ReabreTotais();
+    // Opening, the lines read the title's totals as they scrolled (or, with
+    // no line, to show what is left to distribute): not twice.
+    if (m_totaisLidos == lidos)
+        ReabreTotais();
 }
 
 double TTituloPagarDistribuicao::ADistribuir()
@@ -357,10 +362,17 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterInsert(db::TDataSet &)
         .SetValue(U_TOLVA::ProximoValorSequence(QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")));
     q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
     ReabreTotais();
+    m_totaisDaInsercao = m_totaisLidos;
     q.FieldByName(QStringLiteral("VALOR")).SetAsFloat(ADistribuir());
 }
 
-void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterScroll(db::TDataSet &) { ReabreTotais(); }
+void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterScroll(db::TDataSet &)
+{
+    // A new line's insertion read them a moment ago, and wrote nothing since.
+    if (Q_Custo_Titulo_Pagar.State() == db::dsInsert && m_totaisLidos == m_totaisDaInsercao)
+        return;
+    ReabreTotais();
+}
 
 void TTituloPagarDistribuicao::Q_Total_CustoAfterOpen(db::TDataSet &)
 {
@@ -400,6 +412,97 @@ bool TTituloPagarDistribuicao::NotaComCustoPropria() const
     return !Vazio(desde) && !Vazio(entrada) && std::floor(desde.toDouble()) <= std::floor(entrada.toDouble());
 }
 
+namespace {
+// What a cost line's save checks; each waits for no other's answer.
+// The user's cost objects beside every account of the unified chart.
+const QString kObjetosDoUsuarioPorConta = QStringLiteral(
+    "  FROM TOLVA_GER.Objeto_Custo O\n"
+    "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
+    "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
+    "  JOIN tolva_fis.conta_contabil cc ON 1 = 1\n"
+    "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
+    "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E\n"
+    "    ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n");
+const QString kContaDoUsuarioUnificado = QStringLiteral("SELECT /*PRG #4044*/ count(1) contador\n") + kObjetosDoUsuarioPorConta +
+                                         QStringLiteral(" WHERE F.Username = user AND O.Ativo = 1\n"
+                                                        "   AND nvl(EM.Codigo_Empenho,:Empenho) = :Empenho");
+const QString kEmpenhoDoUsuario = QStringLiteral(
+    "SELECT /*PRG #4044*/ count(1) contador\n"
+    "  FROM tolva_ger.objeto_custo_funcionario o, tolva_ger.empenho_conta e,\n"
+    "       tolva_ger.empenho p, tolva_rh.funcionario f\n"
+    " WHERE o.codigo_objeto_custo = e.codigo_objeto_custo\n"
+    "   AND e.codigo_empresa = :empresa\n"
+    "   AND e.codigo_empenho = p.codigo_empenho\n"
+    "   AND o.id_funcionario = f.id_funcionario\n"
+    "   AND f.username = user\n"
+    "   AND e.codigo_empenho = :empenho");
+const QString kObjetoDoUsuarioUnificado = QStringLiteral(
+    "SELECT /*PRG #4044*/ count(1) contador\n"
+    "  FROM TOLVA_GER.Objeto_Custo O\n"
+    "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
+    "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
+    "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
+    "  JOIN TOLVA_FIS.conta_contabil CC ON CC.Codigo_Conta_Contabil = E.Codigo_Conta_Contabil\n"
+    "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
+    " WHERE O.Codigo_Objeto_Custo = :Objeto AND F.Username = user AND O.Ativo = 1\n"
+    "   AND nvl(EM.Codigo_Empenho,:Codigo_Empenho) = :Codigo_Empenho");
+const QString kObjetoDoUsuario = QStringLiteral(
+    "SELECT /*PRG #4044*/ count(1) contador\n"
+    "  FROM TOLVA_GER.Objeto_Custo O, TOLVA_GER.Objeto_Custo_Funcionario C,\n"
+    "       TOLVA_RH.Funcionario F, TOLVA_GER.Empenho_Conta E\n"
+    " WHERE O.Codigo_Objeto_Custo = C.Codigo_Objeto_Custo\n"
+    "   AND O.Codigo_Objeto_Custo = E.Codigo_Objeto_Custo\n"
+    "   AND F.Id_Funcionario = C.Id_Funcionario\n"
+    "   AND F.Username = user\n"
+    "   AND O.Codigo_Objeto_Custo = :objeto\n"
+    "   AND E.Codigo_Empenho = :Codigo_Empenho\n"
+    "   AND E.Codigo_Empresa = :Codigo_Empresa");
+const QString kContaDoObjeto = QStringLiteral(
+    "SELECT /*PRG #4044*/ 1\n"
+    "  FROM TOLVA_FIS.Conta_Contabil_Objeto_Custo E, tolva_fis.conta_contabil cc, tolva_ger.empenho EM\n"
+    " WHERE e.Codigo_Objeto_Custo = :objeto_custo\n"
+    "   AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n"
+    "   AND cc.conta = em.codigo_empenho\n"
+    "   AND EM.Codigo_Empenho = :Codigo_Empenho");
+const QString kEmpenhoDoObjeto = QStringLiteral(
+    "SELECT /*PRG #4044*/ 1\n"
+    "  FROM TOLVA_GER.Empenho_Conta EC, TOLVA_GER.Empenho E\n"
+    " WHERE EC.Codigo_Empenho = E.Codigo_Empenho\n"
+    "   AND E.ativo = 1 AND E.tipo_empenho_financeiro = 1\n"
+    "   AND EC.Codigo_Empenho = :Codigo_Empenho\n"
+    "   AND EC.Codigo_Empresa = :Codigo_Empresa\n"
+    "   AND EC.Codigo_Objeto_Custo = :objeto_custo");
+const QString kObjetoDaContaDoUsuario =
+    QStringLiteral("SELECT /*PRG #4044*/ 1\n") + kObjetosDoUsuarioPorConta +
+    QStringLiteral(" WHERE O.Codigo_Objeto_Custo = :Objeto_Custo AND F.Username = user AND O.Ativo = 1\n"
+                   "   AND nvl(EM.Codigo_Empenho,:Codigo_Empenho) = :Codigo_Empenho");
+const QString kObjetoDoEmpenhoDoUsuario = QStringLiteral(
+    "SELECT /*PRG #4044*/ 1\n"
+    "  FROM TOLVA_GER.Objeto_Custo O, TOLVA_GER.Objeto_Custo_Funcionario C,\n"
+    "       TOLVA_GER.Empenho_Conta E, TOLVA_RH.Funcionario F\n"
+    " WHERE O.Codigo_Objeto_Custo = C.Codigo_Objeto_Custo\n"
+    "   AND O.Codigo_Objeto_Custo = E.Codigo_Objeto_Custo\n"
+    "   AND E.Codigo_Empenho = :Codigo_Empenho\n"
+    "   AND E.Codigo_Empresa = :Codigo_Empresa\n"
+    "   AND C.Codigo_Objeto_Custo = :objeto_custo\n"
+    "   AND F.Id_Funcionario = C.Id_Funcionario\n"
+    "   AND F.Username = user");
+const QString kGrupoDoEmpenho = QStringLiteral(
+    "select /*PRG #4044*/ g.tipo from tolva_ger.empenho e, tolva_ger.grupo_empenho g "
+    " where g.codigo_grupo_empenho = e.codigo_grupo_empenho "
+    "   and e.codigo_empenho = :codigo_empenho "
+    "   and g.tipo in ('D','I') ");
+const QString kMinimoDaEmpresa = QStringLiteral(
+    "SELECT /*PRG #4044*/ dias_minimo_vencimento FROM TOLVA_FIN.PARAMETROS WHERE codigo_empresa = :empresa");
+const QString kMinimoDoEmpenho = QStringLiteral(
+    "SELECT /*PRG #4044*/ nvl(min(e.dias_minimo_vencimento),-1) dias_minimo_vencimento\n"
+    "  FROM tolva_fin.parametros_empenho e, tolva_fin.parametros p, tolva_fin.titulo_pagar t\n"
+    " WHERE t.sequencial_titulo_pagar = :sequencial\n"
+    "   AND p.codigo_empresa = t.codigo_empresa\n"
+    "   AND p.id_parametro = e.id_parametro\n"
+    "   AND :codigo_empenho = e.codigo_empenho");
+} // namespace
+
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
 {
     db::TQuery &l = Q_Custo_Titulo_Pagar;
@@ -411,32 +514,46 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
     const double empenho = OuZero(l.FieldValues(QStringLiteral("CODIGO_EMPENHO")));
     auto objeto = [&] { return OuZero(l.FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO"))); };
     auto temObjeto = [&] { return !Vazio(l.FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO"))); };
+    {
+        // The checks' reads that wait for no other's answer travel
+        // together; those of a check the configuration or a refusal skips
+        // go unused.
+        const QVariantMap doObjeto{{QStringLiteral("objeto_custo"), objeto()}, {QStringLiteral("Codigo_Empenho"), empenho}};
+        const QVariantMap daEmpresa{{QStringLiteral("objeto_custo"), objeto()},
+                                    {QStringLiteral("Codigo_Empenho"), empenho},
+                                    {QStringLiteral("Codigo_Empresa"), empresa}};
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras{
+            {QStringLiteral("SELECT calculo_faturamento FROM TOLVA.CONFIG_TOLVA"), {}},
+            unificado ? std::pair<QString, U_TOLVA::Binds>{kContaDoUsuarioUnificado, {{QStringLiteral("Empenho"), empenho}}}
+                      : std::pair<QString, U_TOLVA::Binds>{kEmpenhoDoUsuario,
+                                                           {{QStringLiteral("empresa"), empresa}, {QStringLiteral("empenho"), empenho}}},
+            {unificado ? kContaDoObjeto : kEmpenhoDoObjeto, unificado ? doObjeto : daEmpresa},
+            {kGrupoDoEmpenho, {{QStringLiteral("codigo_empenho"), empenho}}},
+            {kMinimoDaEmpresa, {{QStringLiteral("empresa"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))}}},
+            {kMinimoDoEmpenho, {{QStringLiteral("sequencial"), l.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))},
+                                {QStringLiteral("codigo_empenho"), empenho}}}};
+        if (temObjeto()) {
+            leituras.append(unificado ? std::pair<QString, U_TOLVA::Binds>{kObjetoDoUsuarioUnificado,
+                                                                           {{QStringLiteral("Objeto"), objeto()},
+                                                                            {QStringLiteral("Codigo_Empenho"), empenho}}}
+                                      : std::pair<QString, U_TOLVA::Binds>{kObjetoDoUsuario,
+                                                                           {{QStringLiteral("objeto"), objeto()},
+                                                                            {QStringLiteral("Codigo_Empenho"), empenho},
+                                                                            {QStringLiteral("Codigo_Empresa"), empresa}}});
+            leituras.append({unificado ? kObjetoDaContaDoUsuario : kObjetoDoEmpenhoDoUsuario,
+                             unificado ? QVariantMap{{QStringLiteral("Objeto_Custo"), objeto()}, {QStringLiteral("Codigo_Empenho"), empenho}}
+                                       : daEmpresa});
+        }
+        U_TOLVA::AntecipaConsultas(leituras);
+    }
 
     // 1. The user's commitment and cost object.
     if (U_TOLVA::BuscaConfiguracao(QStringLiteral("calculo_faturamento")).toString() != QLatin1String("METODO_C")) {
         const double n = unificado
-            ? Primeiro(QStringLiteral(
-                           "SELECT /*PRG #4044*/ count(1) contador\n"
-                           "  FROM TOLVA_GER.Objeto_Custo O\n"
-                           "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
-                           "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
-                           "  JOIN tolva_fis.conta_contabil cc ON 1 = 1\n"
-                           "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
-                           "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E\n"
-                           "    ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n"
-                           " WHERE F.Username = user AND O.Ativo = 1\n"
-                           "   AND nvl(EM.Codigo_Empenho,:Empenho) = :Empenho"),
+            ? Primeiro(kContaDoUsuarioUnificado,
                        {{QStringLiteral("Empenho"), empenho}})
                   .toDouble()
-            : Primeiro(QStringLiteral("SELECT /*PRG #4044*/ count(1) contador\n"
-                                      "  FROM tolva_ger.objeto_custo_funcionario o, tolva_ger.empenho_conta e,\n"
-                                      "       tolva_ger.empenho p, tolva_rh.funcionario f\n"
-                                      " WHERE o.codigo_objeto_custo = e.codigo_objeto_custo\n"
-                                      "   AND e.codigo_empresa = :empresa\n"
-                                      "   AND e.codigo_empenho = p.codigo_empenho\n"
-                                      "   AND o.id_funcionario = f.id_funcionario\n"
-                                      "   AND f.username = user\n"
-                                      "   AND e.codigo_empenho = :empenho"),
+            : Primeiro(kEmpenhoDoUsuario,
                        {{QStringLiteral("empresa"), empresa}, {QStringLiteral("empenho"), empenho}})
                   .toDouble();
         if (n == 0 && !unificado)
@@ -445,29 +562,10 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
             Recusa(QStringLiteral("Conta Contábil Inexistente ou não permitida para o usuário!"), ui::mtWarning);
         if (temObjeto()) {
             const double m = unificado
-                ? Primeiro(QStringLiteral(
-                               "SELECT /*PRG #4044*/ count(1) contador\n"
-                               "  FROM TOLVA_GER.Objeto_Custo O\n"
-                               "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
-                               "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
-                               "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
-                               "  JOIN TOLVA_FIS.conta_contabil CC ON CC.Codigo_Conta_Contabil = E.Codigo_Conta_Contabil\n"
-                               "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
-                               " WHERE O.Codigo_Objeto_Custo = :Objeto AND F.Username = user AND O.Ativo = 1\n"
-                               "   AND nvl(EM.Codigo_Empenho,:Codigo_Empenho) = :Codigo_Empenho"),
+                ? Primeiro(kObjetoDoUsuarioUnificado,
                            {{QStringLiteral("Objeto"), objeto()}, {QStringLiteral("Codigo_Empenho"), empenho}})
                       .toDouble()
-                : Primeiro(QStringLiteral(
-                               "SELECT /*PRG #4044*/ count(1) contador\n"
-                               "  FROM TOLVA_GER.Objeto_Custo O, TOLVA_GER.Objeto_Custo_Funcionario C,\n"
-                               "       TOLVA_RH.Funcionario F, TOLVA_GER.Empenho_Conta E\n"
-                               " WHERE O.Codigo_Objeto_Custo = C.Codigo_Objeto_Custo\n"
-                               "   AND O.Codigo_Objeto_Custo = E.Codigo_Objeto_Custo\n"
-                               "   AND F.Id_Funcionario = C.Id_Funcionario\n"
-                               "   AND F.Username = user\n"
-                               "   AND O.Codigo_Objeto_Custo = :objeto\n"
-                               "   AND E.Codigo_Empenho = :Codigo_Empenho\n"
-                               "   AND E.Codigo_Empresa = :Codigo_Empresa"),
+                : Primeiro(kObjetoDoUsuario,
                            {{QStringLiteral("objeto"), objeto()},
                             {QStringLiteral("Codigo_Empenho"), empenho},
                             {QStringLiteral("Codigo_Empresa"), empresa}})
@@ -483,20 +581,9 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
 
     // 2. Commitment and cost object belong together.
     const bool juntos = unificado
-        ? Existe(QStringLiteral("SELECT /*PRG #4044*/ 1\n"
-                                "  FROM TOLVA_FIS.Conta_Contabil_Objeto_Custo E, tolva_fis.conta_contabil cc, tolva_ger.empenho EM\n"
-                                " WHERE e.Codigo_Objeto_Custo = :objeto_custo\n"
-                                "   AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n"
-                                "   AND cc.conta = em.codigo_empenho\n"
-                                "   AND EM.Codigo_Empenho = :Codigo_Empenho"),
+        ? Existe(kContaDoObjeto,
                  {{QStringLiteral("objeto_custo"), objeto()}, {QStringLiteral("Codigo_Empenho"), empenho}})
-        : Existe(QStringLiteral("SELECT /*PRG #4044*/ 1\n"
-                                "  FROM TOLVA_GER.Empenho_Conta EC, TOLVA_GER.Empenho E\n"
-                                " WHERE EC.Codigo_Empenho = E.Codigo_Empenho\n"
-                                "   AND E.ativo = 1 AND E.tipo_empenho_financeiro = 1\n"
-                                "   AND EC.Codigo_Empenho = :Codigo_Empenho\n"
-                                "   AND EC.Codigo_Empresa = :Codigo_Empresa\n"
-                                "   AND EC.Codigo_Objeto_Custo = :objeto_custo"),
+        : Existe(kEmpenhoDoObjeto,
                  {{QStringLiteral("objeto_custo"), objeto()},
                   {QStringLiteral("Codigo_Empenho"), empenho},
                   {QStringLiteral("Codigo_Empresa"), empresa}});
@@ -508,28 +595,9 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
     // 3. The user's cost object for this commitment.
     if (temObjeto()) {
         const bool doUsuario = unificado
-            ? Existe(QStringLiteral(
-                         "SELECT /*PRG #4044*/ 1\n"
-                         "  FROM TOLVA_GER.Objeto_Custo O\n"
-                         "  JOIN TOLVA_GER.Objeto_Custo_Funcionario C ON C.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo\n"
-                         "  JOIN TOLVA_RH.Funcionario F ON F.Id_Funcionario = C.Id_Funcionario\n"
-                         "  JOIN tolva_fis.conta_contabil cc ON 1 = 1\n"
-                         "  JOIN tolva_ger.empenho EM ON EM.codigo_empenho = cc.conta\n"
-                         "  LEFT JOIN TOLVA_FIS.Conta_Contabil_Objeto_Custo E\n"
-                         "    ON E.Codigo_Objeto_Custo = O.Codigo_Objeto_Custo AND E.Codigo_Conta_Contabil = cc.Codigo_Conta_Contabil\n"
-                         " WHERE O.Codigo_Objeto_Custo = :Objeto_Custo AND F.Username = user AND O.Ativo = 1\n"
-                         "   AND nvl(EM.Codigo_Empenho,:Codigo_Empenho) = :Codigo_Empenho"),
+            ? Existe(kObjetoDaContaDoUsuario,
                      {{QStringLiteral("Objeto_Custo"), objeto()}, {QStringLiteral("Codigo_Empenho"), empenho}})
-            : Existe(QStringLiteral("SELECT /*PRG #4044*/ 1\n"
-                                    "  FROM TOLVA_GER.Objeto_Custo O, TOLVA_GER.Objeto_Custo_Funcionario C,\n"
-                                    "       TOLVA_GER.Empenho_Conta E, TOLVA_RH.Funcionario F\n"
-                                    " WHERE O.Codigo_Objeto_Custo = C.Codigo_Objeto_Custo\n"
-                                    "   AND O.Codigo_Objeto_Custo = E.Codigo_Objeto_Custo\n"
-                                    "   AND E.Codigo_Empenho = :Codigo_Empenho\n"
-                                    "   AND E.Codigo_Empresa = :Codigo_Empresa\n"
-                                    "   AND C.Codigo_Objeto_Custo = :objeto_custo\n"
-                                    "   AND F.Id_Funcionario = C.Id_Funcionario\n"
-                                    "   AND F.Username = user"),
+            : Existe(kObjetoDoEmpenhoDoUsuario,
                      {{QStringLiteral("objeto_custo"), objeto()},
                       {QStringLiteral("Codigo_Empenho"), empenho},
                       {QStringLiteral("Codigo_Empresa"), empresa}});
@@ -538,10 +606,7 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
     }
 
     // 4. Commitment group.
-    if (!Existe(QStringLiteral("select /*PRG #4044*/ g.tipo from tolva_ger.empenho e, tolva_ger.grupo_empenho g "
-                               " where g.codigo_grupo_empenho = e.codigo_grupo_empenho "
-                               "   and e.codigo_empenho = :codigo_empenho "
-                               "   and g.tipo in ('D','I') "),
+    if (!Existe(kGrupoDoEmpenho,
                 {{QStringLiteral("codigo_empenho"), empenho}}))
         Recusa(QStringLiteral("O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"),
                ui::mtError);
@@ -551,16 +616,11 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
         const QVariant vencimento = T().FieldValues(QStringLiteral("DATA_VENCIMENTO"));
         const QVariant emissao = T().FieldValues(QStringLiteral("DATA_EMISSAO"));
         const QVariant minimoEmpresa = Primeiro(
-            QStringLiteral("SELECT /*PRG #4044*/ dias_minimo_vencimento FROM TOLVA_FIN.PARAMETROS WHERE codigo_empresa = :empresa"),
+            kMinimoDaEmpresa,
             {{QStringLiteral("empresa"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))}});
         double minimo = Vazio(T().FieldValues(QStringLiteral("DATA_BAIXA"))) ? OuZero(minimoEmpresa) : 0.0;
         const double doEmpenho =
-            Primeiro(QStringLiteral("SELECT /*PRG #4044*/ nvl(min(e.dias_minimo_vencimento),-1) dias_minimo_vencimento\n"
-                                    "  FROM tolva_fin.parametros_empenho e, tolva_fin.parametros p, tolva_fin.titulo_pagar t\n"
-                                    " WHERE t.sequencial_titulo_pagar = :sequencial\n"
-                                    "   AND p.codigo_empresa = t.codigo_empresa\n"
-                                    "   AND p.id_parametro = e.id_parametro\n"
-                                    "   AND :codigo_empenho = e.codigo_empenho"),
+            Primeiro(kMinimoDoEmpenho,
                      {{QStringLiteral("sequencial"), l.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))},
                       {QStringLiteral("codigo_empenho"), empenho}})
                 .toDouble();

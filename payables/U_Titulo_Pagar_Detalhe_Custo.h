@@ -83,6 +83,8 @@ private:
     void Recusa(const QString &mensagem, ui::TMsgDlgType tipo);
     void Regenera();
     bool m_pendente = false;
+    int m_totaisLidos = 0;   // openings of the totals, for a reopening that one just made needless
+    int m_totaisDaInsercao = -1;   // the opening a new line's insertion made
 };
 
 class TF_Titulo_Pagar_Detalhe_Custo : public frame::TF_DetailGrid2 {

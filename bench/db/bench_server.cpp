@@ -266,8 +266,11 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         std::vector<Sent> sent;
-        db::SetServerStatementHook([&sent](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
+        const bool show = n == 0 && qEnvironmentVariableIsSet("BENCH_SHOW_STATEMENTS");
+        db::SetServerStatementHook([&sent, show](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
             sent.push_back({sql, params});
+            if (show)
+                std::fprintf(stderr, "%5lld  %s\n", qlonglong(db::ServerRoundTrips()), sql.simplified().left(150).constData());
         });
         const qint64 trips = db::ServerRoundTrips();
         auto t0 = std::chrono::steady_clock::now();

@@ -302,6 +302,20 @@ db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql,
     return query.get();
 }
 
+void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem)
+{
+    std::vector<std::unique_ptr<db::TQuery>> queries;
+    std::vector<db::TQuery *> ahead = tambem;
+    for (const auto &[sql, binds] : consultas) {
+        auto q = std::make_unique<db::TQuery>(QStringLiteral("data_base"));
+        q->SQL().SetText(sql);
+        BindAll(*q, binds);
+        ahead.push_back(q.get());
+        queries.push_back(std::move(q));
+    }
+    db::TQuery::OpenAhead(ahead);
+}
+
 int EntidadeAtiva(double idEntidade)
 {
     auto q = NovaConsulta({QStringLiteral(" select ativa "), QStringLiteral("   from tolva_ven.entidade "),

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -61,6 +63,11 @@ void AlternaTrechosSQL(db::TQuery &query, const QStringList &nomes, bool ligar);
 void SubstituiTextoSQL(db::TQuery &query, const QString &procura, const QString &substitui);
 // A new open query on "Data_Base" with the text as one line; the caller owns it.
 db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql, const Binds &binds = {});
+// Queries that the routine opens next through AbreConsulta (the same text
+// and binds), none of them waiting for another's rows: they travel to the
+// database together, and each AbreConsulta then finds its rows there.
+// Queries of the routine's own (`tambem`), their binds set, may go with them.
+void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem = {});
 
 int EntidadeAtiva(double idEntidade);
 int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoFornecedor, const QString &numeroTitulo,

@@ -131,6 +131,16 @@ public:
         return Prepare(SqlStatement{sql, bindNames, ClassifyStatement(sql)}, persistent);
     }
 
+    // Statements of this connection about to run in the current action, each
+    // with its values: an engine for which every statement costs a round
+    // trip sends them together now, and a later Execute of one of them with
+    // the same values takes the answer that came, as long as nothing else
+    // went to the database in between and the action goes on; otherwise it
+    // runs as it always does. For reads without side effects only: a
+    // statement sent ahead may never be asked for.
+    using Ahead = std::vector<std::pair<Statement *, std::function<QVariant(const QString &upperName)>>>;
+    virtual void SendAhead(const Ahead &) {}
+
     // The values of a statement's binds as this engine takes them. typeOf
     // tells the type of the value bound to a name; an engine that needs no
     // types never asks it.

@@ -61,6 +61,9 @@ void PgConnection::ExecuteNative(const QString &sql)
     QByteArray utf8 = sql.toUtf8();
     if (g_statementHook)
         g_statementHook(utf8, {});
+    // A command may write, or undo what was written: reads sent ahead of
+    // it are not what a fresh one would read after it.
+    m_ahead.clear();
     if (Defer(utf8))
         return;
     BeforeSchemaChange(utf8);

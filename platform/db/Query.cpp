@@ -199,6 +199,30 @@ void TQuery::Prepare()
     RegisterWith(db);
 }
 
+void TQuery::OpenAhead(const std::vector<TQuery *> &queries)
+{
+    Connection *c = nullptr;
+    Connection::Ahead ahead;
+    for (TQuery *q : queries) {
+        if (!q || q->Active())
+            continue;
+        TDatabase *db = q->DatabaseObject();
+        if (!db)
+            continue;
+        try {
+            q->Prepare();
+        } catch (const rtl::Exception &) {
+            continue;
+        }
+        if (!q->m_stmt || !q->m_translation->steps[0].returnsRows || (c && c != &db->Connection_()))
+            continue;
+        c = &db->Connection_();
+        ahead.emplace_back(q->m_stmt.get(), CheckedValues(q->MakeBinds().get));
+    }
+    if (ahead.size() > 1)
+        c->SendAhead(ahead);
+}
+
 void TQuery::Unprepare()
 {
     // An open result keeps its rows.

@@ -33,6 +33,12 @@ public:
 
     void Prepare();
     void Unprepare();
+    // Queries that the caller opens next, in this action, with the values
+    // they hold now and none of them depending on another's rows: their
+    // statements travel to the database together (see
+    // Connection::SendAhead). Opening them stays the caller's; one whose
+    // text cannot be prepared fails there.
+    static void OpenAhead(const std::vector<TQuery *> &queries);
     bool Prepared() const { return m_stmt != nullptr; }
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }

@@ -826,3 +826,162 @@ TEST_F(Server, TheSessionsUserReadFromDualAloneNeedsNoRoundTrip)
     }
     base.SetHandle(nullptr);
 }
+
+namespace {
+
+// Reads a routine sends ahead of opening them: each open takes the answer
+// that came with the others, unless something that may have changed it
+// went in between, and a read that failed there fails at its own open.
+class ServerAhead : public Server {
+protected:
+    void SetUp() override
+    {
+        Server::SetUp();
+        if (IsSkipped())
+            return;
+        base = std::make_unique<db::TDatabase>(QStringLiteral("Data_Base_Adiante"));
+        base->SetHandle(c.get());
+        db::SetServerStatementHook([this](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &) {
+            sent << QString::fromUtf8(sql);
+        });
+    }
+    void TearDown() override
+    {
+        db::SetServerStatementHook(nullptr);
+        if (base)
+            base->SetHandle(nullptr);
+    }
+    std::unique_ptr<db::TQuery> Query(const QString &oracle, const QVariant &id = {})
+    {
+        auto q = std::make_unique<db::TQuery>();
+        q->Database = base.get();
+        q->SQL().SetText(oracle);
+        if (id.isValid())
+            q->ParamByName(QStringLiteral("ID")).SetValue(id);
+        return q;
+    }
+    static QString First(db::TQuery &q)
+    {
+        q.Open();
+        const QString value = q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
+        q.Close();
+        return value;
+    }
+    // How often a text containing `part` went to the server.
+    qsizetype Sent(const QString &part) const
+    {
+        return std::count_if(sent.begin(), sent.end(), [&](const QString &s) { return s.contains(part, Qt::CaseInsensitive); });
+    }
+    std::unique_ptr<db::TDatabase> base;
+    QStringList sent;
+    const QString byId = QStringLiteral("SELECT NOME FROM TST.PAI WHERE ID = :ID");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM TST.FILHO");
+};
+
+} // namespace
+
+TEST_F(ServerAhead, AnOpenTakesTheAnswerSentAheadOnlyWhileNothingCouldHaveChangedIt)
+{
+    const struct {
+        const char *between;   // what happens after the reads went ahead
+        const char *first;     // what the first read then gives
+        bool sentAgain;        // it went to the server again for it
+    } cases[] = {
+        {"nothing", "um", false},
+        {"another read", "um", false},
+        {"own write", "escrito", true},
+        {"other session's commit, action ended", "deles", true},
+    };
+    auto other = Second();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.between);
+        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
+        QCoreApplication::sendPostedEvents();
+        auto one = Query(byId, 1), two = Query(byId, 2), children = Query(count);
+        db::TQuery::OpenAhead({one.get(), two.get(), children.get()});
+        sent.clear();
+        const QString between = QString::fromLatin1(k.between);
+        if (between == QLatin1String("another read")) {
+            auto read = Query(QStringLiteral("SELECT ID FROM TST.FILHO WHERE ID = :ID"), 10);
+            EXPECT_EQ(First(*read), QStringLiteral("10"));
+        } else if (between == QLatin1String("own write")) {
+            auto write = Query(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1);
+            write->ExecSQL();
+        } else if (between.startsWith(QLatin1String("other session"))) {
+            Native{*other}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'deles' WHERE id = 1"));
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_EQ(First(*one), QString::fromLatin1(k.first));
+        EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")) > 0, k.sentAgain);
+        // A value changed since it went ahead is read with the new value.
+        two->ParamByName(QStringLiteral("ID")).SetValue(1);
+        EXPECT_EQ(First(*two), QString::fromLatin1(k.first));
+        EXPECT_EQ(First(*children), QStringLiteral("1"));
+        // Taken once: opened again, it is read afresh.
+        sent.clear();
+        EXPECT_EQ(First(*children), QStringLiteral("1"));
+        EXPECT_EQ(Sent(QStringLiteral("FROM TST.FILHO")), 1);
+    }
+}
+
+// Inside the caller's transaction a read of the batch that fails undoes
+// only itself: the server skips the rest of the batch, which runs when
+// asked for (once), and the transaction goes on with what it wrote.
+// Outside it, the others of the batch keep their answers.
+TEST_F(ServerAhead, AFailingReadSentAheadFailsAtItsOwnOpenAndTheRestRunsOnce)
+{
+    c->ExecuteNative(QStringLiteral(
+        "CREATE SEQUENCE tst.sq_adiante; "
+        "CREATE FUNCTION tst.conta(x numeric) RETURNS numeric VOLATILE LANGUAGE sql AS 'SELECT nextval(''tst.sq_adiante'') + x * 0'"));
+    auto other = Second();
+    auto drawn = [&] { return Native{*other}.Value(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM tst.sq_adiante")).toLongLong(); };
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside one");
+        QCoreApplication::sendPostedEvents();
+        if (inTransaction) {
+            c->Begin();
+            Native{*c}.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (5, 'cinco')"));
+        }
+        auto before = Query(byId, 5), failing = Query(QStringLiteral("SELECT 1 / (ID - ID) FROM TST.PAI WHERE ID = :ID"), 1);
+        auto after = Query(QStringLiteral("SELECT TST.CONTA(:ID) N FROM DUAL"), 0);
+        for (db::TQuery *q : {before.get(), failing.get(), after.get()})
+            q->Prepare();
+        const qint64 start = drawn();
+        db::TQuery::OpenAhead({before.get(), failing.get(), after.get()});
+        // Skipped with the failure inside the transaction; run outside it.
+        EXPECT_EQ(drawn(), start + (inTransaction ? 0 : 1));
+        // The row the transaction wrote (committed by the first turn).
+        EXPECT_EQ(First(*before), QStringLiteral("cinco"));
+        const QString error = errorOf([&] { failing->Open(); });
+        EXPECT_TRUE(error.startsWith(QLatin1String("ORA-01476"))) << error.toStdString();
+        failing->Close();
+        // Either way the open draws one number in all.
+        EXPECT_EQ(First(*after).toLongLong(), start + 1);
+        EXPECT_EQ(drawn(), start + 1);
+        if (inTransaction) {
+            c->Commit();
+            EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 5")).toString(), QStringLiteral("cinco"));
+        }
+    }
+}
+
+// Answers that came before the connection went are no save: the
+// transaction still fails whole at its commit, nothing of it written.
+TEST_F(ServerAhead, ALostConnectionAfterReadsWentAheadStillFailsTheTransaction)
+{
+    auto other = Second();
+    const qint64 pid = Native{*c}.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    c->Begin();
+    Native{*c}.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (6, 'seis')"));
+    auto one = Query(byId, 6), children = Query(count);
+    db::TQuery::OpenAhead({one.get(), children.get()});
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+    try {
+        First(*one);
+    } catch (const db::EDatabaseError &) {
+        // Either way: the commit below is what tells the save.
+    }
+    EXPECT_THROW(c->Commit(), db::EDatabaseError);
+    c->Rollback();
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.pai WHERE id = 6")).toLongLong(), 0);
+}

@@ -9,6 +9,8 @@ namespace db::pg {
 
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
+    // It may write: what was read ahead may no longer be what it reads.
+    m_ahead.clear();
     BeforeSchemaChange(p.sql);
     FinishReading();
     m_timedOut = false;
@@ -151,6 +153,184 @@ std::vector<std::shared_ptr<PGresult>> PgConnection::PipelineAnswers(int command
         }
     });
     return answers;
+}
+
+} // namespace db::pg
+
+namespace db::pg {
+
+namespace {
+
+// A statement's answer sent ahead is found by its text and its values as
+// they travelled.
+QByteArray aheadKey(const Prepared &p, const Values &v)
+{
+    QByteArray key = p.name;
+    for (size_t i = 0; i < v.pointers.size(); ++i) {
+        key += v.pointers[i] ? '\1' : '\0';
+        if (v.pointers[i])
+            key += QByteArray::number(qsizetype(v.texts[i].size())) + ':' + v.texts[i];
+    }
+    return key;
+}
+
+} // namespace
+
+void PgConnection::SendAhead(const Ahead &statements)
+{
+    m_ahead.clear();
+    quint64 action = 0;
+    if (!rtl::KeepForAction(action))
+        return;
+    struct Planned {
+        std::shared_ptr<const Prepared> p;
+        Values values;
+        QByteArray key;
+    };
+    std::vector<Planned> planned;
+    for (const auto &[statement, value] : statements) {
+        auto *s = dynamic_cast<PgStatement *>(statement);
+        if (!s || !s->MayGoAhead())
+            continue;
+        // One whose values cannot travel fails at its own Execute.
+        try {
+            QVariantList values;
+            Planned one;
+            one.p = s->Planned(value, values);
+            one.values = valuesOf(one.p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+            one.key = aheadKey(*one.p, one.values);
+            planned.push_back(std::move(one));
+        } catch (const rtl::Exception &) {
+        }
+    }
+    if (planned.size() < 2)
+        return;
+    FinishReading();
+    Ready();
+    m_timedOut = false;
+    SyncSession();
+    if (g_statementHook)
+        for (const Planned &one : planned) {
+            std::vector<std::optional<QByteArray>> sent;
+            for (size_t i = 0; i < one.values.pointers.size(); ++i)
+                sent.push_back(one.values.pointers[i] ? std::optional<QByteArray>(one.values.texts[i]) : std::nullopt);
+            g_statementHook(one.p->sql, sent);
+        }
+    // Inside the caller's transaction each runs under a savepoint of its
+    // own, so that a failure undoes only that one; the server skips the
+    // rest of the batch then, and those run again when asked for. Outside
+    // it, each is a transaction of its own: one failing leaves the others.
+    const bool guarded = m_begun && TransactionOpen();
+    QByteArrayList ahead = m_deferred;
+    DropDeferred();
+    // The first query of a pipeline inherits the row-by-row reading of the
+    // statement read so before it, and its rows would not come whole: an
+    // empty command, which returns none, takes it.
+    if (ahead.isEmpty() && !guarded)
+        ahead << QByteArray();
+    if (!PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    const int ending = QueueReadEnd();
+    auto command = [this](const char *text) {
+        return PQsendQueryParams(m_conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    };
+    bool sent = true;
+    for (const QByteArray &c : ahead)
+        sent = sent && command(c.constData());
+    for (const Planned &one : planned) {
+        const Values &v = one.values;
+        sent = sent && (!guarded || command("SAVEPOINT oracle_statement"))
+               && PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
+                                      v.lengths.data(), v.formats.data(), 0)
+               && (guarded ? command("RELEASE SAVEPOINT oracle_statement") : PQpipelineSync(m_conn) != 0);
+    }
+    sent = sent && (!guarded || PQpipelineSync(m_conn));
+    ++g_roundTrips;
+    ReadEndAnswers(ending);
+    // The first answer of each command and the rest up to its end; false
+    // when the connection went or nothing more came.
+    auto answer = [this](Result &first) {
+        first.Reset(Receive());
+        if (!first.r)
+            return false;
+        while (PGresult *rest = Receive())
+            PQclear(rest);
+        return true;
+    };
+    auto synced = [this] {
+        Result r(Receive());
+        return r.r && PQresultStatus(r.r) == PGRES_PIPELINE_SYNC;
+    };
+    QString failure;   // of a command held back, which the caller's next statement would have met
+    bool failed = false;
+    Result r;
+    for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
+        sent = answer(r);
+        if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && failure.isEmpty())
+            failure = ErrorOf(r.r);
+    }
+    std::map<QByteArray, AheadAnswer> answers;
+    for (const Planned &one : planned) {
+        if (!sent)
+            break;
+        if (guarded && (!(sent = answer(r)) || PQresultStatus(r.r) != PGRES_COMMAND_OK)) {
+            // Skipped: a statement before it failed.
+            if (sent && (!(sent = answer(r)) || !(sent = answer(r))))
+                break;
+            continue;
+        }
+        if (!(sent = answer(r)))
+            break;
+        const ExecStatusType s = PQresultStatus(r.r);
+        AheadAnswer a;
+        if (s == PGRES_TUPLES_OK)
+            a.rows.reset(r.Release());
+        else if (s != PGRES_PIPELINE_ABORTED) {
+            a.error = ErrorOf(r.r, one.p->sql);
+            failed = true;
+        }
+        if (s != PGRES_PIPELINE_ABORTED)
+            answers.insert_or_assign(one.key, std::move(a));
+        sent = guarded ? answer(r) : synced();
+    }
+    if (sent && guarded)
+        sent = synced();
+    PQexitPipelineMode(m_conn);
+    if (!Alive())
+        return;   // the next statement finds the connection lost, and what that costs its transaction
+    if (failed && guarded) {
+        ++g_roundTrips;
+        PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+    }
+    if (!failure.isEmpty())
+        throw EDatabaseError(failure);
+    if (!sent)
+        return;
+    m_ahead = std::move(answers);
+    m_aheadAction = action;
+}
+
+bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Result &rows)
+{
+    if (m_ahead.empty())
+        return false;
+    // What may have written since (any statement but a query read through
+    // a cursor, any command) clears them; a change of the session's state
+    // or the action's end, as a lost connection, make a fresh reading the
+    // only right one.
+    if (rtl::CurrentAction() != m_aheadAction || !Alive()) {
+        m_ahead.clear();
+        return false;
+    }
+    auto it = m_ahead.find(aheadKey(p, valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)))));
+    if (it == m_ahead.end())
+        return false;
+    AheadAnswer a = std::move(it->second);
+    m_ahead.erase(it);
+    if (!a.error.isEmpty())
+        throw EDatabaseError(a.error);
+    rows.Reset(a.rows.release());
+    return true;
 }
 
 } // namespace db::pg

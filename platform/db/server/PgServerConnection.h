@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QObject>
 #include <libpq-fe.h>
+#include <map>
 #include <memory>
 
 namespace db::pg {
@@ -103,6 +104,16 @@ public:
         while (PGresult *r = NextResult())
             PQclear(r);
     }
+    // Reads sent together in one round trip ahead of their Execute; their
+    // answers wait here while nothing that may write goes to the server and
+    // the action lasts (a query read through a cursor may go meanwhile: it
+    // writes nothing). TakeAhead gives the rows of one, raises the failure
+    // that one met, or gives false (not sent ahead, or no longer valid).
+    void SendAhead(const Ahead &statements) override;
+    bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
+    // The statement as prepared here while answers sent ahead wait.
+    std::shared_ptr<const Prepared> SentAhead(const QString &sql) { return m_ahead.empty() ? nullptr : m_prepared.Find(sql); }
+    void ForgetAhead() { m_ahead.clear(); }
     // A statement reading rows, which must finish before another is sent.
     PgStatement *m_reading = nullptr;
     void FinishReading();
@@ -157,6 +168,7 @@ public:
     // session table made on first use is a write): it is read here from
     // now on.
     void ReadHere(const QByteArray &sql) { m_readHere.insert(sql); }
+    bool ReadsHere(const QByteArray &sql) const { return m_readHere.contains(sql); }
     // A cursor of this session outlives a commit only when held; the
     // reading session's never sees one.
     bool HoldsCursors() const { return !m_owner; }
@@ -287,6 +299,15 @@ private:
     // command; ends too when the connection went or nothing more can come.
     void PipelineResults(const std::function<void(int command, PGresult *r)> &each);
     void EndStatement();
+    struct AheadAnswer {
+        struct Free {
+            void operator()(PGresult *r) const { PQclear(r); }
+        };
+        std::unique_ptr<PGresult, Free> rows;
+        QString error;
+    };
+    std::map<QByteArray, AheadAnswer> m_ahead;   // by statement and values as sent
+    quint64 m_aheadAction = 0;
     bool m_pipelined = false;        // the statement sent travels in a pipeline
     bool m_guarded = false;          // and runs under its savepoint
     bool m_statementDone = true;     // every result of the statement sent was read

@@ -42,9 +42,23 @@ public:
             return values;
         };
         if (m_throughCursor) {
+            if (const std::shared_ptr<const Prepared> ahead = m_c.SentAhead(m_sql);
+                ahead && m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
+                // Its rows came whole with others sent ahead: read as a
+                // cursor that has reached its end.
+                m_received = PQntuples(m_result.r);
+                m_row = 0;
+                return;
+            }
+        }
+        if (m_throughCursor) {
             const QByteArray sql = m_sql.toUtf8();
             for (;;) {
                 PgConnection &on = m_c.CursorSession(sql);
+                // One the reading session refused writes: what was read
+                // ahead may no longer be what it reads.
+                if (&on == &m_c && m_c.ReadsHere(sql))
+                    m_c.ForgetAhead();
                 const std::shared_ptr<const Prepared> prepared = m_c.DescribeForCursor(m_sql);
                 const Prepared &p = *prepared;
                 const QVariantList values = valuesOf(p);
@@ -142,6 +156,18 @@ public:
         m_result.Reset(nullptr);
         m_first = false;
     }
+    // What Execute sends: the statement as the server has it prepared, and
+    // the values of its parameters.
+    std::shared_ptr<const Prepared> Planned(const std::function<QVariant(const QString &)> &value, QVariantList &values)
+    {
+        std::shared_ptr<const Prepared> p = m_c.PrepareOnServer(m_sql);
+        for (int i = 0; i < int(p->paramTypes.size()); ++i)
+            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        return p;
+    }
+    // Rows that a grid reads as it needs, and not a value answered here:
+    // one that may be sent ahead.
+    bool MayGoAhead() const { return m_throughCursor && m_local == SessionValue::None; }
     int ColumnCount() const override { return m_columns; }
     QString ColumnName(int column) const override { return m_names.value(column); }
     QByteArray ColumnDeclaration(int column) const override { return m_declarations.value(column); }

@@ -61,17 +61,33 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
         Fail(nullptr);
     const int ended = QueueReadEnd();
     const int released = QueueCommands(release);
-    const bool sent = PQsendPrepare(m_conn, p->name.constData(), utf8.constData(), 0, nullptr)
-                      && PQsendDescribePrepared(m_conn, p->name.constData()) && PQpipelineSync(m_conn);
+    // Inside the caller's transaction a statement the server refuses
+    // undoes only itself, as when it runs.
+    const bool inside = !m_readOpen && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    auto guard = [&](const char *command) {
+        return !inside || PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    const bool sent = guard("SAVEPOINT oracle_statement") && PQsendPrepare(m_conn, p->name.constData(), utf8.constData(), 0, nullptr)
+                      && PQsendDescribePrepared(m_conn, p->name.constData()) && guard("RELEASE SAVEPOINT oracle_statement")
+                      && PQpipelineSync(m_conn);
     ReadEndAnswers(ended);
     if (released)
         PipelineAnswers(released);
-    std::vector<std::shared_ptr<PGresult>> answers = sent ? PipelineAnswers(2) : std::vector<std::shared_ptr<PGresult>>();
+    const int first = inside ? 1 : 0;
+    std::vector<std::shared_ptr<PGresult>> answers =
+        sent ? PipelineAnswers(2 + 2 * first) : std::vector<std::shared_ptr<PGresult>>();
     PQexitPipelineMode(m_conn);
-    if (answers.size() < 2)
+    if (answers.size() < size_t(2 + 2 * first))
         Fail(nullptr);
-    if (PQresultStatus(answers[0].get()) != PGRES_COMMAND_OK)
-        Fail(answers[0].get(), utf8);
+    answers.erase(answers.begin(), answers.begin() + first);
+    if (PQresultStatus(answers[0].get()) != PGRES_COMMAND_OK) {
+        const QString error = ErrorOf(answers[0].get(), utf8);
+        if (inside && Alive()) {
+            ++g_roundTrips;
+            PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+        }
+        throw EDatabaseError(error);
+    }
     // The types the server gave the parameters: a date travels as days.
     p->description = answers[1];
     if (PQresultStatus(p->description.get()) != PGRES_COMMAND_OK)
@@ -142,6 +158,8 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
         }
         auto it = m_tableColumns.find(table);
         if (it == m_tableColumns.end()) {
+            // A read of the catalogue writes nothing: reads sent ahead stand.
+            auto ahead = std::move(m_ahead);
             QHash<int, QString> columns;
             try {
                 const QList<QVariantList> rows = RowsOf(QStringLiteral(
@@ -156,6 +174,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
             } catch (const EDatabaseError &) {
                 // Unknown origins only leave the checks that rely on them out.
             }
+            m_ahead = std::move(ahead);
             it = m_tableColumns.insert(table, columns);
         }
         origins << it->value(PQftablecol(description, i));
