@@ -695,6 +695,13 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
         PQfinish(piso);
         return;
     }
+    // The floor plans and reads the statement under the settings the
+    // module's sessions have: without them the server compiles the larger
+    // plans (JIT), which the module never waits for.
+    const QByteArray ajustes = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, DMY'; SET jit = off")
+                                   .arg(db::PostgresSearchPath())
+                                   .toUtf8();
+    PQclear(PQexec(piso, ajustes.constData()));
     std::vector<double> razoes, razoesPiso;
     double arquivoMs = 0, pisoArquivoMs = 0, servidorMs = 0, pisoServidorMs = 0;
     int vez = 0, linhas = 0;
