@@ -744,6 +744,24 @@ TEST_F(ServerWalk, DatasetsReadSideBySideAndOneThatWritesIsReadWhereItWrites)
     c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.grava(numeric)"));
 }
 
+// A change of the schema does not wait for the session's own half-read
+// walk, whose share lock it would wait for until the lock time-out: the
+// walk takes its remaining rows first and goes on with them.
+TEST_F(ServerWalk, AChangeOfTheSchemaDoesNotWaitForTheSessionsOwnWalk)
+{
+    auto q = Open(kWalk);
+    EXPECT_EQ(q->MoveBy(30), 30);
+    EXPECT_EQ(ReadingState(), QStringLiteral("idle in transaction"));
+    c->ExecuteNative(QStringLiteral("ALTER TABLE tst.linha ADD COLUMN extra numeric"));
+    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    EXPECT_EQ(q->FetchedCount(), 1000);
+    const auto [keys, names] = WalkOn(*q);
+    EXPECT_EQ(keys.size(), 970);
+    EXPECT_TRUE(names);
+    q->Close();
+    c->ExecuteNative(QStringLiteral("ALTER TABLE tst.linha DROP COLUMN extra"));
+}
+
 // A query that fails further on fails where the walk reaches it, whether
 // or not a statement ran on the session meanwhile; the statement runs, and
 // nothing of the failure stays with the session.
