@@ -682,6 +682,29 @@ TEST_F(ServerWalk, TheReadingEndsWhenNoDatasetHasRowsLeft)
     }
 }
 
+// A dataset opened once the others have given all their rows reads in a
+// transaction of its own, even with no return to the event loop between:
+// the one before ends with its declaration, not years later.
+TEST_F(ServerWalk, ADatasetOpenedOnceTheOthersEndedReadsInATransactionOfItsOwn)
+{
+    auto started = [&] {
+        return Theirs(QStringLiteral("SELECT xact_start::text FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                     "AND datname = current_database()"))
+            .toString();
+    };
+    auto first = Open(kWalk);
+    EXPECT_EQ(WalkOn(*first).first.size(), 1000);
+    const QString before = started();
+    auto second = Open(kWalk);
+    EXPECT_EQ(second->MoveBy(10), 10);
+    EXPECT_FALSE(started().isEmpty());
+    EXPECT_NE(started(), before);
+    second->Close();
+    first->Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+}
+
 // Behind a grid, the server computes the rows of its first screen and one
 // more, not a whole batch; the rest as the grid goes on.
 TEST_F(ServerWalk, AGridsFirstScreenIsAllTheServerComputes)

@@ -136,7 +136,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // a savepoint, as one in the caller's transaction does: its failure
     // undoes only itself.
     const bool inside = (m_begun && TransactionOpen()) || (beside && p);
-    const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands();
+    const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands(p ? cursor : QByteArray());
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
@@ -258,10 +258,11 @@ void PgConnection::CursorsLost(bool transactionOnly, const QString &why)
     }
 }
 
-QByteArrayList PgConnection::ReadEndCommands()
+QByteArrayList PgConnection::ReadEndCommands(const QByteArray &declared)
 {
-    // The reading session's transaction goes on while a cursor of it does.
-    if (!m_readOpen || (m_owner && HasLiveCursor()))
+    // The reading session's transaction goes on while a cursor of it does
+    // (the one about to be declared is not of it yet).
+    if (!m_readOpen || (m_owner && HasLiveCursor(declared)))
         return {};
     m_readOpen = false;
     QByteArrayList commands;

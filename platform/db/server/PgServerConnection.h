@@ -275,7 +275,7 @@ private:
     // The commands that end the read transaction (its cursor closed first
     // when given up, which spares storing its rest); the caller sends them
     // ahead of its own and hands their answers to ReadEnded.
-    QByteArrayList ReadEndCommands();
+    QByteArrayList ReadEndCommands(const QByteArray &declared = {});
     void ReadEnded(const QString &error);
     int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
     void ReadEndAnswers(int commands);
