@@ -120,12 +120,18 @@ void TDataSet::RemoveDataSource(TDataSource *source)
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
-int TDataSet::FirstBatch() const
+int TDataSet::RowsShown() const
 {
     int shown = 0;
     for (const TDataSource *source : m_sources)
         for (const TDataLink *link : source->Links())
             shown = std::max(shown, link->BufferCount());
+    return shown;
+}
+
+int TDataSet::FirstBatch() const
+{
+    const int shown = RowsShown();
     return shown > 0 ? shown : kFetchBatch;
 }
 

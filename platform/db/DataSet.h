@@ -103,6 +103,8 @@ public:
     // first screen waits for no more; a batch when no control shows a set
     // of rows.
     int FirstBatch() const;
+    // The most rows a control bound to it shows at once; 0 with none.
+    int RowsShown() const;
     // Rows held so far; reads none.
     int FetchedCount() const { return int(m_order.size()); }
     bool AllFetched() const { return !m_moreRows; }

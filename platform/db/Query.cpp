@@ -245,7 +245,7 @@ void TQuery::InternalOpen()
         throw EDatabaseError(QStringLiteral("%1: The statement does not return a result set").arg(Name));
     Statement &st = *m_stmt;
     st.OnInterrupt = nullptr;
-    st.FirstRows = FirstBatch();
+    st.FirstRows = RowsShown();
     st.Execute(CheckedValues(MakeBinds().get));
     const int n = st.ColumnCount();
     m_types.assign(size_t(n), ftUnknown);

@@ -330,7 +330,7 @@ void PgConnection::EndRead()
     PQexitPipelineMode(m_conn);
 }
 
-void PgConnection::AbortRead(const QString &why)
+void PgConnection::AbortRead()
 {
     m_readOpen = false;
     m_readCursor.clear();
@@ -341,7 +341,7 @@ void PgConnection::AbortRead(const QString &why)
     }
     // The reading session's other cursors went with its transaction.
     if (m_owner)
-        CursorsLost(false, why);
+        CursorsLost(false);
 }
 
 void PgConnection::PostReadEnd()

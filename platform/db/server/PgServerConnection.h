@@ -149,7 +149,7 @@ public:
             m_streaming = nullptr;
     }
     // A failure inside the read transaction: it is rolled back, its cursors lost.
-    void AbortRead(const QString &why = {});
+    void AbortRead();
 
     // --- The reading session (PgCursors.cpp) ---
     // Where a dataset's cursor for `sql` is declared: outside the caller's
