@@ -697,9 +697,9 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
     }
     // The floor plans and reads the statement under the settings the
     // module's sessions have: without them the server compiles the larger
-    // plans (JIT), which the module never waits for.
-    const QByteArray ajustes = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, DMY'; SET jit = off")
-                                   .arg(db::PostgresSearchPath())
+    // plans (JIT) and searches join orders, which the module never waits for.
+    const QByteArray ajustes = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, DMY'; %2")
+                                   .arg(db::PostgresSearchPath(), db::PostgresPlannerSettings())
                                    .toUtf8();
     PQclear(PQexec(piso, ajustes.constData()));
     std::vector<double> razoes, razoesPiso;

@@ -238,6 +238,9 @@ sqlite3 *SqliteHandle(Connection &connection);
 // compatibility functions ahead of the catalogue's own.
 QString PostgresSearchPath();
 
+// The planner's settings of every server session, as SET commands.
+QString PostgresPlannerSettings();
+
 // Oracle converts text written into DATE and NUMBER columns under the
 // session's formats ('15/03/2024', '1,5'), and refuses text that is no
 // number (ORA-01722). Temporary triggers of this connection do the same for

@@ -210,6 +210,18 @@ QString PostgresSearchPath()
     return QStringLiteral("oracompat, pg_catalog, public");
 }
 
+QString PostgresPlannerSettings()
+{
+    // A browse's statement costs the planner enough to be compiled on every
+    // open, which took up to 0.4 s a statement, more than reading its first
+    // screen: no JIT. The module's statements join their lookups to the
+    // table they list, in the order a reader would follow them; searching
+    // every order of their forty-odd tables cost a cold session 100-150 ms
+    // a screen and a warm one 50, where the written order costs 10-20 and
+    // plans the same scans.
+    return QStringLiteral("SET jit = off; SET join_collapse_limit = 1");
+}
+
 std::unique_ptr<Connection> Connection::OpenServer(const QString &location, const QString &userName)
 {
     return pg::PgConnection::Connect(location, userName);

@@ -447,11 +447,13 @@ TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinhaNoServidor)
     ASSERT_GT(textos.size(), 50);
 
     // A connection of its own to the same database, with the session's
-    // settings (its company, user and clock), reporting every plan.
+    // settings (its company, user and clock, and what it set for the
+    // planner), reporting every plan.
     PlanosServidor planos(host->Location());
     ASSERT_TRUE(planos.Ok());
     for (const QVariantList &linha : hostdb::ServerRows(*host, QStringLiteral(
-             "SELECT name, setting FROM pg_settings WHERE name LIKE 'tolva.%' AND setting <> ''")))
+             "SELECT name, setting FROM pg_settings WHERE (name LIKE 'tolva.%' AND setting <> '') "
+             "OR (source = 'session' AND name NOT IN ('client_min_messages', 'lock_timeout'))")))
         planos.Executa(QStringLiteral("SELECT set_config('%1', '%2', false)")
                            .arg(linha[0].toString(), linha[1].toString().replace(QLatin1Char('\''), QStringLiteral("''")))
                            .toUtf8());

@@ -145,13 +145,12 @@ void PgConnection::AfterConnect()
     // the package state's notices reach the connection. USER and UID are
     // the connection's user, as on the embedded side (the host opens a
     // server connection as the user the server let in): SyncSession hands
-    // them over with the rest of the session state. A browse's statement
-    // costs the planner enough to be compiled on every open, which took up
-    // to 0.4 s a statement, more than reading its first screen: no JIT.
+    // them over with the rest of the session state.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; SET jit = off")
+                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3")
                       .arg(PostgresSearchPath())
-                      .arg(BusyTimeout()));
+                      .arg(BusyTimeout())
+                      .arg(PostgresPlannerSettings()));
     SyncSession();
 }
 
