@@ -648,7 +648,7 @@ long long PassoServidor(PGconn *conn, const QByteArray &sql, const std::vector<s
 // statement it opened stepped to the rows the screen shows: by SQLite on the
 // file, by the bare program `piso` on the server.
 struct Medida {
-    double tela = 0, piso = 0;
+    double tela = 0, piso = 0, reaberta = 0;
     int linhas = 0;
     bool pisoOk = true;
 };
@@ -680,6 +680,13 @@ Medida MedeLado(const QString &local, int vez, const std::function<void(Modulo &
     auto c = Relogio::now();
     m.pisoOk = (piso ? PassoServidor(piso, principalServidor, valores, m.linhas) : PassoNu(Nativo(*modulo.host), principal, m.linhas)) >= 0;
     m.piso = Ms(c, Relogio::now());
+    // The same screen again in the same program, on inputs of its own, as
+    // a clerk meets it the rest of the day: the sessions' caches warm.
+    antes(modulo);
+    auto r = Relogio::now();
+    tela(modulo, vez + 8);
+    m.reaberta = Ms(r, Relogio::now());
+    depois();
     return m;
 }
 
@@ -703,7 +710,9 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
                                    .toUtf8();
     PQclear(PQexec(piso, ajustes.constData()));
     std::vector<double> razoes, razoesPiso;
-    double arquivoMs = 0, pisoArquivoMs = 0, servidorMs = 0, pisoServidorMs = 0;
+    double arquivoMs = 0, pisoArquivoMs = 0, servidorMs = 0, pisoServidorMs = 0, reabertaArquivoMs = 0,
+           reabertaServidorMs = 0;
+    std::vector<double> razoesReaberta;
     int vez = 0, linhas = 0;
     for (auto _ : state) {
         ++vez;
@@ -723,6 +732,9 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
         pisoArquivoMs += f.piso;
         servidorMs += s.tela;
         pisoServidorMs += s.piso;
+        reabertaArquivoMs += f.reaberta;
+        reabertaServidorMs += s.reaberta;
+        razoesReaberta.push_back(s.reaberta / f.reaberta);
         razoes.push_back(s.tela / f.tela);
         razoesPiso.push_back(s.tela / s.piso);
         state.SetIterationTime(s.tela / 1000);
@@ -731,16 +743,21 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
     const double n = double(state.iterations());
     std::sort(razoes.begin(), razoes.end());
     std::sort(razoesPiso.begin(), razoesPiso.end());
+    std::sort(razoesReaberta.begin(), razoesReaberta.end());
     state.counters["linhas_tela"] = linhas;
     state.counters["servidor_ms"] = servidorMs / n;
     state.counters["arquivo_ms"] = arquivoMs / n;
     state.counters["piso_servidor_ms"] = pisoServidorMs / n;
     state.counters["piso_arquivo_ms"] = pisoArquivoMs / n;
+    state.counters["reaberta_servidor_ms"] = reabertaServidorMs / n;
+    state.counters["reaberta_arquivo_ms"] = reabertaArquivoMs / n;
     if (!razoes.empty()) {
         state.counters["x_arquivo_min"] = razoes.front();
         state.counters["x_arquivo_max"] = razoes.back();
         state.counters["x_piso_min"] = razoesPiso.front();
         state.counters["x_piso_max"] = razoesPiso.back();
+        state.counters["x_reaberta_min"] = razoesReaberta.front();
+        state.counters["x_reaberta_max"] = razoesReaberta.back();
     }
 }
 
