@@ -62,6 +62,10 @@ public:
                 const std::shared_ptr<const Prepared> prepared = m_c.DescribeForCursor(m_sql);
                 const Prepared &p = *prepared;
                 const QVariantList values = valuesOf(p);
+                // The batches another cursor asked ahead are taken first:
+                // should they have failed, the read transaction goes with
+                // its cursors, and this one is not yet among them.
+                on.FinishReading();
                 const QByteArray cursor = on.OpenCursor(this);
                 // A grid's first screen and one row more, which tells a
                 // list that fits it from one that goes on; a single row
@@ -244,8 +248,14 @@ private:
             } else {
                 m_result.Reset(r);
                 m_row = 0;
-                if (m_batch >= kAheadBatch)
-                    AskAhead();
+                if (m_batch >= kAheadBatch) {
+                    try {
+                        AskAhead();
+                    } catch (const EDatabaseError &) {
+                        // The connection went: the rows taken are still
+                        // the reader's, and the loss is met after them.
+                    }
+                }
             }
             return;
         }
