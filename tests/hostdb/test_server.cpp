@@ -955,6 +955,23 @@ TEST_F(ServerLongWalk, ABatchFailingFarOnFailsTheWalkAfterTheRowsBeforeIt)
     }
 }
 
+// Beside another walk, a walk whose query fails further on and is closed
+// before it gets there leaves the other whole: nothing ran the failing
+// batch ahead of its reader.
+TEST_F(ServerLongWalk, AWalkClosedShortOfItsFailureLeavesTheWalkBesideItWhole)
+{
+    auto beside = Open(kLongWalk);
+    EXPECT_EQ(beside->MoveBy(30), 30);
+    auto failing = Open(QStringLiteral("select k, 1 / (k - 2500) as quociente from tst.longa order by k"));
+    EXPECT_EQ(failing->MoveBy(1200), 1200);
+    failing->Close();
+    QList<int> keys;
+    const QString message = errorOf([&] { keys = WalkOn(*beside).first; });
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(keys.size(), kLongRows - 30);
+    EXPECT_TRUE(InOrder(keys, 31));
+}
+
 // The reading session lost with batches on their way: the walk gives the
 // rows that had arrived, in order, then says the connection went; the
 // session that writes does not notice, and the next walk reads whole.

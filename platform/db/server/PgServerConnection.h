@@ -147,6 +147,8 @@ public:
     // The answer of the first batch asked ahead: its rows or its failure
     // (nullptr if the connection went). The pipeline ends with the last.
     PGresult *FetchedAhead();
+    // No other cursor with rows to give is open here.
+    bool SoleCursor(const QByteArray &cursor) const { return !HasLiveCursor(cursor); }
     // A failure inside the read transaction: it is rolled back, its cursors lost.
     void AbortRead();
 

@@ -248,7 +248,11 @@ private:
             } else {
                 m_result.Reset(r);
                 m_row = 0;
-                if (m_batch >= kAheadBatch) {
+                // Beside another cursor of the same transaction, a batch
+                // is asked only once the reader wants it: one that failed
+                // before the reader came to it would undo the transaction,
+                // and the other cursor with it.
+                if (m_batch >= kAheadBatch && m_on->SoleCursor(m_cursor)) {
                     try {
                         AskAhead();
                     } catch (const EDatabaseError &) {
