@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <libpq-fe.h>
 
 namespace {
@@ -114,12 +115,21 @@ void BM_ServerTQueryVersusBareLibpq(benchmark::State &state)
     benchmark::DoNotOptimize(walkBare(bare, sql));
     benchmark::DoNotOptimize(walkQuery(database, rows));
     double query = 0, plain = 0, embeddedTime = 0;
+    // The program's own time on each side, apart from its waits for the
+    // server: which of the two a side's time is.
+    double busy[3] = {};
+    auto thread = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     std::vector<double> ratios;
     int turn = 0;
     for (auto _ : state) {
         double t[3] = {};
         for (int k = 0; k < 3; ++k) {
             const int side = (k + turn) % 3;
+            const double b0 = thread();
             auto t0 = std::chrono::steady_clock::now();
             if (side == 0)
                 benchmark::DoNotOptimize(walkQuery(database, rows));
@@ -128,6 +138,7 @@ void BM_ServerTQueryVersusBareLibpq(benchmark::State &state)
             else
                 benchmark::DoNotOptimize(walkQuery(file, rows));
             t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            busy[side] += thread() - b0;
         }
         ++turn;
         query += t[0];
@@ -145,6 +156,9 @@ void BM_ServerTQueryVersusBareLibpq(benchmark::State &state)
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_max"] = ratios.back();
     state.counters["ratio_file"] = query / embeddedTime;
+    state.counters["tquery_cpu_ms"] = 1000 * busy[0] / double(state.iterations());
+    state.counters["libpq_cpu_ms"] = 1000 * busy[1] / double(state.iterations());
+    state.counters["file_cpu_ms"] = 1000 * busy[2] / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_ServerTQueryVersusBareLibpq)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -331,6 +331,7 @@ const QVariant &TDataSet::ReadRaw(qint64 row, int index) const
 
 void TDataSet::ClearRows()
 {
+    m_fetchFailure = nullptr;
     m_chunks.clear();
     m_rawChunks.clear();
     m_rawMemory.Clear();
@@ -567,11 +568,24 @@ void TDataSet::Refresh()
 bool TDataSet::FetchUpTo(size_t rows, size_t batch)
 {
     while (m_moreRows && m_order.size() < rows) {
+        if (m_fetchFailure) {
+            m_moreRows = false;
+            std::rethrow_exception(std::exchange(m_fetchFailure, nullptr));
+        }
         const size_t before = m_order.size();
         const size_t wanted = std::max<size_t>(rows - before, batch);
         // Cleared first: a source that fails reads nothing more.
         m_moreRows = false;
-        m_moreRows = FetchRows(int(std::min<size_t>(wanted, size_t(std::numeric_limits<int>::max()))));
+        try {
+            m_moreRows = FetchRows(int(std::min<size_t>(wanted, size_t(std::numeric_limits<int>::max()))));
+        } catch (...) {
+            // The rows that came before the failure are the reader's: it
+            // meets the failure where they end.
+            if (m_order.size() == before)
+                throw;
+            m_fetchFailure = std::current_exception();
+            m_moreRows = true;
+        }
         if (!m_extraFields.empty())
             for (size_t pos = before; pos < m_order.size(); ++pos)
                 ComputeCalcFields(HeldValues(m_order[pos]));

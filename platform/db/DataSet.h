@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <functional>
 #include <memory>
@@ -359,6 +360,7 @@ private:
     qint64 m_editRow = -1;
     int m_cursor = -1;
     bool m_moreRows = false;  // the source has rows not read yet
+    std::exception_ptr m_fetchFailure;  // what ended the source's rows, met after the last of them
     bool m_eof = true, m_bof = true;
     bool m_modified = false;
     bool m_posting = false;

@@ -826,6 +826,181 @@ TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
     }
 }
 
+// A walk long enough for its batches to be asked ahead of the reader.
+constexpr int kLongRows = 6000;
+const QString kLongWalk = QStringLiteral("select k, nome from tst.longa order by k");
+
+class ServerLongWalk : public ServerWalk {
+protected:
+    void SetUp() override
+    {
+        ServerWalk::SetUp();
+        if (IsSkipped())
+            return;
+        c->ExecuteNative(QStringLiteral("CREATE TABLE tst.longa(k numeric PRIMARY KEY, nome varchar(10)); "
+                                        "INSERT INTO tst.longa SELECT g, 'L' || g FROM generate_series(1, %1) g")
+                             .arg(kLongRows));
+    }
+    // Whether the keys read are 1, 2, 3... with none missing or repeated.
+    static bool InOrder(const QList<int> &keys, int first = 1)
+    {
+        for (int i = 0; i < keys.size(); ++i)
+            if (keys[i] != first + i)
+                return false;
+        return true;
+    }
+};
+
+// Whatever runs on either session while batches are on their way, the walk
+// goes on with every row once, in order, and the session that writes is
+// left as it was.
+TEST_F(ServerLongWalk, WhatRunsWhileBatchesAreOnTheirWayLeavesTheWalkWhole)
+{
+    Native mine{*c};
+    const struct {
+        const char *what;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"another dataset read whole", [&] { EXPECT_EQ(WalkOn(*Open(kWalk)).first.size(), 1000); }},
+        {"another long walk read whole", [&] { EXPECT_EQ(WalkOn(*Open(kLongWalk)).first.size(), kLongRows); }},
+        {"another dataset that fails", [&] {
+             EXPECT_TRUE(errorOf([&] { Open(QStringLiteral("select k, 1 / 0 as nada from tst.linha")); }).startsWith(QLatin1String("ORA-01476")));
+         }},
+        {"a write of the session", [&] { mine.Run(QStringLiteral("UPDATE tst.longa SET nome = 'novo' WHERE k > 5000")); }},
+        {"a change of the schema", [&] { c->ExecuteNative(QStringLiteral("ALTER TABLE tst.linha ADD COLUMN extra numeric; "
+                                                                         "ALTER TABLE tst.linha DROP COLUMN extra")); }},
+        {"the event loop", [] { QCoreApplication::processEvents(); }},
+    };
+    // Before any batch was asked ahead, with some on their way, and with
+    // the last ones asked.
+    for (const int walked : {150, 1200, 4700}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, after %2 rows").arg(QLatin1String(k.what)).arg(walked).toStdString());
+            auto q = Open(kLongWalk);
+            EXPECT_EQ(q->MoveBy(walked), walked);
+            k.meanwhile();
+            EXPECT_FALSE(c->InTransaction());
+            const auto [keys, names] = WalkOn(*q);
+            EXPECT_EQ(keys.size(), kLongRows - walked);
+            EXPECT_TRUE(InOrder(keys, walked + 1));
+            EXPECT_TRUE(names);
+            q->Close();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(State(), QStringLiteral("idle"));
+            EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+            mine.Run(QStringLiteral("UPDATE tst.longa SET nome = 'L' || k WHERE k > 5000"));
+        }
+    }
+}
+
+// A walk closed with batches still on their way leaves the reading session
+// free: the next walk reads every row, and nothing stays in a transaction.
+TEST_F(ServerLongWalk, AWalkClosedWithBatchesOnTheirWayLeavesTheReadingSessionFree)
+{
+    for (const int walked : {1200, 2600, 4700}) {
+        SCOPED_TRACE(walked);
+        auto q = Open(kLongWalk);
+        EXPECT_EQ(q->MoveBy(walked), walked);
+        q->Close();
+        EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.longa")).toLongLong(), kLongRows);
+        auto again = Open(kLongWalk);
+        const auto [keys, names] = WalkOn(*again);
+        EXPECT_EQ(keys.size(), kLongRows);
+        EXPECT_TRUE(InOrder(keys));
+        EXPECT_TRUE(names);
+        again->Close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    }
+}
+
+// A batch that fails far into the walk fails the walk where it reaches
+// that batch, after every row of the batches before it, whether the reader
+// was there or something else ran first; the sessions go on.
+TEST_F(ServerLongWalk, ABatchFailingFarOnFailsTheWalkAfterTheRowsBeforeIt)
+{
+    Native mine{*c};
+    const struct {
+        const char *what;
+        int walked;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"walking on from the first batch", 30, [] {}},
+        {"walking on with batches on their way", 1200, [] {}},
+        {"another dataset first", 1200, [&] { EXPECT_EQ(WalkOn(*Open(kWalk)).first.size(), 1000); }},
+        {"a write of the session first", 1200, [&] { mine.Run(QStringLiteral("UPDATE tst.linha SET nome = 'novo' WHERE k = 1")); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        // Row 2500 divides by zero: the batch of rows 1501 to 2500 fails.
+        auto q = Open(QStringLiteral("select k, 1 / (k - 2500) as quociente from tst.longa order by k"));
+        EXPECT_EQ(q->MoveBy(k.walked), k.walked);
+        k.meanwhile();
+        QList<int> keys;
+        const QString message = errorOf([&] {
+            for (; !q->Eof(); q->Next())
+                keys << q->FieldByName(QStringLiteral("K")).AsInteger();
+        });
+        EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01476"))) << message.toStdString();
+        EXPECT_TRUE(InOrder(keys, k.walked + 1));
+        EXPECT_EQ(keys.value(keys.size() - 1), 1500);
+        q->Close();
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+        const auto [after, names] = WalkOn(*Open(kLongWalk));
+        EXPECT_EQ(after.size(), kLongRows);
+        EXPECT_TRUE(names);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    }
+}
+
+// Beside another walk, a walk whose query fails further on and is closed
+// before it gets there leaves the other whole: nothing ran the failing
+// batch ahead of its reader.
+TEST_F(ServerLongWalk, AWalkClosedShortOfItsFailureLeavesTheWalkBesideItWhole)
+{
+    auto beside = Open(kLongWalk);
+    EXPECT_EQ(beside->MoveBy(30), 30);
+    auto failing = Open(QStringLiteral("select k, 1 / (k - 2500) as quociente from tst.longa order by k"));
+    EXPECT_EQ(failing->MoveBy(1200), 1200);
+    failing->Close();
+    QList<int> keys;
+    const QString message = errorOf([&] { keys = WalkOn(*beside).first; });
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(keys.size(), kLongRows - 30);
+    EXPECT_TRUE(InOrder(keys, 31));
+}
+
+// The reading session lost with batches on their way: the walk gives the
+// rows that had arrived, in order, then says the connection went; the
+// session that writes does not notice, and the next walk reads whole.
+TEST_F(ServerLongWalk, AReadingSessionLostMidWalkFailsTheWalkOnceAfterTheRowsThatArrived)
+{
+    auto q = Open(kLongWalk);
+    EXPECT_EQ(q->MoveBy(1200), 1200);
+    const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                                    "AND datname = current_database()"))
+                                  .toLongLong();
+    ASSERT_GT(reading, 0);
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {reading});
+    QList<int> keys;
+    const QString message = errorOf([&] {
+        for (; !q->Eof(); q->Next())
+            keys << q->FieldByName(QStringLiteral("K")).AsInteger();
+    });
+    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-03113"))) << message.toStdString();
+    EXPECT_TRUE(InOrder(keys, 1201));
+    EXPECT_LT(keys.size(), kLongRows - 1200);
+    q->Close();
+    EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.longa")).toLongLong(), kLongRows);
+    EXPECT_EQ(State(), QStringLiteral("idle"));
+    const auto [after, names] = WalkOn(*Open(kLongWalk));
+    EXPECT_EQ(after.size(), kLongRows);
+    EXPECT_TRUE(InOrder(after));
+    EXPECT_TRUE(names);
+}
+
 } // namespace
 
 // USER and UID read from DUAL alone are the values the connection hands the

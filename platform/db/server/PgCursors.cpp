@@ -95,18 +95,48 @@ std::shared_ptr<const Prepared> PgConnection::DescribeForCursor(const QString &s
     return on.PrepareOnServer(sql);
 }
 
-bool PgConnection::StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch)
+bool PgConnection::FetchAhead(PgStatement *reader, const QByteArray &cursor, const QList<QByteArray> &fetches)
 {
     if (!InRead(cursor) || m_reading || !Alive())
         return false;
-    FinishReading();
-    m_timedOut = false;
-    ++g_roundTrips;
-    if (!PQsendQuery(m_conn, fetch.constData()))
-        Fail(nullptr);
-    PQsetSingleRowMode(m_conn);
-    m_streaming = reader;
+    if (m_streaming != reader) {
+        // Another cursor's batches asked ahead are taken by their reader
+        // first; should they have failed, the transaction went with them.
+        FinishReading();
+        if (!InRead(cursor) || !Alive())
+            return false;
+        if (!PQenterPipelineMode(m_conn))
+            Fail(nullptr);
+        m_timedOut = false;
+        ++g_roundTrips;
+        m_streaming = reader;
+    }
+    // Each with a sync of its own: a batch that fails leaves those before
+    // it whole, and the ones after it fail as the transaction is undone.
+    for (const QByteArray &fetch : fetches) {
+        if (!PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) || !PQpipelineSync(m_conn))
+            Fail(nullptr);
+        ++m_fetchesAhead;
+    }
     return true;
+}
+
+PGresult *PgConnection::FetchedAhead()
+{
+    PGresult *answer = Receive();
+    // The batch's end, then its sync.
+    if (answer && PQresultStatus(answer) != PGRES_PIPELINE_SYNC) {
+        while (PGresult *more = Receive())
+            PQclear(more);
+        PQclear(Receive());
+    }
+    if (--m_fetchesAhead <= 0 || !Alive()) {
+        m_fetchesAhead = 0;
+        m_streaming = nullptr;
+        if (Alive())
+            PQexitPipelineMode(m_conn);
+    }
+    return answer;
 }
 
 PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
@@ -255,6 +285,7 @@ void PgConnection::CursorsLost(bool transactionOnly, const QString &why)
         m_readOpen = false;
         m_readCursor.clear();
         m_streaming = nullptr;
+        m_fetchesAhead = 0;
     }
 }
 

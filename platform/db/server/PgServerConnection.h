@@ -137,17 +137,18 @@ public:
     // returned (rows of a FETCH).
     PGresult *CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p = nullptr,
                              const QVariantList &values = {});
-    // A batch of the read transaction's cursor, its rows handed to the
-    // reader one by one as they arrive rather than gathered whole first;
-    // before another command goes, the rest of the batch is taken for the
-    // reader. False when the cursor is not the read transaction's: its
-    // batch comes whole.
-    bool StreamFetch(PgStatement *reader, const QByteArray &cursor, const QByteArray &fetch);
-    void StreamEnded(PgStatement *reader)
-    {
-        if (m_streaming == reader)
-            m_streaming = nullptr;
-    }
+    // Batches of the read transaction's cursor asked ahead in a pipeline
+    // that stays open while the reader reads the ones before them, so that
+    // the server computes the next meanwhile; before another command goes,
+    // the reader takes what was asked (FinishReading). False when the
+    // cursor is not the read transaction's, or another statement's rows
+    // are being read here: its batch comes whole, in a round trip of its own.
+    bool FetchAhead(PgStatement *reader, const QByteArray &cursor, const QList<QByteArray> &fetches);
+    // The answer of the first batch asked ahead: its rows or its failure
+    // (nullptr if the connection went). The pipeline ends with the last.
+    PGresult *FetchedAhead();
+    // No other cursor with rows to give is open here.
+    bool SoleCursor(const QByteArray &cursor) const { return !HasLiveCursor(cursor); }
     // A failure inside the read transaction: it is rolled back, its cursors lost.
     void AbortRead();
 
@@ -268,7 +269,8 @@ private:
     // idle in a transaction holding its snapshot.
     bool m_readOpen = false;
     QByteArray m_readCursor;
-    PgStatement *m_streaming = nullptr;
+    PgStatement *m_streaming = nullptr;   // the reader whose batches were asked ahead
+    int m_fetchesAhead = 0;               // batches asked ahead whose answers were not read
     int m_readGeneration = 0;
     QObject m_events;   // the queued ending runs on its thread, and not after the connection went
     void PostReadEnd();

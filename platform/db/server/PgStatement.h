@@ -46,7 +46,7 @@ public:
                 ahead && m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
                 // Its rows came whole with others sent ahead: read as a
                 // cursor that has reached its end.
-                m_received = PQntuples(m_result.r);
+                m_atEnd = true;
                 m_row = 0;
                 return;
             }
@@ -62,6 +62,10 @@ public:
                 const std::shared_ptr<const Prepared> prepared = m_c.DescribeForCursor(m_sql);
                 const Prepared &p = *prepared;
                 const QVariantList values = valuesOf(p);
+                // The batches another cursor asked ahead are taken first:
+                // should they have failed, the read transaction goes with
+                // its cursors, and this one is not yet among them.
+                on.FinishReading();
                 const QByteArray cursor = on.OpenCursor(this);
                 // A grid's first screen and one row more, which tells a
                 // list that fits it from one that goes on; a single row
@@ -73,7 +77,8 @@ public:
                                                           (on.HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql,
                                                       Fetch(cursor)},
                                                      &p, values));
-                    m_received = m_result.r ? PQntuples(m_result.r) : 0;
+                    m_atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_batch;
+                    m_batches = 1;
                 } catch (const EDatabaseError &) {
                     // Undone with the failure: nothing to close.
                     on.ForgetCursor(cursor);
@@ -132,9 +137,8 @@ public:
     void Reset() override
     {
         m_localRow = false;
-        // The rest of a batch still arriving is read and dropped.
-        while (m_streaming)
-            Receive(false);
+        // The batches asked ahead are read and dropped.
+        Buffer();
         m_failure.clear();
         for (PGresult *r : m_pending)
             PQclear(r);
@@ -148,6 +152,8 @@ public:
         }
         m_lost = false;
         m_lostWhy.clear();
+        m_atEnd = false;
+        m_batches = 0;
         if (m_c.m_reading == this) {
             // The rest of the rows still arrive; they are read and dropped.
             m_c.m_reading = nullptr;
@@ -188,13 +194,13 @@ public:
     {
         m_lost = true;
         m_lostWhy = why;
-        m_streaming = false;
+        m_asked.clear();
     }
-    // Another command is about to go: the rest of the batch streaming in is
-    // taken now, for the reader to have later.
+    // Another command is about to go: the batches asked ahead are taken
+    // now, for the reader to have later (the cursor has moved past them).
     void Buffer()
     {
-        while (m_streaming)
+        while (!m_asked.empty())
             Receive(true);
     }
 
@@ -202,6 +208,10 @@ private:
     // Batches grow as the reader goes on, so that a long walk takes few
     // round trips and a short one holds little.
     static constexpr int kLargestBatch = 10000;
+    // Asked ahead, a round trip does not wait for the batch: smaller ones
+    // hold less, and up to kDepth of them keep the server busy meanwhile.
+    static constexpr int kAheadBatch = 1000;
+    static constexpr int kDepth = 4;
     QByteArray Fetch(const QByteArray &cursor) const { return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + cursor; }
     bool NextLocal(RawValue *row)
     {
@@ -219,37 +229,76 @@ private:
         }
         return true;
     }
-    // The next answer of the batch streaming in: a row, into the result
-    // being read or kept for later, or the batch's end.
+    // The answer of the first batch asked ahead: its rows, for the reader
+    // now (the next batches then asked, so that the server computes them
+    // while these are read) or kept for later; or its failure.
     void Receive(bool keep)
     {
-        PGresult *r = m_on->Receive();
-        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (s == PGRES_SINGLE_TUPLE) {
-            ++m_received;
-            if (keep) {
+        const int asked = m_asked.front();
+        m_asked.pop_front();
+        PGresult *r = m_on->FetchedAhead();
+        if (r && PQresultStatus(r) == PGRES_TUPLES_OK) {
+            const int n = PQntuples(r);
+            m_atEnd = m_atEnd || n < asked;
+            ++m_batches;
+            if (n == 0) {
+                PQclear(r);
+            } else if (keep) {
                 m_pending.push_back(r);
             } else {
                 m_result.Reset(r);
                 m_row = 0;
+                // Beside another cursor of the same transaction, a batch
+                // is asked only once the reader wants it: one that failed
+                // before the reader came to it would undo the transaction,
+                // and the other cursor with it.
+                if (m_batch >= kAheadBatch && m_on->SoleCursor(m_cursor)) {
+                    try {
+                        AskAhead();
+                    } catch (const EDatabaseError &) {
+                        // The connection went: the rows taken are still
+                        // the reader's, and the loss is met after them.
+                    }
+                }
             }
             return;
         }
-        const QString error = s == PGRES_TUPLES_OK ? QString() : m_on->ErrorOf(r, m_sql.toUtf8());
+        const QString error = m_on->ErrorOf(r, m_sql.toUtf8());
         PQclear(r);
-        if (r)
-            while (PGresult *rest = m_on->Receive())
-                PQclear(rest);
-        m_streaming = false;
-        m_on->StreamEnded(this);
-        if (error.isEmpty())
-            return;
+        // Those asked after it meet the undone transaction: dropped.
+        while (!m_asked.empty()) {
+            m_asked.pop_front();
+            PQclear(m_on->FetchedAhead());
+        }
         // A batch that failed takes the reading with it; the rows of the
         // batches before it are still the reader's.
         m_on->AbortRead();
         m_on->ForgetCursor(m_cursor);
         m_cursor.clear();
         m_failure = error;
+    }
+    // Batches of the read transaction's cursor asked ahead: one at a time
+    // while they grow, then more at once as the walk goes on, each of
+    // kAheadBatch rows. False when none is on its way: the cursor is not
+    // the read transaction's, whose batches each take a round trip.
+    bool AskAhead()
+    {
+        if (m_atEnd || m_lost || m_cursor.isEmpty())
+            return !m_asked.empty();
+        const int depth = m_batch < kAheadBatch ? 1 : std::min(kDepth, m_batches);
+        QList<QByteArray> fetches;
+        std::vector<int> sizes;
+        int batch = m_batch;
+        for (int k = int(m_asked.size()); k < depth; ++k) {
+            batch = std::min(batch * 4, kAheadBatch);
+            fetches << "FETCH FORWARD " + QByteArray::number(batch) + " FROM " + m_cursor;
+            sizes.push_back(batch);
+        }
+        if (fetches.isEmpty() || !m_on->FetchAhead(this, m_cursor, fetches))
+            return !m_asked.empty();
+        m_batch = batch;
+        m_asked.insert(m_asked.end(), sizes.begin(), sizes.end());
+        return true;
     }
     bool NextOfCursor(RawValue *row)
     {
@@ -267,7 +316,7 @@ private:
                 m_pending.pop_front();
                 continue;
             }
-            if (m_streaming) {
+            if (!m_asked.empty()) {
                 Receive(false);
                 continue;
             }
@@ -277,21 +326,21 @@ private:
                 return false;
             if (m_lost)
                 throw EDatabaseError(m_lostWhy.isEmpty() ? QStringLiteral("ORA-01002: fetch out of sequence") : m_lostWhy);
-            if (m_received < m_batch) {
+            if (m_atEnd) {
                 // Read to its end.
                 m_on->CloseCursor(m_cursor);
                 m_cursor.clear();
                 return false;
             }
-            m_batch = std::min(m_batch * 4, kLargestBatch);
-            m_received = 0;
-            if (m_on->StreamFetch(this, m_cursor, Fetch(m_cursor))) {
-                m_streaming = true;
+            // Something else the session ran meanwhile may have lost the
+            // cursor: seen on the next turn.
+            if (AskAhead() || m_lost)
                 continue;
-            }
+            m_batch = std::min(m_batch * 4, kLargestBatch);
             try {
                 m_result.Reset(m_on->CursorCommands(m_cursor, {Fetch(m_cursor)}));
-                m_received = m_result.r ? PQntuples(m_result.r) : 0;
+                m_atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_batch;
+                ++m_batches;
             } catch (...) {
                 // A batch that failed leaves the cursor unusable.
                 m_on->ForgetCursor(m_cursor);
@@ -381,10 +430,11 @@ private:
     PgConnection *m_on = nullptr;   // the session the cursor is on
     bool m_lost = false;
     QString m_lostWhy;
-    bool m_streaming = false;          // a batch of the cursor arrives row by row
-    std::deque<PGresult *> m_pending;  // rows of it taken before another command went
-    QString m_failure;                 // what ended the batch, after its rows
-    int m_received = 0;                // rows the last batch gave
+    std::deque<int> m_asked;           // rows of each batch asked ahead and not read yet
+    std::deque<PGresult *> m_pending;  // batches taken before another command went
+    QString m_failure;                 // what ended the reading, after the rows before it
+    bool m_atEnd = false;              // a batch came short: the cursor gave its last row
+    int m_batches = 0;                 // batches the cursor gave
     int m_batch = 0;        // rows the last FETCH asked for
     int m_row = 0;          // next row of m_result a cursor's reader gets
     int m_columns = 0;

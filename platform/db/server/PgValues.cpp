@@ -16,27 +16,110 @@ namespace {
 
 const QDate kEpoch(1899, 12, 30);
 
-// "2024-03-15 10:20:30[.fraction]" (or a bare date) as days since 1899-12-30.
-double daysOf(const char *value, int length)
+// Days from 1970-01-01 of a day of the proleptic Gregorian calendar, the
+// year astronomical (1 BC is 0), in whole-number arithmetic.
+constexpr qint64 civilDays(qint64 year, int month, int day)
 {
-    auto number = [&](int at, int n) {
-        int v = 0;
-        for (int i = at; i < at + n && i < length; ++i)
-            v = v * 10 + (value[i] - '0');
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const int shifted = month > 2 ? month - 3 : month + 9;
+    const qint64 dayOfYear = (153 * shifted + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+constexpr qint64 kEpochDays = civilDays(1899, 12, 30);
+
+// The powers of ten a double holds exactly.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+} // namespace
+
+double daysOfText(const char *value, int length)
+{
+    const char *p = value, *end = value + length;
+    auto digits = [&](int most) {
+        qint64 v = 0;
+        for (int n = 0; n < most && p < end && *p >= '0' && *p <= '9'; ++n)
+            v = v * 10 + (*p++ - '0');
         return v;
     };
-    if (length < 10)
+    // The year has four digits or more; "infinity" and the like have none.
+    const char *yearStart = p;
+    qint64 year = digits(9);
+    if (p - yearStart < 4 || end - p < 6 || *p != '-')
         return 0;
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    double days = double(kEpoch.daysTo(date));
-    if (length >= 19) {
-        double seconds = number(11, 2) * 3600.0 + number(14, 2) * 60.0 + number(17, 2);
-        if (length > 20 && value[19] == '.')
-            seconds += std::strtod(value + 19, nullptr);
+    ++p;
+    const int month = int(digits(2));
+    ++p;
+    const int day = int(digits(2));
+    // After the time and a time zone, if any, an era of its own.
+    if (length >= 3 && std::memcmp(end - 3, " BC", 3) == 0)
+        year = 1 - year;
+    double days = double(civilDays(year, month, day) - kEpochDays);
+    if (end - p >= 9 && *p == ' ') {
+        ++p;
+        double seconds = double(digits(2)) * 3600.0;
+        ++p;
+        seconds += double(digits(2)) * 60.0;
+        ++p;
+        seconds += double(digits(2));
+        if (end - p > 1 && *p == '.') {
+            const char *fraction = ++p;
+            const qint64 f = digits(6);
+            seconds += double(f) / kTens[p - fraction];
+        }
         days += seconds / 86400.0;
     }
     return days;
 }
+
+RawValue numberOfText(const char *value, int length)
+{
+    RawValue v;
+    v.size = 0;
+    const char *p = value, *end = value + length;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    quint64 mantissa = 0;
+    int significant = 0;   // digits in the mantissa, leading zeros aside
+    int scale = 0;         // of them after the point
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (significant >= 18)
+                break;
+            mantissa = mantissa * 10 + quint64(*p - '0');
+            significant += mantissa != 0;
+            scale += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    // NUMERIC affinity: whole values as integers, others as reals.
+    if (p == end && !point && length < 19) {
+        v.kind = RawValue::Integer;
+        v.integer = negative ? -qint64(mantissa) : qint64(mantissa);
+        return v;
+    }
+    v.kind = RawValue::Real;
+    // Both the digits and the power of ten exact in a double: their
+    // quotient is the nearest double to the text, as strtod gives it.
+    if (p == end && significant <= 15 && scale <= 22) {
+        const double d = double(mantissa) / kTens[scale];
+        v.real = negative ? -d : d;
+    } else {
+        v.real = std::strtod(value, nullptr);
+    }
+    return v;
+}
+
+namespace {
 
 // Text bound in a number's place converts as Oracle converts it: a plain
 // number, or one written with the session's decimal sign ("1234,5").
@@ -159,15 +242,7 @@ RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buf
         v.integer = std::strtoll(value, nullptr, 10);
         return v;
     case kNumeric:
-        // NUMERIC affinity: whole values as integers, others as reals.
-        if (!std::strchr(value, '.') && !std::strchr(value, 'e') && length < 19) {
-            v.kind = RawValue::Integer;
-            v.integer = std::strtoll(value, nullptr, 10);
-        } else {
-            v.kind = RawValue::Real;
-            v.real = std::strtod(value, nullptr);
-        }
-        return v;
+        return numberOfText(value, length);
     case kFloat4:
     case kFloat8:
         v.kind = RawValue::Real;
@@ -177,7 +252,7 @@ RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buf
     case kTimestamp:
     case kTimestampTz:
         v.kind = RawValue::Real;
-        v.real = daysOf(value, length);
+        v.real = daysOfText(value, length);
         return v;
     case kBytea: {
         size_t size = 0;

@@ -21,6 +21,13 @@ bool isDateOid(Oid type);
 // Days since 1899-12-30 as the server's timestamp text, to the second.
 QByteArray timestampText(double days);
 
+// A NUMERIC's text as the SQLite side holds it: a whole number of fewer
+// than 19 characters as an integer, any other as the double nearest to it.
+RawValue numberOfText(const char *value, int length);
+// A date or timestamp's text ("2024-03-15 10:20:30[.fraction][+zone][ BC]",
+// in the session's ISO style) as days since 1899-12-30; 0 for infinity.
+double daysOfText(const char *value, int length);
+
 // A value of a result row as the SQLite side would hold it; bytes that
 // had to be decoded are kept in buffer.
 RawValue rawOf(const PGresult *r, int row, int column, Oid type, QByteArray &buffer);

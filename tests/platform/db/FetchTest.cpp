@@ -104,6 +104,31 @@ TEST_F(FetchTest, WhatNeedsEveryRowReadsTheRest)
     }
 }
 
+// A row that fails further on fails the walk where the walk reaches it,
+// after every row before it, wherever the dataset's batches begin and end.
+TEST_F(FetchTest, ARowFailingFurtherOnFailsTheWalkAfterTheRowsBeforeIt)
+{
+    // Within the first batch asked for after the open, and with the batch
+    // that meets the failure read by the move itself.
+    for (const int walked : {30, kBatch + 30}) {
+        SCOPED_TRACE(walked);
+        auto q = Query(QStringLiteral("select k, 1 / (k - %1) as quociente from tolva_fin.linha order by k").arg(kBatch + 50));
+        q->Open();
+        EXPECT_EQ(q->MoveBy(walked), walked);
+        std::vector<int> keys;
+        try {
+            for (; !q->Eof(); q->Next())
+                keys.push_back(q->FieldByName(QStringLiteral("K")).AsInteger());
+            ADD_FAILURE() << "the walk did not fail";
+        } catch (const db::EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QLatin1String("ORA-01476"))) << e.what();
+        }
+        EXPECT_EQ(keys, Range(walked + 1, kBatch + 49));
+        // Met once: what the dataset holds stays readable.
+        EXPECT_EQ(q->FieldByName(QStringLiteral("K")).AsInteger(), kBatch + 49);
+    }
+}
+
 // Moving every key forward while the ordered scan is half way would meet the
 // moved rows again; a rollback would cut the scan short; a write's commit
 // would wait for the scan to end. Each reads the rest first, as it stood.
