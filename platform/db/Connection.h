@@ -54,6 +54,10 @@ public:
     // The rows the reader takes first (a grid's, as many as it shows): a
     // server computes and sends no more in its first batch. 0: no hint.
     int FirstRows = 0;
+    // The rows the reader takes next, when fewer than a batch (what a grid
+    // grown to show more uncovers): a server asks no more, and one. 0: as
+    // many as a walk goes on with.
+    int NextRows = 0;
 };
 
 // One open connection of the host's database, with the per-connection

@@ -246,6 +246,7 @@ void TQuery::InternalOpen()
     Statement &st = *m_stmt;
     st.OnInterrupt = nullptr;
     st.FirstRows = RowsShown();
+    st.NextRows = 0;
     st.Execute(CheckedValues(MakeBinds().get));
     const int n = st.ColumnCount();
     m_types.assign(size_t(n), ftUnknown);
@@ -328,6 +329,8 @@ bool TQuery::FetchRows(int rows)
 {
     if (!m_stmt)
         return false;
+    // Fewer than a batch is a grid's uncovered rows; a walk asks batches.
+    m_stmt->NextRows = rows < kFetchBatch ? rows : 0;
     try {
         return ReadRows(rows);
     } catch (...) {

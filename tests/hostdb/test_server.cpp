@@ -726,9 +726,20 @@ TEST_F(ServerWalk, AGridsFirstScreenIsAllTheServerComputes)
         return Open(QStringLiteral("select current_setting('tst.contadas') as n from dual"))->FieldByName(QStringLiteral("N")).AsInteger();
     };
     EXPECT_EQ(computed(), 21);
+    // Grown to show 30 rows, the grid uncovers ten: the server computes
+    // them and one more (the first screen's extra row is among them), not
+    // a batch.
+    EXPECT_TRUE(q.FetchShown(30));
+    EXPECT_GE(computed(), 30);
+    EXPECT_LE(computed(), 32);
     EXPECT_EQ(q.MoveBy(25), 25);
-    EXPECT_GT(computed(), 21);
+    EXPECT_GT(computed(), 31);
     EXPECT_LT(computed(), 1000);
+    // A walk after it still reads every row, in order.
+    int n = 26;
+    for (q.Next(); !q.Eof(); q.Next())
+        EXPECT_EQ(q.FieldByName(QStringLiteral("K")).AsInteger(), ++n);
+    EXPECT_EQ(n, 1000);
     grade.SetDataSource(nullptr);
     q.Close();
     c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.conta(numeric)"));

@@ -75,7 +75,7 @@ public:
                     m_result.Reset(on.CursorCommands(cursor,
                                                      {"DECLARE " + cursor + " NO SCROLL CURSOR " +
                                                           (on.HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql,
-                                                      Fetch(cursor)},
+                                                      Fetch(cursor, m_batch)},
                                                      &p, values));
                     m_atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_batch;
                     m_batches = 1;
@@ -212,7 +212,10 @@ private:
     // hold less, and up to kDepth of them keep the server busy meanwhile.
     static constexpr int kAheadBatch = 1000;
     static constexpr int kDepth = 4;
-    QByteArray Fetch(const QByteArray &cursor) const { return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + cursor; }
+    static QByteArray Fetch(const QByteArray &cursor, int rows) { return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor; }
+    // The reader wants fewer rows than the next batch would bring: those
+    // and one more, which tells whether the list goes on.
+    bool Few(int batch) const { return NextRows > 0 && NextRows + 1 < batch; }
     bool NextLocal(RawValue *row)
     {
         if (!std::exchange(m_localRow, false))
@@ -285,18 +288,22 @@ private:
     {
         if (m_atEnd || m_lost || m_cursor.isEmpty())
             return !m_asked.empty();
-        const int depth = m_batch < kAheadBatch ? 1 : std::min(kDepth, m_batches);
+        // The few rows a grown grid uncovers are all that is asked, and
+        // the batches of a walk after it grow as they would have.
+        const bool few = Few(std::min(m_batch * 4, kAheadBatch));
+        const int depth = few || m_batch < kAheadBatch ? 1 : std::min(kDepth, m_batches);
         QList<QByteArray> fetches;
         std::vector<int> sizes;
         int batch = m_batch;
         for (int k = int(m_asked.size()); k < depth; ++k) {
-            batch = std::min(batch * 4, kAheadBatch);
-            fetches << "FETCH FORWARD " + QByteArray::number(batch) + " FROM " + m_cursor;
+            batch = few ? NextRows + 1 : std::min(batch * 4, kAheadBatch);
+            fetches << Fetch(m_cursor, batch);
             sizes.push_back(batch);
         }
         if (fetches.isEmpty() || !m_on->FetchAhead(this, m_cursor, fetches))
             return !m_asked.empty();
-        m_batch = batch;
+        if (!few)
+            m_batch = batch;
         m_asked.insert(m_asked.end(), sizes.begin(), sizes.end());
         return true;
     }
@@ -336,10 +343,13 @@ private:
             // cursor: seen on the next turn.
             if (AskAhead() || m_lost)
                 continue;
-            m_batch = std::min(m_batch * 4, kLargestBatch);
+            const int grown = std::min(m_batch * 4, kLargestBatch);
+            const int asked = Few(grown) ? NextRows + 1 : grown;
+            if (asked == grown)
+                m_batch = grown;
             try {
-                m_result.Reset(m_on->CursorCommands(m_cursor, {Fetch(m_cursor)}));
-                m_atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_batch;
+                m_result.Reset(m_on->CursorCommands(m_cursor, {Fetch(m_cursor, asked)}));
+                m_atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < asked;
                 ++m_batches;
             } catch (...) {
                 // A batch that failed leaves the cursor unusable.
