@@ -246,6 +246,7 @@ public:
     ui::TSpeedButton *btnFavorecido;
     ui::TDBText *txtFavorecido, *txtCNPJ, *txtBanco, *txtAgencia, *txtConta;
     ui::TLabel *lblCNPJ;
+    void Q_Titulo_ModalidadeBeforeOpen(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeAfterOpen(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeAfterInsert(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeBeforePost(db::TDataSet &DataSet);
@@ -276,6 +277,8 @@ private:
     void CriaInstrucoes();
     // The payment history on its full text, or without the payments of instruction rows.
     void ReabreBaixa(bool semInstrucoes);
+    // The payments' statement and values, with or without the instruction rows' payments.
+    void PreparaBaixa(db::TQuery &q, bool semInstrucoes);
     // VALOR_CARTEIRA recomputed by the opening of the rows, stored with the title.
     void AtualizaCarteira(double carteira, bool semLinhas);
     // The CNPJ/CPF caption and mask of the favoured party.

@@ -178,9 +178,13 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 void PgConnection::SendAhead(const Ahead &statements)
 {
-    m_ahead.clear();
     quint64 action = 0;
-    if (!rtl::KeepForAction(action))
+    // Answers an earlier batch of this action left untaken stand beside
+    // this one's: nothing that may write went since, or they would be gone.
+    const bool kept = rtl::KeepForAction(action);
+    if (!kept || action != m_aheadAction || !Alive())
+        m_ahead.clear();
+    if (!kept)
         return;
     struct Planned {
         std::shared_ptr<const Prepared> p;
@@ -302,11 +306,16 @@ void PgConnection::SendAhead(const Ahead &statements)
         ++g_roundTrips;
         PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
     }
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
+        m_ahead.clear();
         throw EDatabaseError(failure);
-    if (!sent)
+    }
+    if (!sent) {
+        m_ahead.clear();
         return;
-    m_ahead = std::move(answers);
+    }
+    for (auto &[key, answer] : answers)
+        m_ahead.insert_or_assign(key, std::move(answer));
     m_aheadAction = action;
 }
 
