@@ -298,13 +298,18 @@ bool TF_Titulo_Pagar_Detalhe::ModoDevolucao() const { return Browse && Browse->u
 
 void TF_Titulo_Pagar_Detalhe::PreparaBaixa(db::TQuery &q, bool semInstrucoes)
 {
+    PreparaBaixa(q, semInstrucoes, std::floor(U_TOLVA::DataHoraServidor()));
+}
+
+void TF_Titulo_Pagar_Detalhe::PreparaBaixa(db::TQuery &q, bool semInstrucoes, double hoje)
+{
     if (!sql_baixa.isEmpty())
         q.SQL().SetText(sql_baixa);
     if (semInstrucoes)
         U_TOLVA::SubstituiTextoSQL(q, QStringLiteral("/*FILTRO*/"),
                                    QStringLiteral("AND pagamento_titulo.id_titulo_pagar_modalidade is null"));
     q.ParamByName(QStringLiteral("sequencial")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
-    q.ParamByName(QStringLiteral("HOJE")).SetAsDate(std::floor(U_TOLVA::DataHoraServidor()));
+    q.ParamByName(QStringLiteral("HOJE")).SetAsDate(hoje);
 }
 
 void TF_Titulo_Pagar_Detalhe::ReabreBaixa(bool semInstrucoes)
@@ -333,20 +338,33 @@ double TF_Titulo_Pagar_Detalhe::SomaPagamentosSemModalidade()
 
 // ---- opening the rows
 
-// What the rows' opening reads next (see Q_Titulo_ModalidadeAfterOpen):
-// the clock the payments are read at, and the rights and updated value a
-// change of the portfolio value asks for, travel with the rows.
+// What the rows' opening reads next (see Q_Titulo_ModalidadeAfterOpen)
+// travels with the rows: the clock, the payments, and the rights and
+// updated value a change of the portfolio value asks for. The payments are
+// read at the server's day, which that clock reading gives: they go at the
+// day it most likely is, and are taken only if it is that day.
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforeOpen(db::TDataSet &)
 {
-    if (!MainTable || !T().Active() || (T().IsEmpty() && T().State() != db::dsInsert) ||
-        !T().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
+    m_diaBaixasAntecipadas.reset();
+    if (!MainTable || !T().Active() || (T().IsEmpty() && T().State() != db::dsInsert))
         return;
     QList<std::pair<QString, U_TOLVA::Binds>> leituras;
     U_TOLVA::AntecipaDataHora(leituras);
-    frame::AntecipaDireitos(leituras);
-    Q_ValorAtualizado.Close();
-    Q_ValorAtualizado.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
-    U_TOLVA::AntecipaConsultas(leituras, {&Q_Titulo_Modalidade, &Q_ValorAtualizado});
+    std::vector<db::TQuery *> proprias{&Q_Titulo_Modalidade};
+    if (T().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull()) {
+        frame::AntecipaDireitos(leituras);
+        Q_ValorAtualizado.Close();
+        Q_ValorAtualizado.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+        proprias.push_back(&Q_ValorAtualizado);
+    }
+    const double dia = U_TOLVA::DiaProvavelServidor();
+    db::TQuery semInstrucoes(Q_Baixa.DatabaseName), todas(Q_Baixa.DatabaseName);
+    PreparaBaixa(semInstrucoes, true, dia);
+    PreparaBaixa(todas, false, dia);
+    proprias.push_back(&semInstrucoes);
+    proprias.push_back(&todas);
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
+    m_diaBaixasAntecipadas = dia;
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
@@ -360,11 +378,11 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
     if (!MainTable || !T().Active() || (T().IsEmpty() && T().State() != db::dsInsert))
         return;
     // The payments without instruction rows and all of them, read one
-    // after the other below, go together.
-    {
+    // after the other below, go together unless they went with the rows.
+    if (const double hoje = std::floor(U_TOLVA::DataHoraServidor()); m_diaBaixasAntecipadas != hoje) {
         db::TQuery semInstrucoes(Q_Baixa.DatabaseName), todas(Q_Baixa.DatabaseName);
-        PreparaBaixa(semInstrucoes, true);
-        PreparaBaixa(todas, false);
+        PreparaBaixa(semInstrucoes, true, hoje);
+        PreparaBaixa(todas, false, hoje);
         db::TQuery::OpenAhead({&semInstrucoes, &todas});
     }
     const double aPagar = CalculaValorAtualizadoHoje() - SomaPagamentosSemModalidade();

@@ -910,11 +910,14 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 {
     F("VALOR_LIQUIDO").SetDisplayFormat(QStringLiteral("##,###,##0.00"));
     AjustaOrigemDetalhe();
-    std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral(
+    const QString sql = QStringLiteral(
         "SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado',"
-        " 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"),
-        {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}});
+        " 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE");
+    const U_TOLVA::Binds chave{{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}};
+    // One row, read whole.
+    U_TOLVA::AntecipaConsultas({{sql, chave}});
+    std::unique_ptr<db::TQuery> q;
+    U_TOLVA::AbreConsulta(q, sql, chave);
     if (q->IsEmpty())
         return;
     F("SITUACAO_APROVACAO").SetValue(q->Fields(0).Value());

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Record editor of one payable title, on the title query of the payable-title
 // browse: header, the "Documento" amounts with the net value as of today,
 // the payment-instruction tab and the views of the title, with the control
@@ -279,6 +280,9 @@ private:
     void ReabreBaixa(bool semInstrucoes);
     // The payments' statement and values, with or without the instruction rows' payments.
     void PreparaBaixa(db::TQuery &q, bool semInstrucoes);
+    void PreparaBaixa(db::TQuery &q, bool semInstrucoes, double hoje);
+    // The day the payments went ahead at with the rows' opening, if they did.
+    std::optional<double> m_diaBaixasAntecipadas;
     // VALOR_CARTEIRA recomputed by the opening of the rows, stored with the title.
     void AtualizaCarteira(double carteira, bool semLinhas);
     // The CNPJ/CPF caption and mask of the favoured party.

@@ -1221,10 +1221,15 @@ void TF_Titulo_Pagar_Detalhe_Custo::DBEdit4Exit(QObject *)
 {
     const QVariant codigo = L().FieldValues(QStringLiteral("CODIGO_HISTORICO"));
     EmEdicao();
-    L().FieldByName(QStringLiteral("DESCRICAO_HISTORICO"))
-        .SetValue(Vazio(codigo) ? QVariant()
-                                : U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.HISTORICO"), QStringLiteral("DESCRICAO"),
-                                                      QStringLiteral("CODIGO_HISTORICO"), QString(), codigo));
+    if (Vazio(codigo)) {
+        L().FieldByName(QStringLiteral("DESCRICAO_HISTORICO")).Clear();
+        return;
+    }
+    const QString tabela = QStringLiteral("TOLVA_FIS.HISTORICO"), campo = QStringLiteral("DESCRICAO"),
+                  chave = QStringLiteral("CODIGO_HISTORICO");
+    // A lookup read whole.
+    U_TOLVA::AntecipaConsultas({U_TOLVA::LeituraCampo(tabela, campo, chave, QString(), codigo)});
+    L().FieldByName(QStringLiteral("DESCRICAO_HISTORICO")).SetValue(U_TOLVA::BuscaCampo(tabela, campo, chave, QString(), codigo));
 }
 
 // Opens the lookup on `edit`'s behalf; a chosen code goes into `campo` and the edit's exit runs.

@@ -1,6 +1,7 @@
 #include "frame/common/U_TOLVA.h"
 
 #include "platform/rtl/ActionValue.h"
+#include "platform/rtl/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/PageControl.h"
 
 #include <QMetaObject>
+#include <cmath>
+#include <optional>
 
 namespace U_TOLVA {
 
@@ -216,6 +219,7 @@ double ProximoValorSequence(const QString &sequence)
 namespace {
 const QString kDataHora = QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL");
 rtl::ActionValue<rtl::TDateTime> g_agora;
+std::optional<double> g_ultimoDia;   // of the last reading, whatever action read it
 } // namespace
 
 rtl::TDateTime DataHoraServidor()
@@ -223,8 +227,17 @@ rtl::TDateTime DataHoraServidor()
     return g_agora.Get([] {
         auto q = NovaConsulta({kDataHora});
         AbreConsultaSegura(*q);
-        return q->FieldByName(QStringLiteral("Data")).AsDateTime();
+        const rtl::TDateTime agora = q->FieldByName(QStringLiteral("Data")).AsDateTime();
+        g_ultimoDia = std::floor(agora);
+        return agora;
     });
+}
+
+double DiaProvavelServidor()
+{
+    if (g_agora.Kept())
+        return std::floor(DataHoraServidor());
+    return g_ultimoDia ? *g_ultimoDia : rtl::Date();
 }
 
 void ApagaClausulaIn(int chave)

@@ -57,6 +57,10 @@ double ProximoValorSequence(const QString &sequence);
 // The statement ProximoValorSequence reads, for a caller sending it ahead.
 QString TextoProximoValor(const QString &sequence);
 rtl::TDateTime DataHoraServidor();
+// The server's day as far as known without asking: this action's reading,
+// else the last one's day, else the local day. Only for reads sent ahead
+// at it, which a fresh reading then takes or leaves.
+double DiaProvavelServidor();
 
 void ApagaClausulaIn(int chave);
 // Numbers, dates and texts only, else "Tipo de dado inválido!".

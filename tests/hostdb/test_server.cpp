@@ -1006,6 +1006,20 @@ TEST_F(ServerAhead, ABatchSentAfterAnotherKeepsTheFirstsAnswersUntilSomethingMay
     }
 }
 
+// A lookup sent ahead alone comes whole: its open takes it.
+TEST_F(ServerAhead, AQuerySentAheadAloneIsTakenWholeAtItsOpen)
+{
+    QCoreApplication::sendPostedEvents();
+    auto one = Query(byId, 2);
+    db::TQuery::OpenAhead({one.get()});
+    sent.clear();
+    EXPECT_EQ(First(*one), QStringLiteral("dois"));
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 0);
+    // Taken once: opened again, it is read afresh.
+    EXPECT_EQ(First(*one), QStringLiteral("dois"));
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 1);
+}
+
 // Inside the caller's transaction a read of the batch that fails undoes
 // only itself: the server skips the rest of the batch, which runs when
 // asked for (once), and the transaction goes on with what it wrote.

@@ -207,7 +207,9 @@ void PgConnection::SendAhead(const Ahead &statements)
         } catch (const rtl::Exception &) {
         }
     }
-    if (planned.size() < 2)
+    // One alone goes too: read whole, it spares the read transaction a
+    // cursor would open, and that transaction's end.
+    if (planned.empty())
         return;
     FinishReading();
     Ready();
