@@ -647,19 +647,28 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     const QString sqlIndice = QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
                                              "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
                                              " WHERE E.CODIGO_EMPRESA = :EMPRESA");
-    // The defaults' reads in two rounds: what needs nothing, then what
-    // needs the companies the first gave.
+    const double escolhida = Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
+    // What the companies decide: their names, the collection site and the
+    // currency, read at the company chosen and the session's.
+    auto daEmpresa = [&](double empresa, double sessao) -> QList<std::pair<QString, U_TOLVA::Binds>> {
+        return {LeituraNomeEmpresa(empresa), {sqlLocal, {{QStringLiteral("EMPRESA"), sessao}}},
+                {sqlIndice, {{QStringLiteral("EMPRESA"), empresa}}}};
+    };
+    // The defaults' reads go together, those the session's company decides
+    // at the company it most likely is: read again should it be another.
+    const std::optional<double> provavel = U_TOLVA::EmpresaProvavelSessao();
     {
         QList<std::pair<QString, U_TOLVA::Binds>> leituras{{sqlChave, {}}, {sqlEspecies, doUsuario}};
         U_TOLVA::AntecipaEmpresaSessao(leituras);
+        if (provavel)
+            leituras << daEmpresa(escolhida != 0 ? escolhida : *provavel, *provavel);
         U_TOLVA::AntecipaConsultas(leituras);
     }
     F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(sqlChave));
     const double sessao = Numero(U_TOLVA::RetornaEmpresaSessao());
-    const double escolhida = Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
     const double empresa = escolhida != 0 ? escolhida : sessao;
-    const U_TOLVA::Binds daEmpresa{{QStringLiteral("EMPRESA"), empresa}};
-    U_TOLVA::AntecipaConsultas({LeituraNomeEmpresa(empresa), {sqlLocal, {{QStringLiteral("EMPRESA"), sessao}}}, {sqlIndice, daEmpresa}});
+    if (!provavel || *provavel != sessao)
+        U_TOLVA::AntecipaConsultas(daEmpresa(empresa, sessao));
     F("CODIGO_EMPRESA").SetAsFloat(empresa);
     const QString nomeEmpresa = NomeEmpresa(empresa);
     F("RAZAO_SOCIAL_EMPRESA").SetValue(nomeEmpresa);
@@ -693,7 +702,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     }
     {
         std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, sqlIndice, daEmpresa);
+        U_TOLVA::AbreConsulta(q, sqlIndice, {{QStringLiteral("EMPRESA"), empresa}});
         if (!q->IsEmpty()) {
             F("CODIGO_INDICE").SetValue(q->Fields(0).Value());
             F("DESCRICAO_INDICE").SetValue(q->Fields(1).Value());

@@ -137,6 +137,7 @@ const QString kEmpresaSessao = QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empres
 // The session's company changes only with the session's state, which
 // forgets what the action kept.
 rtl::ActionValue<int> g_empresaSessao;
+std::optional<int> g_ultimaEmpresa;   // of the last reading, whatever action read it
 } // namespace
 
 rtl::Variant RetornaEmpresaSessao()
@@ -144,8 +145,17 @@ rtl::Variant RetornaEmpresaSessao()
     return QVariant(g_empresaSessao.Get([] {
         auto q = NovaConsulta({kEmpresaSessao});
         AbreConsultaSegura(*q);
-        return int(q->FieldByName(QStringLiteral("EMPRESA")).AsInteger());
+        g_ultimaEmpresa = int(q->FieldByName(QStringLiteral("EMPRESA")).AsInteger());
+        return *g_ultimaEmpresa;
     }));
+}
+
+std::optional<double> EmpresaProvavelSessao()
+{
+    // This action's reading is the last one.
+    if (g_ultimaEmpresa)
+        return double(*g_ultimaEmpresa);
+    return std::nullopt;
 }
 
 void AntecipaEmpresaSessao(QList<std::pair<QString, Binds>> &consultas)

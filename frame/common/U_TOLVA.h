@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,10 @@ void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const 
 void AntecipaDataHora(QList<std::pair<QString, Binds>> &consultas);
 // The same for the session's company (RetornaEmpresaSessao).
 void AntecipaEmpresaSessao(QList<std::pair<QString, Binds>> &consultas);
+// The session's company as far as known without asking (this action's
+// reading, else the last one's), for reads sent ahead at it that a fresh
+// reading then takes or leaves; none before any reading.
+std::optional<double> EmpresaProvavelSessao();
 
 int EntidadeAtiva(double idEntidade);
 int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoFornecedor, const QString &numeroTitulo,
