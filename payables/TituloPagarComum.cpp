@@ -27,10 +27,16 @@ void Executa(const QString &sql, const QVariantMap &binds)
     q.ExecSQL();
 }
 
+std::pair<QString, QVariantMap> LeituraNomeEmpresa(double empresa)
+{
+    return {QStringLiteral("SELECT RAZAO_SOCIAL FROM TOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA"),
+            {{QStringLiteral("EMPRESA"), empresa}}};
+}
+
 QString NomeEmpresa(double empresa)
 {
-    return Texto(Valor(QStringLiteral("SELECT RAZAO_SOCIAL FROM TOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA"),
-                       {{QStringLiteral("EMPRESA"), empresa}}));
+    const auto [sql, binds] = LeituraNomeEmpresa(empresa);
+    return Texto(Valor(sql, binds));
 }
 
 bool ChaveLigada(const QString &coluna)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -21,6 +22,8 @@ QVariant Valor(const QString &sql, const QVariantMap &binds = {});
 // Runs a statement on "Data_Base", values bound by name.
 void Executa(const QString &sql, const QVariantMap &binds = {});
 QString NomeEmpresa(double empresa);
+// The statement and values NomeEmpresa reads, for a caller sending it ahead.
+std::pair<QString, QVariantMap> LeituraNomeEmpresa(double empresa);
 // A configuration switch counts as on only when it reads exactly 1.
 bool ChaveLigada(const QString &coluna);
 // Focuses a control of the title detail by name, when it can take the focus.

@@ -266,6 +266,7 @@ void TF_Titulo_Pagar_Detalhe::CriaInstrucoes()
     MontaAtualizacao(Upd_Titulo_Modalidade);
     Q_Titulo_Modalidade.SetCachedUpdates(true);
     Q_Titulo_Modalidade.UpdateObject = &Upd_Titulo_Modalidade;
+    Q_Titulo_Modalidade.BeforeOpen = [this](db::TDataSet &d) { Q_Titulo_ModalidadeBeforeOpen(d); };
     Q_Titulo_Modalidade.AfterOpen = [this](db::TDataSet &d) { Q_Titulo_ModalidadeAfterOpen(d); };
     Q_Titulo_Modalidade.AfterInsert = [this](db::TDataSet &d) { Q_Titulo_ModalidadeAfterInsert(d); };
     Q_Titulo_Modalidade.BeforePost = [this](db::TDataSet &d) { Q_Titulo_ModalidadeBeforePost(d); };
@@ -295,16 +296,26 @@ bool TF_Titulo_Pagar_Detalhe::ModoDevolucao() const { return Browse && Browse->u
 
 // ---- payment history without the instruction rows
 
+void TF_Titulo_Pagar_Detalhe::PreparaBaixa(db::TQuery &q, bool semInstrucoes)
+{
+    PreparaBaixa(q, semInstrucoes, std::floor(U_TOLVA::DataHoraServidor()));
+}
+
+void TF_Titulo_Pagar_Detalhe::PreparaBaixa(db::TQuery &q, bool semInstrucoes, double hoje)
+{
+    if (!sql_baixa.isEmpty())
+        q.SQL().SetText(sql_baixa);
+    if (semInstrucoes)
+        U_TOLVA::SubstituiTextoSQL(q, QStringLiteral("/*FILTRO*/"),
+                                   QStringLiteral("AND pagamento_titulo.id_titulo_pagar_modalidade is null"));
+    q.ParamByName(QStringLiteral("sequencial")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    q.ParamByName(QStringLiteral("HOJE")).SetAsDate(hoje);
+}
+
 void TF_Titulo_Pagar_Detalhe::ReabreBaixa(bool semInstrucoes)
 {
     Q_Baixa.Close();
-    if (!sql_baixa.isEmpty())
-        Q_Baixa.SQL().SetText(sql_baixa);
-    if (semInstrucoes)
-        U_TOLVA::SubstituiTextoSQL(Q_Baixa, QStringLiteral("/*FILTRO*/"),
-                                   QStringLiteral("AND pagamento_titulo.id_titulo_pagar_modalidade is null"));
-    Q_Baixa.ParamByName(QStringLiteral("sequencial")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
-    Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(std::floor(U_TOLVA::DataHoraServidor()));
+    PreparaBaixa(Q_Baixa, semInstrucoes);
     Q_Baixa.Open();
 }
 
@@ -327,6 +338,35 @@ double TF_Titulo_Pagar_Detalhe::SomaPagamentosSemModalidade()
 
 // ---- opening the rows
 
+// What the rows' opening reads next (see Q_Titulo_ModalidadeAfterOpen)
+// travels with the rows: the clock, the payments, and the rights and
+// updated value a change of the portfolio value asks for. The payments are
+// read at the server's day, which that clock reading gives: they go at the
+// day it most likely is, and are taken only if it is that day.
+void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforeOpen(db::TDataSet &)
+{
+    m_diaBaixasAntecipadas.reset();
+    if (!MainTable || !T().Active() || (T().IsEmpty() && T().State() != db::dsInsert))
+        return;
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    U_TOLVA::AntecipaDataHora(leituras);
+    std::vector<db::TQuery *> proprias{&Q_Titulo_Modalidade};
+    if (T().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull()) {
+        frame::AntecipaDireitos(leituras);
+        Q_ValorAtualizado.Close();
+        Q_ValorAtualizado.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+        proprias.push_back(&Q_ValorAtualizado);
+    }
+    const double dia = U_TOLVA::DiaProvavelServidor();
+    db::TQuery semInstrucoes(Q_Baixa.DatabaseName), todas(Q_Baixa.DatabaseName);
+    PreparaBaixa(semInstrucoes, true, dia);
+    PreparaBaixa(todas, false, dia);
+    proprias.push_back(&semInstrucoes);
+    proprias.push_back(&todas);
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
+    m_diaBaixasAntecipadas = dia;
+}
+
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
 {
     for (const char *n : {"VALOR", "VALOR_DOCUMENTO", "VALOR_RECEITA_BRUTA_ACUMULADA", "VALOR_HONORARIO", "VALOR_OUTRAS_ENTIDADES"})
@@ -337,6 +377,14 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
         Habilita({edtFavorecido, btnFavorecido}, semLinhas);
     if (!MainTable || !T().Active() || (T().IsEmpty() && T().State() != db::dsInsert))
         return;
+    // The payments without instruction rows and all of them, read one
+    // after the other below, go together unless they went with the rows.
+    if (const double hoje = std::floor(U_TOLVA::DataHoraServidor()); m_diaBaixasAntecipadas != hoje) {
+        db::TQuery semInstrucoes(Q_Baixa.DatabaseName), todas(Q_Baixa.DatabaseName);
+        PreparaBaixa(semInstrucoes, true, hoje);
+        PreparaBaixa(todas, false, hoje);
+        db::TQuery::OpenAhead({&semInstrucoes, &todas});
+    }
     const double aPagar = CalculaValorAtualizadoHoje() - SomaPagamentosSemModalidade();
     ReabreBaixa(false);
     const double restante =
@@ -399,7 +447,16 @@ void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterInsert(db::TDataSet &d)
 {
     auto f = [&d](const char *n) -> db::TField & { return d.FieldByName(QString::fromLatin1(n)); };
-    f("ID_TITULO_PAGAR_MODALIDADE").SetAsFloat(U_TOLVA::ProximoValorSequence(QStringLiteral("TOLVA_FIN.SQ_TITULO_PAGAR_MODALIDADE")));
+    const QString sequencia = QStringLiteral("TOLVA_FIN.SQ_TITULO_PAGAR_MODALIDADE");
+    const QString sqlTipoConta = QStringLiteral("SELECT /*PRG #4044*/ TIPO_CONTA FROM TOLVA_MAT.FORNECEDOR"
+                                                " WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
+    const U_TOLVA::Binds fornecedor{{QStringLiteral("CODIGO_FORNECEDOR"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}};
+    // The row's key, the title's totals and the supplier's account type
+    // wait for no other's answer.
+    Q_Total_Modalidade.Close();
+    Q_Total_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoProximoValor(sequencia), {}}, {sqlTipoConta, fornecedor}}, {&Q_Total_Modalidade});
+    f("ID_TITULO_PAGAR_MODALIDADE").SetAsFloat(U_TOLVA::ProximoValorSequence(sequencia));
     f("SEQUENCIAL_TITULO_PAGAR").SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
     f("MODALIDADE_PAGAMENTO").SetAsString(QStringLiteral("01"));
     f("DESCRICAO_MODALIDADE").SetAsString(QStringLiteral("Crédito Conta Corrente"));
@@ -412,9 +469,7 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterInsert(db::TDataSet &d)
                                : Numero(Q_Total_Modalidade.FieldValues(QStringLiteral("VALOR_TOTAL"))) -
                                      Numero(Q_Total_Modalidade.FieldValues(QStringLiteral("VALOR_MODALIDADE_BAIXADA")));
     f("VALOR").SetAsFloat(Rotinas::ArredondaCasas(2, Numero(T().FieldValues(QStringLiteral("VALOR_ATUALIZADO"))) - lancado));
-    const QVariant tipoConta = Valor(QStringLiteral("SELECT /*PRG #4044*/ TIPO_CONTA FROM TOLVA_MAT.FORNECEDOR"
-                                                    " WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR"),
-                                     {{QStringLiteral("CODIGO_FORNECEDOR"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}});
+    const QVariant tipoConta = Valor(sqlTipoConta, fornecedor);
     f("TIPO_CONTA").SetAsString(Texto(tipoConta) == QLatin1String("2") ? QStringLiteral("2") : QStringLiteral("1"));
 }
 
@@ -429,6 +484,11 @@ public:
 
     void Executa()
     {
+        // The totals the amount is checked against and the switch of the
+        // favoured party's document check go together.
+        m_d.Q_Total_Modalidade.Close();
+        m_d.Q_Total_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Titulo("SEQUENCIAL_TITULO_PAGAR"));
+        U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoConfiguracao(QStringLiteral("validar_cnpj_cpf")), {}}}, {&m_d.Q_Total_Modalidade});
         const int banco = int(Numero(V("CODIGO_BANCO_MODALIDADE")));
         FavorecidoEPix(banco);
         if (auto *forma = m_d.F_Titulo_Pagar_Detalhe_Modalidade.get())

@@ -566,18 +566,32 @@ void TF_Titulo_Pagar::FormDestroy(QObject *Sender)
     rtl::Abort();
 }
 
+namespace {
+std::pair<QString, U_TOLVA::Binds> LeituraVisualizar()
+{
+    return {QStringLiteral("SELECT /*PRG #4043*/ NVL(VISUALIZAR_TITULO_PAGAR, 0) V FROM TOLVA_RH.FUNCIONARIO"
+                           " WHERE USERNAME = :USUARIO"),
+            {{QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().trimmed()}}};
+}
+} // namespace
+
 bool TF_Titulo_Pagar::PodeVisualizarTitulos()
 {
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4043*/ NVL(VISUALIZAR_TITULO_PAGAR, 0) V FROM TOLVA_RH.FUNCIONARIO"
-                                            " WHERE USERNAME = :USUARIO"),
-                          {{QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().trimmed()}});
+    const auto [sql, binds] = LeituraVisualizar();
+    U_TOLVA::AbreConsulta(q, sql, binds);
     return q->IsEmpty() || Numero(q->Fields(0).Value()) == 0;
 }
 
 void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(db::TDataSet &)
 {
     db::TQuery &q = Q_TituloPagar;
+    // The criteria's two reads go together.
+    {
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraVisualizar()};
+        U_TOLVA::AntecipaDataHora(leituras);
+        U_TOLVA::AntecipaConsultas(leituras);
+    }
     U_TOLVA::AlternaTrechosSQL(q, Criterios(), false);
     q.ParamByName(QStringLiteral("HOJE")).SetAsDate(std::floor(U_TOLVA::DataHoraServidor()));
     q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_TOLVA::RetornaUsuarioBanco().trimmed());
@@ -620,19 +634,49 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(db::TDataSet &)
 void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
 {
     const QString usuario = U_TOLVA::RetornaUsuarioBanco();
-    F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(QStringLiteral(
-        "SELECT /*PRG #4043*/ TOLVA_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL")));
-    const double sessao = Numero(U_TOLVA::RetornaEmpresaSessao());
+    const QString sqlChave = QStringLiteral("SELECT /*PRG #4043*/ TOLVA_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL");
+    // The species the user may use: "DUP" first, then "TIT", then any.
+    const QString sqlEspecies = QStringLiteral(
+        "SELECT /*PRG #4043*/ E.SEQUENCIAL_ESPECIE_TITULO, E.CODIGO_ESPECIE, E.DESCRICAO"
+        "  FROM TOLVA_FIN.ESPECIE_TITULO E, TOLVA_FIN.ESPECIE_TITULO_USUARIO U"
+        " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :USUARIO"
+        " ORDER BY DECODE(E.CODIGO_ESPECIE, 'DUP', 1, 'TIT', 2, 3), E.SEQUENCIAL_ESPECIE_TITULO");
+    const U_TOLVA::Binds doUsuario{{QStringLiteral("USUARIO"), usuario.toUpper().trimmed()}};
+    const QString sqlLocal = QStringLiteral("SELECT /*PRG #4043*/ CODIGO_EMPRESA_LOCAL_TIT_PAGAR FROM TOLVA_FIN.PARAMETROS"
+                                            " WHERE CODIGO_EMPRESA = :EMPRESA");
+    const QString sqlIndice = QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
+                                             "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
+                                             " WHERE E.CODIGO_EMPRESA = :EMPRESA");
     const double escolhida = Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
+    // What the companies decide: their names, the collection site and the
+    // currency, read at the company chosen and the session's.
+    auto daEmpresa = [&](double empresa, double sessao) -> QList<std::pair<QString, U_TOLVA::Binds>> {
+        return {LeituraNomeEmpresa(empresa), {sqlLocal, {{QStringLiteral("EMPRESA"), sessao}}},
+                {sqlIndice, {{QStringLiteral("EMPRESA"), empresa}}}};
+    };
+    // The defaults' reads go together, those the session's company decides
+    // at the company it most likely is: read again should it be another.
+    const std::optional<double> provavel = U_TOLVA::EmpresaProvavelSessao();
+    {
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras{{sqlChave, {}}, {sqlEspecies, doUsuario}};
+        U_TOLVA::AntecipaEmpresaSessao(leituras);
+        if (provavel)
+            leituras << daEmpresa(escolhida != 0 ? escolhida : *provavel, *provavel);
+        U_TOLVA::AntecipaConsultas(leituras);
+    }
+    F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(sqlChave));
+    const double sessao = Numero(U_TOLVA::RetornaEmpresaSessao());
     const double empresa = escolhida != 0 ? escolhida : sessao;
+    if (!provavel || *provavel != sessao)
+        U_TOLVA::AntecipaConsultas(daEmpresa(empresa, sessao));
     F("CODIGO_EMPRESA").SetAsFloat(empresa);
-    F("RAZAO_SOCIAL_EMPRESA").SetValue(NomeEmpresa(empresa));
-    QVariant local = Valor(QStringLiteral("SELECT /*PRG #4043*/ CODIGO_EMPRESA_LOCAL_TIT_PAGAR FROM TOLVA_FIN.PARAMETROS"
-                                          " WHERE CODIGO_EMPRESA = :EMPRESA"),
-                           {{QStringLiteral("EMPRESA"), sessao}});
+    const QString nomeEmpresa = NomeEmpresa(empresa);
+    F("RAZAO_SOCIAL_EMPRESA").SetValue(nomeEmpresa);
+    QVariant local = Valor(sqlLocal, {{QStringLiteral("EMPRESA"), sessao}});
     const double codLocal = Vazio(local) ? sessao : Numero(local);
     F("CODIGO_EMPRESA_LOCAL").SetAsFloat(codLocal);
-    F("RAZAO_SOCIAL_LOCAL").SetValue(NomeEmpresa(codLocal));
+    // Most titles are collected by their own company, whose name was just read.
+    F("RAZAO_SOCIAL_LOCAL").SetValue(codLocal == empresa ? nomeEmpresa : NomeEmpresa(codLocal));
     F("CODIGO_USUARIO").SetAsInteger(U_TOLVA::RetornaCodigoUsuarioBanco());
     F("ORIGEM").SetAsString(QStringLiteral("D"));
     F("USUARIO_CRIACAO").SetAsString(usuario);
@@ -643,15 +687,9 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
         F(QString::fromLatin1(n)).SetAsFloat(0);
     F("TIPO_DESCONTO").SetAsString(QStringLiteral("P"));
     F("DESC_TIPO_DESCONTO").SetAsString(QStringLiteral("%"));
-    // The species the user may use: "DUP" first, then "TIT", then any.
     {
         std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, QStringLiteral(
-            "SELECT /*PRG #4043*/ E.SEQUENCIAL_ESPECIE_TITULO, E.CODIGO_ESPECIE, E.DESCRICAO"
-            "  FROM TOLVA_FIN.ESPECIE_TITULO E, TOLVA_FIN.ESPECIE_TITULO_USUARIO U"
-            " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :USUARIO"
-            " ORDER BY DECODE(E.CODIGO_ESPECIE, 'DUP', 1, 'TIT', 2, 3), E.SEQUENCIAL_ESPECIE_TITULO"),
-            {{QStringLiteral("USUARIO"), usuario.toUpper().trimmed()}});
+        U_TOLVA::AbreConsulta(q, sqlEspecies, doUsuario);
         if (q->IsEmpty()) {
             F("SEQUENCIAL_ESPECIE_TITULO").SetAsFloat(0);
             F("CODIGO_ESPECIE").SetAsString(QString());
@@ -664,10 +702,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     }
     {
         std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
-                                                "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
-                                                " WHERE E.CODIGO_EMPRESA = :EMPRESA"),
-                              {{QStringLiteral("EMPRESA"), empresa}});
+        U_TOLVA::AbreConsulta(q, sqlIndice, {{QStringLiteral("EMPRESA"), empresa}});
         if (!q->IsEmpty()) {
             F("CODIGO_INDICE").SetValue(q->Fields(0).Value());
             F("DESCRICAO_INDICE").SetValue(q->Fields(1).Value());
@@ -688,8 +723,15 @@ const QString kEspecieDoCodigo = QStringLiteral("SELECT SEQUENCIAL_ESPECIE_TITUL
 const QString kDescricaoTitulo = QStringLiteral("SELECT TOLVA_FIN.DESCRICAO_TITULO(:CHAVE) FROM DUAL");
 const QString kDiasVencimentoFuturo = QStringLiteral("SELECT DIAS_VENCIMENTO_FUTURO_PAGAR FROM TOLVA_FIN.PARAMETROS"
                                                      " WHERE CODIGO_EMPRESA = :EMPRESA");
-const QString kSituacaoFornecedor = QStringLiteral("SELECT SITUACAO, ID_ENTIDADE FROM TOLVA_MAT.FORNECEDOR"
-                                                   " WHERE CODIGO_FORNECEDOR = :FORNECEDOR");
+// The supplier's entity's state with it: the check of the one follows the other's.
+const QString kSituacaoFornecedor = QStringLiteral("SELECT F.SITUACAO, F.ID_ENTIDADE, E.ATIVA FROM TOLVA_MAT.FORNECEDOR F"
+                                                   " LEFT JOIN TOLVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"
+                                                   " WHERE F.CODIGO_FORNECEDOR = :FORNECEDOR");
+const QString kDiasEmissaoAvulso = QStringLiteral("SELECT VALOR_N FROM TOLVA_FIS.PARAMETRO_CONTABIL WHERE NOME = :NOME");
+const U_TOLVA::Binds kNomeDiasEmissaoAvulso{{QStringLiteral("NOME"), QStringLiteral("p$dias_emissao_titulo_avulso")}};
+// Asked twice by one validation (whether the date is open, then its
+// range): read once per action.
+rtl::ActionValue<int> g_diasEmissaoAvulso;
 const QString kEspecieDoUsuario = QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.ESPECIE_TITULO_USUARIO"
                                                  " WHERE ID_ESPECIE_TITULO = :ESPECIE AND USUARIO = :USUARIO");
 const QString kAbatimentoOcorrencias = QStringLiteral(
@@ -725,6 +767,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
             {QStringLiteral("SELECT utiliza_replicacao_dados FROM TOLVA.CONFIG_TOLVA"), {}}};
         if (comCusto)
             leituras.append({kDiasVencimentoFuturo, {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}});
+        if (inserindo && !g_diasEmissaoAvulso.Kept())
+            leituras.append({kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso});
         Q_ValidaEmpresa.Close();
         Q_ValidaEmpresa.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(F("CODIGO_EMPRESA").Value());
         U_TOLVA::AntecipaConsultas(leituras, {&Q_ValidaEmpresa});
@@ -768,7 +812,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
             if (Texto(q->Fields(0).Value()) == QLatin1String("I"))
                 Recusa(QStringLiteral("ATENÇÃO: Este fornecedor está inativo !"), int(ui::mtError));
             const QVariant entidade = q->Fields(1).Value();
-            if (!Vazio(entidade) && U_TOLVA::EntidadeAtiva(Numero(entidade)) != 1)
+            if (!Vazio(entidade) && int(Numero(q->Fields(2).Value())) != 1)
                 Recusa(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "),
                        int(ui::mtError));
         }
@@ -875,11 +919,14 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 {
     F("VALOR_LIQUIDO").SetDisplayFormat(QStringLiteral("##,###,##0.00"));
     AjustaOrigemDetalhe();
-    std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral(
+    const QString sql = QStringLiteral(
         "SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado',"
-        " 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"),
-        {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}});
+        " 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE");
+    const U_TOLVA::Binds chave{{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}};
+    // One row, read whole.
+    U_TOLVA::AntecipaConsultas({{sql, chave}});
+    std::unique_ptr<db::TQuery> q;
+    U_TOLVA::AbreConsulta(q, sql, chave);
     if (q->IsEmpty())
         return;
     F("SITUACAO_APROVACAO").SetValue(q->Fields(0).Value());
@@ -904,15 +951,9 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &)
     AjustaOrigemDetalhe();
 }
 
-// Asked twice by one validation (whether the date is open, then its
-// range): read once per action.
 int TF_Titulo_Pagar::DiasEmissaoTituloAvulso()
 {
-    static rtl::ActionValue<int> dias;
-    return dias.Get([this] {
-        return int(Numero(Valor(QStringLiteral("SELECT VALOR_N FROM TOLVA_FIS.PARAMETRO_CONTABIL WHERE NOME = :NOME"),
-                                {{QStringLiteral("NOME"), QStringLiteral("p$dias_emissao_titulo_avulso")}})));
-    });
+    return g_diasEmissaoAvulso.Get([] { return int(Numero(Valor(kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso))); });
 }
 
 bool TF_Titulo_Pagar::habilitarDataEmissao(db::TDataSet &dataSet)

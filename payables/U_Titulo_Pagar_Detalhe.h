@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Record editor of one payable title, on the title query of the payable-title
 // browse: header, the "Documento" amounts with the net value as of today,
 // the payment-instruction tab and the views of the title, with the control
@@ -246,6 +247,7 @@ public:
     ui::TSpeedButton *btnFavorecido;
     ui::TDBText *txtFavorecido, *txtCNPJ, *txtBanco, *txtAgencia, *txtConta;
     ui::TLabel *lblCNPJ;
+    void Q_Titulo_ModalidadeBeforeOpen(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeAfterOpen(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeAfterInsert(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeBeforePost(db::TDataSet &DataSet);
@@ -276,6 +278,11 @@ private:
     void CriaInstrucoes();
     // The payment history on its full text, or without the payments of instruction rows.
     void ReabreBaixa(bool semInstrucoes);
+    // The payments' statement and values, with or without the instruction rows' payments.
+    void PreparaBaixa(db::TQuery &q, bool semInstrucoes);
+    void PreparaBaixa(db::TQuery &q, bool semInstrucoes, double hoje);
+    // The day the payments went ahead at with the rows' opening, if they did.
+    std::optional<double> m_diaBaixasAntecipadas;
     // VALOR_CARTEIRA recomputed by the opening of the rows, stored with the title.
     void AtualizaCarteira(double carteira, bool semLinhas);
     // The CNPJ/CPF caption and mask of the favoured party.

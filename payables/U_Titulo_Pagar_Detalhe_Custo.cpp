@@ -40,6 +40,8 @@ QVariant Primeiro(const QString &sql, const QVariantMap &binds = {})
 
 bool Existe(const QString &sql, const QVariantMap &binds) { return !Primeiro(sql, binds).isNull(); }
 
+const QString kDescricaoEmpenho = QStringLiteral("  '('||trim(Codigo_Empenho)||') '||trim(Descricao) ");
+
 void Executa(const QString &sql, const QVariantMap &binds) { titulopagar::Executa(sql, binds); }
 
 const QString kEmpresaOuMatriz =
@@ -308,15 +310,23 @@ void TTituloPagarDistribuicao::b_excluiClick(QObject *)
 void TTituloPagarDistribuicao::ReabreTotais()
 {
     ++m_totaisLidos;
+    PreparaTotais();
+    Q_Total_Custo.Open();
+}
+
+void TTituloPagarDistribuicao::PreparaTotais()
+{
     Q_Total_Custo.Close();
     Q_Total_Custo.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
-    Q_Total_Custo.Open();
 }
 
 void TTituloPagarDistribuicao::ReabreLinhas()
 {
     Q_Custo_Titulo_Pagar.Close();
     Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
+    // The lines and the totals they read as they open go together.
+    PreparaTotais();
+    db::TQuery::OpenAhead({&Q_Custo_Titulo_Pagar, &Q_Total_Custo});
     const int lidos = m_totaisLidos;
     Q_Custo_Titulo_Pagar.Open();
     // Opening, the lines read the title's totals as they scrolled (or, with
@@ -358,8 +368,11 @@ void TTituloPagarDistribuicao::MostraEditor()
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterInsert(db::TDataSet &)
 {
     db::TQuery &q = Q_Custo_Titulo_Pagar;
-    q.FieldByName(QStringLiteral("ID_CUSTO_TITULO_PAGAR"))
-        .SetValue(U_TOLVA::ProximoValorSequence(QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR")));
+    const QString sequencia = QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR");
+    // The line's key and the totals its value comes from go together.
+    PreparaTotais();
+    U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoProximoValor(sequencia), {}}}, {&Q_Total_Custo});
+    q.FieldByName(QStringLiteral("ID_CUSTO_TITULO_PAGAR")).SetValue(U_TOLVA::ProximoValorSequence(sequencia));
     q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
     ReabreTotais();
     m_totaisDaInsercao = m_totaisLidos;
@@ -503,6 +516,30 @@ const QString kMinimoDoEmpenho = QStringLiteral(
     "   AND :codigo_empenho = e.codigo_empenho");
 } // namespace
 
+namespace {
+const QString kObjetoDaConta = QStringLiteral(
+    "SELECT /*PRG #1754*/ O.CODIGO_OBJETO_CUSTO FROM TOLVA_GER.OBJETO_CUSTO O WHERE O.ATIVO = 1 "
+    "AND EXISTS (SELECT 1 FROM tolva_fis.conta_contabil_objeto_custo co WHERE "
+    "co.codigo_objeto_custo = o.codigo_objeto_custo "
+    "AND co.codigo_conta_contabil = :codigo_conta_contabil) "
+    "AND O.codigo_objeto_custo = :codigo_objeto_custo");
+QString kEmpenhoVisivel()
+{
+    return QStringLiteral("SELECT /*PRG #1754*/ E.CODIGO_EMPENHO\n"
+                          "  FROM TOLVA_GER.EMPENHO E, TOLVA_GER.GRUPO_EMPENHO G, TOLVA_FIS.CONTA_CONTABIL CC\n"
+                          " WHERE E.CODIGO_GRUPO_EMPENHO = G.CODIGO_GRUPO_EMPENHO\n"
+                          "   AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1 AND G.TIPO IN ('D','I')\n"
+                          "   AND CC.CONTA = E.CODIGO_EMPENHO\n"
+                          "   AND") +
+           kEmpresaOuMatriz.arg(QStringLiteral("CC")) +
+           QStringLiteral("\n"
+                          "   AND TOLVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0\n"
+                          "   AND E.CODIGO_EMPENHO = :CODIGO_EMPENHO");
+}
+const QString kHistorico = QStringLiteral("TOLVA_FIS.HISTORICO");
+const QString kCodigoHistorico = QStringLiteral("Codigo_Historico");
+} // namespace
+
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
 {
     db::TQuery &l = Q_Custo_Titulo_Pagar;
@@ -514,6 +551,11 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
     const double empenho = OuZero(l.FieldValues(QStringLiteral("CODIGO_EMPENHO")));
     auto objeto = [&] { return OuZero(l.FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO"))); };
     auto temObjeto = [&] { return !Vazio(l.FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO"))); };
+    auto objetoDaConta = [&] {
+        return QVariantMap{{QStringLiteral("codigo_conta_contabil"), conta().FieldValues(QStringLiteral("CODIGO_CONTA_CONTABIL"))},
+                           {QStringLiteral("codigo_objeto_custo"), objeto()}};
+    };
+    const QVariantMap empenhoVisivel{{QStringLiteral("codigo_empresa"), empresa}, {QStringLiteral("CODIGO_EMPENHO"), empenho}};
     {
         // The checks' reads that wait for no other's answer travel
         // together; those of a check the configuration or a refusal skips
@@ -532,6 +574,17 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
             {kMinimoDaEmpresa, {{QStringLiteral("empresa"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))}}},
             {kMinimoDoEmpenho, {{QStringLiteral("sequencial"), l.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))},
                                 {QStringLiteral("codigo_empenho"), empenho}}}};
+        // The unified chart's checks (6.) with the account as it was last
+        // read: read again, one that changed reads afresh.
+        if (Editor->plano_contas_unificado == 1) {
+            if (contaAtiva())
+                leituras.append({kObjetoDaConta, objetoDaConta()});
+            if (!Vazio(l.FieldValues(QStringLiteral("CODIGO_EMPENHO"))))
+                leituras.append({kEmpenhoVisivel(), empenhoVisivel});
+        }
+        const QVariant codigoHistorico = l.FieldValues(QStringLiteral("CODIGO_HISTORICO"));
+        if (!Vazio(codigoHistorico))
+            leituras.append(U_TOLVA::LeituraCampo(kHistorico, QStringLiteral("ID_HISTORICO"), kCodigoHistorico, QString(), codigoHistorico));
         if (temObjeto()) {
             leituras.append(unificado ? std::pair<QString, U_TOLVA::Binds>{kObjetoDoUsuarioUnificado,
                                                                            {{QStringLiteral("Objeto"), objeto()},
@@ -544,7 +597,7 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
                              unificado ? QVariantMap{{QStringLiteral("Objeto_Custo"), objeto()}, {QStringLiteral("Codigo_Empenho"), empenho}}
                                        : daEmpresa});
         }
-        U_TOLVA::AntecipaConsultas(leituras);
+        Editor->AntecipaComConta(empenho, leituras);
     }
 
     // 1. The user's commitment and cost object.
@@ -644,28 +697,13 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
         Editor->verifica_conta_contabil(empenho);
         const double objetosDaConta = contaAtiva() ? conta().FieldValues(QStringLiteral("POSSUI_OBJETO_CUSTO")).toDouble() : 0;
         if (objetosDaConta >= 1 &&
-            !Existe(QStringLiteral("SELECT /*PRG #1754*/ O.CODIGO_OBJETO_CUSTO FROM TOLVA_GER.OBJETO_CUSTO O WHERE O.ATIVO = 1 "
-                                   "AND EXISTS (SELECT 1 FROM tolva_fis.conta_contabil_objeto_custo co WHERE "
-                                   "co.codigo_objeto_custo = o.codigo_objeto_custo "
-                                   "AND co.codigo_conta_contabil = :codigo_conta_contabil) "
-                                   "AND O.codigo_objeto_custo = :codigo_objeto_custo"),
-                    {{QStringLiteral("codigo_conta_contabil"), conta().FieldValues(QStringLiteral("CODIGO_CONTA_CONTABIL"))},
-                     {QStringLiteral("codigo_objeto_custo"), objeto()}}))
+            !Existe(kObjetoDaConta, objetoDaConta()))
             Recusa(QStringLiteral("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! "),
                    ui::mtError);
         if (contaAtiva() && conta().FieldValues(QStringLiteral("POSSUI_CENTRO_CUSTO")).toDouble() == 0 && temObjeto())
             l.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).Clear();
         if (!Vazio(l.FieldValues(QStringLiteral("CODIGO_EMPENHO"))) &&
-            !Existe(QStringLiteral("SELECT /*PRG #1754*/ E.CODIGO_EMPENHO\n"
-                                   "  FROM TOLVA_GER.EMPENHO E, TOLVA_GER.GRUPO_EMPENHO G, TOLVA_FIS.CONTA_CONTABIL CC\n"
-                                   " WHERE E.CODIGO_GRUPO_EMPENHO = G.CODIGO_GRUPO_EMPENHO\n"
-                                   "   AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1 AND G.TIPO IN ('D','I')\n"
-                                   "   AND CC.CONTA = E.CODIGO_EMPENHO\n"
-                                   "   AND") + kEmpresaOuMatriz.arg(QStringLiteral("CC")) +
-                       QStringLiteral("\n"
-                                   "   AND TOLVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0\n"
-                                   "   AND E.CODIGO_EMPENHO = :CODIGO_EMPENHO"),
-                    {{QStringLiteral("codigo_empresa"), empresa}, {QStringLiteral("CODIGO_EMPENHO"), empenho}}))
+            !Existe(kEmpenhoVisivel(), empenhoVisivel))
             Recusa(QStringLiteral("Conta Contábil inválida ou não visível no Módulo Financeiro! É necessário configurá-la no "
                                   "cadastro de Plano de Contas! "),
                    ui::mtError);
@@ -686,8 +724,8 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
     const QVariant codigoHistorico = l.FieldValues(QStringLiteral("CODIGO_HISTORICO"));
     l.FieldByName(QStringLiteral("ID_HISTORICO"))
         .SetValue(Vazio(codigoHistorico) ? QVariant()
-                                         : U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.HISTORICO"), QStringLiteral("ID_HISTORICO"),
-                                                               QStringLiteral("Codigo_Historico"), QString(), codigoHistorico));
+                                         : U_TOLVA::BuscaCampo(kHistorico, QStringLiteral("ID_HISTORICO"), kCodigoHistorico, QString(),
+                                                               codigoHistorico));
 }
 
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterPost(db::TDataSet &) { GeraCustoTituloPagar(); }
@@ -948,11 +986,32 @@ void TF_Titulo_Pagar_Detalhe_Custo::EmEdicao()
         L().Edit();
 }
 
+void TF_Titulo_Pagar_Detalhe_Custo::PreparaContaContabil(db::TQuery &q, double codigo_empenho) const
+{
+    q.Close();
+    if (&q != &Q_ContaContabil) {
+        q.DatabaseName = Q_ContaContabil.DatabaseName;
+        q.SQL().SetText(Q_ContaContabil.SQL().Text());
+    }
+    q.ParamByName(QStringLiteral("codigo_empenho")).SetAsFloat(codigo_empenho);
+    q.ParamByName(QStringLiteral("codigo_empresa")).SetValue(Empresa());
+}
+
+void TF_Titulo_Pagar_Detalhe_Custo::AntecipaComConta(double codigo_empenho, const QList<std::pair<QString, QVariantMap>> &leituras) const
+{
+    // A copy: the account read last stays open for the checks that look at it first.
+    db::TQuery conta;
+    std::vector<db::TQuery *> proprias;
+    if (plano_contas_unificado == 1) {
+        PreparaContaContabil(conta, codigo_empenho);
+        proprias.push_back(&conta);
+    }
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
+}
+
 void TF_Titulo_Pagar_Detalhe_Custo::verifica_conta_contabil(double codigo_empenho)
 {
-    Q_ContaContabil.Close();
-    Q_ContaContabil.ParamByName(QStringLiteral("codigo_empenho")).SetAsFloat(codigo_empenho);
-    Q_ContaContabil.ParamByName(QStringLiteral("codigo_empresa")).SetValue(Empresa());
+    PreparaContaContabil(Q_ContaContabil, codigo_empenho);
     Q_ContaContabil.Open();
     EmEdicao();
     const bool linha = !Q_ContaContabil.IsEmpty();
@@ -1078,10 +1137,15 @@ void TF_Titulo_Pagar_Detalhe_Custo::DBEdit3Exit(QObject *)
     if (!DBEdit3->Enabled() || DBEdit3->Text().trimmed().isEmpty())
         return;
     const double empenho = OuZero(L().FieldValues(QStringLiteral("CODIGO_EMPENHO")));
+    const QString sql = SqlEmpenhos(true);
+    const QVariantMap binds = Usados(sql, {{QStringLiteral("codigo_empresa"), Empresa()}, {QStringLiteral("codigo_empenho"), empenho}});
+    const auto descricao = U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_GER.Empenho"), kDescricaoEmpenho, QStringLiteral("Codigo_Empenho"),
+                                                 QString(), empenho);
+    // The account's checks and the account's name wait for no other's answer.
+    AntecipaComConta(empenho, {{sql, binds}, descricao});
     if (plano_contas_unificado == 1)
         verifica_conta_contabil(empenho);
-    const QString sql = SqlEmpenhos(true);
-    if (!Existe(sql, Usados(sql, {{QStringLiteral("codigo_empresa"), Empresa()}, {QStringLiteral("codigo_empenho"), empenho}}))) {
+    if (!Existe(sql, binds)) {
         ui::MessageDlg(plano_contas_unificado == 1
                            ? QStringLiteral("Esta conta contábil pode não estar cadastrada, pode não estar ativa ou não estar "
                                             "marcada como visível para o módulo financeiro! Verifique o cadastro de Conta Contábil!")
@@ -1093,11 +1157,17 @@ void TF_Titulo_Pagar_Detalhe_Custo::DBEdit3Exit(QObject *)
     }
     EmEdicao();
     L().FieldByName(QStringLiteral("DESCRICAO_EMPENHO"))
-        .SetValue(U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_GER.Empenho"), QStringLiteral("  '('||trim(Codigo_Empenho)||') '||trim(Descricao) "),
-                                      QStringLiteral("Codigo_Empenho"), QString(), empenho));
+        .SetValue(U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_GER.Empenho"), kDescricaoEmpenho, QStringLiteral("Codigo_Empenho"), QString(),
+                                      empenho));
 }
 
 void TF_Titulo_Pagar_Detalhe_Custo::MostraContaContabil(bool verificado)
+{
+    const auto [sql, binds] = LeituraContaContabil(verificado);
+    L_Conta_Contabil->SetCaption(Texto(Primeiro(sql, binds)));
+}
+
+std::pair<QString, QVariantMap> TF_Titulo_Pagar_Detalhe_Custo::LeituraContaContabil(bool verificado) const
 {
     const QVariantMap binds{{QStringLiteral("codigo_empenho"), OuZero(L().FieldValues(QStringLiteral("CODIGO_EMPENHO")))},
                             {QStringLiteral("codigo_empresa"), Empresa()},
@@ -1112,7 +1182,7 @@ void TF_Titulo_Pagar_Detalhe_Custo::MostraContaContabil(bool verificado)
                          "   AND E.Codigo_Empenho = :codigo_empenho AND E.Codigo_Empresa = :codigo_empresa"
                          "   AND CC.Conta             = TOLVA_FIN.PROCURA_CONTA_EMPENHO(e.codigo_empenho,:codigo_empresa,:objeto_custo)"
                          "   AND O.Codigo_Objeto_Custo = :objeto_custo");
-    L_Conta_Contabil->SetCaption(Texto(Primeiro(sql, binds)));
+    return {sql, binds};
 }
 
 void TF_Titulo_Pagar_Detalhe_Custo::DBEdit2Exit(QObject *)
@@ -1125,10 +1195,12 @@ void TF_Titulo_Pagar_Detalhe_Custo::DBEdit2Exit(QObject *)
     if (DBEdit2->Text().trimmed().isEmpty())
         return;
     const double empenho = OuZero(L().FieldValues(QStringLiteral("CODIGO_EMPENHO")));
-    if (plano_contas_unificado == 1)
-        verifica_conta_contabil(empenho);
     const QString sql = SqlObjetos(true);
     const QVariantMap todos = ValoresDaLinha();
+    // With the line as it is: a check that changes the object reads again.
+    AntecipaComConta(empenho, {{sql, Usados(sql, todos)}, LeituraContaContabil(true)});
+    if (plano_contas_unificado == 1)
+        verifica_conta_contabil(empenho);
     const QVariant descricao = Primeiro(sql, Usados(sql, todos));
     if (descricao.isNull()) {
         ui::MessageDlg(plano_contas_unificado == 1
@@ -1149,10 +1221,15 @@ void TF_Titulo_Pagar_Detalhe_Custo::DBEdit4Exit(QObject *)
 {
     const QVariant codigo = L().FieldValues(QStringLiteral("CODIGO_HISTORICO"));
     EmEdicao();
-    L().FieldByName(QStringLiteral("DESCRICAO_HISTORICO"))
-        .SetValue(Vazio(codigo) ? QVariant()
-                                : U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.HISTORICO"), QStringLiteral("DESCRICAO"),
-                                                      QStringLiteral("CODIGO_HISTORICO"), QString(), codigo));
+    if (Vazio(codigo)) {
+        L().FieldByName(QStringLiteral("DESCRICAO_HISTORICO")).Clear();
+        return;
+    }
+    const QString tabela = QStringLiteral("TOLVA_FIS.HISTORICO"), campo = QStringLiteral("DESCRICAO"),
+                  chave = QStringLiteral("CODIGO_HISTORICO");
+    // A lookup read whole.
+    U_TOLVA::AntecipaConsultas({U_TOLVA::LeituraCampo(tabela, campo, chave, QString(), codigo)});
+    L().FieldByName(QStringLiteral("DESCRICAO_HISTORICO")).SetValue(U_TOLVA::BuscaCampo(tabela, campo, chave, QString(), codigo));
 }
 
 // Opens the lookup on `edit`'s behalf; a chosen code goes into `campo` and the edit's exit runs.

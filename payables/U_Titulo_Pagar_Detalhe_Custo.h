@@ -69,6 +69,8 @@ public:
     // Reopens the lines (and through them the totals) on the title's key.
     void ReabreLinhas();
     void ReabreTotais();
+    // The totals' statement bound to the title, closed, not opened.
+    void PreparaTotais();
     // The browse's return mode: lines written here, without the editor's protocol.
     bool ModoDevolucao() const;
     void MostraEditor();
@@ -107,6 +109,12 @@ public:
 
     // Reloads the account of the commitment and fills, clears or frees the cost object as the account asks.
     void verifica_conta_contabil(double codigo_empenho);
+    // The account's reading for the empenho given, set but not opened (on
+    // Q_ContaContabil or a copy of it).
+    void PreparaContaContabil(db::TQuery &q, double codigo_empenho) const;
+    // Reads sent ahead together, the account's reading with them where the
+    // chart is unified (a field's exit, the line's save).
+    void AntecipaComConta(double codigo_empenho, const QList<std::pair<QString, QVariantMap>> &leituras) const;
 
     void FormShow(QObject *Sender) override;
     void FormClose(QObject *Sender, ui::TCloseAction &Action) override;
@@ -126,6 +134,7 @@ private:
     QString SqlEmpenhos(bool comCodigo) const;
     QString SqlObjetos(bool comCodigo) const;
     QVariantMap ValoresDaLinha() const;
+    std::pair<QString, QVariantMap> LeituraContaContabil(bool verificado) const;
     void Escolhe(ui::TDBEdit *edit, const QString &sql, int resultado, int campoPadrao, int operador,
                  const QVariantMap &valores, const QString &campo);
 };

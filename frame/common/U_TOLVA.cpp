@@ -1,6 +1,7 @@
 #include "frame/common/U_TOLVA.h"
 
 #include "platform/rtl/ActionValue.h"
+#include "platform/rtl/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/PageControl.h"
 
 #include <QMetaObject>
+#include <cmath>
+#include <optional>
 
 namespace U_TOLVA {
 
@@ -92,6 +95,15 @@ rtl::Variant BuscaCampo(const QString &tabela, const QString &campo, const QStri
     return PrimeiroValor(*q);
 }
 
+std::pair<QString, Binds> LeituraCampo(const QString &tabela, const QString &campo, const QString &campoChave,
+                                       const QString &condicao, const rtl::Variant &chave, const Binds &binds)
+{
+    auto q = ConsultaPorChave(tabela, campo, campoChave, condicao, {});
+    Binds todos = binds;
+    todos.insert(QStringLiteral("1"), rtl::VarToStr(chave));
+    return {q->SQL().Text(), todos};
+}
+
 std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &campos, const QString &campoChave,
                                          const QString &condicao, const rtl::Variant &chave, const Binds &binds)
 {
@@ -108,18 +120,48 @@ std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &c
     return result;
 }
 
+QString TextoConfiguracao(const QString &campo)
+{
+    return QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM TOLVA.CONFIG_TOLVA");
+}
+
 rtl::Variant BuscaConfiguracao(const QString &campo)
 {
-    auto q = NovaConsulta({QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM TOLVA.CONFIG_TOLVA")});
+    auto q = NovaConsulta({TextoConfiguracao(campo)});
     AbreConsultaSegura(*q);
     return q->IsEmpty() ? rtl::Null() : q->FieldByName(campo).Value();
 }
 
+namespace {
+const QString kEmpresaSessao = QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual");
+// The session's company changes only with the session's state, which
+// forgets what the action kept.
+rtl::ActionValue<int> g_empresaSessao;
+std::optional<int> g_ultimaEmpresa;   // of the last reading, whatever action read it
+} // namespace
+
 rtl::Variant RetornaEmpresaSessao()
 {
-    auto q = NovaConsulta({QStringLiteral("select TOLVA.PKG_TOLVA.Get_Empresa EMPRESA from dual")});
-    AbreConsultaSegura(*q);
-    return QVariant(int(q->FieldByName(QStringLiteral("EMPRESA")).AsInteger()));
+    return QVariant(g_empresaSessao.Get([] {
+        auto q = NovaConsulta({kEmpresaSessao});
+        AbreConsultaSegura(*q);
+        g_ultimaEmpresa = int(q->FieldByName(QStringLiteral("EMPRESA")).AsInteger());
+        return *g_ultimaEmpresa;
+    }));
+}
+
+std::optional<double> EmpresaProvavelSessao()
+{
+    // This action's reading is the last one.
+    if (g_ultimaEmpresa)
+        return double(*g_ultimaEmpresa);
+    return std::nullopt;
+}
+
+void AntecipaEmpresaSessao(QList<std::pair<QString, Binds>> &consultas)
+{
+    if (!g_empresaSessao.Kept())
+        consultas.append({kEmpresaSessao, {}});
 }
 
 QString RetornaNomeEmpresa(double empresa)
@@ -164,10 +206,15 @@ int RetornaCodigoUsuarioBanco()
     return int(q->FieldByName(QStringLiteral("CODIGO_USER")).AsInteger());
 }
 
+QString TextoProximoValor(const QString &sequence)
+{
+    return QStringLiteral("SELECT ") + rtl::Trim(sequence) + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL");
+}
+
 double ProximoValorSequence(const QString &sequence)
 {
     const QString nome = rtl::Trim(sequence);
-    auto q = NovaConsulta({QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL")});
+    auto q = NovaConsulta({TextoProximoValor(nome)});
     try {
         AbreConsultaSegura(*q);
         return q->FieldByName(QStringLiteral("SEQUENCIAL")).AsFloat();
@@ -179,14 +226,28 @@ double ProximoValorSequence(const QString &sequence)
 
 // One reading serves the whole of a clerk's action: a save that stamps,
 // checks and refreshes with the server's time asks the server once.
+namespace {
+const QString kDataHora = QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL");
+rtl::ActionValue<rtl::TDateTime> g_agora;
+std::optional<double> g_ultimoDia;   // of the last reading, whatever action read it
+} // namespace
+
 rtl::TDateTime DataHoraServidor()
 {
-    static rtl::ActionValue<rtl::TDateTime> agora;
-    return agora.Get([] {
-        auto q = NovaConsulta({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
+    return g_agora.Get([] {
+        auto q = NovaConsulta({kDataHora});
         AbreConsultaSegura(*q);
-        return q->FieldByName(QStringLiteral("Data")).AsDateTime();
+        const rtl::TDateTime agora = q->FieldByName(QStringLiteral("Data")).AsDateTime();
+        g_ultimoDia = std::floor(agora);
+        return agora;
     });
+}
+
+double DiaProvavelServidor()
+{
+    if (g_agora.Kept())
+        return std::floor(DataHoraServidor());
+    return g_ultimoDia ? *g_ultimoDia : rtl::Date();
 }
 
 void ApagaClausulaIn(int chave)
@@ -300,6 +361,12 @@ db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql,
     AbreConsultaSegura(*q);
     query = std::move(q);
     return query.get();
+}
+
+void AntecipaDataHora(QList<std::pair<QString, Binds>> &consultas)
+{
+    if (!g_agora.Kept())
+        consultas.append({kDataHora, {}});
 }
 
 void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,17 @@ using Binds = QVariantMap;
 // bound as text. Null when no row.
 rtl::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
                         const QString &condicao, const rtl::Variant &chave, const Binds &binds = {});
+// BuscaCampo's statement and values, for a caller sending it ahead.
+std::pair<QString, Binds> LeituraCampo(const QString &tabela, const QString &campo, const QString &campoChave,
+                                       const QString &condicao, const rtl::Variant &chave, const Binds &binds = {});
 // The same statement with the key bound keeping its type: the first row as
 // parameters (name and type of each field, value as text, '' for null);
 // nullptr when no row.
 std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &campos, const QString &campoChave,
                                          const QString &condicao, const rtl::Variant &chave, const Binds &binds = {});
 rtl::Variant BuscaConfiguracao(const QString &campo);
+// The statement BuscaConfiguracao reads, for a caller sending it ahead.
+QString TextoConfiguracao(const QString &campo);
 rtl::Variant RetornaEmpresaSessao();
 // "<Todas>" for a code <= 0, without a query.
 QString RetornaNomeEmpresa(double empresa);
@@ -49,7 +55,13 @@ QString RetornaUsuarioBanco();
 int RetornaCodigoUsuarioBanco();
 // Any failure becomes "Sequence <name> não existe!".
 double ProximoValorSequence(const QString &sequence);
+// The statement ProximoValorSequence reads, for a caller sending it ahead.
+QString TextoProximoValor(const QString &sequence);
 rtl::TDateTime DataHoraServidor();
+// The server's day as far as known without asking: this action's reading,
+// else the last one's day, else the local day. Only for reads sent ahead
+// at it, which a fresh reading then takes or leaves.
+double DiaProvavelServidor();
 
 void ApagaClausulaIn(int chave);
 // Numbers, dates and texts only, else "Tipo de dado inválido!".
@@ -68,6 +80,15 @@ db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql,
 // database together, and each AbreConsulta then finds its rows there.
 // Queries of the routine's own (`tambem`), their binds set, may go with them.
 void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem = {});
+// Adds the server clock's reading to `consultas` unless this action read it
+// already (DataHoraServidor then asks nothing).
+void AntecipaDataHora(QList<std::pair<QString, Binds>> &consultas);
+// The same for the session's company (RetornaEmpresaSessao).
+void AntecipaEmpresaSessao(QList<std::pair<QString, Binds>> &consultas);
+// The session's company as far as known without asking (this action's
+// reading, else the last one's), for reads sent ahead at it that a fresh
+// reading then takes or leaves; none before any reading.
+std::optional<double> EmpresaProvavelSessao();
 
 int EntidadeAtiva(double idEntidade);
 int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoFornecedor, const QString &numeroTitulo,

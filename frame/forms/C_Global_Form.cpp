@@ -12,16 +12,20 @@ namespace frame {
 
 // ---- rights
 
+namespace {
+const QString kDireitos = QStringLiteral("SELECT NVL(tolva.pkg_tolva.get_NO_INSERT,0) NO_INSERT, "
+                                         "NVL(tolva.pkg_tolva.get_NO_UPDATE,0) NO_UPDATE, "
+                                         "NVL(tolva.pkg_tolva.get_NO_DELETE,0) NO_DELETE from DUAL");
 // The forms of one action (a detail and the grids it refreshes after a
 // save) share one reading of the user's rights.
+rtl::ActionValue<std::array<bool, 3>> g_direitos;
+} // namespace
+
 void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
 {
-    static rtl::ActionValue<std::array<bool, 3>> direitos;
-    const std::array<bool, 3> d = direitos.Get([] {
+    const std::array<bool, 3> d = g_direitos.Get([] {
         db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().Add(QStringLiteral("SELECT NVL(tolva.pkg_tolva.get_NO_INSERT,0) NO_INSERT, "
-                                   "NVL(tolva.pkg_tolva.get_NO_UPDATE,0) NO_UPDATE, "
-                                   "NVL(tolva.pkg_tolva.get_NO_DELETE,0) NO_DELETE from DUAL"));
+        q.SQL().Add(kDireitos);
         q.Open();
         auto negado = [&q](const char *campo) { return q.FieldByName(QLatin1String(campo)).AsInteger() == 1; };
         return std::array<bool, 3>{negado("NO_INSERT"), negado("NO_UPDATE"), negado("NO_DELETE")};
@@ -29,6 +33,12 @@ void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
     NO_Insert = d[0];
     NO_Update = d[1];
     NO_Delete = d[2];
+}
+
+void AntecipaDireitos(QList<std::pair<QString, QVariantMap>> &consultas)
+{
+    if (!g_direitos.Kept())
+        consultas.append({kDireitos, {}});
 }
 
 // ---- Enter

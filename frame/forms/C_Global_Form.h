@@ -9,6 +9,7 @@
 #include "platform/ui/Translation.h"
 
 #include <QPointer>
+#include <QVariantMap>
 #include <array>
 
 namespace frame {
@@ -17,6 +18,9 @@ namespace frame {
 // Reads tolva.pkg_tolva's three rights on "Data_Base": True when denied
 // (1); null counts as allowed.
 void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete);
+// Adds the rights' reading to reads about to go ahead together (see
+// U_TOLVA::AntecipaConsultas) unless this action read them already.
+void AntecipaDireitos(QList<std::pair<QString, QVariantMap>> &consultas);
 
 // ---- Enter handling: one rule, a table of differences per family
 enum class TEnterAcao { Proximo, Passa };

@@ -219,7 +219,7 @@ void TQuery::OpenAhead(const std::vector<TQuery *> &queries)
         c = &db->Connection_();
         ahead.emplace_back(q->m_stmt.get(), CheckedValues(q->MakeBinds().get));
     }
-    if (ahead.size() > 1)
+    if (!ahead.empty())
         c->SendAhead(ahead);
 }
 

@@ -37,7 +37,8 @@ public:
     // they hold now and none of them depending on another's rows: their
     // statements travel to the database together (see
     // Connection::SendAhead). Opening them stays the caller's; one whose
-    // text cannot be prepared fails there.
+    // text cannot be prepared fails there. A single query read so comes
+    // whole, as a lookup wants it, rather than through a cursor.
     static void OpenAhead(const std::vector<TQuery *> &queries);
     bool Prepared() const { return m_stmt != nullptr; }
     void ExecSQL();

@@ -23,13 +23,16 @@ public:
     template <class Read>
     T Get(Read &&read)
     {
-        if (m_kept && m_action == CurrentAction())
+        if (Kept())
             return m_value;
         m_value = std::forward<Read>(read)();
         m_kept = KeepForAction(m_action);
         return m_value;
     }
     void Forget() { m_kept = false; }
+    // This action has read it already: a caller gathering the reads it is
+    // about to make leaves it out.
+    bool Kept() const { return m_kept && m_action == CurrentAction(); }
 
 private:
     T m_value{};

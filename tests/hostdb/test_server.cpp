@@ -1151,6 +1151,61 @@ TEST_F(ServerAhead, AnOpenTakesTheAnswerSentAheadOnlyWhileNothingCouldHaveChange
     }
 }
 
+// A second batch of the same action leaves the first's untaken answers
+// standing; what may have written since, or the action's end, clears both.
+TEST_F(ServerAhead, ABatchSentAfterAnotherKeepsTheFirstsAnswersUntilSomethingMayHaveChangedThem)
+{
+    const struct {
+        const char *between;   // after both batches went, before the first's read opens
+        const char *first;     // what that read gives
+        bool sentAgain;        // it went to the server again for it
+    } cases[] = {
+        {"nothing", "um", false},
+        {"own write", "escrito", true},
+        {"action ended", "um", true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.between);
+        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
+        QCoreApplication::sendPostedEvents();
+        auto one = Query(byId, 1), children = Query(count);
+        db::TQuery::OpenAhead({one.get(), children.get()});
+        // The second batch, taken at once, as a routine reading in two rounds takes it.
+        auto two = Query(byId, 2), filho = Query(QStringLiteral("SELECT ID FROM TST.FILHO WHERE ID = :ID"), 10);
+        db::TQuery::OpenAhead({two.get(), filho.get()});
+        sent.clear();
+        EXPECT_EQ(First(*two), QStringLiteral("dois"));
+        EXPECT_EQ(First(*filho), QStringLiteral("10"));
+        EXPECT_EQ(sent.size(), 0);
+        const QString between = QString::fromLatin1(k.between);
+        if (between == QLatin1String("own write")) {
+            auto write = Query(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1);
+            write->ExecSQL();
+        } else if (between == QLatin1String("action ended")) {
+            QCoreApplication::sendPostedEvents();
+        }
+        sent.clear();
+        EXPECT_EQ(First(*one), QString::fromLatin1(k.first));
+        EXPECT_EQ(First(*children), QStringLiteral("1"));
+        EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")) > 0, k.sentAgain);
+        EXPECT_EQ(Sent(QStringLiteral("FROM TST.FILHO")) > 0, k.sentAgain);
+    }
+}
+
+// A lookup sent ahead alone comes whole: its open takes it.
+TEST_F(ServerAhead, AQuerySentAheadAloneIsTakenWholeAtItsOpen)
+{
+    QCoreApplication::sendPostedEvents();
+    auto one = Query(byId, 2);
+    db::TQuery::OpenAhead({one.get()});
+    sent.clear();
+    EXPECT_EQ(First(*one), QStringLiteral("dois"));
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 0);
+    // Taken once: opened again, it is read afresh.
+    EXPECT_EQ(First(*one), QStringLiteral("dois"));
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 1);
+}
+
 // Inside the caller's transaction a read of the batch that fails undoes
 // only itself: the server skips the rest of the batch, which runs when
 // asked for (once), and the transaction goes on with what it wrote.

@@ -28,6 +28,24 @@ TEST_F(TitulosTest, NovoTituloRecebeOsPadroes)
     t.Cancel();
 }
 
+// With no company chosen in the browse, a new title's company and what
+// follows from it come from the session's company as it is now, not as a
+// title before this one found it.
+TEST_F(TitulosTest, NovoTituloSegueAEmpresaDaSessaoQuandoEstaMuda)
+{
+    db::TQuery &t = Abre(-1);
+    browse->Q_Empresa.Close();
+    for (const int empresa : {1, 2, 1}) {
+        SCOPED_TRACE(empresa);
+        Executa(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(%1); END;").arg(empresa));
+        t.Insert();
+        EXPECT_EQ(t.FieldValues(QStringLiteral("CODIGO_EMPRESA")).toInt(), empresa);
+        EXPECT_EQ(t.FieldValues(QStringLiteral("RAZAO_SOCIAL_EMPRESA")).toString(),
+                  empresa == 1 ? QStringLiteral("TOLVA ALIMENTOS S.A.") : QStringLiteral("TOLVA ALIMENTOS S.A. - FILIAL DOURADOS"));
+        t.Cancel();
+    }
+}
+
 namespace {
 // A title that passes every rule.
 void Preenche(db::TQuery &t)

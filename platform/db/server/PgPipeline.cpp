@@ -178,9 +178,13 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 void PgConnection::SendAhead(const Ahead &statements)
 {
-    m_ahead.clear();
     quint64 action = 0;
-    if (!rtl::KeepForAction(action))
+    // Answers an earlier batch of this action left untaken stand beside
+    // this one's: nothing that may write went since, or they would be gone.
+    const bool kept = rtl::KeepForAction(action);
+    if (!kept || action != m_aheadAction || !Alive())
+        m_ahead.clear();
+    if (!kept)
         return;
     struct Planned {
         std::shared_ptr<const Prepared> p;
@@ -203,7 +207,9 @@ void PgConnection::SendAhead(const Ahead &statements)
         } catch (const rtl::Exception &) {
         }
     }
-    if (planned.size() < 2)
+    // One alone goes too: read whole, it spares the read transaction a
+    // cursor would open, and that transaction's end.
+    if (planned.empty())
         return;
     FinishReading();
     Ready();
@@ -302,11 +308,16 @@ void PgConnection::SendAhead(const Ahead &statements)
         ++g_roundTrips;
         PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
     }
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
+        m_ahead.clear();
         throw EDatabaseError(failure);
-    if (!sent)
+    }
+    if (!sent) {
+        m_ahead.clear();
         return;
-    m_ahead = std::move(answers);
+    }
+    for (auto &[key, answer] : answers)
+        m_ahead.insert_or_assign(key, std::move(answer));
     m_aheadAction = action;
 }
 
