@@ -1,9 +1,9 @@
 #pragma once
-#include <optional>
 // Record editor of one payable title, on the title query of the payable-title
 // browse: header, the "Documento" amounts with the net value as of today,
 // the payment-instruction tab and the views of the title, with the control
 // states each show decides.
+#include <optional>
 #include "frame/forms/C_DetailGrid2.h"
 #include "payables/ITituloPagarModalidade.h"
 
