@@ -915,14 +915,23 @@ void TF_Titulo_Pagar::AjustaOrigemDetalhe()
         F_Titulo_Pagar_Detalhe->AjustaOrigem(Texto(F("ORIGEM").Value()));
 }
 
+namespace {
+// The stored approval state and due date the record shows once it is
+// edited again.
+std::pair<QString, U_TOLVA::Binds> LeituraSituacao(const QVariant &chave)
+{
+    return {QStringLiteral("SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', "
+                           "'Aprovado', 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR "
+                           "WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"),
+            {{QStringLiteral("CHAVE"), chave}}};
+}
+} // namespace
+
 void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 {
     F("VALOR_LIQUIDO").SetDisplayFormat(QStringLiteral("##,###,##0.00"));
     AjustaOrigemDetalhe();
-    const QString sql = QStringLiteral(
-        "SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado',"
-        " 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE");
-    const U_TOLVA::Binds chave{{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}};
+    const auto [sql, chave] = LeituraSituacao(F("SEQUENCIAL_TITULO_PAGAR").Value());
     // One row, read whole.
     U_TOLVA::AntecipaConsultas({{sql, chave}});
     std::unique_ptr<db::TQuery> q;
@@ -940,8 +949,12 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
         venc.SetValue(guardada);
 }
 
-void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &)
+void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &DataSet)
 {
+    // A title saved again is edited again at once, which reads its state
+    // as committed; a new one is edited by the clerk's next step.
+    if (DataSet.UpdateStatus() == db::usModified)
+        U_TOLVA::AntecipaAposCommit({LeituraSituacao(F("SEQUENCIAL_TITULO_PAGAR").Value())});
     // Inside a save the regeneration is only marked: it runs once the save has committed.
     if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->GeraCustoTituloPagar)
         F_Titulo_Pagar_Detalhe->GeraCustoTituloPagar();

@@ -275,8 +275,13 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
             }
         replay(bare, sent, keys, prepared);
     }
-    double module = 0, plain = 0;
+    double module = 0, plain = 0, moduleBusy = 0;
     qint64 moduleTrips = 0, plainTrips = 0;
+    auto thread = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     int n = 0;
     for (auto _ : state) {
         std::vector<Sent> sent;
@@ -287,9 +292,11 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
                 std::fprintf(stderr, "%5lld  %s\n", qlonglong(db::ServerRoundTrips()), sql.simplified().left(150).constData());
         });
         const qint64 trips = db::ServerRoundTrips();
+        const double b0 = thread();
         auto t0 = std::chrono::steady_clock::now();
         const QList<QByteArray> keys = save(++n);
         auto t1 = std::chrono::steady_clock::now();
+        moduleBusy += thread() - b0;
         moduleTrips += db::ServerRoundTrips() - trips;
         db::SetServerStatementHook(nullptr);
         plainTrips += replay(bare, sent, keys, prepared);
@@ -307,6 +314,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
         browse->Free();
     const double saves = double(std::max<qint64>(1, state.iterations()));
     state.counters["module_ms"] = 1000 * module / saves;
+    state.counters["module_cpu_ms"] = 1000 * moduleBusy / saves;
     state.counters["libpq_ms"] = 1000 * plain / saves;
     state.counters["ratio"] = module / plain;
     state.counters["round_trips"] = double(moduleTrips) / saves;

@@ -369,7 +369,9 @@ void AntecipaDataHora(QList<std::pair<QString, Binds>> &consultas)
         consultas.append({kDataHora, {}});
 }
 
-void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem)
+namespace {
+void Antecipa(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem,
+              void (*envia)(const std::vector<db::TQuery *> &))
 {
     std::vector<std::unique_ptr<db::TQuery>> queries;
     std::vector<db::TQuery *> ahead = tambem;
@@ -380,7 +382,18 @@ void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const 
         ahead.push_back(q.get());
         queries.push_back(std::move(q));
     }
-    db::TQuery::OpenAhead(ahead);
+    envia(ahead);
+}
+} // namespace
+
+void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem)
+{
+    Antecipa(consultas, tambem, &db::TQuery::OpenAhead);
+}
+
+void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas)
+{
+    Antecipa(consultas, {}, &db::TQuery::OpenAfterCommit);
 }
 
 int EntidadeAtiva(double idEntidade)

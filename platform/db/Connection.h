@@ -144,6 +144,9 @@ public:
     // statement sent ahead may never be asked for.
     using Ahead = std::vector<std::pair<Statement *, std::function<QVariant(const QString &upperName)>>>;
     virtual void SendAhead(const Ahead &) {}
+    // Reads the caller makes right after its transaction commits, within
+    // the same action: on the server they go with the COMMIT.
+    virtual void SendAfterCommit(const Ahead &) {}
 
     // The values of a statement's binds as this engine takes them. typeOf
     // tells the type of the value bound to a name; an engine that needs no

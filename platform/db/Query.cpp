@@ -201,8 +201,21 @@ void TQuery::Prepare()
 
 void TQuery::OpenAhead(const std::vector<TQuery *> &queries)
 {
-    Connection *c = nullptr;
     Connection::Ahead ahead;
+    if (Connection *c = Ahead(queries, ahead))
+        c->SendAhead(ahead);
+}
+
+void TQuery::OpenAfterCommit(const std::vector<TQuery *> &queries)
+{
+    Connection::Ahead ahead;
+    if (Connection *c = Ahead(queries, ahead))
+        c->SendAfterCommit(ahead);
+}
+
+Connection *TQuery::Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead)
+{
+    Connection *c = nullptr;
     for (TQuery *q : queries) {
         if (!q || q->Active())
             continue;
@@ -219,8 +232,7 @@ void TQuery::OpenAhead(const std::vector<TQuery *> &queries)
         c = &db->Connection_();
         ahead.emplace_back(q->m_stmt.get(), CheckedValues(q->MakeBinds().get));
     }
-    if (!ahead.empty())
-        c->SendAhead(ahead);
+    return ahead.empty() ? nullptr : c;
 }
 
 void TQuery::Unprepare()

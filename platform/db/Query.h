@@ -40,6 +40,9 @@ public:
     // text cannot be prepared fails there. A single query read so comes
     // whole, as a lookup wants it, rather than through a cursor.
     static void OpenAhead(const std::vector<TQuery *> &queries);
+    // Queries the caller opens right after the commit of the transaction
+    // open now, in this action (Connection::SendAfterCommit).
+    static void OpenAfterCommit(const std::vector<TQuery *> &queries);
     bool Prepared() const { return m_stmt != nullptr; }
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
@@ -54,6 +57,9 @@ protected:
     bool FetchRows(int rows) override;
 
 private:
+    // The statements of `queries` that may travel together, and the
+    // connection they share (null if none may).
+    static Connection *Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead);
     void SqlChanged();
     Binds MakeBinds();
     std::shared_ptr<const Translation> CurrentTranslation();

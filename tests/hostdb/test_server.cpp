@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QTimeZone>
 #include <cmath>
 
@@ -841,6 +842,79 @@ TEST_F(ServerWalk, AQueryFailingFurtherOnFailsTheWalkAndNothingElse)
 constexpr int kLongRows = 6000;
 const QString kLongWalk = QStringLiteral("select k, nome from tst.longa order by k");
 
+// A long statement opened again and again is opened through a routine the
+// reading session keeps, which the server keeps analysed and planned: each
+// open still reads its own values and the latest commit, one opened
+// beside a half-read walk too, and a session made again after its loss
+// makes the routine again.
+TEST_F(ServerWalk, ALongStatementOpenedAgainReadsItsOwnValuesAndTheLatestCommit)
+{
+    QString padding;
+    for (int i = 0; padding.size() < 1200; ++i)
+        padding += QStringLiteral(" AND nome <> 'nenhum%1'").arg(i);
+    const QString longa = QStringLiteral("select k, nome from tst.linha where k >= :desde%1 order by k").arg(padding);
+    auto open = [&](int desde) {
+        auto q = std::make_unique<db::TQuery>();
+        q->Database = base.get();
+        q->SQL().SetText(longa);
+        q->ParamByName(QStringLiteral("desde")).SetAsInteger(desde);
+        q->Open();
+        return q;
+    };
+    auto routines = [&] {
+        return Theirs(QStringLiteral("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                     "WHERE n.nspname LIKE 'pg_temp%' AND p.proname LIKE 'tolva_open%'"))
+            .toLongLong();
+    };
+    // Declared first beside a walk half read, then opened through its
+    // routine once the walk's transaction is over.
+    auto walk = Open(kWalk);
+    EXPECT_EQ(walk->MoveBy(10), 10);
+    {
+        auto q = open(990);
+        const auto [keys, names] = WalkOn(*q);
+        EXPECT_EQ(keys, QList<int>({990, 991, 992, 993, 994, 995, 996, 997, 998, 999, 1000}));
+        EXPECT_TRUE(names);
+    }
+    EXPECT_EQ(WalkOn(*walk).first.size(), 990);
+    walk->Close();
+    QCoreApplication::sendPostedEvents();
+    // More opens than the server plans for each set of values before it
+    // keeps one plan for all.
+    bool changed = false;
+    for (int desde : {1, 500, 999, 1000, 1001, 3, 700, 998, 1}) {
+        if (desde == 700) {
+            Native{*other}.Run(QStringLiteral("UPDATE tst.linha SET nome = 'mudou' WHERE k = 700"));
+            changed = true;
+        }
+        auto q = open(desde);
+        const auto [keys, names] = WalkOn(*q);
+        EXPECT_EQ(keys.size(), std::max(0, 1001 - desde)) << desde;
+        EXPECT_EQ(keys.value(0, desde), desde);
+        EXPECT_EQ(names, !changed || desde > 700) << desde;
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_GE(routines(), 1);
+    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                                    "AND datname = current_database()"))
+                                  .toLongLong();
+    ASSERT_GT(reading, 0);
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {reading});
+    // Gone from the server's list, the process may still hold its socket a
+    // moment: a statement sent then would meet the loss and fail.
+    for (int i = 0; i < 250 && Theirs(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(reading)).toInt() > 0; ++i)
+        QThread::msleep(20);
+    QThread::msleep(300);
+    for (int desde : {995, 996}) {
+        const auto [keys, names] = WalkOn(*open(desde));
+        EXPECT_EQ(keys.size(), 1001 - desde);
+        EXPECT_TRUE(names);
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_GE(routines(), 1);
+}
+
 class ServerLongWalk : public ServerWalk {
 protected:
     void SetUp() override
@@ -1244,6 +1318,62 @@ TEST_F(ServerAhead, AFailingReadSentAheadFailsAtItsOwnOpenAndTheRestRunsOnce)
             c->Commit();
             EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 5")).toString(), QStringLiteral("cinco"));
         }
+    }
+}
+
+// A read asked for after the commit travels with it: it gives what was
+// committed, within the action; a commit that fails still fails (nothing
+// written), and neither it, a rollback nor the action's end leaves an
+// answer for the read, which then goes to the server as always.
+TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommitted)
+{
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.adiada(id numeric PRIMARY KEY, pai numeric REFERENCES tst.pai "
+                                    "DEFERRABLE INITIALLY DEFERRED)"));
+    const struct {
+        const char *how;      // how the transaction ends
+        bool committed;       // its write was kept
+        bool sentAgain;       // the read went to the server again afterwards
+    } cases[] = {
+        {"commit", true, false},
+        {"commit, action ended", true, true},
+        {"commit refused", false, true},
+        {"rollback", false, true},
+        {"connection lost", false, true},
+    };
+    auto other = Second();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.how);
+        const QString how = QString::fromLatin1(k.how);
+        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
+        QCoreApplication::sendPostedEvents();
+        c->Begin();
+        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'gravado' WHERE id = 1"));
+        if (how == QLatin1String("commit refused"))
+            Native{*c}.Run(QStringLiteral("INSERT INTO tst.adiada VALUES (1, 99)"));
+        auto one = Query(byId, 1);
+        db::TQuery::OpenAfterCommit({one.get()});
+        if (how == QLatin1String("rollback")) {
+            c->Rollback();
+        } else {
+            if (how == QLatin1String("connection lost")) {
+                const qint64 pid = Native{*c}.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+                Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+            }
+            if (k.committed) {
+                c->Commit();
+            } else {
+                EXPECT_THROW(c->Commit(), db::EDatabaseError);
+                c->Rollback();
+            }
+        }
+        if (how.endsWith(QLatin1String("action ended")))
+            QCoreApplication::sendPostedEvents();
+        sent.clear();
+        const QString kept = k.committed ? QStringLiteral("gravado") : QStringLiteral("um");
+        EXPECT_EQ(First(*one), kept);
+        EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")) > 0, k.sentAgain);
+        EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), kept);
+        EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.adiada")).toLongLong(), 0);
     }
 }
 

@@ -155,6 +155,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (!keep)
         SyncSession();
     m_cursorFailureState.clear();
+    m_openingRefused = false;
     const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
     if (g_statementHook && p) {
         std::vector<std::optional<QByteArray>> hooked;
@@ -170,6 +171,8 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
+    QByteArrayList making;
+    const QByteArray opener = p ? Opener(cursor, *p, reading, making) : QByteArray();
     QList<QByteArray> sent = m_deferred;
     DropDeferred();
     if (inside)
@@ -182,9 +185,17 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         sent << "CLOSE " + it.key();
         it = m_cursors.erase(it);
     }
+    // The routines live as long as the session: their commit need not wait
+    // for the disk.
+    const int makingFirst = int(sent.size());
+    if (!making.isEmpty())
+        sent << "BEGIN" << "SET LOCAL synchronous_commit TO off" << making << "COMMIT";
+    const int makingEnd = int(sent.size());
     if (reading)
         sent << (m_owner ? QByteArrayLiteral("BEGIN TRANSACTION READ ONLY") : QByteArrayLiteral("BEGIN"));
     const int first = int(sent.size());
+    if (p)
+        sent << opener;
     sent << commands;
     const int last = int(sent.size()) - 1;
     if (inside)
@@ -218,6 +229,12 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE)) {
             m_cursorFailureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             error = ErrorOf(r, p ? p->sql : QByteArray());
+            if (command >= makingFirst && command < makingEnd) {
+                // Whatever the reason (no right to make a session's own
+                // objects), the session declares its cursors as before.
+                m_openingRefused = true;
+                m_openingsRefused = true;
+            }
         }
         if (command == last && status == PGRES_TUPLES_OK)
             rows.Reset(r);
@@ -250,6 +267,93 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (reading)
         PostReadEnd();
     return rows.Release();
+}
+
+namespace {
+
+// The parameter types an opening routine is declared with, as the server
+// gave them to the statement; any other keeps the statement declared.
+const char *typeName(Oid type)
+{
+    switch (type) {
+    case kBool: return "boolean";
+    case kBytea: return "bytea";
+    case kInt8: return "bigint";
+    case kInt2: return "smallint";
+    case kInt4: return "integer";
+    case kText: return "text";
+    case kOid: return "oid";
+    case kFloat4: return "real";
+    case kFloat8: return "double precision";
+    case kBpchar: return "character";
+    case kVarchar: return "character varying";
+    case kDate: return "date";
+    case kTimestamp: return "timestamp without time zone";
+    case kTimestampTz: return "timestamp with time zone";
+    case kNumeric: return "numeric";
+    default: return nullptr;
+    }
+}
+
+// A session that runs ever new texts keeps declaring the ones past these.
+constexpr int kMostOpenings = 1000;
+// A short statement is parsed and planned in less time than its routine
+// takes to make and compile: it stays declared.
+constexpr qsizetype kShortestOpened = 1000;
+
+} // namespace
+
+QByteArray PgConnection::Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make)
+{
+    const QByteArray declaration =
+        "DECLARE " + cursor + " NO SCROLL CURSOR " + (HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql;
+    if (!m_owner || m_openingsRefused || p.sql.size() < kShortestOpened)
+        return declaration;
+    QByteArray key = p.sql;
+    for (Oid type : p.paramTypes)
+        key += ' ' + QByteArray::number(type);
+    auto it = m_openings.find(key);
+    if (it == m_openings.end()) {
+        if (m_openings.size() >= kMostOpenings)
+            return declaration;
+        Opening o;
+        QByteArrayList types;
+        bool typed = true;
+        for (Oid type : p.paramTypes) {
+            const char *name = typeName(type);
+            typed = typed && name;
+            types << QByteArray(name);
+        }
+        // The query goes whole between dollar quotes; the cursor's name
+        // comes last, so that its parameters keep their numbers.
+        static const QByteArray quote = "$tolva_query$";
+        if (typed && !p.sql.contains(quote)) {
+            o.name = "tolva_open_" + QByteArray::number(++m_nextOpening);
+            const QByteArray last = "$" + QByteArray::number(types.size() + 1);
+            types << "refcursor";
+            // A column named as the routine's variable is the column.
+            o.definition = "CREATE OR REPLACE FUNCTION pg_temp." + o.name + "(" + types.join(", ") +
+                           ") RETURNS refcursor LANGUAGE plpgsql AS " + quote + "\n#variable_conflict use_column\nDECLARE tolva__cursor refcursor := " +
+                           last + ";\nBEGIN\nOPEN tolva__cursor NO SCROLL FOR " + p.sql + "\n;\nRETURN tolva__cursor;\nEND\n" + quote;
+            m_openingsToMake << key;
+        }
+        it = m_openings.insert(key, o);
+    }
+    if (it->definition.isEmpty())
+        return declaration;
+    if (!it->made) {
+        if (!beginning)
+            return declaration;
+        for (const QByteArray &k : std::exchange(m_openingsToMake, {})) {
+            Opening &o = m_openings[k];
+            make << o.definition;
+            o.made = true;
+        }
+    }
+    QByteArray call = "SELECT pg_temp." + it->name + "(";
+    for (size_t i = 0; i < p.paramTypes.size(); ++i)
+        call += "$" + QByteArray::number(i + 1) + ", ";
+    return call + "'" + cursor + "')";
 }
 
 void PgConnection::InterruptCursors(bool transactionOnly)

@@ -176,21 +176,8 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 } // namespace
 
-void PgConnection::SendAhead(const Ahead &statements)
+std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements)
 {
-    quint64 action = 0;
-    // Answers an earlier batch of this action left untaken stand beside
-    // this one's: nothing that may write went since, or they would be gone.
-    const bool kept = rtl::KeepForAction(action);
-    if (!kept || action != m_aheadAction || !Alive())
-        m_ahead.clear();
-    if (!kept)
-        return;
-    struct Planned {
-        std::shared_ptr<const Prepared> p;
-        Values values;
-        QByteArray key;
-    };
     std::vector<Planned> planned;
     for (const auto &[statement, value] : statements) {
         auto *s = dynamic_cast<PgStatement *>(statement);
@@ -207,14 +194,49 @@ void PgConnection::SendAhead(const Ahead &statements)
         } catch (const rtl::Exception &) {
         }
     }
+    return planned;
+}
+
+void PgConnection::SendAhead(const Ahead &statements)
+{
+    quint64 action = 0;
+    // Answers an earlier batch of this action left untaken stand beside
+    // this one's: nothing that may write went since, or they would be gone.
+    const bool kept = rtl::KeepForAction(action);
+    if (!kept || action != m_aheadAction || !Alive())
+        m_ahead.clear();
+    if (!kept)
+        return;
+    std::vector<Planned> planned = PlanAhead(statements);
+    // Those whose answers already wait (sent with the commit) go no more.
+    std::erase_if(planned, [this](const Planned &one) { return m_ahead.count(one.key) > 0; });
+    SendPlanned(planned, action, false);
+}
+
+void PgConnection::SendAfterCommit(const Ahead &statements)
+{
+    quint64 action = 0;
+    if (!m_begun || !TransactionOpen() || m_deferredBegin || !rtl::KeepForAction(action))
+        return;
+    if (action != m_afterCommitAction)
+        m_afterCommit.clear();
+    m_afterCommitAction = action;
+    for (Planned &one : PlanAhead(statements))
+        m_afterCommit.push_back(std::move(one));
+}
+
+void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing)
+{
     // One alone goes too: read whole, it spares the read transaction a
     // cursor would open, and that transaction's end.
-    if (planned.empty())
+    if (planned.empty() && !committing)
         return;
     FinishReading();
     Ready();
     m_timedOut = false;
     SyncSession();
+    if (g_statementHook && committing)
+        g_statementHook("COMMIT", {});
     if (g_statementHook)
         for (const Planned &one : planned) {
             std::vector<std::optional<QByteArray>> sent;
@@ -226,8 +248,10 @@ void PgConnection::SendAhead(const Ahead &statements)
     // own, so that a failure undoes only that one; the server skips the
     // rest of the batch then, and those run again when asked for. Outside
     // it, each is a transaction of its own: one failing leaves the others.
-    const bool guarded = m_begun && TransactionOpen();
+    const bool guarded = !committing && m_begun && TransactionOpen();
     QByteArrayList ahead = m_deferred;
+    if (committing)
+        ahead << "COMMIT";
     DropDeferred();
     // The first query of a pipeline inherits the row-by-row reading of the
     // statement read so before it, and its rows would not come whole: an
@@ -250,7 +274,7 @@ void PgConnection::SendAhead(const Ahead &statements)
                                       v.lengths.data(), v.formats.data(), 0)
                && (guarded ? command("RELEASE SAVEPOINT oracle_statement") : PQpipelineSync(m_conn) != 0);
     }
-    sent = sent && (!guarded || PQpipelineSync(m_conn));
+    sent = sent && (!(guarded || planned.empty()) || PQpipelineSync(m_conn));
     ++g_roundTrips;
     ReadEndAnswers(ending);
     // The first answer of each command and the rest up to its end; false
@@ -270,11 +294,16 @@ void PgConnection::SendAhead(const Ahead &statements)
     QString failure;   // of a command held back, which the caller's next statement would have met
     bool failed = false;
     Result r;
+    bool committed = false;
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
         sent = answer(r);
         if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && failure.isEmpty())
             failure = ErrorOf(r.r);
+        committed = committing && sent && failure.isEmpty() && i == ahead.size() - 1;
     }
+    // A commit whose answer did not come failed, as a lost one does.
+    if (committing && !committed && failure.isEmpty())
+        failure = ErrorOf(nullptr);
     std::map<QByteArray, AheadAnswer> answers;
     for (const Planned &one : planned) {
         if (!sent)
@@ -299,9 +328,13 @@ void PgConnection::SendAhead(const Ahead &statements)
             answers.insert_or_assign(one.key, std::move(a));
         sent = guarded ? answer(r) : synced();
     }
-    if (sent && guarded)
+    if (sent && (guarded || planned.empty()))
         sent = synced();
     PQexitPipelineMode(m_conn);
+    if (committing && !failure.isEmpty()) {
+        m_ahead.clear();
+        throw EDatabaseError(failure);
+    }
     if (!Alive())
         return;   // the next statement finds the connection lost, and what that costs its transaction
     if (failed && guarded) {

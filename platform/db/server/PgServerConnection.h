@@ -110,6 +110,9 @@ public:
     // writes nothing). TakeAhead gives the rows of one, raises the failure
     // that one met, or gives false (not sent ahead, or no longer valid).
     void SendAhead(const Ahead &statements) override;
+    // Reads that follow the caller's commit: planned now, sent with the
+    // COMMIT in its round trip, answered as those sent ahead are.
+    void SendAfterCommit(const Ahead &statements) override;
     bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
     // The statement as prepared here while answers sent ahead wait.
     std::shared_ptr<const Prepared> SentAhead(const QString &sql) { return m_ahead.empty() ? nullptr : m_prepared.Find(sql); }
@@ -132,9 +135,9 @@ public:
     void ForgetCursor(const QByteArray &name) { m_cursors.remove(name); }
     // Commands of `cursor` in one round trip: the cursors given up are
     // closed first, and inside a transaction all run under the statement's
-    // savepoint, so that a failure undoes only them. The first command
-    // takes the values of `p` (a declaration); the result of the last is
-    // returned (rows of a FETCH).
+    // savepoint, so that a failure undoes only them. Given `p`, the cursor
+    // is opened first over it with `values`; the result of the last
+    // command is returned (rows of a FETCH).
     PGresult *CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p = nullptr,
                              const QVariantList &values = {});
     // Batches of the read transaction's cursor asked ahead in a pipeline
@@ -175,6 +178,9 @@ public:
     bool HoldsCursors() const { return !m_owner; }
     // The SQLSTATE of the last failure a cursor's commands met.
     const QByteArray &CursorFailureState() const { return m_cursorFailureState; }
+    // That failure was the making of an opening routine (see
+    // m_openings), which this session then goes without.
+    bool OpeningRefused() const { return m_openingRefused; }
 
 private:
     PgConnection() = default;
@@ -238,6 +244,27 @@ private:
     bool m_readSessionRefused = false;             // the server would not have a second session
     QSet<QByteArray> m_readHere;                   // statements the reading session cannot run
     QByteArray m_cursorFailureState;
+    // A DECLARE is parsed and planned anew each time, and the server has
+    // no cursor over a prepared statement. So the reading session opens
+    // the cursors of a statement it declared before through a routine of
+    // its own (pg_temp, gone with the session) whose one statement is the
+    // query: the server keeps it analysed, and once it finds a plan that
+    // does not depend on the values, planned too. A read-only transaction
+    // cannot make one: they are made as a read transaction begins, for the
+    // statement it declares and for those declared inside the one before.
+    struct Opening {
+        QByteArray name;
+        QByteArray definition;   // what makes it; empty for a statement no routine can open
+        bool made = false;
+    };
+    QHash<QByteArray, Opening> m_openings;   // by statement text and parameter types
+    QByteArrayList m_openingsToMake;         // keys of those declared but not made
+    bool m_openingsRefused = false;          // the server would not make one
+    bool m_openingRefused = false;           // the last cursor's failure was the making
+    int m_nextOpening = 0;
+    // The command that opens `cursor` over `p`, and the definitions to
+    // send before the read transaction's BEGIN when `beginning` one.
+    QByteArray Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make);
     bool HasLiveCursor(const QByteArray &besides = {}) const
     {
         for (auto it = m_cursors.cbegin(); it != m_cursors.cend(); ++it)
@@ -310,6 +337,17 @@ private:
     };
     std::map<QByteArray, AheadAnswer> m_ahead;   // by statement and values as sent
     quint64 m_aheadAction = 0;
+    struct Planned {
+        std::shared_ptr<const Prepared> p;
+        Values values;
+        QByteArray key;
+    };
+    std::vector<Planned> PlanAhead(const Ahead &statements);
+    // The statements in one round trip, behind the commands held back (and
+    // the COMMIT when `committing`, whose failure is then raised).
+    void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
+    std::vector<Planned> m_afterCommit;   // to go with the caller's COMMIT
+    quint64 m_afterCommitAction = 0;
     bool m_pipelined = false;        // the statement sent travels in a pipeline
     bool m_guarded = false;          // and runs under its savepoint
     bool m_statementDone = true;     // every result of the statement sent was read

@@ -134,6 +134,10 @@ bool PgConnection::Reach()
 void PgConnection::AfterConnect()
 {
     m_prepared.Forget();   // a new server session knows none of the prepared statements
+    // nor the routines of the last
+    m_openings.clear();
+    m_openingsToMake.clear();
+    m_openingsRefused = false;
     DropDeferred();
     m_readOpen = false;
     m_readCursor.clear();

@@ -72,11 +72,7 @@ public:
                 // (a record's form) is no measure of what will be read.
                 m_batch = FirstRows > 1 ? FirstRows + 1 : TDataSet::kFetchBatch;
                 try {
-                    m_result.Reset(on.CursorCommands(cursor,
-                                                     {"DECLARE " + cursor + " NO SCROLL CURSOR " +
-                                                          (on.HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql,
-                                                      Fetch(cursor, m_batch)},
-                                                     &p, values));
+                    m_result.Reset(on.CursorCommands(cursor, {Fetch(cursor, m_batch)}, &p, values));
                     m_atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_batch;
                     m_batches = 1;
                 } catch (const EDatabaseError &) {
@@ -86,6 +82,8 @@ public:
                     m_lostWhy.clear();
                     // A statement that writes, if only a session table on
                     // its first use, cannot be read on the reading session.
+                    if (&on != &m_c && on.OpeningRefused())
+                        continue;
                     if (&on == &m_c || on.CursorFailureState() != "25006")
                         throw;
                     m_c.ReadHere(sql);

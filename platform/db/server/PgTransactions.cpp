@@ -4,6 +4,7 @@
 // a new session: only its Rollback ends it.
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/server/PgStatement.h"
+#include "platform/rtl/ActionValue.h"
 
 
 namespace db::pg {
@@ -43,10 +44,20 @@ void PgConnection::Commit()
         TransactionEnded(true);
         return;
     }
+    // Reads asked for after the commit travel with it, within the action
+    // that asked.
+    std::vector<Planned> after = std::exchange(m_afterCommit, {});
+    if (m_afterCommitAction != rtl::CurrentAction())
+        after.clear();
     // Still the caller's while COMMIT goes: a session found lost fails it
     // rather than committing nothing in a new one.
     try {
-        ExecuteNative(QStringLiteral("COMMIT"));
+        if (after.empty() || !Alive()) {
+            ExecuteNative(QStringLiteral("COMMIT"));
+        } else {
+            m_ahead.clear();
+            SendPlanned(after, m_afterCommitAction, true);
+        }
     } catch (...) {
         // Lost with the session, the transaction is still the caller's to
         // end, as one whose commit failed on the file: its Rollback tells
@@ -124,6 +135,7 @@ bool PgConnection::Defer(const QByteArray &command)
 
 void PgConnection::TransactionEnded(bool committed)
 {
+    m_afterCommit.clear();
     if (!committed) {
         CursorsLost(true);
         return;
