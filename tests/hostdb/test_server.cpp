@@ -901,11 +901,8 @@ TEST_F(ServerWalk, ALongStatementOpenedAgainReadsItsOwnValuesAndTheLatestCommit)
                                   .toLongLong();
     ASSERT_GT(reading, 0);
     Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {reading});
-    // Gone from the server's list, the process may still hold its socket a
-    // moment: a statement sent then would meet the loss and fail.
     for (int i = 0; i < 250 && Theirs(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(reading)).toInt() > 0; ++i)
         QThread::msleep(20);
-    QThread::msleep(300);
     for (int desde : {995, 996}) {
         const auto [keys, names] = WalkOn(*open(desde));
         EXPECT_EQ(keys.size(), 1001 - desde);

@@ -246,12 +246,12 @@ private:
     QByteArray m_cursorFailureState;
     // A DECLARE is parsed and planned anew each time, and the server has
     // no cursor over a prepared statement. So the reading session opens
-    // the cursors of a statement it declared before through a routine of
-    // its own (pg_temp, gone with the session) whose one statement is the
-    // query: the server keeps it analysed, and once it finds a plan that
-    // does not depend on the values, planned too. A read-only transaction
-    // cannot make one: they are made as a read transaction begins, for the
-    // statement it declares and for those declared inside the one before.
+    // the cursors of a long statement through a routine of its own
+    // (pg_temp, gone with the session) whose one statement is the query:
+    // the server keeps it analysed, and once it finds a plan that does not
+    // depend on the values, planned too. A read-only transaction cannot
+    // make one: they are made as a read transaction begins, for the
+    // statement it opens and for those declared inside the one before.
     struct Opening {
         QByteArray name;
         QByteArray definition;   // what makes it; empty for a statement no routine can open

@@ -138,6 +138,7 @@ void PgConnection::AfterConnect()
     m_openings.clear();
     m_openingsToMake.clear();
     m_openingsRefused = false;
+    m_afterCommit.clear();
     DropDeferred();
     m_readOpen = false;
     m_readCursor.clear();
@@ -346,6 +347,16 @@ void PgConnection::SyncSession()
 
 void PgConnection::Notice(void *connection, const PGresult *notice)
 {
+    auto *c = static_cast<PgConnection *>(connection);
+    // A server ending an idle session (a restart, a DBA's terminate) says
+    // so before it closes the socket, a moment later: the session is taken
+    // for lost at once, so that the next statement goes to a new one
+    // rather than meeting the close.
+    const QByteArray severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if ((severity == "FATAL" || severity == "PANIC") && c->m_conn) {
+        ::shutdown(PQsocket(c->m_conn), SHUT_RDWR);
+        return;
+    }
     static const QLatin1String prefix("tolva.state:");
     const QString message = text(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
     if (!message.startsWith(prefix))
@@ -353,7 +364,6 @@ void PgConnection::Notice(void *connection, const PGresult *notice)
     const qsizetype equals = message.indexOf(QLatin1Char('='), prefix.size());
     if (equals < 0)
         return;
-    auto *c = static_cast<PgConnection *>(connection);
     const QString name = message.mid(prefix.size(), equals - prefix.size()).toLower();
     const QString value = message.mid(equals + 1);
     // The state is the module's session's, whichever of its two sessions
