@@ -24,6 +24,8 @@ public:
     // The browse's title query and company list.
     virtual db::TQuery &Q_TituloPagar() = 0;
     virtual db::TQuery &Q_Empresa() = 0;
+    // The company list opened again, before the title query is.
+    virtual void AbreEmpresas() = 0;
     virtual void SetSQL_INICIAL_Filtro(const QString &sql) = 0;
     // The title detail, whose controls are switched by name before it is shown.
     virtual ui::TForm &F_Titulo_Pagar_Detalhe() = 0;

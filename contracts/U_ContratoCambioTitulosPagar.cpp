@@ -682,8 +682,7 @@ void TContratoCambioTitulosPagar::btnTitulosPagarDesagioAdicionarClick(QObject *
         std::unique_ptr<contratos::ITituloPagarContrato> telas = contratos::CriaTituloPagarContrato(Contexto.Detalhe);
         db::TQuery &titulo = telas->Q_TituloPagar();
         telas->SetSQL_INICIAL_Filtro(titulo.SQL().Text());
-        telas->Q_Empresa().Close();
-        telas->Q_Empresa().Open();
+        telas->AbreEmpresas();
         titulo.Close();
         titulo.ParamByName(QStringLiteral("chave")).SetAsFloat(-1);
         titulo.ParamByName(QStringLiteral("empresa")).SetAsFloat(0);
@@ -754,8 +753,7 @@ void TContratoCambioTitulosPagar::btnTitulosPagarDesagioAlterarClick(QObject *)
         std::unique_ptr<contratos::ITituloPagarContrato> telas = contratos::CriaTituloPagarContrato(Contexto.Detalhe);
         db::TQuery &titulo = telas->Q_TituloPagar();
         telas->SetSQL_INICIAL_Filtro(titulo.SQL().Text());
-        telas->Q_Empresa().Close();
-        telas->Q_Empresa().Open();
+        telas->AbreEmpresas();
         titulo.Close();
         titulo.ParamByName(QStringLiteral("chave")).SetAsFloat(chave);
         titulo.ParamByName(QStringLiteral("Usuario")).SetAsString(U_TOLVA::RetornaUsuarioBanco());

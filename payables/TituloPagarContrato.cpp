@@ -32,6 +32,7 @@ public:
     }
     db::TQuery &Q_TituloPagar() override { return m_browse->Q_TituloPagar; }
     db::TQuery &Q_Empresa() override { return m_browse->Q_Empresa; }
+    void AbreEmpresas() override { m_browse->AbreEmpresas(); }
     void SetSQL_INICIAL_Filtro(const QString &sql) override { m_browse->SQL_INICIAL_Filtro = sql; }
     ui::TForm &F_Titulo_Pagar_Detalhe() override { return *::F_Titulo_Pagar_Detalhe; }
     void SetAtivaOuDesativa(bool ativa) override { ::F_Titulo_Pagar_Detalhe->AtivaOuDesativa = ativa; }

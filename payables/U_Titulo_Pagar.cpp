@@ -510,8 +510,7 @@ void TF_Titulo_Pagar::FormCreate(QObject *Sender)
 
 void TF_Titulo_Pagar::FormShow(QObject *Sender)
 {
-    Q_Empresa.Close();
-    Q_Empresa.Open();
+    AbreEmpresas();
     QStringList empresas;
     for (Q_Empresa.First(); !Q_Empresa.Eof(); Q_Empresa.Next())
         empresas << Texto(Q_Empresa.FieldValues(QStringLiteral("RAZAO_SOCIAL")));
@@ -583,15 +582,28 @@ bool TF_Titulo_Pagar::PodeVisualizarTitulos()
     return q->IsEmpty() || Numero(q->Fields(0).Value()) == 0;
 }
 
+void TF_Titulo_Pagar::AntecipaCriterios(const std::vector<db::TQuery *> &tambem)
+{
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraVisualizar()};
+    U_TOLVA::AntecipaDataHora(leituras);
+    U_TOLVA::AntecipaConsultas(leituras, tambem);
+}
+
+void TF_Titulo_Pagar::AbreEmpresas()
+{
+    Q_Empresa.Close();
+    // The list's criteria, read as the title query opens next, travel with
+    // the companies.
+    AntecipaCriterios({&Q_Empresa});
+    Q_Empresa.Open();
+}
+
 void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(db::TDataSet &)
 {
     db::TQuery &q = Q_TituloPagar;
-    // The criteria's two reads go together.
-    {
-        QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraVisualizar()};
-        U_TOLVA::AntecipaDataHora(leituras);
-        U_TOLVA::AntecipaConsultas(leituras);
-    }
+    // The criteria's two reads go together (already on their way when the
+    // screen is shown).
+    AntecipaCriterios();
     U_TOLVA::AlternaTrechosSQL(q, Criterios(), false);
     q.ParamByName(QStringLiteral("HOJE")).SetAsDate(std::floor(U_TOLVA::DataHoraServidor()));
     q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_TOLVA::RetornaUsuarioBanco().trimmed());

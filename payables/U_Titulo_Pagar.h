@@ -30,6 +30,9 @@ public:
     db::TDataSource DS_TituloPagar;
     db::TQuery Q_Empresa;
     db::TDataSource DS_Empresa;
+    // Q_Empresa opened again, before the title query is: the reads that
+    // opening makes travel with it.
+    void AbreEmpresas();
     db::TQuery Q_BloqueiaAlteracaoTitulo;
     db::TQuery Q_ValidaEmpresa;
 
@@ -62,6 +65,9 @@ public:
     void AtualizaDescTipoDesconto();
     // Users without the view right see only the titles they created.
     bool PodeVisualizarTitulos();
+    // The reads the list's criteria make as it opens, sent ahead with
+    // queries of the screen's own that go with them.
+    void AntecipaCriterios(const std::vector<db::TQuery *> &tambem = {});
 
     // The search of the panel: company, status boxes and the search text.
     void B_PesquisaClick(QObject *Sender);

@@ -61,6 +61,11 @@ public:
     }
     db::TQuery &Q_TituloPagar() override { return m_titulo; }
     db::TQuery &Q_Empresa() override { return m_empresa; }
+    void AbreEmpresas() override
+    {
+        m_empresa.Close();
+        m_empresa.Open();
+    }
     void SetSQL_INICIAL_Filtro(const QString &sql) override { filtro = sql; }
     ui::TForm &F_Titulo_Pagar_Detalhe() override { return *detalhe; }
     void SetAtivaOuDesativa(bool ativa) override { ativaOuDesativa = ativa; }

@@ -283,7 +283,8 @@ TEST_F(TitulosTest, ContratoAbreAsTelasPelaInterface)
     titulopagar::RegistraTelasContrato();
     auto telas = contratos::CriaTituloPagarContrato(nullptr);
     db::TQuery &t = telas->Q_TituloPagar();
-    telas->Q_Empresa().Open();
+    telas->AbreEmpresas();
+    EXPECT_FALSE(telas->Q_Empresa().IsEmpty());
     t.ParamByName(QStringLiteral("chave")).SetAsFloat(3);
     t.ParamByName(QStringLiteral("empresa")).SetAsFloat(0);
     t.ParamByName(QStringLiteral("Usuario")).SetAsString(QStringLiteral("TOLVA"));

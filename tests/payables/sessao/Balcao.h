@@ -23,8 +23,7 @@ inline db::TQuery &AbreTitulos(TF_Titulo_Pagar *&browse, double chave, const cha
     if (!browse)
         browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
     db::TQuery &t = browse->Q_TituloPagar;
-    browse->Q_Empresa.Close();
-    browse->Q_Empresa.Open();
+    browse->AbreEmpresas();
     t.Close();
     t.ParamByName(QStringLiteral("chave")).SetAsFloat(chave);
     t.ParamByName(QStringLiteral("empresa")).SetAsFloat(0);
