@@ -147,6 +147,12 @@ public:
     // Reads the caller makes right after its transaction commits, within
     // the same action: on the server they go with the COMMIT.
     virtual void SendAfterCommit(const Ahead &) {}
+    // Reads of the row a write of the transaction open now is about to
+    // change, in this action: the engine sends them ahead of the next
+    // statement, in its round trip, and they read what was there before it
+    // ran; the caller opens them after it. False when the engine takes no
+    // such reads: the caller opens them first, as always.
+    virtual bool SendBeforeNext(const Ahead &) { return false; }
 
     // The values of a statement's binds as this engine takes them. typeOf
     // tells the type of the value bound to a name; an engine that needs no

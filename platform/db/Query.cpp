@@ -213,6 +213,13 @@ void TQuery::OpenAfterCommit(const std::vector<TQuery *> &queries)
         c->SendAfterCommit(ahead);
 }
 
+bool TQuery::OpenBeforeNext(const std::vector<TQuery *> &queries)
+{
+    Connection::Ahead ahead;
+    Connection *c = Ahead(queries, ahead);
+    return c && ahead.size() == queries.size() && c->SendBeforeNext(ahead);
+}
+
 Connection *TQuery::Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead)
 {
     Connection *c = nullptr;

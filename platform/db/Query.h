@@ -43,6 +43,11 @@ public:
     // Queries the caller opens right after the commit of the transaction
     // open now, in this action (Connection::SendAfterCommit).
     static void OpenAfterCommit(const std::vector<TQuery *> &queries);
+    // Queries that read what the next statement run on their connection is
+    // about to change (Connection::SendBeforeNext): true when they travel
+    // with it, and are opened after it; false when they are to be opened
+    // before it.
+    static bool OpenBeforeNext(const std::vector<TQuery *> &queries);
     bool Prepared() const { return m_stmt != nullptr; }
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }

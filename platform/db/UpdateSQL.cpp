@@ -161,6 +161,11 @@ bool SameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
+struct TUpdateSQL::StoredRow {
+    TQuery look;
+    std::vector<int> fields;   // of the dataset, one for each column looked at
+};
+
 void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
 {
     const QString text = SQL(kind).Text();
@@ -192,11 +197,33 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
             TField *f = field(name, old);
             return f ? f->DataType() : ftUnknown;
         });
-    if (kind == ukModify)
-        CheckNotChangedByAnother(dataSet, text, value);
+    Connection &c = db->Connection_();
+    std::unique_ptr<StoredRow> stored = kind == ukModify ? LookAtStoredRow(dataSet, text, value) : nullptr;
+    // Inside a transaction a server takes the look in the write's round
+    // trip, reading the row as it was before the write; a row found changed
+    // then undoes the write, under a savepoint of its own, before the
+    // refusal, as if it had never run.
+    const bool together = stored && c.InTransaction() && TQuery::OpenBeforeNext({&stored->look});
+    if (stored && !together)
+        CheckNotChangedByAnother(dataSet, *stored);
+    if (together)
+        c.ExecuteScript(QStringLiteral("SAVEPOINT ROW_CHECK"));
     Binds binds;
     binds.get = value;
-    const int affected = ExecuteTranslation(db->Connection_(), *translation, binds);
+    int affected = 0;
+    try {
+        affected = ExecuteTranslation(c, *translation, binds);
+        if (together)
+            CheckNotChangedByAnother(dataSet, *stored);
+    } catch (...) {
+        if (together && c.InTransaction()) {
+            c.ExecuteScript(QStringLiteral("ROLLBACK TO ROW_CHECK"));
+            c.ExecuteScript(QStringLiteral("RELEASE ROW_CHECK"));
+        }
+        throw;
+    }
+    if (together)
+        c.ExecuteScript(QStringLiteral("RELEASE ROW_CHECK"));
     if (affected >= 0 && affected != 1)
         throw EDatabaseError(QStringLiteral("%1: Update failed: the statement affected %2 rows instead of 1")
                                  .arg(Name.isEmpty() ? dataSet.Name : Name)
@@ -209,12 +236,12 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
 // saved the row meanwhile, and writing would silently undo its change. Runs
 // inside the save's transaction, which holds the write lock, so the row
 // cannot change between the look and the write.
-void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, const QString &text,
-                                          const std::function<QVariant(const QString &)> &value)
+std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dataSet, const QString &text,
+                                                                   const std::function<QVariant(const QString &)> &value)
 {
     const auto shape = CachedShape(text);
     if (!shape->has_value())
-        return;
+        return nullptr;
     const ModifyShape &s = **shape;
     std::vector<int> fields;
     QStringList columns;
@@ -234,8 +261,10 @@ void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, const QString &text
         columns << column;
     }
     if (columns.isEmpty())
-        return;
-    TQuery look;
+        return nullptr;
+    auto stored = std::make_unique<StoredRow>();
+    stored->fields = std::move(fields);
+    TQuery &look = stored->look;
     look.Database = dataSet.DatabaseObject();
     look.Name = dataSet.Name + QStringLiteral("_Stored");
     // A server lets another session's write go on beside this one: the row
@@ -247,6 +276,13 @@ void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, const QString &text
                            .arg(columns.join(QStringLiteral(", ")), s.from, s.where));
     for (TParam &p : look.Params())
         p.SetValue(value(p.Name().toUpper()));
+    return stored;
+}
+
+void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, StoredRow &stored)
+{
+    TQuery &look = stored.look;
+    const std::vector<int> &fields = stored.fields;
     look.Open();
     // No row, or several: the statement's own count of affected rows says so.
     if (look.RecordCount() != 1)

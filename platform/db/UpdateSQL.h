@@ -27,8 +27,13 @@ public:
     void Apply(TDataSet &dataSet, TUpdateKind kind);
 
 private:
-    static void CheckNotChangedByAnother(TDataSet &dataSet, const QString &text,
-                                         const std::function<QVariant(const QString &)> &value);
+    // The look at the row an update statement writes, before it runs: the
+    // stored columns it writes back, or null when there is nothing to look
+    // at. Refused when another session saved the row meanwhile.
+    struct StoredRow;
+    static std::unique_ptr<StoredRow> LookAtStoredRow(TDataSet &dataSet, const QString &text,
+                                                      const std::function<QVariant(const QString &)> &value);
+    static void CheckNotChangedByAnother(TDataSet &dataSet, StoredRow &stored);
 };
 
 } // namespace db

@@ -7,10 +7,28 @@
 
 namespace db::pg {
 
+namespace {
+
+// The values as the statement hook shows them.
+std::vector<std::optional<QByteArray>> hookValues(const Values &v)
+{
+    std::vector<std::optional<QByteArray>> sent;
+    for (size_t i = 0; i < v.pointers.size(); ++i)
+        sent.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
+    return sent;
+}
+
+} // namespace
+
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
     // It may write: what was read ahead may no longer be what it reads.
     m_ahead.clear();
+    // Reads of what it is about to change go ahead of it, within the
+    // action and the transaction that asked.
+    std::vector<Planned> before = std::exchange(m_beforeNext, {});
+    if (m_beforeNextAction != rtl::CurrentAction() || !m_begun || !TransactionOpen())
+        before.clear();
     BeforeSchemaChange(p.sql);
     FinishReading();
     m_timedOut = false;
@@ -18,10 +36,9 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     const int n = int(p.paramTypes.size());
     const Values v = valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
     if (g_statementHook) {
-        std::vector<std::optional<QByteArray>> sent;
-        for (int i = 0; i < n; ++i)
-            sent.push_back(v.pointers[size_t(i)] ? std::optional<QByteArray>(v.texts[size_t(i)]) : std::nullopt);
-        g_statementHook(p.sql, sent);
+        for (const Planned &one : before)
+            g_statementHook(one.p->sql, hookValues(one.values));
+        g_statementHook(p.sql, hookValues(v));
     }
     m_statementSql = p.sql;
     m_statementFailed = false;
@@ -30,7 +47,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     // savepoint, sent with it in one round trip, as are the transaction
     // commands held back for it.
     m_guarded = m_begun && TransactionOpen();
-    m_pipelined = m_guarded || !m_deferred.isEmpty() || m_readOpen;
+    m_pipelined = m_guarded || !m_deferred.isEmpty() || m_readOpen || !before.empty();
     const QByteArrayList ahead = m_deferred;
     DropDeferred();
     int ending = 0;
@@ -44,6 +61,14 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         for (const QByteArray &command : ahead)
             if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
+        for (const Planned &one : before) {
+            const Values &v = one.values;
+            if (!PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+                || !PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
+                                        v.lengths.data(), v.formats.data(), 0)
+                || !PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                Fail(nullptr);
+        }
         if (m_guarded && !PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
     }
@@ -60,13 +85,51 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         // The answers of the commands ahead of it come first.
         ReadEndAnswers(ending);
         bool ok = true;
-        for (qsizetype i = 0; ok && i < ahead.size() + (m_guarded ? 1 : 0); ++i) {
+        auto commandDone = [this, &ok] {
             PGresult *r = Receive();
             ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
             PQclear(r);
             if (ok)
                 PQclear(Receive());
+        };
+        for (qsizetype i = 0; ok && i < ahead.size(); ++i)
+            commandDone();
+        QString readFailure;
+        std::map<QByteArray, AheadAnswer> read;
+        for (const Planned &one : before) {
+            if (ok)
+                commandDone();
+            if (!ok)
+                break;
+            Result r(Receive());
+            if (r.r && PQresultStatus(r.r) == PGRES_TUPLES_OK) {
+                read[one.key].rows.reset(r.Release());
+            } else {
+                readFailure = ErrorOf(r.r, one.p->sql);
+                ok = false;
+            }
+            while (PGresult *rest = Receive())
+                PQclear(rest);
+            if (ok)
+                commandDone();
         }
+        if (!readFailure.isEmpty()) {
+            // The server skipped the statement: the read is undone, and its
+            // failure is the statement's, which never ran.
+            PipelineResults([](int, PGresult *r) { PQclear(r); });
+            PQexitPipelineMode(m_conn);
+            m_pipelined = false;
+            m_statementDone = true;
+            if (Alive()) {
+                ++g_roundTrips;
+                PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+            }
+            throw EDatabaseError(readFailure);
+        }
+        for (auto &[key, answer] : read)
+            m_readBefore.insert_or_assign(key, std::move(answer));
+        if (ok && m_guarded)
+            commandDone();
         // In a pipeline the row-by-row mode is asked for the query at the
         // head of the queue: the statement's, now that the savepoint's
         // answer was read. Asked earlier it would go to the savepoint, and
@@ -176,12 +239,12 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 } // namespace
 
-std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements)
+std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite)
 {
     std::vector<Planned> planned;
     for (const auto &[statement, value] : statements) {
         auto *s = dynamic_cast<PgStatement *>(statement);
-        if (!s || !s->MayGoAhead())
+        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()))
             continue;
         // One whose values cannot travel fails at its own Execute.
         try {
@@ -225,6 +288,24 @@ void PgConnection::SendAfterCommit(const Ahead &statements)
         m_afterCommit.push_back(std::move(one));
 }
 
+bool PgConnection::SendBeforeNext(const Ahead &statements)
+{
+    quint64 action = 0;
+    m_beforeNext.clear();
+    m_readBefore.clear();
+    if (!m_begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
+        return false;
+    std::vector<Planned> planned = PlanAhead(statements, true);
+    if (planned.size() != statements.size())
+        return false;
+    m_beforeNext = std::move(planned);
+    m_beforeNextAction = action;
+    // Read again after the statement, they would find what it wrote.
+    for (const auto &one : statements)
+        static_cast<PgStatement *>(one.first)->MustReadBefore();
+    return true;
+}
+
 void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing)
 {
     // One alone goes too: read whole, it spares the read transaction a
@@ -238,12 +319,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (g_statementHook && committing)
         g_statementHook("COMMIT", {});
     if (g_statementHook)
-        for (const Planned &one : planned) {
-            std::vector<std::optional<QByteArray>> sent;
-            for (size_t i = 0; i < one.values.pointers.size(); ++i)
-                sent.push_back(one.values.pointers[i] ? std::optional<QByteArray>(one.values.texts[i]) : std::nullopt);
-            g_statementHook(one.p->sql, sent);
-        }
+        for (const Planned &one : planned)
+            g_statementHook(one.p->sql, hookValues(one.values));
     // Inside the caller's transaction each runs under a savepoint of its
     // own, so that a failure undoes only that one; the server skips the
     // rest of the batch then, and those run again when asked for. Outside
@@ -356,6 +433,20 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
 
 bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Result &rows)
 {
+    const QByteArray key = aheadKey(p, valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))));
+    auto take = [&key, &rows](std::map<QByteArray, AheadAnswer> &answers) {
+        auto it = answers.find(key);
+        if (it == answers.end())
+            return false;
+        AheadAnswer a = std::move(it->second);
+        answers.erase(it);
+        if (!a.error.isEmpty())
+            throw EDatabaseError(a.error);
+        rows.Reset(a.rows.release());
+        return true;
+    };
+    if (!m_readBefore.empty() && rtl::CurrentAction() == m_beforeNextAction && Alive() && take(m_readBefore))
+        return true;
     if (m_ahead.empty())
         return false;
     // What may have written since (any statement but a query read through
@@ -366,15 +457,7 @@ bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Resu
         m_ahead.clear();
         return false;
     }
-    auto it = m_ahead.find(aheadKey(p, valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)))));
-    if (it == m_ahead.end())
-        return false;
-    AheadAnswer a = std::move(it->second);
-    m_ahead.erase(it);
-    if (!a.error.isEmpty())
-        throw EDatabaseError(a.error);
-    rows.Reset(a.rows.release());
-    return true;
+    return take(m_ahead);
 }
 
 } // namespace db::pg

@@ -113,9 +113,16 @@ public:
     // Reads that follow the caller's commit: planned now, sent with the
     // COMMIT in its round trip, answered as those sent ahead are.
     void SendAfterCommit(const Ahead &statements) override;
+    // Reads that go ahead of the next statement sent, in its pipeline, each
+    // under its own savepoint: answered as those sent ahead are; should one
+    // fail, the statement is not run and fails with that read's error.
+    bool SendBeforeNext(const Ahead &statements) override;
     bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
     // The statement as prepared here while answers sent ahead wait.
-    std::shared_ptr<const Prepared> SentAhead(const QString &sql) { return m_ahead.empty() ? nullptr : m_prepared.Find(sql); }
+    std::shared_ptr<const Prepared> SentAhead(const QString &sql)
+    {
+        return m_ahead.empty() && m_readBefore.empty() ? nullptr : m_prepared.Find(sql);
+    }
     void ForgetAhead() { m_ahead.clear(); }
     // A statement reading rows, which must finish before another is sent.
     PgStatement *m_reading = nullptr;
@@ -342,11 +349,16 @@ private:
         Values values;
         QByteArray key;
     };
-    std::vector<Planned> PlanAhead(const Ahead &statements);
+    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false);
     // The statements in one round trip, behind the commands held back (and
     // the COMMIT when `committing`, whose failure is then raised).
     void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
     std::vector<Planned> m_afterCommit;   // to go with the caller's COMMIT
+    std::vector<Planned> m_beforeNext;    // to go ahead of the next statement sent
+    quint64 m_beforeNextAction = 0;
+    // The answers of those that went: what was there before the statement
+    // ran, which no later statement makes stale.
+    std::map<QByteArray, AheadAnswer> m_readBefore;
     quint64 m_afterCommitAction = 0;
     bool m_pipelined = false;        // the statement sent travels in a pipeline
     bool m_guarded = false;          // and runs under its savepoint

@@ -41,6 +41,17 @@ public:
                 values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
             return values;
         };
+        if (std::exchange(m_readBefore, false)) {
+            // Read again now, it would find what the statement it went
+            // ahead of wrote.
+            const std::shared_ptr<const Prepared> ahead = m_c.PrepareOnServer(m_sql);
+            if (!m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result))
+                throw EDatabaseError(QStringLiteral("The row could not be read as it was before it was written; nothing was saved."));
+            m_whole = true;
+            m_atEnd = true;
+            m_row = 0;
+            return;
+        }
         if (m_throughCursor) {
             if (const std::shared_ptr<const Prepared> ahead = m_c.SentAhead(m_sql);
                 ahead && m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
@@ -112,7 +123,7 @@ public:
     {
         if (m_local != SessionValue::None)
             return NextLocal(row);
-        if (m_throughCursor)
+        if (m_throughCursor || m_whole)
             return NextOfCursor(row);
         if (!m_first) {
             if (!m_c.m_reading || m_c.m_reading != this)
@@ -135,6 +146,7 @@ public:
     void Reset() override
     {
         m_localRow = false;
+        m_whole = false;
         // The batches asked ahead are read and dropped.
         Buffer();
         m_failure.clear();
@@ -172,6 +184,11 @@ public:
     // Rows that a grid reads as it needs, and not a value answered here:
     // one that may be sent ahead.
     bool MayGoAhead() const { return m_throughCursor && m_local == SessionValue::None; }
+    // Sent ahead of a statement that may change what it reads: its next
+    // Execute takes that answer or fails.
+    void MustReadBefore() { m_readBefore = true; }
+    // One that may go ahead of a write: rows, its locks taken as it runs.
+    bool MayGoBefore() const { return m_columns > 0 && m_local == SessionValue::None; }
     int ColumnCount() const override { return m_columns; }
     QString ColumnName(int column) const override { return m_names.value(column); }
     QByteArray ColumnDeclaration(int column) const override { return m_declarations.value(column); }
@@ -432,6 +449,8 @@ private:
     bool m_first = false;   // m_result holds a row Next has not given yet
     const bool m_throughCursor;
     const SessionValue m_local;
+    bool m_readBefore = false;
+    bool m_whole = false;   // its rows came whole, read before another statement
     bool m_localRow = false;   // the session value not given yet
     QByteArray m_localText;
     QByteArray m_cursor;    // open on the server while rows may remain

@@ -136,6 +136,8 @@ bool PgConnection::Defer(const QByteArray &command)
 void PgConnection::TransactionEnded(bool committed)
 {
     m_afterCommit.clear();
+    m_beforeNext.clear();
+    m_readBefore.clear();
     if (!committed) {
         CursorsLost(true);
         return;

@@ -33,7 +33,7 @@ protected:
         DbTest::TearDown();
     }
     // A clerk's copy of title 11, as the detail reads it.
-    std::unique_ptr<db::TQuery> Read(db::TDatabase &base)
+    std::unique_ptr<db::TQuery> Read(db::TDatabase &base, bool cached = true)
     {
         auto q = std::make_unique<db::TQuery>();
         q->Database = &base;
@@ -41,7 +41,7 @@ protected:
         q->SQL().SetText(QStringLiteral("select sequencial, numero_titulo, valor, data_vencimento, observacao, "
                                         "codigo_fornecedor from tolva_fin.titulo_pagar where sequencial = 11"));
         q->UpdateObject = &upd;
-        q->SetCachedUpdates(true);
+        q->SetCachedUpdates(cached);
         q->Open();
         return q;
     }
@@ -132,4 +132,30 @@ TEST_F(StaleCopyTest, ChangesThatUndoNothingAreSaved)
     Set(*ana, QStringLiteral("VALOR"), 8.25);
     Save(*database, *ana);
     EXPECT_EQ(Stored(), QStringLiteral("NF-124|8.25|45366.75|igual|3"));
+}
+
+TEST_F(StaleCopyTest, ARefusedRowLeavesTheCallersTransactionWithoutItsWrite)
+{
+    // Written as it is posted, inside a transaction that the caller goes on
+    // with after the refusal: its commit holds nothing of the stale copy.
+    auto ana = Read(*database, false);
+    auto bia = Read(*otherDatabase);
+    Set(*bia, QStringLiteral("OBSERVACAO"), QStringLiteral("da bia"));
+    Save(*otherDatabase, *bia);
+    const QString afterBia = Stored();
+
+    database->StartTransaction();
+    ana->Edit();
+    ana->FieldByName(QStringLiteral("VALOR")).SetValue(7.5);
+    try {
+        ana->Post();
+        ADD_FAILURE() << "the stale copy was saved";
+    } catch (const db::EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), kChanged);
+    }
+    ana->Cancel();
+    ASSERT_TRUE(database->InTransaction());
+    Exec(QStringLiteral("update tolva_fin.titulo_pagar set observacao = 'depois' where sequencial = 12"));
+    database->Commit();
+    EXPECT_EQ(Stored(), afterBia);
 }
