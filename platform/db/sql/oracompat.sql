@@ -183,35 +183,35 @@ $$;
 CREATE OR REPLACE FUNCTION oracompat.is_number_format(format text) RETURNS boolean
 LANGUAGE sql IMMUTABLE AS $$ SELECT upper(format) ~ '^(FM)?[90GD.,$ ]+$' $$;
 
+-- SQL, so that a call is taken into the statement and a constant format's
+-- parts are worked out once, when the statement is planned: the text of
+-- PostgreSQL's number, the whole mask of '#' when the number does not fit,
+-- the session's signs for D and G.
+CREATE OR REPLACE FUNCTION oracompat.number_text(result text, format text) RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN pg_catalog.strpos(result, '#') > 0
+              THEN pg_catalog.repeat('#', pg_catalog.length(CASE WHEN pg_catalog.upper(pg_catalog.left(format, 2)) = 'FM'
+                                                                 THEN pg_catalog.substr(format, 3) ELSE format END) + 1)
+              WHEN pg_catalog.upper(CASE WHEN pg_catalog.upper(pg_catalog.left(format, 2)) = 'FM'
+                                         THEN pg_catalog.substr(format, 3) ELSE format END) ~ '[DG]'
+              THEN nullif(pg_catalog.translate(result, '.,', pg_catalog.substr(oracompat.setting('tolva.nls_numeric_characters', ',.'), 1, 1)
+                                                             || pg_catalog.substr(oracompat.setting('tolva.nls_numeric_characters', ',.'), 2, 1)), '')
+              ELSE nullif(result, '') END
+$$;
 CREATE OR REPLACE FUNCTION oracompat.to_char(value numeric, format text) RETURNS text
-LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  mask text := format;
-  nls text := oracompat.setting('tolva.nls_numeric_characters', ',.');
-  localized boolean;
-  result text;
-BEGIN
-  IF value IS NULL OR format IS NULL THEN
-    RETURN NULL;
-  END IF;
-  IF upper(left(mask, 2)) = 'FM' THEN
-    mask := substr(mask, 3);
-  END IF;
-  localized := upper(mask) ~ '[DG]';
-  result := pg_catalog.to_char(value, pg_catalog.translate(format, 'DGdg', '.,.,'));
-  IF strpos(result, '#') > 0 THEN
-    RETURN repeat('#', length(mask) + 1);
-  END IF;
-  IF localized THEN
-    result := pg_catalog.translate(result, '.,', substr(nls, 1, 1) || substr(nls, 2, 1));
-  END IF;
-  RETURN nullif(result, '');
-END
+LANGUAGE sql STABLE AS $$
+  SELECT oracompat.number_text(pg_catalog.to_char(value, pg_catalog.translate(format, 'DGdg', '.,.,')), format)
 $$;
 CREATE OR REPLACE FUNCTION oracompat.to_char(value double precision, format text) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT oracompat.to_char(value::numeric, format) $$;
+-- Only month and day names make the pattern depend on the moment: without
+-- them the moment is left out, and a constant format's pattern is worked out
+-- once, when the statement is planned, instead of on every row.
 CREATE OR REPLACE FUNCTION oracompat.to_char(value timestamp, format text) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT nullif(pg_catalog.to_char(value, oracompat.date_pattern(value, format)), '') $$;
+LANGUAGE sql STABLE AS $$
+  SELECT nullif(pg_catalog.to_char(value, oracompat.date_pattern(CASE WHEN pg_catalog.upper(format) ~ 'MON|DAY|DY' THEN value END,
+                                                                 format)), '')
+$$;
 CREATE OR REPLACE FUNCTION oracompat.to_char(value timestamp) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT oracompat.to_char(value, oracompat.setting('tolva.nls_date_format', 'DD/MM/YYYY')) $$;
 CREATE OR REPLACE FUNCTION oracompat.txt(timestamp) RETURNS text
