@@ -307,77 +307,95 @@ CREATE AGGREGATE tolva.concatena_distintos(numeric) (
 -- again on every call it gets from another routine: a browse's row cost a
 -- millisecond and more so. Those are PL/pgSQL, whose plans the session
 -- keeps.
+-- A PL/pgSQL call made from another runs statements of its own, and a
+-- browse calls its value routines on every row: a value routine is one
+-- PL/pgSQL statement, and what routines share is SQL returning a table,
+-- which the planner takes into the statement that reads it even where it
+-- reads tables. The fixed result is looked for before the value is
+-- computed, as the file's routines do.
 
-CREATE FUNCTION tolva_fin.moeda_nacional__() RETURNS numeric LANGUAGE plpgsql STABLE AS
-  $$
-BEGIN
-  RETURN (
-  SELECT coalesce((SELECT moeda_nacional FROM tolva.config_tolva LIMIT 1), 1));
-END
-$$;
+-- The national currency, read once by the statement that takes it in.
+CREATE FUNCTION tolva_fin.moeda_nacional__() RETURNS TABLE (moeda numeric) LANGUAGE sql STABLE AS
+  $$ SELECT coalesce((SELECT moeda_nacional FROM tolva.config_tolva LIMIT 1), 1) $$;
 
 -- The day of a date argument; a missing date means today.
 CREATE FUNCTION tolva_fin.dia__(p timestamp) RETURNS date LANGUAGE sql STABLE AS
   $$ SELECT coalesce(p, tolva.sessao__agora())::date $$;
 
--- Principal settled up to the end of a day, in the currency p_indice: title
--- payments (converted by their quotation when paid in another currency),
--- invoice payments and advances set against the title, less reversals.
-CREATE FUNCTION tolva_fin.liquidado__(p_titulo numeric, p_dia date, p_indice numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-BEGIN
-  RETURN (
-  SELECT coalesce((SELECT sum(CASE WHEN p.moeda_pagamento IS NULL OR p.moeda_pagamento = p_indice
-                                        OR coalesce(p.valor_cotacao, 0) <= 0 THEN p.valor_bruto
-                                   WHEN p_indice = tolva_fin.moeda_nacional__() THEN p.valor_bruto * p.valor_cotacao
-                                   ELSE p.valor_bruto / p.valor_cotacao END)
-                     FROM tolva_fin.pagamento_titulo p
-                    WHERE p.sequencial_titulo_pagar = p_titulo AND (p.data IS NULL OR p.data < p_dia + 1)), 0)
-       + coalesce((SELECT sum(f.valor_bruto) FROM tolva_fin.pagamento_fatura f
-                    WHERE f.sequencial_titulo_pagar = p_titulo AND (f.data IS NULL OR f.data < p_dia + 1)), 0)
-       + coalesce((SELECT sum(a.valor_pago) FROM tolva_fin.pagamento_tit_com_adiantamento a
-                    WHERE a.sequencial_titulo_pagar = p_titulo), 0)
-       - coalesce((SELECT sum(t.valor_bruto) FROM tolva_fin.estorno_pagamento_titulo t
-                     JOIN tolva_fin.estorno_pagamento e ON e.id_estorno_pagamento = t.id_estorno_pagamento
-                    WHERE t.sequencial_titulo_pagar = p_titulo AND (e.data IS NULL OR e.data < p_dia + 1)), 0));
-END
+-- Principal settled up to the end of a day, in the currency p_indice (the
+-- national one when NULL): title payments (converted by their quotation
+-- when paid in another currency), invoice payments and advances set against
+-- the title, less reversals.
+CREATE FUNCTION tolva_fin.liquidado__(p_titulo numeric, p_dia date, p_indice numeric) RETURNS TABLE (valor numeric)
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce(sum(v.valor), 0) FROM (
+    SELECT CASE WHEN p.moeda_pagamento IS NULL OR p.moeda_pagamento = coalesce(p_indice, n.moeda)
+                     OR coalesce(p.valor_cotacao, 0) <= 0 THEN p.valor_bruto
+                WHEN coalesce(p_indice, n.moeda) = n.moeda THEN p.valor_bruto * p.valor_cotacao
+                ELSE p.valor_bruto / p.valor_cotacao END
+      FROM tolva_fin.pagamento_titulo p CROSS JOIN tolva_fin.moeda_nacional__() n
+     WHERE p.sequencial_titulo_pagar = p_titulo AND (p.data IS NULL OR p.data < p_dia + 1)
+    UNION ALL
+    SELECT f.valor_bruto FROM tolva_fin.pagamento_fatura f
+     WHERE f.sequencial_titulo_pagar = p_titulo AND (f.data IS NULL OR f.data < p_dia + 1)
+    UNION ALL
+    SELECT a.valor_pago FROM tolva_fin.pagamento_tit_com_adiantamento a WHERE a.sequencial_titulo_pagar = p_titulo
+    UNION ALL
+    SELECT - t.valor_bruto FROM tolva_fin.estorno_pagamento_titulo t
+      JOIN tolva_fin.estorno_pagamento e ON e.id_estorno_pagamento = t.id_estorno_pagamento
+     WHERE t.sequencial_titulo_pagar = p_titulo AND (e.data IS NULL OR e.data < p_dia + 1)) v (valor)
 $$;
 
--- Open value on a day: face value less rebate and settled principal; nothing
--- is open once the title is settled (DATA_BAIXA on or before the day).
-CREATE FUNCTION tolva_fin.aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
-BEGIN
-  RETURN (
+-- Open value on a day: face value less rebate and settled principal (in the
+-- title's currency); nothing is open once the title is settled (DATA_BAIXA
+-- on or before the day). With the title's terms, which the updated value
+-- reads, so that the title's row is read once.
+CREATE FUNCTION tolva_fin.aberto__(p_titulo numeric, p_dia date)
+RETURNS TABLE (aberto numeric, despesas numeric, multa numeric, juros_multa numeric, valor_juros numeric, mora_diaria numeric,
+               juros_mora numeric, tipo_desconto text, desconto numeric, desconto_diario numeric, vencimento date, limite_desconto date)
+LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN t.data_baixa IS NOT NULL AND t.data_baixa::date <= p_dia THEN 0
               ELSE round(greatest(0, coalesce(t.valor, 0) - coalesce(t.abatimento, 0)
-                                     - tolva_fin.liquidado__(p_titulo, p_dia, coalesce(t.codigo_indice, tolva_fin.moeda_nacional__()))), 2) END
-    FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo);
-END
+                                     - (SELECT l.valor FROM tolva_fin.liquidado__(p_titulo, p_dia, t.codigo_indice) l)), 2) END,
+         t.despesas, t.multa, t.juros_multa, t.valor_juros, t.mora_diaria, t.juros_mora, t.tipo_desconto, t.desconto,
+         t.desconto_diario, t.data_vencimento::date, coalesce(t.data_desconto::date, t.data_vencimento::date)
+    FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo
 $$;
 
+-- A value routine of a payable title, each its own statement (a shared one
+-- would build the expressions of them all on every call): the fixed result
+-- of p_rotina for the arguments' texts, else the value on the day.
+CREATE FUNCTION tolva_fin.titulo_pagar__aberto(p_rotina text, p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  RETURN (
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r),
+                   ARRAY[(SELECT a.aberto FROM tolva_fin.aberto__(p_titulo, p_dia) a)]))[1]);
+END
+$$;
 -- Updated value on a day. Late (after the due date): open value plus
 -- expenses, the fine (amount plus percentage), the fixed interest and, per
 -- day late, the daily charge (amount plus percentage of the open value). On
 -- time: open value plus expenses less the discount (percentage or amount)
 -- up to the discount date (the due date when none) and the daily discount
--- per day before the due date. Never below zero.
-CREATE FUNCTION tolva_fin.atualizado__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+-- per day before the due date. Never below zero. OFFSET 0 has the open
+-- value, read many times, computed once.
+CREATE FUNCTION tolva_fin.titulo_pagar__atualizado(p_rotina text, p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
   RETURN (
-  SELECT CASE WHEN x.aberto <= 0 THEN 0 ELSE round(greatest(0,
-           x.aberto + coalesce(x.despesas, 0)
-           + CASE WHEN x.vencimento IS NOT NULL AND p_dia > x.vencimento
-                  THEN coalesce(x.multa, 0) + x.aberto * coalesce(x.juros_multa, 0) / 100 + coalesce(x.valor_juros, 0)
-                       + (p_dia - x.vencimento) * (coalesce(x.mora_diaria, 0) + x.aberto * coalesce(x.juros_mora, 0) / 100)
-                  ELSE - CASE WHEN x.limite_desconto IS NULL OR p_dia <= x.limite_desconto
-                              THEN CASE WHEN x.tipo_desconto = 'P' THEN x.aberto * coalesce(x.desconto, 0) / 100
-                                        ELSE coalesce(x.desconto, 0) END
-                              ELSE 0 END
-                       - coalesce((x.vencimento - p_dia) * coalesce(x.desconto_diario, 0), 0) END), 2) END
-    FROM (SELECT t.despesas, t.multa, t.juros_multa, t.valor_juros, t.mora_diaria, t.juros_mora, t.tipo_desconto, t.desconto,
-                 t.desconto_diario, t.data_vencimento::date AS vencimento,
-                 coalesce(t.data_desconto::date, t.data_vencimento::date) AS limite_desconto,
-                 tolva_fin.aberto__(p_titulo, p_dia) AS aberto
-            FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo) x);
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r), ARRAY[(
+    SELECT CASE WHEN x.aberto <= 0 THEN 0 ELSE round(greatest(0,
+             x.aberto + coalesce(x.despesas, 0)
+             + CASE WHEN x.vencimento IS NOT NULL AND p_dia > x.vencimento
+                    THEN coalesce(x.multa, 0) + x.aberto * coalesce(x.juros_multa, 0) / 100 + coalesce(x.valor_juros, 0)
+                         + (p_dia - x.vencimento) * (coalesce(x.mora_diaria, 0) + x.aberto * coalesce(x.juros_mora, 0) / 100)
+                    ELSE - CASE WHEN x.limite_desconto IS NULL OR p_dia <= x.limite_desconto
+                                THEN CASE WHEN x.tipo_desconto = 'P' THEN x.aberto * coalesce(x.desconto, 0) / 100
+                                          ELSE coalesce(x.desconto, 0) END
+                                ELSE 0 END
+                         - coalesce((x.vencimento - p_dia) * coalesce(x.desconto_diario, 0), 0) END), 2) END
+      FROM (SELECT * FROM tolva_fin.aberto__(p_titulo, p_dia) OFFSET 0) x)]))[1]);
 END
 $$;
 
@@ -391,7 +409,7 @@ BEGIN
     CASE WHEN p_indice IS NULL OR p_data IS NULL THEN ARRAY[NULL::numeric] END,
     (SELECT ARRAY[m.valor] FROM tolva_fin.movimento_indice m
       WHERE m.codigo_indice = p_indice AND m.data >= p_data::date AND m.data < p_data::date + 1 ORDER BY m.data LIMIT 1),
-    ARRAY[CASE WHEN p_indice = tolva_fin.moeda_nacional__() THEN 1 END]))[1]);
+    (SELECT ARRAY[CASE WHEN p_indice = n.moeda THEN 1 END] FROM tolva_fin.moeda_nacional__() n)))[1]);
 END
 $$;
 
@@ -419,22 +437,12 @@ BEGIN
 END
 $$;
 
--- A value routine: the fixed result of the call when there is one, else the
--- computed value.
-CREATE FUNCTION tolva_fin.valor__(p_rotina text, p_argumentos text[], p_calculado numeric) RETURNS numeric
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
-BEGIN
-  RETURN (
-  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r), ARRAY[p_calculado]))[1]);
-END
-$$;
-
 CREATE FUNCTION tolva_fin.valor_liquido_pagar(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.VALOR_LIQUIDO_PAGAR', ARRAY[tolva.rotina__texto(p_titulo)],
-                              tolva_fin.atualizado__(p_titulo, tolva_fin.dia__(NULL))) $$;
+  $$ SELECT tolva_fin.titulo_pagar__atualizado('TOLVA_FIN.VALOR_LIQUIDO_PAGAR', ARRAY[tolva.rotina__texto(p_titulo)],
+                                               p_titulo, tolva_fin.dia__(NULL)) $$;
 CREATE FUNCTION tolva_fin.valor_liquido_pagar(p_titulo numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.VALOR_LIQUIDO_PAGAR', ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)],
-                              tolva_fin.atualizado__(p_titulo, tolva_fin.dia__(p_data))) $$;
+  $$ SELECT tolva_fin.titulo_pagar__atualizado('TOLVA_FIN.VALOR_LIQUIDO_PAGAR',
+                                               ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)], p_titulo, tolva_fin.dia__(p_data)) $$;
 
 -- The account of a commitment in the unified chart: the active account whose
 -- code is the commitment, of the company or of its head company.
@@ -451,34 +459,33 @@ END
 $$;
 
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_aberto(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO', ARRAY[tolva.rotina__texto(p_titulo)],
-                              tolva_fin.aberto__(p_titulo, tolva_fin.dia__(NULL))) $$;
+  $$ SELECT tolva_fin.titulo_pagar__aberto('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO', ARRAY[tolva.rotina__texto(p_titulo)],
+                                           p_titulo, tolva_fin.dia__(NULL)) $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_aberto(p_titulo numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO', ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)],
-                              tolva_fin.aberto__(p_titulo, tolva_fin.dia__(p_data))) $$;
+  $$ SELECT tolva_fin.titulo_pagar__aberto('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO',
+                                           ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)], p_titulo, tolva_fin.dia__(p_data)) $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_atualizado(p_titulo numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO', ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)],
-                              tolva_fin.atualizado__(p_titulo, tolva_fin.dia__(p_data))) $$;
+  $$ SELECT tolva_fin.titulo_pagar__atualizado('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO',
+                                               ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)], p_titulo, tolva_fin.dia__(p_data)) $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_liquidado(p_titulo numeric, p_data timestamp, p_indice numeric) RETURNS numeric
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO',
-                           ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data), tolva.rotina__texto(p_indice)],
-                           (SELECT round(tolva_fin.liquidado__(p_titulo, tolva_fin.dia__(p_data),
-                                                               coalesce(p_indice, t.codigo_indice, tolva_fin.moeda_nacional__())), 2)
-                              FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo)));
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO',
+                     tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data), tolva.rotina__texto(p_indice)) r),
+    ARRAY[(SELECT round((SELECT l.valor FROM tolva_fin.liquidado__(p_titulo, tolva_fin.dia__(p_data), coalesce(p_indice, t.codigo_indice)) l), 2)
+             FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo)]))[1]);
 END
 $$;
 -- Cash paid for the title: net amounts of its payments less reversals.
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_pago(p_titulo numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO', ARRAY[tolva.rotina__texto(p_titulo)],
-    (SELECT round(coalesce((SELECT sum(valor_liquido) FROM tolva_fin.pagamento_titulo WHERE sequencial_titulo_pagar = p_titulo), 0)
-                + coalesce((SELECT sum(valor_liquido) FROM tolva_fin.pagamento_fatura WHERE sequencial_titulo_pagar = p_titulo), 0)
-                - coalesce((SELECT sum(valor_liquido) FROM tolva_fin.estorno_pagamento_titulo WHERE sequencial_titulo_pagar = p_titulo), 0), 2)
-      FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo)));
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO', tolva.rotina__texto(p_titulo)) r),
+    ARRAY[(SELECT round(coalesce((SELECT sum(valor_liquido) FROM tolva_fin.pagamento_titulo WHERE sequencial_titulo_pagar = p_titulo), 0)
+                      + coalesce((SELECT sum(valor_liquido) FROM tolva_fin.pagamento_fatura WHERE sequencial_titulo_pagar = p_titulo), 0)
+                      - coalesce((SELECT sum(valor_liquido) FROM tolva_fin.estorno_pagamento_titulo WHERE sequencial_titulo_pagar = p_titulo), 0), 2)
+             FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = p_titulo)]))[1]);
 END
 $$;
 -- 1 when this user was released to give this title this due date.
@@ -487,15 +494,15 @@ CREATE FUNCTION tolva_fin.pkg_titulo_pagar__liberacaovencimentopagar(p_empresa n
 LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR',
-    ARRAY[tolva.rotina__texto(p_empresa), tolva.rotina__texto(p_fornecedor), p_numero, p_usuario, tolva.rotina__texto(p_vencimento)],
-    CASE WHEN p_vencimento IS NULL OR p_empresa IS NULL OR p_fornecedor IS NULL OR coalesce(p_numero, '') = ''
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR',
+    tolva.rotina__texto(p_empresa), tolva.rotina__texto(p_fornecedor), p_numero, p_usuario, tolva.rotina__texto(p_vencimento)) r),
+    ARRAY[CASE WHEN p_vencimento IS NULL OR p_empresa IS NULL OR p_fornecedor IS NULL OR coalesce(p_numero, '') = ''
               OR coalesce(p_usuario, '') = '' THEN 0
          WHEN EXISTS (SELECT 1 FROM tolva_fin.liberacao_vencimento_pagar
                        WHERE codigo_empresa = p_empresa AND codigo_fornecedor = p_fornecedor AND numero_titulo = p_numero
                          AND upper(btrim(usuario_liberado)) = upper(btrim(p_usuario))
                          AND data_vencimento >= p_vencimento::date AND data_vencimento < p_vencimento::date + 1) THEN 1
-         ELSE 0 END));
+         ELSE 0 END]))[1]);
 END
 $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__liberacaovencimentopagar(p_empresa numeric, p_fornecedor numeric, p_numero numeric,
@@ -528,114 +535,96 @@ LANGUAGE sql STABLE AS $$ SELECT tolva_fin.escolhidos__(p_fornecedor, 'data_venc
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__concatena_obs_titulo_recibo(p_fornecedor numeric, p_data timestamp) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT tolva_fin.escolhidos__(p_fornecedor, 'observacao') $$;
 
--- Open value of a receivable: its value less the links liquidated by the day.
-CREATE FUNCTION tolva_fin.receber_aberto__(p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+-- Open value of a receivable: its value less the links liquidated by the
+-- day; the fixed result for the arguments' texts wins.
+CREATE FUNCTION tolva_fin.receber_aberto__(p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (
-  SELECT round(greatest(0, coalesce(t.valor - coalesce((SELECT sum(m.valor) FROM tolva_fin.recebimento_fatura r
-                                                          JOIN tolva_fin.movimento_contrato_cambio m
-                                                            ON m.id_movimento_contrato_cambio = r.id_movimento_contrato_cambio
-                                                         WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber
-                                                           AND m.data_liquidacao < p_dia + 1), 0), 0)), 2)
-    FROM tolva_fin.titulo_receber t WHERE t.sequencial_titulo_receber = p_titulo);
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO', VARIADIC p_argumentos) r),
+    ARRAY[(SELECT round(greatest(0, coalesce(t.valor - coalesce((SELECT sum(m.valor) FROM tolva_fin.recebimento_fatura r
+                                                                   JOIN tolva_fin.movimento_contrato_cambio m
+                                                                     ON m.id_movimento_contrato_cambio = r.id_movimento_contrato_cambio
+                                                                  WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber
+                                                                    AND m.data_liquidacao < p_dia + 1), 0), 0)), 2)
+             FROM tolva_fin.titulo_receber t WHERE t.sequencial_titulo_receber = p_titulo)]))[1]);
 END
 $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_receber__valor_aberto(p_titulo numeric) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO', ARRAY[tolva.rotina__texto(p_titulo)],
-                              tolva_fin.receber_aberto__(p_titulo, tolva_fin.dia__(NULL))) $$;
+  $$ SELECT tolva_fin.receber_aberto__(ARRAY[tolva.rotina__texto(p_titulo)], p_titulo, tolva_fin.dia__(NULL)) $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_receber__valor_aberto(p_titulo numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE AS
-  $$ SELECT tolva_fin.valor__('TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO', ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)],
-                              tolva_fin.receber_aberto__(p_titulo, tolva_fin.dia__(p_data))) $$;
+  $$ SELECT tolva_fin.receber_aberto__(ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)], p_titulo, tolva_fin.dia__(p_data)) $$;
 
 -- Value of an export invoice in its own currency: shipped weight (or
 -- quantity) times unit value over its containers.
-CREATE FUNCTION tolva_fin.valor_invoice__(p_invoice numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-BEGIN
-  RETURN (
+CREATE FUNCTION tolva_fin.valor_invoice__(p_invoice numeric) RETURNS TABLE (valor numeric) LANGUAGE sql STABLE AS $$
   SELECT coalesce((SELECT sum((CASE WHEN p.tipo_unidade = 'P' THEN p.peso_expedido
                                     ELSE coalesce(p.quantidade_expedido, p.quantidade) END) * p.valor)
                      FROM tolva_ven.container c
                      JOIN tolva_ven.container_produto p ON p.id_container = c.id_container
                     WHERE c.id_invoice = i.id_invoice), 0)
-    FROM tolva_ven.invoice i WHERE i.id_invoice = p_invoice);
-END
+    FROM tolva_ven.invoice i WHERE i.id_invoice = p_invoice
 $$;
 
 -- Balance of an invoice: its value less the amount already linked to
 -- contracts, leaving out one movement; optionally only links dated up to a
--- day and only links to contracts of one operation ('F' counts as 'P').
-CREATE FUNCTION tolva_fin.saldo_invoice__(p_invoice numeric, p_movimento numeric, p_dia date, p_operacao text) RETURNS numeric
-LANGUAGE plpgsql STABLE AS $$
+-- day and only links to contracts of one operation ('F' counts as 'P'). A
+-- fixed result of the routine p_rotina for the arguments' texts wins.
+CREATE FUNCTION tolva_fin.saldo_invoice__(p_rotina text, p_argumentos text[], p_invoice numeric, p_movimento numeric, p_dia date,
+                                          p_operacao text) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (
-  SELECT round(tolva_fin.valor_invoice__(p_invoice)
-               - coalesce((SELECT sum(m.valor) FROM tolva_fin.movimento_contrato_cambio m
-                             LEFT JOIN tolva_fin.contrato_cambio cc ON cc.id_contrato_cambio = m.id_contrato_cambio
-                            WHERE m.id_invoice = p_invoice AND m.id_movimento_contrato_cambio IS DISTINCT FROM p_movimento
-                              AND (p_dia IS NULL OR coalesce(m.data_movimento, m.data_criacao::date) < p_dia + 1)
-                              AND (coalesce(p_operacao, '') = ''
-                                   OR (CASE WHEN cc.operacao = 'F' THEN 'P' ELSE cc.operacao END)
-                                      = (CASE WHEN p_operacao = 'F' THEN 'P' ELSE p_operacao END))), 0), 2));
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r),
+    ARRAY[round((SELECT v.valor FROM tolva_fin.valor_invoice__(p_invoice) v)
+                - coalesce((SELECT sum(m.valor) FROM tolva_fin.movimento_contrato_cambio m
+                              LEFT JOIN tolva_fin.contrato_cambio cc ON cc.id_contrato_cambio = m.id_contrato_cambio
+                             WHERE m.id_invoice = p_invoice AND m.id_movimento_contrato_cambio IS DISTINCT FROM p_movimento
+                               AND (p_dia IS NULL OR coalesce(m.data_movimento, m.data_criacao::date) < p_dia + 1)
+                               AND (coalesce(p_operacao, '') = ''
+                                    OR (CASE WHEN cc.operacao = 'F' THEN 'P' ELSE cc.operacao END)
+                                       = (CASE WHEN p_operacao = 'F' THEN 'P' ELSE p_operacao END))), 0), 2)]))[1]);
 END
 $$;
 
 -- Contract balance left to link: its total less the contract-currency value
 -- of its other links, in the invoice's currency through the movement's
--- invoice-to-contract rate when the movement has one.
-CREATE FUNCTION tolva_fin.saldo_contrato__(p_movimento numeric, p_contrato numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  v_total numeric;
-  v_saldo numeric;
-  v_taxa numeric;
-BEGIN
-  IF p_contrato IS NULL THEN
-    RETURN NULL;
-  END IF;
-  SELECT valor_total INTO v_total FROM tolva_fin.contrato_cambio WHERE id_contrato_cambio = p_contrato;
-  IF NOT FOUND THEN
-    RETURN NULL;
-  END IF;
-  v_saldo := coalesce(v_total, 0) - coalesce((SELECT sum(coalesce(valor_moeda_contrato, valor)) FROM tolva_fin.movimento_contrato_cambio
-                                               WHERE id_contrato_cambio = p_contrato
-                                                 AND id_movimento_contrato_cambio IS DISTINCT FROM p_movimento), 0);
-  IF p_movimento IS NOT NULL THEN
-    SELECT taxa_conversao_invoice INTO v_taxa FROM tolva_fin.movimento_contrato_cambio WHERE id_movimento_contrato_cambio = p_movimento;
-    IF coalesce(v_taxa, 0) > 0 THEN
-      v_saldo := v_saldo / v_taxa;
-    END IF;
-  END IF;
-  RETURN round(v_saldo, 2);
-END
-$$;
-
+-- invoice-to-contract rate when the movement has one; NULL for no contract.
 CREATE FUNCTION tolva_fin.pkg_movimento_contrato_cambio__retorna_saldo_contrato(p_movimento numeric, p_contrato numeric) RETURNS numeric
-LANGUAGE sql STABLE AS $$
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO',
-                           ARRAY[tolva.rotina__texto(p_movimento), tolva.rotina__texto(p_contrato)],
-                           tolva_fin.saldo_contrato__(p_movimento, p_contrato))
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO',
+                                                                    tolva.rotina__texto(p_movimento), tolva.rotina__texto(p_contrato)) r),
+    ARRAY[(SELECT round(CASE WHEN coalesce(x.taxa, 0) > 0 THEN x.saldo / x.taxa ELSE x.saldo END, 2)
+             FROM (SELECT coalesce(c.valor_total, 0)
+                          - coalesce((SELECT sum(coalesce(m.valor_moeda_contrato, m.valor)) FROM tolva_fin.movimento_contrato_cambio m
+                                       WHERE m.id_contrato_cambio = p_contrato
+                                         AND m.id_movimento_contrato_cambio IS DISTINCT FROM p_movimento), 0) AS saldo,
+                          (SELECT m.taxa_conversao_invoice FROM tolva_fin.movimento_contrato_cambio m
+                            WHERE m.id_movimento_contrato_cambio = p_movimento) AS taxa
+                     FROM tolva_fin.contrato_cambio c WHERE c.id_contrato_cambio = p_contrato OFFSET 0) x)]))[1]);
+END
 $$;
 -- Financial balance of the invoice at the link date: links dated up to it.
 CREATE FUNCTION tolva_fin.pkg_movimento_contrato_cambio__retorna_saldo_invoice_financ(p_movimento numeric, p_invoice numeric,
                                                                                       p_data timestamp) RETURNS numeric
 LANGUAGE sql STABLE AS $$
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC',
-                           ARRAY[tolva.rotina__texto(p_movimento), tolva.rotina__texto(p_invoice), tolva.rotina__texto(p_data)],
-                           tolva_fin.saldo_invoice__(p_invoice, p_movimento, tolva_fin.dia__(p_data), NULL))
+  SELECT tolva_fin.saldo_invoice__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC',
+                                   ARRAY[tolva.rotina__texto(p_movimento), tolva.rotina__texto(p_invoice), tolva.rotina__texto(p_data)],
+                                   p_invoice, p_movimento, tolva_fin.dia__(p_data), NULL)
 $$;
 -- Balance left to apply: every other link, whatever its date (invoice first).
 CREATE FUNCTION tolva_fin.pkg_movimento_contrato_cambio__retorna_saldo_aplicacao(p_invoice numeric, p_movimento numeric) RETURNS numeric
 LANGUAGE sql STABLE AS $$
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_APLICACAO',
-                           ARRAY[tolva.rotina__texto(p_invoice), tolva.rotina__texto(p_movimento)],
-                           tolva_fin.saldo_invoice__(p_invoice, p_movimento, NULL, NULL))
+  SELECT tolva_fin.saldo_invoice__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_APLICACAO',
+                                   ARRAY[tolva.rotina__texto(p_invoice), tolva.rotina__texto(p_movimento)], p_invoice, p_movimento, NULL, NULL)
 $$;
 -- Balance for one operation: links to contracts of that operation up to the day.
 CREATE FUNCTION tolva_fin.pkg_movimento_contrato_cambio__retorna_saldo_invoice(p_movimento numeric, p_invoice numeric,
                                                                                p_data timestamp, p_operacao text) RETURNS numeric
 LANGUAGE sql STABLE AS $$
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE',
-                           ARRAY[tolva.rotina__texto(p_movimento), tolva.rotina__texto(p_invoice), tolva.rotina__texto(p_data), p_operacao],
-                           tolva_fin.saldo_invoice__(p_invoice, p_movimento, tolva_fin.dia__(p_data), p_operacao))
+  SELECT tolva_fin.saldo_invoice__('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE',
+                                   ARRAY[tolva.rotina__texto(p_movimento), tolva.rotina__texto(p_invoice), tolva.rotina__texto(p_data), p_operacao],
+                                   p_invoice, p_movimento, tolva_fin.dia__(p_data), p_operacao)
 $$;
 
 -- Received amount in the invoice's currency: the liquidated link plus
@@ -643,12 +632,13 @@ $$;
 CREATE FUNCTION tolva_fin.pkg_recebimento_fatura__valor_recebimento_moeda(p_recebimento numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
 BEGIN
   RETURN (
-  SELECT tolva_fin.valor__('TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA', ARRAY[tolva.rotina__texto(p_recebimento)],
-    (SELECT round(coalesce(m.valor, 0) + coalesce(r.acrescimo1, 0) + coalesce(r.acrescimo2, 0)
-                  - coalesce(r.desconto1, 0) - coalesce(r.desconto2, 0), 2)
-       FROM tolva_fin.recebimento_fatura r
-       LEFT JOIN tolva_fin.movimento_contrato_cambio m ON m.id_movimento_contrato_cambio = r.id_movimento_contrato_cambio
-      WHERE r.sequencial_recebimento_fatura = p_recebimento)));
+  SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA',
+                                                                    tolva.rotina__texto(p_recebimento)) r),
+    ARRAY[(SELECT round(coalesce(m.valor, 0) + coalesce(r.acrescimo1, 0) + coalesce(r.acrescimo2, 0)
+                        - coalesce(r.desconto1, 0) - coalesce(r.desconto2, 0), 2)
+             FROM tolva_fin.recebimento_fatura r
+             LEFT JOIN tolva_fin.movimento_contrato_cambio m ON m.id_movimento_contrato_cambio = r.id_movimento_contrato_cambio
+            WHERE r.sequencial_recebimento_fatura = p_recebimento)]))[1]);
 END
 $$;
 

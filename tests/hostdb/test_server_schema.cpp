@@ -472,6 +472,54 @@ TEST_F(ServerRoutines, ValueAndBalanceRoutinesAgreeWithTheFile)
           "TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO(NULL, 1)"});
 }
 
+// Each value routine takes a result fixed for its own arguments over one fixed
+// for any call, and one fixed for any call, even an empty one, over what it
+// would compute; the arguments' texts are those the file writes.
+TEST_F(ServerRoutines, EveryValueRoutineTakesTheResultFixedForItsCall)
+{
+    struct Case {
+        const char *routine;
+        const char *arguments; // %1 is today's day number, %2 four days later
+        const char *fixedCall;
+        const char *otherCall;
+    };
+    const Case cases[] = {
+        {"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", "2", "(2)", "(2, $T)"},
+        {"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", "1|%1", "(1, $T)", "(2, $T)"},
+        {"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", "4|%1|2", "(4, $T, 2)", "(4, $T, NULL)"},
+        {"TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO", "2", "(2)", "(1)"},
+        {"TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR", "1|1|T-1|TOLVA|%2", "(1, 1, 'T-1', 'TOLVA', $T + 4)",
+         "(1, 1, 'T-1', 'TOLVA', $T + 3)"},
+        {"TOLVA_FIN.VALOR_LIQUIDO_PAGAR", "2", "(2)", "(1, $T)"},
+        {"TOLVA_FIN.VALOR_INDICE", "2|%1", "(2, $T)", "(1, $T - 9)"},
+        {"TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO", "1|%1", "(1, $T)", "(1)"},
+        {"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_APLICACAO", "1|2", "(1, 2)", "(1, NULL)"},
+        {"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE_FINANC", "|1|%1", "(NULL, 1, $T)", "(1, 1, $T)"},
+        {"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_INVOICE", "|1|%1|C", "(NULL, 1, $T, 'C')", "(NULL, 1, $T, 'E')"},
+        {"TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO", "3|1", "(3, 1)", "(NULL, 1)"},
+        {"TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA", "1", "(1)", "(9)"},
+    };
+    QStringList rows;
+    std::vector<std::string> calls;
+    for (const Case &c : cases) {
+        const QString routine = QString::fromUtf8(c.routine);
+        const QString arguments = QString::fromUtf8(c.arguments).arg(qint64(kToday)).arg(qint64(kToday) + 4);
+        rows << QStringLiteral("('%1', '%2', 321.09), ('%1', NULL, NULL)").arg(routine, arguments);
+        calls.push_back((routine + QString::fromUtf8(c.fixedCall)).toStdString());
+        calls.push_back((routine + QString::fromUtf8(c.otherCall)).toStdString());
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 VALUES ") + rows.join(QStringLiteral(", "));
+    file->Execute(insert.arg(QStringLiteral("\"TOLVA.RESULTADO_ROTINA\"")));
+    pg->Exec(insert.arg(QStringLiteral("tolva.resultado_rotina")));
+    std::vector<const char *> texts;
+    for (const std::string &call : calls)
+        texts.push_back(call.c_str());
+    Same(texts);
+    // The file is the reference; it must have taken the fixed results at all.
+    EXPECT_EQ(FileValue(*file, ForFile(QStringLiteral("SELECT TOLVA_FIN.VALOR_INDICE(2, $T)"))), Value(QStringLiteral("321.09")));
+    EXPECT_EQ(FileValue(*file, ForFile(QStringLiteral("SELECT TOLVA_FIN.VALOR_INDICE(1, $T - 9)"))), Value());
+}
+
 TEST_F(ServerRoutines, DescriptionsFormatsAndPermissionsAgreeWithTheFile)
 {
     Same({
