@@ -9,6 +9,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
+#include "platform/db/UpdateSQL.h"
 #include "support/TestDir.h"
 #include "NativeStatements.h"
 
@@ -324,6 +325,74 @@ TEST_F(Server, ARowHeldByAnotherSessionIsBusyAfterTheTimeOut)
     other->Rollback();
     c->Commit();
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), QStringLiteral("meu"));
+}
+
+// A record saved as it is posted, inside the caller's transaction: the
+// look at the stored row travels with the write it guards. Whatever stops
+// the write (the row saved by another clerk meanwhile, or held by another
+// session past the time-out) leaves nothing of it in the transaction,
+// which goes on to commit the rest.
+TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
+{
+    const int before = db::BusyTimeout();
+    db::SetBusyTimeout(200);
+    auto ana = Second(QStringLiteral("ANA"));
+    db::SetBusyTimeout(before);
+    db::TDatabase base(QStringLiteral("Data_Base_Olhar"));
+    base.SetHandle(ana.get());
+    Native mine{*c};
+    const struct {
+        const char *what;
+        const char *other;     // what the other session did before the save, in its own transaction
+        bool commits;          // the other's transaction committed before the save
+        const char *error;     // the save's refusal; empty: written
+        const char *stored;    // the row afterwards
+    } cases[] = {
+        {"nobody else", "", true, "", "um|5"},
+        {"saved by another", "UPDATE tst.pai SET nome = 'outro' WHERE id = 1", true,
+         "O registro foi alterado por outro usuário", "outro|~"},
+        {"held by another", "UPDATE tst.pai SET nome = 'preso' WHERE id = 1", false, "ORA-00054: resource busy", "um|~"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        mine.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um', valor = NULL WHERE id = 1"));
+        mine.Run(QStringLiteral("UPDATE tst.pai SET nome = 'dois' WHERE id = 2"));
+        db::TUpdateSQL upd;
+        upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = :VALOR WHERE id = :OLD_ID"));
+        db::TQuery q;
+        q.Database = &base;
+        q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = 1"));
+        q.UpdateObject = &upd;
+        q.Open();
+        if (*k.other) {
+            c->Begin();
+            mine.Run(QString::fromLatin1(k.other));
+            if (k.commits)
+                c->Commit();
+        }
+        base.StartTransaction();
+        q.Edit();
+        q.FieldByName(QStringLiteral("VALOR")).SetValue(5);
+        const QString error = errorOf([&] { q.Post(); });
+        if (*k.error)
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(k.error))) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        if (!error.isEmpty())
+            q.Cancel();
+        if (*k.other && !k.commits)
+            c->Rollback();
+        // The rest of the transaction is kept.
+        ASSERT_TRUE(base.InTransaction());
+        Native{*ana}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'deles' WHERE id = 2"));
+        base.Commit();
+        auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("~") : v.toString(); };
+        const QString stored = mine.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString() +
+                               QLatin1Char('|') + text(mine.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")));
+        EXPECT_EQ(stored, QString::fromLatin1(k.stored));
+        EXPECT_EQ(mine.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 2")).toString(), QStringLiteral("deles"));
+    }
+    base.SetHandle(nullptr);
 }
 
 TEST_F(Server, AConnectionKilledInTheMiddleOfASaveLeavesNothingWrittenAndSaysSo)
