@@ -607,6 +607,18 @@ protected:
                                   "AND datname = current_database()"))
             .toString();
     }
+    // The reading session's state once its transaction's end, sent without
+    // waiting for the answer, has reached the server: `awaited` within a
+    // few seconds, or whatever it is then.
+    QString ReadingStateOnceEnded(const QString &awaited = QStringLiteral("idle"))
+    {
+        QString state = ReadingState();
+        for (int i = 0; i < 250 && state != awaited; ++i) {
+            QThread::msleep(20);
+            state = ReadingState();
+        }
+        return state;
+    }
     QVariant Theirs(const QString &sql) { return Native{*other}.Value(sql); }
     std::unique_ptr<db::TQuery> Open(const QString &sql)
     {
@@ -742,13 +754,13 @@ TEST_F(ServerWalk, TheReadingEndsWhenNoDatasetHasRowsLeft)
         EXPECT_EQ(ReadingState(), QStringLiteral("idle in transaction"));
         k.then();
         EXPECT_EQ(State(), QStringLiteral("idle"));
-        EXPECT_EQ(ReadingState(), k.reading ? QStringLiteral("idle in transaction") : QStringLiteral("idle"));
+        EXPECT_EQ(k.reading ? ReadingState() : ReadingStateOnceEnded(), k.reading ? QStringLiteral("idle in transaction") : QStringLiteral("idle"));
         if (k.read >= 0 && !k.close) {
             EXPECT_EQ(WalkOn(*q).first.size(), 1000 - k.read);
         }
         q->Close();
         QCoreApplication::processEvents();
-        EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     }
 }
 
@@ -772,7 +784,7 @@ TEST_F(ServerWalk, ADatasetOpenedOnceTheOthersEndedReadsInATransactionOfItsOwn)
     second->Close();
     first->Close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
 }
 
 // Behind a grid, the server computes the rows of its first screen and one
@@ -844,7 +856,7 @@ TEST_F(ServerWalk, DatasetsReadSideBySideAndOneThatWritesIsReadWhereItWrites)
     EXPECT_TRUE(names);
     walk->Close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.grava(numeric)"));
 }
 
@@ -857,7 +869,7 @@ TEST_F(ServerWalk, AChangeOfTheSchemaDoesNotWaitForTheSessionsOwnWalk)
     EXPECT_EQ(q->MoveBy(30), 30);
     EXPECT_EQ(ReadingState(), QStringLiteral("idle in transaction"));
     c->ExecuteNative(QStringLiteral("ALTER TABLE tst.linha ADD COLUMN extra numeric"));
-    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     EXPECT_EQ(q->FetchedCount(), 1000);
     const auto [keys, names] = WalkOn(*q);
     EXPECT_EQ(keys.size(), 970);
@@ -964,7 +976,7 @@ TEST_F(ServerWalk, ALongStatementOpenedAgainReadsItsOwnValuesAndTheLatestCommit)
         QCoreApplication::sendPostedEvents();
     }
     EXPECT_GE(routines(), 1);
-    EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+    EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
                                                     "AND datname = current_database()"))
                                   .toLongLong();
@@ -1038,7 +1050,7 @@ TEST_F(ServerLongWalk, WhatRunsWhileBatchesAreOnTheirWayLeavesTheWalkWhole)
             q->Close();
             QCoreApplication::processEvents();
             EXPECT_EQ(State(), QStringLiteral("idle"));
-            EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+            EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
             mine.Run(QStringLiteral("UPDATE tst.longa SET nome = 'L' || k WHERE k > 5000"));
         }
     }
@@ -1061,7 +1073,7 @@ TEST_F(ServerLongWalk, AWalkClosedWithBatchesOnTheirWayLeavesTheReadingSessionFr
         EXPECT_TRUE(names);
         again->Close();
         QCoreApplication::processEvents();
-        EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     }
 }
 
@@ -1102,7 +1114,7 @@ TEST_F(ServerLongWalk, ABatchFailingFarOnFailsTheWalkAfterTheRowsBeforeIt)
         EXPECT_EQ(after.size(), kLongRows);
         EXPECT_TRUE(names);
         QCoreApplication::processEvents();
-        EXPECT_EQ(ReadingState(), QStringLiteral("idle"));
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     }
 }
 

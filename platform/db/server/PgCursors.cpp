@@ -457,10 +457,21 @@ void PgConnection::EndRead()
     // reading session while a cursor of its transaction has rows to give.
     if (!m_readOpen || (m_owner && HasLiveCursor()) || !m_statementDone || !Alive() || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
         return;
-    ++g_roundTrips;
     if (!PQenterPipelineMode(m_conn))
         return;
-    const int ended = QueueReadEnd();
+    m_readEndInFlight = QueueReadEnd();
+    if (m_readEndInFlight == 0)
+        PQexitPipelineMode(m_conn);
+}
+
+void PgConnection::SettleReadEnd()
+{
+    const int ended = std::exchange(m_readEndInFlight, 0);
+    if (ended == 0)
+        return;
+    // A wait only when the next command follows the end at once.
+    if (!PQconsumeInput(m_conn) || PQisBusy(m_conn))
+        ++g_roundTrips;
     ReadEndAnswers(ended);
     PQexitPipelineMode(m_conn);
 }

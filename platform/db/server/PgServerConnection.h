@@ -315,8 +315,12 @@ private:
     void ReadEnded(const QString &error);
     int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
     void ReadEndAnswers(int commands);
-    // In a round trip of its own, when nothing else went to end it.
+    // When nothing else went to end it: sent at once, its answer read
+    // before the session's next command (SettleReadEnd), by when it has
+    // mostly come, so that nobody waits for it.
     void EndRead();
+    void SettleReadEnd();
+    int m_readEndInFlight = 0;   // commands of that end sent, their answers not read
     // The readers of the cursors declared in the open transaction (or of
     // every cursor) take the rows they still want.
     void InterruptCursors(bool transactionOnly);

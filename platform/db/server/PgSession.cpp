@@ -164,6 +164,7 @@ void PgConnection::AfterConnect()
 void PgConnection::Ready()
 {
     m_timedOut = false;
+    SettleReadEnd();
     if (Alive() && m_statementDone && !m_reading && !m_streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
         && !PQisBusy(m_conn)) {
         // A server that went while the session sat idle closed its end:
@@ -199,6 +200,7 @@ void PgConnection::Lost()
     const QString why = m_abandoned.isEmpty() ? lostText(m_conn) : m_abandoned;
     m_statementDone = true;
     m_pipelined = false;
+    m_readEndInFlight = 0;
     DropDeferred();
     m_sentSession.clear();
     m_prepared.Forget();
@@ -272,6 +274,7 @@ PGresult *PgConnection::Collect()
 
 PGresult *PgConnection::Exec(const QByteArray &sql)
 {
+    SettleReadEnd();
     return PQsendQuery(m_conn, sql.constData()) ? Collect() : nullptr;
 }
 

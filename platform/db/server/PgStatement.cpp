@@ -14,6 +14,7 @@ SessionValue sessionValueOf(StatementKind kind)
 
 void PgConnection::FinishReading()
 {
+    SettleReadEnd();
     if (PgStatement *streaming = m_streaming)
         streaming->Buffer();
     PgStatement *reading = m_reading;
