@@ -216,10 +216,14 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
         if (together)
             CheckNotChangedByAnother(dataSet, *stored);
     } catch (...) {
-        if (together && c.InTransaction()) {
-            c.ExecuteScript(QStringLiteral("ROLLBACK TO ROW_CHECK"));
-            c.ExecuteScript(QStringLiteral("RELEASE ROW_CHECK"));
-        }
+        // What stopped the write is the caller's to hear: a session lost
+        // meanwhile took the write with it.
+        if (together && c.InTransaction())
+            try {
+                c.ExecuteScript(QStringLiteral("ROLLBACK TO ROW_CHECK"));
+                c.ExecuteScript(QStringLiteral("RELEASE ROW_CHECK"));
+            } catch (const rtl::Exception &) {
+            }
         throw;
     }
     if (together)
