@@ -149,35 +149,43 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
 
 QStringList PgConnection::OriginsOf(const PGresult *description)
 {
+    // The catalogue is the database's: the reading session keeps what its
+    // owner read, and the tables a statement reads are asked for at once.
+    QHash<Oid, QHash<int, QString>> &known = m_owner ? m_owner->m_tableColumns : m_tableColumns;
+    QList<Oid> unknown;
+    QStringList texts;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid table = PQftable(description, i);
+        if (table != InvalidOid && !known.contains(table) && !unknown.contains(table)) {
+            unknown << table;
+            texts << QString::number(table);
+        }
+    }
+    if (!unknown.isEmpty()) {
+        // A read of the catalogue writes nothing: reads sent ahead stand.
+        auto ahead = std::move(m_ahead);
+        QHash<Oid, QHash<int, QString>> found;
+        try {
+            const QList<QVariantList> rows = RowsOf(QStringLiteral(
+                "SELECT c.oid::bigint, n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "
+                "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                " WHERE c.oid = ANY ($1::oid[]) AND a.attnum > 0 AND NOT a.attisdropped"),
+                {QStringLiteral("{%1}").arg(texts.join(QLatin1Char(',')))}, -1);
+            for (const QVariantList &row : rows)
+                found[Oid(row[0].toLongLong())].insert(row[3].toInt(), (row[1].toString() + QLatin1Char('.') + row[2].toString()
+                                                                         + QLatin1Char('.') + row[4].toString()).toUpper());
+        } catch (const EDatabaseError &) {
+            // Unknown origins only leave the checks that rely on them out.
+        }
+        m_ahead = std::move(ahead);
+        for (Oid table : unknown)
+            known.insert(table, found.value(table));
+    }
     QStringList origins;
     for (int i = 0; i < PQnfields(description); ++i) {
         const Oid table = PQftable(description, i);
-        if (table == InvalidOid) {
-            origins << QString();
-            continue;
-        }
-        auto it = m_tableColumns.find(table);
-        if (it == m_tableColumns.end()) {
-            // A read of the catalogue writes nothing: reads sent ahead stand.
-            auto ahead = std::move(m_ahead);
-            QHash<int, QString> columns;
-            try {
-                const QList<QVariantList> rows = RowsOf(QStringLiteral(
-                    "SELECT n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "
-                    "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                    "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-                    " WHERE c.oid = $1 AND a.attnum > 0 AND NOT a.attisdropped"),
-                    {qint64(table)}, -1);
-                for (const QVariantList &row : rows)
-                    columns.insert(row[2].toInt(), (row[0].toString() + QLatin1Char('.') + row[1].toString() + QLatin1Char('.')
-                                                    + row[3].toString()).toUpper());
-            } catch (const EDatabaseError &) {
-                // Unknown origins only leave the checks that rely on them out.
-            }
-            m_ahead = std::move(ahead);
-            it = m_tableColumns.insert(table, columns);
-        }
-        origins << it->value(PQftablecol(description, i));
+        origins << (table == InvalidOid ? QString() : known.value(table).value(PQftablecol(description, i)));
     }
     return origins;
 }
