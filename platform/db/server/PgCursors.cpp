@@ -157,12 +157,8 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     m_cursorFailureState.clear();
     m_openingRefused = false;
     const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
-    if (g_statementHook && p) {
-        std::vector<std::optional<QByteArray>> hooked;
-        for (size_t i = 0; i < v.pointers.size(); ++i)
-            hooked.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
-        g_statementHook(p->sql, hooked);
-    }
+    if (g_statementHook && p)
+        g_statementHook(p->sql, hookValues(v));
     // Beside the reading session's other cursors, a declaration runs under
     // a savepoint, as one in the caller's transaction does: its failure
     // undoes only itself.

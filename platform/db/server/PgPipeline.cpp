@@ -7,19 +7,6 @@
 
 namespace db::pg {
 
-namespace {
-
-// The values as the statement hook shows them.
-std::vector<std::optional<QByteArray>> hookValues(const Values &v)
-{
-    std::vector<std::optional<QByteArray>> sent;
-    for (size_t i = 0; i < v.pointers.size(); ++i)
-        sent.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
-    return sent;
-}
-
-} // namespace
-
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
     // It may write: what was read ahead may no longer be what it reads.
@@ -291,8 +278,7 @@ void PgConnection::SendAfterCommit(const Ahead &statements)
 bool PgConnection::SendBeforeNext(const Ahead &statements)
 {
     quint64 action = 0;
-    m_beforeNext.clear();
-    m_readBefore.clear();
+    ForgetBeforeNext();
     if (!m_begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
         return false;
     std::vector<Planned> planned = PlanAhead(statements, true);

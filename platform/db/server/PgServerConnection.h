@@ -117,6 +117,12 @@ public:
     // under its own savepoint: answered as those sent ahead are; should one
     // fail, the statement is not run and fails with that read's error.
     bool SendBeforeNext(const Ahead &statements) override;
+    // Those still to go, and the answers of those that went: forgotten.
+    void ForgetBeforeNext()
+    {
+        m_beforeNext.clear();
+        m_readBefore.clear();
+    }
     bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
     // The statement as prepared here while answers sent ahead wait.
     std::shared_ptr<const Prepared> SentAhead(const QString &sql)

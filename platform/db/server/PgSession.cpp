@@ -139,8 +139,7 @@ void PgConnection::AfterConnect()
     m_openingsToMake.clear();
     m_openingsRefused = false;
     m_afterCommit.clear();
-    m_beforeNext.clear();
-    m_readBefore.clear();
+    ForgetBeforeNext();
     DropDeferred();
     m_readOpen = false;
     m_readCursor.clear();

@@ -44,9 +44,14 @@ public:
         if (std::exchange(m_readBefore, false)) {
             // Read again now, it would find what the statement it went
             // ahead of wrote.
+            // Its answer missing (it never travelled, the session was lost),
+            // the write it was to guard is refused, and it goes no more.
             const std::shared_ptr<const Prepared> ahead = m_c.PrepareOnServer(m_sql);
-            if (!m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result))
-                throw EDatabaseError(QStringLiteral("The row could not be read as it was before it was written; nothing was saved."));
+            if (!m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
+                m_c.ForgetBeforeNext();
+                throw EDatabaseError(QStringLiteral("O registro não pôde ser conferido antes de ser gravado. "
+                                                    "Feche e abra o registro novamente."));
+            }
             m_whole = true;
             m_atEnd = true;
             m_row = 0;

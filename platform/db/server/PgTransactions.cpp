@@ -136,8 +136,7 @@ bool PgConnection::Defer(const QByteArray &command)
 void PgConnection::TransactionEnded(bool committed)
 {
     m_afterCommit.clear();
-    m_beforeNext.clear();
-    m_readBefore.clear();
+    ForgetBeforeNext();
     if (!committed) {
         CursorsLost(true);
         return;

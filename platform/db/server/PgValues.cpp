@@ -308,4 +308,12 @@ QString sessionText(const QVariant &value)
     }
 }
 
+std::vector<std::optional<QByteArray>> hookValues(const Values &v)
+{
+    std::vector<std::optional<QByteArray>> sent;
+    for (size_t i = 0; i < v.pointers.size(); ++i)
+        sent.push_back(v.pointers[i] ? std::optional<QByteArray>(v.texts[i]) : std::nullopt);
+    return sent;
+}
+
 } // namespace db::pg

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QVariant>
+#include <optional>
+#include <vector>
 #include <libpq-fe.h>
 
 namespace db::pg {
@@ -41,6 +43,8 @@ struct Values {
 // Raises EDatabaseError for a value the server cannot hold (a text with a
 // NUL character, which its text protocol would cut there).
 Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const QVariant &numericCharacters);
+// The values as the statement hook shows them (a null one as none).
+std::vector<std::optional<QByteArray>> hookValues(const Values &v);
 
 // A state value as the server's setting holds it: whole numbers without
 // decimals, Null as the empty text.
