@@ -643,19 +643,32 @@ long long PassoServidor(PGconn *conn, const QByteArray &sql, const std::vector<s
     return n;
 }
 
+// The package state the program's sessions run under (its user, its
+// company), as statements that give it to another session: the routines of
+// a statement read it, and a session without it is refused the rows.
+QByteArray EstadoDoPrograma(db::Connection &c)
+{
+    return hostdb::ServerValue(c, QStringLiteral("SELECT string_agg(format('SELECT set_config(%L, %L, false);', k, "
+                                                 "current_setting(k)), ' ') FROM unnest(ARRAY['tolva.user_name', "
+                                                 "'tolva.user_id', 'tolva.empresa', 'tolva.server_clock']) k "
+                                                 "WHERE current_setting(k, true) IS NOT NULL"))
+        .toString()
+        .toUtf8();
+}
+
 // One side of a pair: the module loaded on `local` (a fresh session, as a
 // clerk opens the program), `tela` shown and painted, and the floor of the
 // statement it opened stepped to the rows the screen shows: by SQLite on the
 // file, by the bare program `piso` on the server.
 struct Medida {
-    double tela = 0, piso = 0, reaberta = 0;
+    double tela = 0, piso = 0, pisoFrio = 0, reaberta = 0;
     int linhas = 0;
     bool pisoOk = true;
 };
 
 Medida MedeLado(const QString &local, int vez, const std::function<void(Modulo &)> &antes,
                 const std::function<void(Modulo &, int)> &tela, const std::function<void()> &depois,
-                const std::function<QWidget *()> &forma, PGconn *piso)
+                const std::function<QWidget *()> &forma, PGconn *piso, const std::function<PGconn *()> &sessaoNova)
 {
     Medida m;
     Modulo modulo(local);
@@ -677,9 +690,31 @@ Medida MedeLado(const QString &local, int vez, const std::function<void(Modulo &
     m.tela = Ms(a, Relogio::now());
     m.linhas = LinhasNaTela(forma());
     depois();
+    QByteArray estado;
+    if (piso) {
+        estado = EstadoDoPrograma(*modulo.host);
+        PQclear(PQexec(piso, estado.constData()));
+        // The floor's own session is as warm on the first pair as on the
+        // next: the program's, when the screen opens again, have read the
+        // catalogue already.
+        if (vez == 1) PassoServidor(piso, principalServidor, valores, m.linhas);
+    }
+    // A floor that reads no row skipped the work the screen did.
     auto c = Relogio::now();
-    m.pisoOk = (piso ? PassoServidor(piso, principalServidor, valores, m.linhas) : PassoNu(Nativo(*modulo.host), principal, m.linhas)) >= 0;
+    m.pisoOk = (piso ? PassoServidor(piso, principalServidor, valores, m.linhas) : PassoNu(Nativo(*modulo.host), principal, m.linhas)) > 0;
     m.piso = Ms(c, Relogio::now());
+    // The same statement in a session of its own, new as the program's were
+    // when the screen opened: what the server alone takes for the screen's
+    // main statement before its catalogue and plans are warm, the connection
+    // itself not counted.
+    if (piso) {
+        PGconn *frio = sessaoNova();
+        if (frio) PQclear(PQexec(frio, estado.constData()));
+        auto f = Relogio::now();
+        m.pisoOk = m.pisoOk && frio && PassoServidor(frio, principalServidor, valores, m.linhas) > 0;
+        m.pisoFrio = Ms(f, Relogio::now());
+        PQfinish(frio);
+    }
     // The same screen again in the same program, on inputs of its own, as
     // a clerk meets it the rest of the day: the sessions' caches warm.
     antes(modulo);
@@ -696,29 +731,36 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
                            const std::function<void(Modulo &)> &antes, const std::function<void(Modulo &, int)> &tela,
                            const std::function<void()> &depois, const std::function<QWidget *()> &forma)
 {
-    PGconn *piso = PQconnectdb(servidor.toUtf8().constData());
-    if (PQstatus(piso) != CONNECTION_OK) {
-        state.SkipWithError("the floor's connection failed");
-        PQfinish(piso);
-        return;
-    }
     // The floor plans and reads the statement under the settings the
     // module's sessions have: without them the server compiles the larger
     // plans (JIT) and searches join orders, which the module never waits for.
     const QByteArray ajustes = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, DMY'; %2")
                                    .arg(db::PostgresSearchPath(), db::PostgresPlannerSettings())
                                    .toUtf8();
-    PQclear(PQexec(piso, ajustes.constData()));
+    auto sessaoNova = [&]() -> PGconn * {
+        PGconn *c = PQconnectdb(servidor.toUtf8().constData());
+        if (PQstatus(c) != CONNECTION_OK) {
+            PQfinish(c);
+            return nullptr;
+        }
+        PQclear(PQexec(c, ajustes.constData()));
+        return c;
+    };
+    PGconn *piso = sessaoNova();
+    if (!piso) {
+        state.SkipWithError("the floor's connection failed");
+        return;
+    }
     std::vector<double> razoes, razoesPiso;
-    double arquivoMs = 0, pisoArquivoMs = 0, servidorMs = 0, pisoServidorMs = 0, reabertaArquivoMs = 0,
+    double arquivoMs = 0, pisoArquivoMs = 0, servidorMs = 0, pisoServidorMs = 0, pisoFrioMs = 0, reabertaArquivoMs = 0,
            reabertaServidorMs = 0;
-    std::vector<double> razoesReaberta;
+    std::vector<double> razoesReaberta, razoesPisoFrio, razoesPisoReaberta;
     int vez = 0, linhas = 0;
     for (auto _ : state) {
         ++vez;
         Medida f, s;
-        auto mArquivo = [&] { f = MedeLado(arquivo, vez, antes, tela, depois, forma, nullptr); };
-        auto mServidor = [&] { s = MedeLado(servidor, vez, antes, tela, depois, forma, piso); };
+        auto mArquivo = [&] { f = MedeLado(arquivo, vez, antes, tela, depois, forma, nullptr, {}); };
+        auto mServidor = [&] { s = MedeLado(servidor, vez, antes, tela, depois, forma, piso, sessaoNova); };
         if (vez % 2) {
             mArquivo();
             mServidor();
@@ -732,6 +774,12 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
         pisoArquivoMs += f.piso;
         servidorMs += s.tela;
         pisoServidorMs += s.piso;
+        pisoFrioMs += s.pisoFrio;
+        // How far the server alone is from the file's whole screen: its
+        // main statement cold against the file's first open, warm against
+        // the file's next.
+        razoesPisoFrio.push_back(s.pisoFrio / f.tela);
+        razoesPisoReaberta.push_back(s.piso / f.reaberta);
         reabertaArquivoMs += f.reaberta;
         reabertaServidorMs += s.reaberta;
         razoesReaberta.push_back(s.reaberta / f.reaberta);
@@ -744,10 +792,13 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
     std::sort(razoes.begin(), razoes.end());
     std::sort(razoesPiso.begin(), razoesPiso.end());
     std::sort(razoesReaberta.begin(), razoesReaberta.end());
+    std::sort(razoesPisoFrio.begin(), razoesPisoFrio.end());
+    std::sort(razoesPisoReaberta.begin(), razoesPisoReaberta.end());
     state.counters["linhas_tela"] = linhas;
     state.counters["servidor_ms"] = servidorMs / n;
     state.counters["arquivo_ms"] = arquivoMs / n;
     state.counters["piso_servidor_ms"] = pisoServidorMs / n;
+    state.counters["piso_frio_ms"] = pisoFrioMs / n;
     state.counters["piso_arquivo_ms"] = pisoArquivoMs / n;
     state.counters["reaberta_servidor_ms"] = reabertaServidorMs / n;
     state.counters["reaberta_arquivo_ms"] = reabertaArquivoMs / n;
@@ -758,6 +809,10 @@ void ServidorContraArquivo(benchmark::State &state, const QString &arquivo, cons
         state.counters["x_piso_max"] = razoesPiso.back();
         state.counters["x_reaberta_min"] = razoesReaberta.front();
         state.counters["x_reaberta_max"] = razoesReaberta.back();
+        state.counters["x_piso_frio_arquivo_min"] = razoesPisoFrio.front();
+        state.counters["x_piso_frio_arquivo_max"] = razoesPisoFrio.back();
+        state.counters["x_piso_reaberta_arquivo_min"] = razoesPisoReaberta.front();
+        state.counters["x_piso_reaberta_arquivo_max"] = razoesPisoReaberta.back();
     }
 }
 
@@ -785,15 +840,18 @@ void BM_ServidorBrowseTitulos(benchmark::State &state)
 }
 BENCHMARK(BM_ServidorBrowseTitulos)->Arg(2000)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// A search on the title number, "Contendo", at the largest size: a number
-// of its own each time, the browse already shown.
+// A search on the title number, "Contendo", at the largest size: a part of
+// a number of its own each time, each found on a screenful of titles of the
+// company, the browse already shown.
 void BM_ServidorPesquisaTitulos(benchmark::State &state)
 {
+    static const char *const numeros[] = {"3090", "5120", "8812", "20001", "FR-8", "TR-", "EMB", "2002",
+                                          "20002", "30001", "EMB-", "TR-5"};
     TF_Titulo_Pagar *browse = nullptr;
     ServidorContraArquivo(
         state, Banco(200000, 6), BancoServidor(200000, 6),
         [&](Modulo &m) { AbreBrowse(m, 0, browse); },
-        [&](Modulo &, int vez) { Pesquisa(browse, QString::number(3090 + 101 * vez)); },
+        [&](Modulo &, int vez) { Pesquisa(browse, QString::fromLatin1(numeros[(vez - 1) % std::size(numeros)])); },
         [&] {
             browse->Free();
             browse = nullptr;
