@@ -7,11 +7,14 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgConnection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "support/PrivateServer.h"
 #include "NativeStatements.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSet>
 #include <atomic>
 #include <condition_variable>
@@ -194,6 +197,39 @@ TEST_F(ServerFailure, AfterARestartTheNextStatementReconnectsAndOnlyWhatMetTheLo
         EXPECT_EQ(value(*c, QStringLiteral("SELECT count(*) FROM tst.pedido WHERE balconista = 'perdido'")).toLongLong(), 0);
         rows(*c, QStringLiteral("DELETE FROM tst.pedido"));
     }
+}
+
+// A list read to its end has its reading transaction ended on the way back
+// to the events, its answer read with the next list's opening: after a
+// restart met that end, the next list opens whole on a new session, and
+// with the server up the same goes on from one opening to the next.
+TEST_F(ServerFailure, AListOpensWholeAfterTheEndOfTheLastReadWhateverBecameOfTheServer)
+{
+    rows(*c, QStringLiteral("INSERT INTO tst.pedido SELECT g, 'x' FROM generate_series(1, 300) g"));
+    db::TDatabase base(QStringLiteral("Data_Base_Reinicio"));
+    base.SetHandle(c.get());
+    db::TQuery q;
+    q.Database = &base;
+    q.SQL().SetText(QStringLiteral("SELECT id, balconista FROM tst.pedido ORDER BY id"));
+    auto walk = [&] {
+        q.Open();
+        qint64 sum = 0;
+        for (; !q.Eof(); q.Next())
+            sum += q.FieldByName(QStringLiteral("ID")).AsInteger();
+        q.Close();
+        return sum;
+    };
+    for (const bool restarting : {false, true, false}) {
+        SCOPED_TRACE(restarting ? "restarted" : "up");
+        EXPECT_EQ(walk(), 300 * 301 / 2);
+        QCoreApplication::processEvents();
+        if (restarting)
+            restart();
+        qint64 sum = 0;
+        EXPECT_NO_THROW(sum = walk());
+        EXPECT_EQ(sum, 300 * 301 / 2);
+    }
+    base.SetHandle(nullptr);
 }
 
 // A dataset's rows still on the lost server are out of reach: its next

@@ -40,8 +40,11 @@ void StatementCache::Forget()
 std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql)
 {
     // A session found lost is made again here, before a statement of the
-    // lost one is looked up.
-    Ready();
+    // lost one is looked up. The end of a read still on its way, on a
+    // session that has not failed, is not waited for: a statement already
+    // known goes behind it (CursorCommands).
+    if (!Alive() || m_readEndInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+        Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
     FinishReading();
