@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -200,11 +201,13 @@ TEST_F(ServerFailure, AfterARestartTheNextStatementReconnectsAndOnlyWhatMetTheLo
 }
 
 // A list read to its end has its reading transaction ended on the way back
-// to the events, its answer read with the next list's opening: after a
-// restart met that end, the next list opens whole on a new session, and
-// with the server up the same goes on from one opening to the next.
+// to the events, its answer read with the next list's opening: with the
+// server up, with the reading session's server process frozen until a
+// moment after that opening went (the end then surely unanswered), and
+// after a restart met that end, the next list opens whole.
 TEST_F(ServerFailure, AListOpensWholeAfterTheEndOfTheLastReadWhateverBecameOfTheServer)
 {
+    enum class Then { Up, Frozen, Restarted };
     rows(*c, QStringLiteral("INSERT INTO tst.pedido SELECT g, 'x' FROM generate_series(1, 300) g"));
     db::TDatabase base(QStringLiteral("Data_Base_Reinicio"));
     base.SetHandle(c.get());
@@ -219,15 +222,32 @@ TEST_F(ServerFailure, AListOpensWholeAfterTheEndOfTheLastReadWhateverBecameOfThe
         q.Close();
         return sum;
     };
-    for (const bool restarting : {false, true, false}) {
-        SCOPED_TRACE(restarting ? "restarted" : "up");
+    for (const Then then : {Then::Up, Then::Frozen, Then::Restarted, Then::Up}) {
+        SCOPED_TRACE(then == Then::Up ? "up" : then == Then::Frozen ? "frozen" : "restarted");
         EXPECT_EQ(walk(), 300 * 301 / 2);
+        qint64 reading = 0;
+        if (then == Then::Frozen) {
+            reading = value(*c, QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                               "AND datname = current_database()"))
+                          .toLongLong();
+            ASSERT_GT(reading, 0);
+            frozen << reading;
+            ASSERT_EQ(::kill(pid_t(reading), SIGSTOP), 0);
+        }
         QCoreApplication::processEvents();
-        if (restarting)
+        if (then == Then::Restarted)
             restart();
+        std::thread resume;
+        if (reading)
+            resume = std::thread([reading] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(pid_t(reading), SIGCONT);
+            });
         qint64 sum = 0;
         EXPECT_NO_THROW(sum = walk());
         EXPECT_EQ(sum, 300 * 301 / 2);
+        if (resume.joinable())
+            resume.join();
     }
     base.SetHandle(nullptr);
 }

@@ -142,20 +142,8 @@ PGresult *PgConnection::FetchedAhead()
 PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
                                        const QVariantList &values)
 {
-    // The reading session's end of its last read, sent when the program
-    // went back to its events, may not be answered yet: rather than be
-    // waited for, it goes ahead of this round trip, its answers read before
-    // this one's. That commit holds no cursor, so nothing but a lost
-    // session fails it. Not when the session has values to set first,
-    // which go on their own.
-    int endedBefore = 0;
-    if (m_owner && m_readEndInFlight > 0 && Alive() && !m_streaming && !m_reading && SessionChanges().empty())
-        endedBefore = std::exchange(m_readEndInFlight, 0);
     FinishReading();
     Ready();
-    // A session made again has no pipeline of the lost one's.
-    if (!Alive() || PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF)
-        endedBefore = 0;
     // A session made again knows no cursor of the lost one.
     if (!p && !m_cursors.contains(cursor))
         throw EDatabaseError(lostText(nullptr));
@@ -212,8 +200,8 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || endedBefore > 0;
-    if (pipelined && endedBefore == 0 && !PQenterPipelineMode(m_conn))
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty();
+    if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
     for (int i = 0; i < sent.size(); ++i) {
@@ -228,7 +216,6 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     }
     if (pipelined && !PQpipelineSync(m_conn))
         Fail(nullptr);
-    ReadEndAnswers(endedBefore);
     ReadEndAnswers(ended);
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;

@@ -217,9 +217,6 @@ private:
     // copied to the server's settings "tolva.<key>" where they differ from
     // what it holds, before a statement runs.
     void SyncSession();
-    // The session values (name, value, name, value...) the server does not
-    // hold as this session's yet.
-    std::vector<QByteArray> SessionChanges() const;
     // A server routine changed the package state: the copy here follows.
     static void Notice(void *connection, const PGresult *notice);
     QHash<QString, QString> m_sentSession;   // setting (without "tolva.") -> value the server holds

@@ -291,8 +291,10 @@ QString PgConnection::ErrorOf(const PGresult *r, const QByteArray &statement)
     return message;
 }
 
-std::vector<QByteArray> PgConnection::SessionChanges() const
+void PgConnection::SyncSession()
 {
+    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        return;
     const PgConnection &session = m_owner ? *m_owner : *this;
     QList<std::pair<QString, QString>> wanted{
         {QStringLiteral("user_name"), session.m_userName},
@@ -304,26 +306,17 @@ std::vector<QByteArray> PgConnection::SessionChanges() const
         if (key.match(it.key()).hasMatch())
             wanted.append({it.key().toLower(), sessionText(it.value())});
     std::vector<QByteArray> texts;
+    QStringList calls;
     for (const auto &[name, value] : wanted) {
         auto sent = m_sentSession.constFind(name);
         if (sent != m_sentSession.constEnd() && *sent == value)
             continue;
         texts.push_back(QByteArrayLiteral("tolva.") + name.toUtf8());
         texts.push_back(value.toUtf8());
+        calls << QStringLiteral("set_config($%1, $%2, false)").arg(texts.size() - 1).arg(texts.size());
     }
-    return texts;
-}
-
-void PgConnection::SyncSession()
-{
-    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+    if (calls.isEmpty())
         return;
-    const std::vector<QByteArray> texts = SessionChanges();
-    if (texts.empty())
-        return;
-    QStringList calls;
-    for (size_t i = 1; i < texts.size(); i += 2)
-        calls << QStringLiteral("set_config($%1, $%2, false)").arg(i).arg(i + 1);
     std::vector<const char *> pointers;
     for (const QByteArray &t : texts)
         pointers.push_back(t.constData());

@@ -40,10 +40,12 @@ void StatementCache::Forget()
 std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql)
 {
     // A session found lost is made again here, before a statement of the
-    // lost one is looked up. The end of a read still on its way, on a
-    // session that has not failed, is not waited for: a statement already
-    // known goes behind it (CursorCommands).
-    if (!Alive() || m_readEndInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+    // lost one is looked up. On the reading session, which opens its
+    // cursors by the statement's text and finds a lost session again
+    // before it sends, the end of a read still on its way is not waited
+    // for here: it is read when the next command goes, by when it has
+    // mostly come.
+    if (!m_owner || !Alive() || m_readEndInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
         Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
