@@ -105,11 +105,14 @@ struct RecordingHook final : db::WaitHook {
     QStringList heard;
     int cancelAfter = -1;   // ms into the wait; -1: never
     int longest = 0;
+    std::function<void()> meanwhile;   // run once, as what the screens let run while they wait
     void WaitBegan() override { heard << QStringLiteral("began"); }
     bool StillWaiting(int elapsed) override
     {
         if (heard.last() != QLatin1String("waiting"))
             heard << QStringLiteral("waiting");
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
         longest = std::max(longest, elapsed);
         return cancelAfter >= 0 && elapsed >= cancelAfter;
     }
@@ -119,7 +122,8 @@ struct RecordingHook final : db::WaitHook {
 };
 
 // A statement answered at once is no news; one the server works on for a
-// while is told as it begins, goes on and ends; one the hook asks
+// while is told as it begins, goes on and ends, once, whatever else runs
+// meanwhile; one the hook asks
 // cancelled fails as at a time-out, in the clerk's words, the save's
 // earlier work undone with its rollback, and the session goes on.
 TEST_F(ServerWait, TheHookHearsOfALongWaitAndItsCancelFailsTheStatementAndLeavesNothingWritten)
@@ -128,10 +132,22 @@ TEST_F(ServerWait, TheHookHearsOfALongWaitAndItsCancelFailsTheStatementAndLeaves
     rows(*c, QStringLiteral("SELECT 1"));
     EXPECT_TRUE(hook.heard.isEmpty());
 
-    rows(*c, QStringLiteral("SELECT pg_sleep(1.2)"));
+    // Meanwhile the waiting session refuses another statement, which would
+    // cut into the one waiting; another session's runs, unseen.
+    QString refused;
+    QVariant other;
+    auto second = Connection::Open(s_server->Location(), QStringLiteral("TOLVA"));
+    hook.meanwhile = [&] {
+        refused = errorOf([&] { value(*c, QStringLiteral("SELECT 3")); });
+        other = value(*second, QStringLiteral("SELECT 4 FROM pg_sleep(0.7)"));
+    };
+    EXPECT_EQ(value(*c, QStringLiteral("SELECT 5 FROM pg_sleep(1.2)")).toLongLong(), 5);
     EXPECT_EQ(hook.heard, (QStringList{"began", "waiting", "ended"}));
     EXPECT_GE(hook.longest, 500);
     EXPECT_FALSE(db::WaitShown());
+    EXPECT_EQ(refused, QStringLiteral("A conexão com o servidor de banco de dados ainda aguarda a resposta de outro comando; "
+                                      "tente novamente quando ele terminar."));
+    EXPECT_EQ(other.toLongLong(), 4);
 
     hook.heard.clear();
     hook.cancelAfter = 700;
