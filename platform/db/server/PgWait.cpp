@@ -64,7 +64,7 @@ QString limitText(int milliseconds)
 PgWait::Episode::Episode(PgWait &wait) : m_wait(wait)
 {
     m_wait.m_active = true;
-    m_wait.m_hooked = !g_shown && g_hook && onMainThread();
+    m_wait.m_hooked = onMainThread() && !g_shown && g_hook;
     m_wait.m_began = false;
     m_wait.m_cancelAsked = false;
     m_wait.m_nextTick = kShownAfter;
