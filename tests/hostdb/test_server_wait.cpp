@@ -29,6 +29,9 @@ QVariant value(Connection &c, const QString &sql, const QVariantList &values = {
     return Native{c}.Value(sql, values);
 }
 
+const QString kCancelled = QStringLiteral("ORA-01013: A operação foi cancelada pelo usuário enquanto aguardava o servidor "
+                                          "de banco de dados e não foi gravada.");
+
 // A session opened with its own answer time-out.
 std::unique_ptr<Connection> openWithTimeout(const QString &location, int milliseconds)
 {
@@ -38,6 +41,27 @@ std::unique_ptr<Connection> openWithTimeout(const QString &location, int millise
     db::SetServerAnswerTimeout(before);
     return session;
 }
+
+// What the hook heard, and whether it asks the wait cancelled.
+struct RecordingHook final : db::WaitHook {
+    QStringList heard;
+    int cancelAfter = -1;   // ms into the wait; -1: never
+    int longest = 0;
+    std::function<void()> meanwhile;   // run once, as what the screens let run while they wait
+    void WaitBegan() override { heard << QStringLiteral("began"); }
+    bool StillWaiting(int elapsed) override
+    {
+        if (heard.last() != QLatin1String("waiting"))
+            heard << QStringLiteral("waiting");
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
+        longest = std::max(longest, elapsed);
+        return cancelAfter >= 0 && elapsed >= cancelAfter;
+    }
+    void WaitEnded() override { heard << QStringLiteral("ended"); }
+    RecordingHook() { db::SetWaitHook(this); }
+    ~RecordingHook() override { db::SetWaitHook(nullptr); }
+};
 
 class ServerWait : public OrdersOnOwnServer {
 protected:
@@ -50,7 +74,8 @@ protected:
 // request, swallowed as well, is not waited for), and says so; while the
 // path still hangs the next statement fails as soon; once it is back, the
 // next statement works in a new session, and the order that met the
-// stall was not written.
+// stall was not written. Shown through the hook, the remaking of the
+// session while the path hangs may be given up.
 TEST_F(ServerWait, AStalledPathThatAcceptsConnectionsEndsTheStatementAndTheNextWorksOnceItIsBack)
 {
     constexpr int kTimeout = 2000;
@@ -88,6 +113,13 @@ TEST_F(ServerWait, AStalledPathThatAcceptsConnectionsEndsTheStatementAndTheNextW
         clock.restart();
         EXPECT_FALSE(errorOf([&] { value(*session, QStringLiteral("SELECT 1")); }).isEmpty());
         EXPECT_LT(clock.elapsed(), kBound);
+        {
+            // Shown, the new session's making may be given up.
+            RecordingHook hook;
+            hook.cancelAfter = 700;
+            EXPECT_EQ(errorOf([&] { value(*session, QStringLiteral("SELECT 1")); }), kCancelled);
+            EXPECT_EQ(hook.heard, (QStringList{"began", "waiting", "ended"}));
+        }
 
         path.Resume();
         EXPECT_EQ(value(*session, QStringLiteral("SELECT 2")).toLongLong(), 2);
@@ -99,27 +131,6 @@ TEST_F(ServerWait, AStalledPathThatAcceptsConnectionsEndsTheStatementAndTheNextW
     EXPECT_EQ(value(*c, QStringLiteral("SELECT string_agg(balconista, ',') FROM tst.pedido")).toString(),
               QStringLiteral("depois,depois"));
 }
-
-// What the hook heard, and whether it asks the wait cancelled.
-struct RecordingHook final : db::WaitHook {
-    QStringList heard;
-    int cancelAfter = -1;   // ms into the wait; -1: never
-    int longest = 0;
-    std::function<void()> meanwhile;   // run once, as what the screens let run while they wait
-    void WaitBegan() override { heard << QStringLiteral("began"); }
-    bool StillWaiting(int elapsed) override
-    {
-        if (heard.last() != QLatin1String("waiting"))
-            heard << QStringLiteral("waiting");
-        if (meanwhile)
-            std::exchange(meanwhile, {})();
-        longest = std::max(longest, elapsed);
-        return cancelAfter >= 0 && elapsed >= cancelAfter;
-    }
-    void WaitEnded() override { heard << QStringLiteral("ended"); }
-    RecordingHook() { db::SetWaitHook(this); }
-    ~RecordingHook() override { db::SetWaitHook(nullptr); }
-};
 
 // A statement answered at once is no news; one the server works on for a
 // while is told as it begins, goes on and ends, once, whatever else runs
@@ -155,8 +166,7 @@ TEST_F(ServerWait, TheHookHearsOfALongWaitAndItsCancelFailsTheStatementAndLeaves
     c->Begin();
     rows(*c, QStringLiteral("INSERT INTO tst.pedido VALUES (1, 'meio')"));
     const QString message = errorOf([&] { rows(*c, QStringLiteral("SELECT pg_sleep(60)")); });
-    EXPECT_EQ(message, QStringLiteral("ORA-01013: A operação foi cancelada pelo usuário enquanto aguardava o servidor de "
-                                      "banco de dados e não foi gravada."));
+    EXPECT_EQ(message, kCancelled);
     EXPECT_EQ(hook.heard, (QStringList{"began", "waiting", "ended"}));
     EXPECT_LT(hook.longest, 30000);
     EXPECT_TRUE(c->InTransaction());

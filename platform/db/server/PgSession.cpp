@@ -121,7 +121,8 @@ bool PgConnection::Reach()
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    m_conn = PQconnectdbParams(k.data(), v.data(), 1);
+    m_conn = nullptr;   // should the clerk give the attempt up
+    m_conn = m_wait.Connect(k.data(), v.data());
     m_abandoned.clear();
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return false;

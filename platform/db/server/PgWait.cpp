@@ -22,9 +22,16 @@
 
 #include "platform/db/WaitHook.h"
 
+#include "platform/db/Errors.h"
+
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -138,6 +145,62 @@ void PgWait::Cancel(PGconn *conn)
         // No thread to send it from: the grace runs out and the session
         // is given up, which ends the statement too.
         PQfreeCancel(cancel);
+    }
+}
+
+PGconn *PgWait::Connect(const char *const *keywords, const char *const *values)
+{
+    if (!(onMainThread() && !g_shown && g_hook))
+        return PQconnectdbParams(keywords, values, 1);
+    // The attempt's own copy of the words: it may outlive the session.
+    struct Attempt {
+        QByteArrayList words[2];
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false, givenUp = false;
+        PGconn *conn = nullptr;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    for (int i = 0; keywords[i]; ++i) {
+        attempt->words[0] << QByteArray(keywords[i]);
+        attempt->words[1] << QByteArray(values[i] ? values[i] : "");
+    }
+    try {
+        std::thread([attempt] {
+            std::vector<const char *> k, v;
+            for (int i = 0; i < attempt->words[0].size(); ++i) {
+                k.push_back(attempt->words[0][i].constData());
+                v.push_back(attempt->words[1][i].constData());
+            }
+            k.push_back(nullptr);
+            v.push_back(nullptr);
+            PGconn *conn = PQconnectdbParams(k.data(), v.data(), 1);
+            std::lock_guard lock(attempt->mutex);
+            if (attempt->givenUp)
+                PQfinish(conn);
+            else
+                attempt->conn = conn;
+            attempt->done = true;
+            attempt->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return PQconnectdbParams(keywords, values, 1);
+    }
+    Episode episode(*this);
+    for (;;) {
+        {
+            std::unique_lock lock(attempt->mutex);
+            if (attempt->ended.wait_for(lock, std::chrono::milliseconds(Slice(-1)), [&] { return attempt->done; }))
+                return attempt->conn;
+        }
+        if (Tick()) {
+            std::lock_guard lock(attempt->mutex);
+            if (attempt->done)
+                return attempt->conn;
+            attempt->givenUp = true;
+            m_byClerk = true;
+            throw EDatabaseError(AnsweredText(0));
+        }
     }
 }
 

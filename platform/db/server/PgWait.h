@@ -38,6 +38,12 @@ public:
     // the request to be taken; what follows is told as a time-out, or as
     // the clerk's cancel when it was the clerk's.
     void Cancel(PGconn *conn);
+    // The session made (PQconnectdbParams, libpq's time-out and its choice
+    // among several servers kept), from a thread of its own when the wait
+    // may be shown, so that it is, and the clerk may give it up: the
+    // attempt then goes on unwaited for and its session is closed, and
+    // EDatabaseError says the action was cancelled.
+    PGconn *Connect(const char *const *keywords, const char *const *values);
     // How long a cancelled statement is given to answer with its failure
     // before its session is given up.
     static int Grace(int answerTimeout);
