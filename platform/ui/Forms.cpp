@@ -110,8 +110,12 @@ QRect WorkArea(const QWidget *w)
 // title bar counted.
 QMargins g_lastFrame;
 
-QMargins FrameMargins(const QWidget *w)
+QMargins FrameMargins(QWidget *w)
 {
+    // A platform that frames a window as it is made tells the frame before
+    // the window first shows.
+    if (!w->testAttribute(Qt::WA_WState_Created))
+        w->winId();
     const QRect frame = w->frameGeometry(), client = w->geometry();
     const QMargins m(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                      frame.bottom() - client.bottom());
