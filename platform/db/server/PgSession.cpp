@@ -155,7 +155,8 @@ void PgConnection::AfterConnect()
     // The reading session's read-only transaction lasts as long as a list
     // on the screen has rows to give, a clerk's lunch included; it holds no
     // row, so the time-out a DBA sets for sessions idle in a transaction
-    // (which keep rows others wait for) is not for it.
+    // (which keep rows others wait for) is not for it. The writing session
+    // keeps it: its transactions are a save's statements, never a pause.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
                                  "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3%4")
                       .arg(PostgresSearchPath())
