@@ -156,11 +156,19 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const auto c = hostdb::OpenForTool(path);
-            // A module user on a server is a login of that server.
-            if (server && !hostdb::ServerValue(*c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE upper(rolname) = upper($1)"),
-                                               {args.at(2).trimmed()}).isValid()) {
+            // A module user on a server is the login of its name in lower
+            // case; a role that differs from it in case is none of its.
+            const QString login = args.at(2).trimmed().toUpper().toLower();
+            if (server && !hostdb::ServerValue(*c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"), {login}).isValid()) {
+                const QString other = hostdb::ServerValue(*c, QStringLiteral("SELECT string_agg(format('\"%s\"', rolname), ', ') "
+                                                                             "FROM pg_catalog.pg_roles WHERE lower(rolname) = $1"),
+                                                          {login}).toString();
                 std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("O papel \"%1\" não existe no servidor; crie-o antes com "
-                                                                     "createuser. Nada foi alterado.").arg(args.at(2))));
+                                                                     "createuser%2. Nada foi alterado.")
+                                                          .arg(login, other.isEmpty() ? QString()
+                                                                                      : QStringLiteral(" (%1 é outro papel: o módulo reconhece "
+                                                                                                       "um usuário pelo login do seu nome em "
+                                                                                                       "minúsculas)").arg(other))));
                 return 1;
             }
             hostdb::AddModuleUser(*c, args.at(2), rights);

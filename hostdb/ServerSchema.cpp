@@ -875,7 +875,7 @@ QString ServerGrantScript(const QString &role)
     s.replace(QStringLiteral("$ESQUEMAS"), schemas.join(QStringLiteral(", ")));
     s.replace(QStringLiteral("$SESSAO"), session.join(QStringLiteral(", ")));
     s.replace(QStringLiteral("$PAPEL"), RoleIdentifier(role));
-    return s;
+    return s + ServerDatabaseSource();
 }
 
 QStringList SplitServerScript(const QString &text)

@@ -82,6 +82,9 @@ QString ServerRoutinesScript();
 
 // The clerks' rights (hostdb/sql/grants.pg.sql), its names still to fill.
 QString ServerGrantsSource();
+// Who may connect to the module's database, and the time-outs of its
+// sessions (hostdb/sql/database.pg.sql); run with the clerks' rights.
+QString ServerDatabaseSource();
 // The same for one role: what the module's screens read and write, nothing
 // else; the tables of users' rights and company access read-only. Raises
 // rtl::Exception for a name that is no plain role name.

@@ -407,7 +407,10 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
 }
 
 // A stored title is saved only when its portfolio value changes and the
-// user may change titles: merely looking at a title writes nothing.
+// user may change titles: merely looking at a title writes nothing. The save
+// leaves the title in the state it found it: one only shown is not left in
+// edit, where the show's rules for a title being changed would then rewrite
+// it and its close would ask to save what the clerk never typed.
 void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
 {
     carteira = Rotinas::ArredondaCasas(2, carteira);
@@ -422,7 +425,8 @@ void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
     frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
     if (NO_Update)
         return;
-    if (!EmEdicao())
+    const bool editava = EmEdicao();
+    if (!editava)
         T().Edit();
     campo.SetAsFloat(carteira);
     Calcula_Valor_Liquido();
@@ -441,7 +445,8 @@ void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
         Gravar(T());
     } else {
         Grava();
-        T().Edit();
+        if (editava)
+            T().Edit();
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -14,8 +16,11 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace db {
 namespace {
@@ -239,6 +244,45 @@ bool isScratch(const QString &location)
     return !folder.isEmpty() && location.startsWith(folder);
 }
 
+// The file SQLite keeps the database at `location` in: the path itself, or
+// that of a "file:" URI; empty for a database it keeps in memory.
+QString FileOf(const QString &location)
+{
+    if (location.isEmpty() || location == QLatin1String(":memory:"))
+        return QString();
+    if (!location.startsWith(QLatin1String("file:")))
+        return location;
+    qsizetype end = location.indexOf(QLatin1Char('?'));
+    const qsizetype hash = location.indexOf(QLatin1Char('#'));
+    if (end < 0 || (hash >= 0 && hash < end))
+        end = hash;
+    const QString query = end < 0 ? QString() : location.mid(end);
+    if (query.contains(QLatin1String("vfs=memdb")) || query.contains(QLatin1String("mode=memory")))
+        return QString();
+    QString path = location.mid(5, end < 0 ? -1 : end - 5);
+    if (path.startsWith(QLatin1String("//"))) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), 2);
+        path = slash < 0 ? QString() : path.mid(slash);
+    }
+    return QUrl::fromPercentEncoding(path.toUtf8());
+}
+
+// A database made here is its owner's alone: SQLite would make it 0644,
+// for every account of the machine to read the suppliers' bank accounts
+// and PIX keys. Its journal, WAL and shared-memory files take its mode from
+// SQLite. A file that exists is left as it is.
+void MakePrivateFile(const QString &location)
+{
+    const QString path = FileOf(location);
+    if (path.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;   // there already, or SQLite says why it cannot be made
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 struct BusySettings {
     std::atomic<int> timeout{10000};
     std::mutex mutex;
@@ -336,6 +380,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::OpenBare(const QString &loca
     c->m_location = location;
     c->m_userName = userName.trimmed().toUpper();
     c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
+    MakePrivateFile(location);
     const QByteArray path = location.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &c->m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -74,6 +74,15 @@ protected:
         }
     }
     QVariant Valor(const QString &sql, const QVariantList &binds = {}) { return dba->SelectValue(sql, binds); }
+    // The clerk types the contract's total over what it held, and leaves with Tab.
+    static void DigitaValorTotal(TF_ContratoCambioDetalhe &d, const QString &texto)
+    {
+        d.PageControl1->SetActivePage(d.TabGeral);
+        d.SetActiveControl(d.DBEditVALOR_TOTAL);
+        d.DBEditVALOR_TOTAL->selectAll();
+        testsupport::Digita(d.DBEditVALOR_TOTAL, texto);
+        testsupport::Tecla(d.DBEditVALOR_TOTAL, Qt::Key_Tab);
+    }
     // The messages the screens showed: a refusal of the server would be one.
     QStringList Mensagens() const
     {
@@ -133,11 +142,7 @@ TEST_F(Escriturario, UmDiaDeTrabalhoGravaPelasTelas)
     ASSERT_TRUE(browse->MainTable->Locate(QStringLiteral("ID_CONTRATO_CAMBIO"), 5.0));
     script->OnModal([&](ui::TForm &f) {
         auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
-        d.PageControl1->SetActivePage(d.TabGeral);
-        d.SetActiveControl(d.DBEditVALOR_TOTAL);
-        d.DBEditVALOR_TOTAL->selectAll();
-        testsupport::Digita(d.DBEditVALOR_TOTAL, QStringLiteral("77.000,50"));
-        testsupport::Tecla(d.DBEditVALOR_TOTAL, Qt::Key_Tab);
+        DigitaValorTotal(d, QStringLiteral("77.000,50"));
         EXPECT_TRUE(ui::Application()->Dispatch(nullptr, [&] { d.B_GravaClick(nullptr); }));
         if (f.Visible())
             f.SetModalResult(ui::mrOk);
@@ -297,4 +302,39 @@ TEST_F(Escriturario, ConcederRecusaUmPapelQueNaoSeRestringe)
         }
         EXPECT_TRUE(erro.contains(QString::fromUtf8(c.message)) && erro.contains(QStringLiteral("Nada foi alterado"))) << erro.toStdString();
     }
+}
+
+// An amount the clerk types that is no amount is refused in the window of
+// every other refusal, not in the one of a failure: the focus stays, the
+// corrected amount is saved.
+TEST_F(Escriturario, UmValorRecusadoVemNaJanelaDasOutrasRecusas)
+{
+    ASSERT_EQ(Ex_F_ContratoCambio(nullptr, false), frame::EntradaOk);
+    auto *browse = dynamic_cast<TF_ContratoCambio *>(frame::F_ContratoCambio);
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(browse->MainTable->Locate(QStringLiteral("ID_CONTRATO_CAMBIO"), 5.0));
+    QList<ui::ShownDialog> recusa;
+    bool ficou = false;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
+        DigitaValorTotal(d, QStringLiteral("77.000.5"));
+        recusa = script->Take();
+        ficou = d.ActiveControl() == d.DBEditVALOR_TOTAL;
+        DigitaValorTotal(d, QStringLiteral("77.000,50"));
+        EXPECT_TRUE(ui::Application()->Dispatch(nullptr, [&] { d.B_GravaClick(nullptr); }));
+        if (f.Visible())
+            f.SetModalResult(ui::mrOk);
+    });
+    browse->B_Altera->Click();
+    recusa.removeIf([](const ui::ShownDialog &d) { return d.kind == ui::DialogKind::ModalForm && d.value == QLatin1String("F_ContratoCambioDetalhe"); });
+    ASSERT_EQ(recusa.size(), 1) << recusa.last().value.toStdString();
+    EXPECT_EQ(recusa[0].kind, ui::DialogKind::MessageDlg);
+    EXPECT_EQ(recusa[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(recusa[0].text, QStringLiteral("'77.000.5' não é um número válido: o ponto separa os milhares em grupos de três "
+                                             "algarismos e a vírgula, os decimais (1.234,56)."));
+    EXPECT_TRUE(ficou);
+    EXPECT_EQ(Mensagens(), QStringList());
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR_TOTAL FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 5")).toDouble(),
+                     77000.50);
 }

@@ -1,6 +1,7 @@
 // The stand-in host database: schema, dictionary, session-private objects,
 // routines on a small fixture, demo data and the database file tool.
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 #include "hostdb/RoutineFixture.h"
 #include "support/Catalogo.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -670,8 +672,27 @@ TEST(HostDbUsers, AModuleUserIsReadOnlyUnlessGivenRightsAndIsMadeAgainInPlace)
     };
     EXPECT_EQ(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 1, QStringLiteral("x.db")),
               QStringLiteral("O usuário \"ANA\" não é usuário do módulo de câmbio no banco de dados x.db: não tem empresas nem direitos "
-                             "cadastrados. Peça ao administrador do banco de dados que o cadastre com: hostdb_tool usuario \"x.db\" ana%1")
-                  .arg(c->Kind() == db::Engine::Sqlite ? QString() : QStringLiteral(" (conectado ao banco como superusuário)")));
+                             "cadastrados. Peça ao administrador do banco de dados que o cadastre com: hostdb_tool usuario \"x.db%1\" ana")
+                  .arg(c->Kind() == db::Engine::Sqlite
+                           ? QString()
+                           : QStringLiteral(" user=") + hostdb::ServerValue(*c, QStringLiteral("SELECT current_user::text")).toString()));
+    // On a server the command connects as the DBA who owns the schema, in
+    // the form the clerk's location is written in.
+    if (c->Kind() != db::Engine::Sqlite) {
+        const QString dba = hostdb::ServerValue(*c, QStringLiteral("SELECT current_user::text")).toString();
+        const struct {
+            const char *clerk, *dba;
+        } locais[] = {
+            {"postgresql://clerk@dbserver/erp", "postgresql://%1@dbserver/erp"},
+            {"postgres://dbserver:5433/erp?user=clerk&sslmode=verify-full", "postgres://%1@dbserver:5433/erp?user=%1&sslmode=verify-full"},
+            {"service=erp", "service=erp user=%1"},
+            {"host=dbserver user='clerk' dbname=erp", "host=dbserver user=%1 dbname=erp"},
+        };
+        for (const auto &l : locais)
+            EXPECT_TRUE(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 1, QLatin1String(l.clerk))
+                            .endsWith(QStringLiteral("hostdb_tool usuario \"%1\" ana").arg(QString::fromLatin1(l.dba).arg(dba))))
+                << l.clerk;
+    }
     const struct {
         const char *nome;
         std::function<void(hostdb::ModuleUserRights &)> direitos;
@@ -752,6 +773,74 @@ TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)
 }
 
 } // namespace
+
+namespace {
+
+// The permission bits of a file or folder; -1 when it is missing.
+int Modo(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+// The database, its sequences and every file SQLite puts beside them are
+// their owner's alone, in folders of the owner's alone, whatever the umask
+// lets through; a file that was there keeps its own mode.
+TEST(HostDbFile, FilesAndFoldersMadeArePrivateAndAFileThatWasThereKeepsItsMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const mode_t umaskAntes = ::umask(0);
+    struct Restaura {
+        mode_t m;
+        ~Restaura() { ::umask(m); }
+    } restaura{umaskAntes};
+    const QString path = dir.filePath(QStringLiteral("dados/Tolva/cambio/cambio.db"));
+    const QString sequences = Connection::SequenceLocation(path);
+    hostdb::CreateDatabaseFile(path, true);
+    for (const char *folder : {"dados", "dados/Tolva", "dados/Tolva/cambio"})
+        EXPECT_EQ(Modo(dir.filePath(QLatin1String(folder))), 0700) << folder;
+    EXPECT_EQ(Modo(path), 0600);
+    EXPECT_EQ(Modo(sequences), 0600);
+    // Written to, each has its write-ahead log and shared memory beside it,
+    // and a transaction of the old journal mode its journal.
+    auto modosAoGravar = [&](const QString &file) {
+        QStringList modos;
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        c->Execute(QStringLiteral("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = RAZAO_SOCIAL"));
+        c->SelectValue(QStringLiteral("SELECT \"SYS.NEXTVAL\"('TOLVA_FIN.SQ_TITULO_PAGAR')"));
+        for (const QString &f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            modos << QString::number(Modo(f), 8);
+        return modos.join(u' ');
+    };
+    EXPECT_EQ(modosAoGravar(path), QStringLiteral("600 600 600"));
+    EXPECT_EQ(modosAoGravar(sequences), QStringLiteral("600 600 600"));
+    {
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE;"));
+        c->Begin();
+        c->Execute(QStringLiteral("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = RAZAO_SOCIAL || 'X'"));
+        EXPECT_EQ(Modo(path + QStringLiteral("-journal")), 0600);
+        c->Rollback();
+        c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    }
+
+    // A database its owner shared keeps the mode he gave it, and so do the
+    // folders that were there; sequences made again for it are private.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("dados"))).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::remove(sequences));
+    hostdb::AlignSequences(*Connection::Open(path, QStringLiteral("TOLVA")));
+    EXPECT_EQ(Modo(path), 0640);
+    EXPECT_EQ(Modo(sequences), 0600);
+    EXPECT_EQ(Modo(dir.filePath(QStringLiteral("dados"))), 0755);
+    const QString outro = dir.filePath(QStringLiteral("dados/outro.db"));
+    hostdb::CreateDatabaseFile(outro, false);
+    EXPECT_EQ(Modo(outro), 0600);
+    EXPECT_EQ(Modo(dir.filePath(QStringLiteral("dados"))), 0755);
+}
 
 TEST(HostDbFile, SequencesKeepOutOfTheSavesAndComeBackWhenTheirFileIsLost)
 {

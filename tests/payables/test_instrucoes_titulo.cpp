@@ -64,9 +64,6 @@ protected:
     void SetUp() override
     {
         TitulosTest::SetUp();
-        // Title 8 fully allocated to costs, so that closing its detail is never refused.
-        Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (6, 8, 10, 3101, 7500)"));
         titulopagar::RegistraModalidade([this](QWidget *detalhe) {
             forma = ui::TForm::Create<TModalidadeTeste>(detalhe);
             return std::unique_ptr<titulopagar::ITituloPagarModalidade>(forma);

@@ -122,11 +122,13 @@ TEST_F(TitulosEscala, ODetalheDoTituloEAsTelasQueEleAbre)
         vistas << f.objectName();
         EXPECT_EQ(Nome(QApplication::focusWidget()).toStdString(), "RG_Origem");
         VerificaTela(&f, QStringLiteral("titulo"));
-        // A cost line added from its tab, then an instruction from the payment tab.
+        // A cost line added from its tab, then an instruction from the payment
+        // tab. On a title in browse the first click only puts it into edit.
         detalhe->PageControl1->SetActivePage(detalhe->TabSheet2);
         detalhe->b_adiciona->Click();
+        if (vistas.size() < 2)
+            detalhe->b_adiciona->Click();
         detalhe->PageControl1->SetActivePage(detalhe->TabSheet4);
-        // On a title in browse the first click only puts it into edit.
         detalhe->SpeedButton1->Click();
         if (vistas.size() < 3)
             detalhe->SpeedButton1->Click();

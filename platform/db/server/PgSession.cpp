@@ -153,11 +153,17 @@ void PgConnection::AfterConnect()
     // the connection's user, as on the embedded side (the host opens a
     // server connection as the user the server let in): SyncSession hands
     // them over with the rest of the session state.
+    // The reading session's read-only transaction lasts as long as a list
+    // on the screen has rows to give, a clerk's lunch included; it holds no
+    // row, so the time-out a DBA sets for sessions idle in a transaction
+    // (which keep rows others wait for) is not for it. The writing session
+    // keeps it: its transactions are a save's statements, never a pause.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3")
+                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3%4")
                       .arg(PostgresSearchPath())
                       .arg(BusyTimeout())
-                      .arg(PostgresPlannerSettings()));
+                      .arg(PostgresPlannerSettings(),
+                           m_owner ? QStringLiteral("; SET idle_in_transaction_session_timeout = 0") : QString()));
     SyncSession();
 }
 
