@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/RowActions.h"
 
 #include <cmath>
 
@@ -203,6 +204,8 @@ void TF_Titulo_Pagar_Detalhe::CriaInstrucoes()
     SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
     SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
     DBGrid3->OnDblClick = [this](QObject *s) { DBGrid3DblClick(s); };
+    // Modify and delete act on a row: none while the title has no instruction.
+    new ui::TRowActions(this, &DS_Titulo_Modalidade, {SpeedButton2, SpeedButton3});
 
     // "Favorecido".
     db::TDataSource *ds = &Browse->DS_TituloPagar;
