@@ -108,7 +108,10 @@ QSet<QString> TabelasGravadas()
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(QLatin1String("/demo.sql")) || path.endsWith(QLatin1String("/grants.pg.sql")))
+            // The grants, and what the server writes itself as the owner
+            // (the approval, the traces) or when it grants.
+            if (path.endsWith(QLatin1String("/demo.sql")) || path.endsWith(QLatin1String("/grants.pg.sql"))
+                || path.endsWith(QLatin1String("/policies.pg.sql")) || path.endsWith(QLatin1String("/audit.pg.sql")))
                 continue;
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
