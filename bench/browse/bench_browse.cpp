@@ -9,6 +9,7 @@
 // QSqlQueryModel of the titles joined to species and supplier on the same file.
 // The same screens on a private PostgreSQL server holding the same grown
 // data, each paired in one iteration with the file and with its own floor.
+#include "bench/db/Escriturario.h"
 #include "bench/db/PrivateServer.h"
 #include "contracts/U_ContratoCambio.h"
 #include "frame/Library.h"
@@ -586,7 +587,7 @@ QString BancoServidor(int titulos, int contratos)
     for (const QString &s : hostdb::SplitServerScript(hostdb::ServerAlignSequencesScript()))
         if (!s.trimmed().isEmpty()) hostdb::ServerValue(*c, s);
     hostdb::ServerValue(*c, QStringLiteral("ANALYZE"));
-    const QString local = c->Location();
+    const QString local = benchdb::ClerkLocation(*c, c->Location());
     feitos[{titulos, contratos}] = local;
     return local;
 }
