@@ -13,6 +13,13 @@
 
 namespace benchdb {
 
+// The module user the screens run as: the clerk's login when there is one
+// (the host takes no other), else `user`.
+inline QString ClerkUser(const QString &user)
+{
+    return qEnvironmentVariableIsEmpty("BENCH_POLITICAS") ? user : QStringLiteral("BENCH_CAIXA");
+}
+
 inline QString ClerkLocation(db::Connection &dba, const QString &location)
 {
     const QByteArray mode = qgetenv("BENCH_POLITICAS");

@@ -236,7 +236,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     std::unique_ptr<db::Connection> owner;
     if (const QString clerk = benchdb::ClerkLocation(*conn, conn->Location()); clerk != conn->Location()) {
         owner = std::move(conn);
-        conn = db::Connection::Open(clerk, QStringLiteral("TOLVA"));
+        conn = db::Connection::Open(clerk, benchdb::ClerkUser(QStringLiteral("TOLVA")));
     }
     db::TDatabase database(QStringLiteral("Data_Base"));
     database.SetHandle(conn.get());

@@ -10,35 +10,88 @@
 -- table is altered nor index made over checks still pending.
 SET CONSTRAINTS ALL IMMEDIATE;
 
+-- A policy's condition is checked before any condition of the statement
+-- that could tell a row's values by an error, so that only a comparison
+-- the server knows to be harmless may use an index first; the module's keys
+-- are numbers, whose comparisons PostgreSQL does not mark so, though they
+-- raise no error for any value. Only a superuser marks them; without it the
+-- policies hold as well, only slower.
+DO $comparacoes$
+BEGIN
+  IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user) THEN
+    ALTER FUNCTION pg_catalog.numeric_eq(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_ne(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_lt(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_le(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_gt(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_ge(numeric, numeric) LEAKPROOF;
+  ELSE
+    RAISE NOTICE 'as comparações de números não foram marcadas LEAKPROOF (só um superusuário o faz): as políticas valem, mais lentas';
+  END IF;
+END
+$comparacoes$;
+
 -- The module user a login is, as hostdb_tool usuario wrote it.
 CREATE OR REPLACE FUNCTION tolva.acesso__usuario() RETURNS text LANGUAGE sql STABLE AS
   $$ SELECT upper(session_user::text) $$;
 
 -- The companies of the login. The policies call it inside a sub-select, so
--- the planner reads it once per statement, not once per row.
+-- that a statement reads it once, not once per row. The access routines
+-- are PL/pgSQL: the session plans what they read once, where a policy's
+-- own sub-select would be planned again with every statement that reaches
+-- the table, the value routines' included.
 CREATE INDEX IF NOT EXISTS ix_empresa_usuario_usuario ON tolva.empresa_usuario (upper(usuario), codigo_empresa);
-CREATE OR REPLACE FUNCTION tolva.acesso__empresas() RETURNS numeric[] LANGUAGE sql STABLE AS $$
-  SELECT coalesce(array_agg(codigo_empresa), '{}') FROM tolva.empresa_usuario WHERE upper(usuario) = tolva.acesso__usuario()
+CREATE OR REPLACE FUNCTION tolva.acesso__empresas() RETURNS numeric[] LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (SELECT coalesce(array_agg(codigo_empresa), '{}') FROM tolva.empresa_usuario WHERE upper(usuario) = tolva.acesso__usuario());
+END
 $$;
 
 -- Whether the login may insert ('I'), change ('U') or delete ('D') the
 -- module's rows (TOLVA.DIREITO_USUARIO, as the screens' rights read it).
 -- The module's own triggers write as part of a statement already allowed.
-CREATE OR REPLACE FUNCTION tolva.acesso__pode(p_acao text) RETURNS boolean LANGUAGE sql STABLE AS $$
-  SELECT pg_catalog.pg_trigger_depth() > 0
-      OR coalesce((SELECT CASE p_acao WHEN 'I' THEN d.no_insert WHEN 'U' THEN d.no_update WHEN 'D' THEN d.no_delete END
-                     FROM tolva.direito_usuario d WHERE upper(d.usuario) = tolva.acesso__usuario()), 0) <> 1
-     AND EXISTS (SELECT 1 FROM tolva.direito_usuario d WHERE upper(d.usuario) = tolva.acesso__usuario())
+CREATE OR REPLACE FUNCTION tolva.acesso__pode(p_acao text) RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  d tolva.direito_usuario;
+BEGIN
+  IF pg_catalog.pg_trigger_depth() > 0 THEN
+    RETURN true;
+  END IF;
+  SELECT * INTO d FROM tolva.direito_usuario WHERE upper(usuario) = tolva.acesso__usuario() LIMIT 1;
+  RETURN FOUND AND coalesce(CASE p_acao WHEN 'I' THEN d.no_insert WHEN 'U' THEN d.no_update WHEN 'D' THEN d.no_delete END, 0) <> 1;
+END
 $$;
 
 -- Whether the login sees every title of its companies, or only those it
 -- created: the title browse shows only his own to a user whose employee row
 -- says so, and to one without an employee row.
 CREATE INDEX IF NOT EXISTS ix_funcionario_username ON tolva_rh.funcionario (username);
-CREATE OR REPLACE FUNCTION tolva.acesso__todos_titulos() RETURNS boolean LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT coalesce(f.visualizar_titulo_pagar, 0) <> 0 FROM tolva_rh.funcionario f
-                    WHERE f.username = tolva.acesso__usuario() LIMIT 1), false)
+CREATE OR REPLACE FUNCTION tolva.acesso__todos_titulos() RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN coalesce((SELECT coalesce(f.visualizar_titulo_pagar, 0) <> 0 FROM tolva_rh.funcionario f
+                    WHERE f.username = tolva.acesso__usuario() LIMIT 1), false);
+END
 $$;
+
+-- Whether the login sees the parent row of a child: a title, a contract,
+-- an account, a parameter row, a conversion, a purchase invoice, each read
+-- through its own policies by its key.
+DO $pais$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT * FROM (VALUES
+      ('titulo', 'tolva_fin.titulo_pagar', 'sequencial_titulo_pagar'),
+      ('contrato', 'tolva_fin.contrato_cambio', 'id_contrato_cambio'),
+      ('conta', 'tolva_fin.conta_corrente', 'sequencial_conta_corrente'),
+      ('parametro', 'tolva_fin.parametros', 'id_parametro'),
+      ('conversao', 'tolva_fin.conversao_titulo_pagar', 'sequencial_conversao'),
+      ('nota', 'tolva_mat.nota_entrada', 'sequencial_nota_entrada')) AS t (pai, tabela, chave) LOOP
+    EXECUTE format('CREATE OR REPLACE FUNCTION tolva.acesso__%s(p_chave numeric) RETURNS boolean LANGUAGE plpgsql STABLE AS '
+                   '$f$ BEGIN RETURN EXISTS (SELECT 1 FROM %s WHERE %I = p_chave); END $f$', r.pai, r.tabela, r.chave);
+  END LOOP;
+END
+$pais$;
 
 -- A title is locked for the approval when payments go through approval
 -- and it is approved or visaed; with p_cabecalho, a forecast is not (its
@@ -75,8 +128,11 @@ $$;
 
 -- The policies, table by table. A table with a company holds the rows of
 -- the login's companies; a child holds the rows whose parent the login sees
--- (the EXISTS reads the parent through the parent's own policies, the
--- own-titles rule included). A table the screens write takes the user's
+-- (read through the parent's own policies, the own-titles rule included).
+-- The parent is looked up by its key for each row the statement reaches:
+-- written as EXISTS in the policy, the planner would hash every title the
+-- login sees once per statement, and the value routines run a statement on
+-- a title's children for every title of a list. A table the screens write takes the user's
 -- rights for INSERT, UPDATE and DELETE, or the rule of its own screen.
 DO $politicas$
 DECLARE
@@ -139,17 +195,15 @@ BEGIN
     END LOOP;
     v_leitura := CASE r.leitura
       WHEN 'empresa' THEN 'codigo_empresa IS NULL OR codigo_empresa = ANY (CAST((SELECT tolva.acesso__empresas()) AS numeric[]))'
-      WHEN 'titulo' THEN 'EXISTS (SELECT 1 FROM tolva_fin.titulo_pagar p WHERE p.sequencial_titulo_pagar = %1$s.sequencial_titulo_pagar)'
-      WHEN 'ocorrencia' THEN '(sequencial_titulo_pagar IS NOT NULL AND EXISTS (SELECT 1 FROM tolva_fin.titulo_pagar p '
-                             'WHERE p.sequencial_titulo_pagar = %1$s.sequencial_titulo_pagar)) '
-                             'OR (sequencial_titulo_pagar IS NULL AND (sequencial_nota_entrada IS NULL OR EXISTS '
-                             '(SELECT 1 FROM tolva_mat.nota_entrada p WHERE p.sequencial_nota_entrada = %1$s.sequencial_nota_entrada)))'
-      WHEN 'contrato' THEN 'EXISTS (SELECT 1 FROM tolva_fin.contrato_cambio p WHERE p.id_contrato_cambio = %1$s.id_contrato_cambio)'
-      WHEN 'conta' THEN 'EXISTS (SELECT 1 FROM tolva_fin.conta_corrente p WHERE p.sequencial_conta_corrente = %1$s.sequencial_conta_corrente)'
-      WHEN 'parametro' THEN 'EXISTS (SELECT 1 FROM tolva_fin.parametros p WHERE p.id_parametro = %1$s.id_parametro)'
-      WHEN 'conversao' THEN 'EXISTS (SELECT 1 FROM tolva_fin.conversao_titulo_pagar p WHERE p.sequencial_conversao = %1$s.sequencial_conversao)'
+      WHEN 'titulo' THEN 'tolva.acesso__titulo(sequencial_titulo_pagar)'
+      WHEN 'ocorrencia' THEN 'tolva.acesso__titulo(sequencial_titulo_pagar) OR (sequencial_titulo_pagar IS NULL '
+                             'AND (sequencial_nota_entrada IS NULL OR tolva.acesso__nota(sequencial_nota_entrada)))'
+      WHEN 'contrato' THEN 'tolva.acesso__contrato(id_contrato_cambio)'
+      WHEN 'conta' THEN 'tolva.acesso__conta(sequencial_conta_corrente)'
+      WHEN 'parametro' THEN 'tolva.acesso__parametro(id_parametro)'
+      WHEN 'conversao' THEN 'tolva.acesso__conversao(sequencial_conversao)'
       WHEN 'todos' THEN 'true' END;
-    EXECUTE format('CREATE POLICY acesso_linhas ON %s USING (%s)', r.tabela, format(v_leitura, r.tabela));
+    EXECUTE format('CREATE POLICY acesso_linhas ON %s USING (%s)', r.tabela, v_leitura);
     IF r.escrita = 'direitos' THEN
       EXECUTE format('CREATE POLICY acesso_inserir ON %s AS RESTRICTIVE FOR INSERT WITH CHECK ((SELECT tolva.acesso__pode(''I'')))', r.tabela);
       EXECUTE format('CREATE POLICY acesso_alterar ON %s AS RESTRICTIVE FOR UPDATE USING ((SELECT tolva.acesso__pode(''U'')))', r.tabela);
