@@ -32,16 +32,18 @@ END
 $comparacoes$;
 
 -- The module user a login is, as hostdb_tool usuario wrote it.
-CREATE OR REPLACE FUNCTION tolva.acesso__usuario() RETURNS text LANGUAGE sql STABLE AS
+CREATE OR REPLACE FUNCTION tolva.acesso__usuario() RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS
   $$ SELECT upper(session_user::text) $$;
 
 -- The companies of the login. The policies call it inside a sub-select, so
--- that a statement reads it once, not once per row. The access routines
+-- that a statement reads it once, not once per row. What the policies read
+-- with is safe in a parallel plan, which the server would give up for the
+-- clerks' statements otherwise. The access routines
 -- are PL/pgSQL: the session plans what they read once, where a policy's
 -- own sub-select would be planned again with every statement that reaches
 -- the table, the value routines' included.
 CREATE INDEX IF NOT EXISTS ix_empresa_usuario_usuario ON tolva.empresa_usuario (upper(usuario), codigo_empresa);
-CREATE OR REPLACE FUNCTION tolva.acesso__empresas() RETURNS numeric[] LANGUAGE plpgsql STABLE AS $$
+CREATE OR REPLACE FUNCTION tolva.acesso__empresas() RETURNS numeric[] LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
   RETURN (SELECT coalesce(array_agg(codigo_empresa), '{}') FROM tolva.empresa_usuario WHERE upper(usuario) = tolva.acesso__usuario());
 END
@@ -66,7 +68,7 @@ $$;
 -- created: the title browse shows only his own to a user whose employee row
 -- says so, and to one without an employee row.
 CREATE INDEX IF NOT EXISTS ix_funcionario_username ON tolva_rh.funcionario (username);
-CREATE OR REPLACE FUNCTION tolva.acesso__todos_titulos() RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+CREATE OR REPLACE FUNCTION tolva.acesso__todos_titulos() RETURNS boolean LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
   RETURN coalesce((SELECT coalesce(f.visualizar_titulo_pagar, 0) <> 0 FROM tolva_rh.funcionario f
                     WHERE f.username = tolva.acesso__usuario() LIMIT 1), false);
@@ -87,7 +89,7 @@ BEGIN
       ('parametro', 'tolva_fin.parametros', 'id_parametro'),
       ('conversao', 'tolva_fin.conversao_titulo_pagar', 'sequencial_conversao'),
       ('nota', 'tolva_mat.nota_entrada', 'sequencial_nota_entrada')) AS t (pai, tabela, chave) LOOP
-    EXECUTE format('CREATE OR REPLACE FUNCTION tolva.acesso__%s(p_chave numeric) RETURNS boolean LANGUAGE plpgsql STABLE AS '
+    EXECUTE format('CREATE OR REPLACE FUNCTION tolva.acesso__%s(p_chave numeric) RETURNS boolean LANGUAGE plpgsql STABLE PARALLEL SAFE AS '
                    '$f$ BEGIN RETURN EXISTS (SELECT 1 FROM %s WHERE %I = p_chave); END $f$', r.pai, r.tabela, r.chave);
   END LOOP;
 END
