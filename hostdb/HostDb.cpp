@@ -118,7 +118,9 @@ QString ServerRoutinesScript()
 
 QString ServerGrantsSource()
 {
-    return Embedded(QStringLiteral("grants.pg.sql"));
+    // What the role may reach, then what the server checks on every row it
+    // reaches and what it stamps itself.
+    return Embedded(QStringLiteral("grants.pg.sql")) + Embedded(QStringLiteral("policies.pg.sql")) + Embedded(QStringLiteral("audit.pg.sql"));
 }
 
 QString ServerDatabaseSource()

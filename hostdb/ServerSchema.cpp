@@ -862,8 +862,11 @@ QString RoleIdentifier(const QString &role)
 
 } // namespace
 
-QString ServerGrantScript(const QString &role)
+QString ServerGrantScript(const QString &role, const QString &clockRole)
 {
+    if (!clockRole.isEmpty() && clockRole == role)
+        throw rtl::Exception(QStringLiteral("O papel dos escriturários \"%1\" não pode acertar o relógio do servidor; nomeie em --relogio "
+                                            "um papel só dos testes. Nada foi alterado.").arg(role));
     const PostgresScript &p = ServerSchema();
     QStringList schemas{QStringLiteral("public"), QStringLiteral("oracompat")};
     for (const QString &schema : SchemaNames())
@@ -874,6 +877,10 @@ QString ServerGrantScript(const QString &role)
     QString s = ServerGrantsSource();
     s.replace(QStringLiteral("$ESQUEMAS"), schemas.join(QStringLiteral(", ")));
     s.replace(QStringLiteral("$SESSAO"), session.join(QStringLiteral(", ")));
+    // The names written into texts first: "$PAPEL" begins "$PAPEL_TEXTO".
+    // A valid name holds no quote to break out of a text with.
+    s.replace(QStringLiteral("$RELOGIO"), clockRole.isEmpty() ? QString() : RoleIdentifier(clockRole).mid(1).chopped(1));
+    s.replace(QStringLiteral("$PAPEL_TEXTO"), RoleIdentifier(role).mid(1).chopped(1));
     s.replace(QStringLiteral("$PAPEL"), RoleIdentifier(role));
     return s + ServerDatabaseSource();
 }
@@ -1026,9 +1033,9 @@ void CreateServerDatabase(const QString &location, bool withDemoData)
     });
 }
 
-void GrantClerkRole(const QString &location, const QString &role)
+void GrantClerkRole(const QString &location, const QString &role, const QString &clockRole)
 {
-    const QString script = ServerGrantScript(role);
+    const QString script = ServerGrantScript(role, clockRole);
     AsTool(location, QStringLiteral("Direitos não concedidos no banco de dados %1: %2"), [&](db::Connection &c, const ServerStatement &run) {
         const QStringList missing = ServerSchemaProblems(c);
         if (!missing.isEmpty())
@@ -1038,6 +1045,9 @@ void GrantClerkRole(const QString &location, const QString &role)
         if (!super.isValid())
             throw rtl::Exception(QStringLiteral("o papel \"%1\" não existe no servidor; crie-o antes (CREATE ROLE ou createuser). "
                                                 "Nada foi alterado.").arg(role));
+        if (!clockRole.isEmpty() && !ServerValue(c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"), {clockRole}).isValid())
+            throw rtl::Exception(QStringLiteral("o papel \"%1\" de --relogio não existe no servidor; crie-o antes (CREATE ROLE ou "
+                                                "createuser). Nada foi alterado.").arg(clockRole));
         // A superuser or the owner of the schema passes over every right:
         // granting them the clerks' rights would restrict nothing.
         if (super.toBool() || ServerValue(c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'tolva' "

@@ -11,6 +11,7 @@
 // data, each paired in one iteration with the file and with its own floor.
 // Last, a contract's "Títulos a Pagar" tab holding 40,000 titles against the
 // same tab holding 2,000, on the file and on the server.
+#include "bench/db/Escriturario.h"
 #include "bench/db/PrivateServer.h"
 #include "contracts/U_ContratoCambio.h"
 #include "contracts/U_ContratoCambioDetalhe.h"
@@ -591,7 +592,7 @@ QString BancoServidor(int titulos, int contratos)
     for (const QString &s : hostdb::SplitServerScript(hostdb::ServerAlignSequencesScript()))
         if (!s.trimmed().isEmpty()) hostdb::ServerValue(*c, s);
     hostdb::ServerValue(*c, QStringLiteral("ANALYZE"));
-    const QString local = c->Location();
+    const QString local = benchdb::ClerkLocation(*c, c->Location());
     feitos[{titulos, contratos}] = local;
     return local;
 }

@@ -25,14 +25,28 @@ BEGIN
 END
 $$;
 
--- The module's user: the host's user name when the connection gave one
--- ("tolva.user_name", as USER reads it), else the database login.
-CREATE FUNCTION tolva.sessao__usuario() RETURNS varchar LANGUAGE sql STABLE AS
-  $$ SELECT upper(coalesce(tolva.sessao__valor('user_name'), session_user::text)) $$;
--- The server's clock, to the second, as SYSDATE reads it (a test may fix it
--- for its session in "tolva.server_clock").
-CREATE FUNCTION tolva.sessao__agora() RETURNS timestamp(0) LANGUAGE sql STABLE AS
-  $$ SELECT coalesce(tolva.sessao__valor('server_clock')::timestamp(0), date_trunc('second', statement_timestamp()::timestamp)) $$;
+-- Whose sessions may fix the user and the clock below: a superuser's (the
+-- tests'). Granting the clerks' role makes it anew, with the role the DBA
+-- names for it; a clerk's never.
+CREATE FUNCTION tolva.sessao__confiavel() RETURNS boolean LANGUAGE sql STABLE AS
+  $$ SELECT coalesce((SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = session_user), false) $$;
+-- The module's user: the database login; the host's user name
+-- ("tolva.user_name", as USER reads it) only when a trusted session gave
+-- another.
+CREATE FUNCTION tolva.sessao__usuario() RETURNS varchar LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN tolva.sessao__valor('user_name') IS NULL OR upper(tolva.sessao__valor('user_name')) = upper(session_user::text)
+                   OR NOT tolva.sessao__confiavel()
+              -- only the login of the user's name in lower case is that user
+              THEN CASE WHEN session_user::text = lower(upper(session_user::text)) THEN upper(session_user::text) END
+              ELSE upper(tolva.sessao__valor('user_name')) END
+$$;
+-- The server's clock, to the second, as SYSDATE reads it (a trusted
+-- session may fix it in "tolva.server_clock").
+CREATE FUNCTION tolva.sessao__agora() RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
+  SELECT coalesce(CASE WHEN tolva.sessao__valor('server_clock') IS NOT NULL AND tolva.sessao__confiavel()
+                       THEN tolva.sessao__valor('server_clock')::timestamp(0) END,
+                  date_trunc('second', statement_timestamp()::timestamp))
+$$;
 
 -- The temporary table behind a session object, made on first use.
 CREATE FUNCTION tolva.sessao__prepara(p_tabela text, p_colunas text) RETURNS void LANGUAGE plpgsql AS $$
