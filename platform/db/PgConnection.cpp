@@ -14,14 +14,6 @@
 
 namespace db {
 
-// The dialect's translation of plain SQLite text; a stand-in until the
-// dialect has its server target.
-__attribute__((weak)) QString TranslatePlainSqlite(const QString &sqliteText);
-__attribute__((weak)) QString TranslatePlainSqlite(const QString &)
-{
-    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: plain statements on a server"));
-}
-
 namespace pg {
 
 std::atomic<qint64> g_roundTrips{0};
@@ -70,22 +62,24 @@ void PgConnection::ExecuteNative(const QString &sql)
     FinishReading();
     Ready();
     SyncSession();
-    const QByteArrayList deferred = m_deferred;
-    const bool deferredBegin = m_deferredBegin;
+    const QByteArrayList deferred = m_transaction.deferred;
+    const bool deferredBegin = m_transaction.deferredBegin;
     const QByteArrayList ending = ReadEndCommands();
-    if (!ending.isEmpty() || !m_deferred.isEmpty()) {
-        utf8 = (ending + m_deferred).join("; ") + "; " + utf8;
+    if (!ending.isEmpty() || !m_transaction.deferred.isEmpty()) {
+        utf8 = (ending + m_transaction.deferred).join("; ") + "; " + utf8;
         DropDeferred();
     }
     ++g_roundTrips;
     if (!PQsendQuery(m_conn, utf8.constData()))
         Fail(nullptr);
+    m_transaction.commitSent = m_transaction.committing;
     QString error, endError;
     for (qsizetype answer = 0; PGresult *r = Receive(); ++answer) {
         const ExecStatusType s = PQresultStatus(r);
         QString &failure = answer < ending.size() ? endError : error;
         if (failure.isEmpty() && error.isEmpty() && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY)
             failure = ErrorOf(r, sql.toUtf8());
+        TookTransactionId(r);
         PQclear(r);
     }
     if (!ending.isEmpty())
@@ -93,8 +87,8 @@ void PgConnection::ExecuteNative(const QString &sql)
     if (!endError.isEmpty() && Alive()) {
         // The ending failed, and the rest of the text did not run: it goes
         // again on its own, as it would have without the read transaction.
-        m_deferred = deferred;
-        m_deferredBegin = deferredBegin;
+        m_transaction.deferred = deferred;
+        m_transaction.deferredBegin = deferredBegin;
         ExecuteNative(sql);
         return;
     }
@@ -120,7 +114,7 @@ PGresult *PgConnection::RunWhole(const QString &sql, const QVariantList &binds)
     Drain();
     const ExecStatusType s = PQresultStatus(r.r);
     if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK)
-        Fail(r.r, p->sql);
+        throw EDatabaseError(StatementFailure(ErrorOf(r.r, p->sql)));
     return r.Release();
 }
 

@@ -6,7 +6,6 @@
 #include "platform/db/server/PgStatement.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace db::pg {
@@ -14,7 +13,7 @@ namespace db::pg {
 QByteArray PgConnection::OpenCursor(PgStatement *reader)
 {
     const QByteArray name = "tolva_cursor_" + QByteArray::number(++m_nextCursor);
-    m_cursors.insert(name, {reader, m_begun && TransactionOpen()});
+    m_cursors.insert(name, {reader, m_transaction.begun && TransactionOpen()});
     return name;
 }
 
@@ -30,7 +29,7 @@ void PgConnection::CloseCursor(const QByteArray &name)
 
 PgConnection &PgConnection::CursorSession(const QByteArray &sql)
 {
-    if (m_owner || (m_begun && TransactionOpen()) || m_readHere.contains(sql))
+    if (m_owner || (m_transaction.begun && TransactionOpen()) || m_readHere.contains(sql))
         return *this;
     if (!m_readSession && !m_readSessionRefused) {
         std::unique_ptr<PgConnection> r(new PgConnection);
@@ -63,9 +62,7 @@ void PgConnection::BeforeSchemaChange(const QByteArray &sql)
     PgConnection *r = m_readSession.get();
     if (!r || !r->m_readOpen || !r->Alive())
         return;
-    static const QRegularExpression ddl(QStringLiteral("(^|;)\\s*(CREATE|ALTER|DROP|TRUNCATE|LOCK|COMMENT|REINDEX|CLUSTER|VACUUM)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    if (!ddl.match(QString::fromUtf8(sql)).hasMatch())
+    if (!ChangesSchema(QString::fromUtf8(sql)))
         return;
     // A change of the schema waits for every lock on the tables it touches,
     // the reading session's share locks too, which would be this session
@@ -162,17 +159,17 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // Beside the reading session's other cursors, a declaration runs under
     // a savepoint, as one in the caller's transaction does: its failure
     // undoes only itself.
-    const bool inside = (m_begun && TransactionOpen()) || (beside && p);
+    const bool inside = (m_transaction.begun && TransactionOpen()) || (beside && p);
     const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands(p ? cursor : QByteArray());
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
     QByteArrayList making;
     const QByteArray opener = p ? Opener(cursor, *p, reading, making) : QByteArray();
-    QList<QByteArray> sent = m_deferred;
+    QList<QByteArray> sent = m_transaction.deferred;
     DropDeferred();
     if (inside)
-        sent << "SAVEPOINT oracle_statement";
+        sent << kStatementSavepoint;
     for (auto it = m_cursors.begin(); it != m_cursors.end();) {
         if (it->reader) {
             ++it;
@@ -195,7 +192,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     sent << commands;
     const int last = int(sent.size()) - 1;
     if (inside)
-        sent << "RELEASE SAVEPOINT oracle_statement";
+        sent << kStatementRelease;
     ++g_roundTrips;
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
@@ -232,10 +229,12 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
                 m_openingsRefused = true;
             }
         }
-        if (command == last && status == PGRES_TUPLES_OK)
+        if (command == last && status == PGRES_TUPLES_OK) {
             rows.Reset(r);
-        else
+        } else {
+            TookTransactionId(r);
             PQclear(r);
+        }
     };
     if (pipelined) {
         PipelineResults(take);
@@ -252,11 +251,9 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         ++m_readGeneration;
     }
     if (!error.isEmpty()) {
-        if (inside && Alive()) {
-            ++g_roundTrips;
-            PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-        }
-        else if ((reading || keep) && Alive())
+        if (inside)
+            FailStatement(error);
+        if ((reading || keep) && Alive())
             AbortRead();
         throw EDatabaseError(error);
     }

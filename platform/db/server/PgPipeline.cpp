@@ -14,7 +14,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     // Reads of what it is about to change go ahead of it, within the
     // action and the transaction that asked.
     std::vector<Planned> before = std::exchange(m_beforeNext, {});
-    if (m_beforeNextAction != rtl::CurrentAction() || !m_begun || !TransactionOpen())
+    if (m_beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !TransactionOpen())
         before.clear();
     BeforeSchemaChange(p.sql);
     FinishReading();
@@ -33,9 +33,9 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     // Oracle (and SQLite), and the transaction goes on: each runs under a
     // savepoint, sent with it in one round trip, as are the transaction
     // commands held back for it.
-    m_guarded = m_begun && TransactionOpen();
-    m_pipelined = m_guarded || !m_deferred.isEmpty() || m_readOpen || !before.empty();
-    const QByteArrayList ahead = m_deferred;
+    m_guarded = m_transaction.begun && TransactionOpen();
+    m_pipelined = m_guarded || !m_transaction.deferred.isEmpty() || m_readOpen || !before.empty();
+    const QByteArrayList ahead = m_transaction.deferred;
     DropDeferred();
     int ending = 0;
     if (m_pipelined) {
@@ -50,13 +50,13 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
                 Fail(nullptr);
         for (const Planned &one : before) {
             const Values &v = one.values;
-            if (!PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            if (!PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0)
                 || !PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                         v.lengths.data(), v.formats.data(), 0)
-                || !PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                || !PQsendQueryParams(m_conn, kStatementRelease, 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
         }
-        if (m_guarded && !PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        if (m_guarded && !PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
     }
     ++g_roundTrips;
@@ -66,18 +66,23 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     if (singleRow && !m_pipelined)
         PQsetSingleRowMode(m_conn);
     if (m_pipelined) {
-        if ((m_guarded && !PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        if ((m_guarded && !PQsendQueryParams(m_conn, kStatementRelease, 0, nullptr, nullptr, nullptr, nullptr, 0))
             || !PQpipelineSync(m_conn))
             Fail(nullptr);
         // The answers of the commands ahead of it come first.
         ReadEndAnswers(ending);
         bool ok = true;
-        auto commandDone = [this, &ok] {
-            PGresult *r = Receive();
-            ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-            PQclear(r);
-            if (ok)
-                PQclear(Receive());
+        // A command that failed ahead of the statement is its failure: the
+        // server skips the rest of the round trip.
+        QString heldBack;
+        auto commandDone = [this, &ok, &heldBack] {
+            Result r(Receive());
+            ok = r.r && (PQresultStatus(r.r) == PGRES_COMMAND_OK || TookTransactionId(r.r));
+            if (!ok)
+                heldBack = ErrorOf(r.r);
+            if (r.r)
+                while (PGresult *rest = Receive())
+                    PQclear(rest);
         };
         for (qsizetype i = 0; ok && i < ahead.size(); ++i)
             commandDone();
@@ -100,23 +105,24 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             if (ok)
                 commandDone();
         }
-        if (!readFailure.isEmpty()) {
-            // The server skipped the statement: the read is undone, and its
-            // failure is the statement's, which never ran.
+        if (ok && readFailure.isEmpty()) {
+            for (auto &[key, answer] : read)
+                m_readBefore.insert_or_assign(key, std::move(answer));
+            if (m_guarded)
+                commandDone();
+        }
+        if (!ok) {
+            // The server skipped the statement, which never ran: a read
+            // that failed ahead of it is undone, and its failure, or the
+            // command's, is the statement's.
             PipelineResults([](int, PGresult *r) { PQclear(r); });
             PQexitPipelineMode(m_conn);
             m_pipelined = false;
             m_statementDone = true;
-            if (Alive()) {
-                ++g_roundTrips;
-                PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-            }
-            throw EDatabaseError(readFailure);
+            if (!readFailure.isEmpty())
+                FailStatement(readFailure);
+            throw EDatabaseError(heldBack);
         }
-        for (auto &[key, answer] : read)
-            m_readBefore.insert_or_assign(key, std::move(answer));
-        if (ok && m_guarded)
-            commandDone();
         // In a pipeline the row-by-row mode is asked for the query at the
         // head of the queue: the statement's, now that the savepoint's
         // answer was read. Asked earlier it would go to the savepoint, and
@@ -150,10 +156,10 @@ void PgConnection::EndStatement()
     // The release's answer (or its skipping after a failure), then the sync.
     PipelineResults([](int, PGresult *r) { PQclear(r); });
     PQexitPipelineMode(m_conn);
-    if (m_statementFailed && m_guarded && Alive()) {
-        ++g_roundTrips;
-        PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-    }
+    // Its failure is being raised by its reader, who takes the undo's in
+    // its place should the undo fail (TakeUndoFailure).
+    if (m_statementFailed && m_guarded)
+        m_transaction.undoFailure = UndoStatement();
 }
 
 int PgConnection::QueueCommands(const QByteArrayList &commands)
@@ -266,7 +272,7 @@ void PgConnection::SendAhead(const Ahead &statements)
 void PgConnection::SendAfterCommit(const Ahead &statements)
 {
     quint64 action = 0;
-    if (!m_begun || !TransactionOpen() || m_deferredBegin || !rtl::KeepForAction(action))
+    if (!m_transaction.begun || !TransactionOpen() || m_transaction.deferredBegin || !rtl::KeepForAction(action))
         return;
     if (action != m_afterCommitAction)
         m_afterCommit.clear();
@@ -279,7 +285,7 @@ bool PgConnection::SendBeforeNext(const Ahead &statements)
 {
     quint64 action = 0;
     ForgetBeforeNext();
-    if (!m_begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
+    if (!m_transaction.begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
         return false;
     std::vector<Planned> planned = PlanAhead(statements, true);
     if (planned.size() != statements.size())
@@ -311,8 +317,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     // own, so that a failure undoes only that one; the server skips the
     // rest of the batch then, and those run again when asked for. Outside
     // it, each is a transaction of its own: one failing leaves the others.
-    const bool guarded = !committing && m_begun && TransactionOpen();
-    QByteArrayList ahead = m_deferred;
+    const bool guarded = !committing && m_transaction.begun && TransactionOpen();
+    QByteArrayList ahead = m_transaction.deferred;
     if (committing)
         ahead << "COMMIT";
     DropDeferred();
@@ -332,12 +338,13 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         sent = sent && command(c.constData());
     for (const Planned &one : planned) {
         const Values &v = one.values;
-        sent = sent && (!guarded || command("SAVEPOINT oracle_statement"))
+        sent = sent && (!guarded || command(kStatementSavepoint))
                && PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                       v.lengths.data(), v.formats.data(), 0)
-               && (guarded ? command("RELEASE SAVEPOINT oracle_statement") : PQpipelineSync(m_conn) != 0);
+               && (guarded ? command(kStatementRelease) : PQpipelineSync(m_conn) != 0);
     }
     sent = sent && (!(guarded || planned.empty()) || PQpipelineSync(m_conn));
+    m_transaction.commitSent = committing;
     ++g_roundTrips;
     ReadEndAnswers(ending);
     // The first answer of each command and the rest up to its end; false
@@ -360,7 +367,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     bool committed = false;
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
         sent = answer(r);
-        if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && failure.isEmpty())
+        if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && !TookTransactionId(r.r)
+            && failure.isEmpty())
             failure = ErrorOf(r.r);
         committed = committing && sent && failure.isEmpty() && i == ahead.size() - 1;
     }
@@ -401,8 +409,12 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (!Alive())
         return;   // the next statement finds the connection lost, and what that costs its transaction
     if (failed && guarded) {
-        ++g_roundTrips;
-        PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+        // A read that failed waits for its Execute to be raised; the undo's
+        // failure spoils every one after it, and is raised now.
+        if (const QString undo = UndoStatement(); !undo.isEmpty()) {
+            m_ahead.clear();
+            throw EDatabaseError(undo);
+        }
     }
     if (!failure.isEmpty()) {
         m_ahead.clear();

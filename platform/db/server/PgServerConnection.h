@@ -226,21 +226,60 @@ private:
     bool m_timedOut = false;                          // the statement sent was cancelled for it
     QString m_abandoned;                              // why the session was given up
 
-    // --- Transaction ---
-    bool m_begun = false;
-    // Transaction commands held back to travel with the next statement
-    // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
-    QByteArrayList m_deferred;
-    bool m_deferredBegin = false;    // BEGIN is among them: nothing of the transaction was sent
+    // --- Transaction (PgTransactions.cpp) ---
+    // The caller's transaction as this side knows it.
+    struct CallerTransaction {
+        bool begun = false;
+        // Transaction commands held back to travel with the next statement
+        // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
+        QByteArrayList deferred;
+        bool deferredBegin = false;   // BEGIN is among them: nothing of the transaction was sent
+        // The server's id of the transaction, asked for with its BEGIN: a
+        // COMMIT whose answer never came is settled by it.
+        QByteArray id;
+        bool committing = false;      // the caller's COMMIT is about to go
+        bool commitSent = false;      // and went: its fate is the server's
+        // An undo that failed where nothing could be raised (a statement
+        // given up half read): raised by the next statement, in place of
+        // the aborted transaction's failure, which names nothing.
+        QString undoFailure;
+    } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
-    bool TransactionOpen() const { return m_deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
+    bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
     bool Defer(const QByteArray &command);
     void DropDeferred()
     {
-        m_deferred.clear();
-        m_deferredBegin = false;
+        m_transaction.deferred.clear();
+        m_transaction.deferredBegin = false;
     }
     void TransactionEnded(bool committed);
+    // A held-back command's answer that carries the transaction's id: kept.
+    bool TookTransactionId(const PGresult *r);
+    // A COMMIT that went and whose answer never came: its fate as the
+    // server knows it, on the session made again if need be.
+    enum class CommitFate { Committed, Aborted, Unknown };
+    CommitFate SettleCommit();
+
+    // --- The statement's savepoint (PgTransactions.cpp) ---
+    // Inside the caller's transaction every statement runs under it, sent
+    // in the statement's round trip, so that one that fails undoes only
+    // itself, as on Oracle (and SQLite), and the transaction goes on.
+    static constexpr const char *kStatementSavepoint = "SAVEPOINT oracle_statement";
+    static constexpr const char *kStatementRelease = "RELEASE SAVEPOINT oracle_statement";
+    // Undoes what the failed statement did under it: the undo's own failure,
+    // which leaves the transaction unusable, or empty.
+    QString UndoStatement();
+    // The statement failed with `failure`: undone, and that failure raised,
+    // or the undo's should the undo fail too.
+    [[noreturn]] void FailStatement(const QString &failure);
+public:
+    // What to raise for the statement that failed with `failure`: the
+    // undo's failure instead, should the undo have failed.
+    QString StatementFailure(const QString &failure)
+    {
+        return m_transaction.undoFailure.isEmpty() ? failure : std::exchange(m_transaction.undoFailure, QString());
+    }
+private:
 
     // --- The reading session ---
     // A grid's cursor that is not held computes only the rows fetched, but

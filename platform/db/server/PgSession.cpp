@@ -162,6 +162,8 @@ void PgConnection::AfterConnect()
 
 void PgConnection::Ready()
 {
+    if (!m_transaction.undoFailure.isEmpty())
+        throw EDatabaseError(std::exchange(m_transaction.undoFailure, QString()));
     m_timedOut = false;
     SettleReadEnd();
     if (Alive() && m_statementDone && !m_reading && !m_streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
@@ -179,19 +181,16 @@ void PgConnection::Ready()
     // Nothing of the caller's transaction reached the lost session while
     // its BEGIN still waits here: it goes to the new one. Anything sent
     // went with the session, and the transaction fails whole.
-    const QByteArrayList deferred = m_deferred;
-    const bool untouched = m_deferredBegin;
+    const QByteArrayList deferred = m_transaction.deferred;
+    const bool untouched = m_transaction.deferredBegin;
     Lost();
-    if (m_begun && !untouched)
+    if (m_transaction.begun && !untouched)
         throw EDatabaseError(why);
     if (!Reach())
-        throw EDatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE: A conexão com o servidor de banco de dados "
-                                            "foi perdida e ainda não pôde ser refeita; a operação não foi gravada. Tente "
-                                            "novamente. (%1)")
-                                 .arg(text(m_conn ? PQerrorMessage(m_conn) : nullptr).simplified()));
+        throw EDatabaseError(notReconnectedText(m_conn));
     AfterConnect();
-    m_deferred = deferred;
-    m_deferredBegin = untouched;
+    m_transaction.deferred = deferred;
+    m_transaction.deferredBegin = untouched;
 }
 
 void PgConnection::Lost()

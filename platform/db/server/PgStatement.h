@@ -397,7 +397,7 @@ private:
         m_c.m_reading = nullptr;
         m_c.Drain();
         m_result.Reset(nullptr);
-        throw EDatabaseError(message);
+        throw EDatabaseError(m_c.StatementFailure(message));
     }
     void Finish()
     {
