@@ -264,7 +264,10 @@ QString tlsProblem(PGconn *conn, const char *const *keywords, const char *const 
 {
     const QString mode = optionOf(conn, "sslmode");
     const bool verifying = mode == QLatin1String("verify-ca") || mode == QLatin1String("verify-full");
-    if (ping == PQPING_NO_RESPONSE && verifying && Attempt(keywords, values, {{"sslmode", "require"}}).Reaches()) {
+    // TLS that verifies nothing: libpq takes "require" for "verify-ca" when
+    // it finds a root certificate, so none is named (a path that cannot be).
+    const Attempt unverified(keywords, values, {{"sslmode", "require"}, {"sslrootcert", "/dev/null/none"}});
+    if (ping == PQPING_NO_RESPONSE && verifying && unverified.Reaches()) {
         // The server is there over TLS: its certificate is what was refused.
         if (mode == QLatin1String("verify-full") && Attempt(keywords, values, {{"sslmode", "verify-ca"}}).Reaches())
             return QStringLiteral("o certificado do servidor não é para o nome \"%1\" a que a conexão se dirige; "
@@ -276,7 +279,7 @@ QString tlsProblem(PGconn *conn, const char *const *keywords, const char *const 
     // Without TLS (allow tries it only once refused), a server that lets
     // the same parameters in over TLS is refusing the clear connection.
     const bool clear = mode == QLatin1String("disable") || mode == QLatin1String("allow");
-    if (ping == PQPING_OK && clear && Attempt(keywords, values, {{"sslmode", "require"}}).GetsIn())
+    if (ping == PQPING_OK && clear && unverified.GetsIn())
         return QStringLiteral("o servidor só aceita conexões criptografadas (TLS); use sslmode=verify-full na conexão");
     return {};
 }
