@@ -55,7 +55,7 @@ void PgConnection::ExecuteNative(const QString &sql)
         g_statementHook(utf8, {});
     // A command may write, or undo what was written: reads sent ahead of
     // it are not what a fresh one would read after it.
-    m_ahead.clear();
+    m_answers.ahead.clear();
     if (Defer(utf8))
         return;
     BeforeSchemaChange(utf8);
@@ -144,8 +144,8 @@ int PgConnection::Execute(const QString &sqliteSql, const QVariantList &binds)
 qint64 PgConnection::NextSequenceValue(const QString &sequence)
 {
     const QString name = sequence.trimmed().toLower();
-    auto it = m_sequenceNames.constFind(name);
-    if (it == m_sequenceNames.constEnd()) {
+    auto it = m_catalogue.sequenceNames.constFind(name);
+    if (it == m_catalogue.sequenceNames.constEnd()) {
         // A name without its schema is found in whichever schema has it,
         // as the SQLite side does; one in two schemas stays ambiguous.
         QString full = name;
@@ -156,7 +156,7 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
             if (rows.size() == 1)
                 full = rows[0][0].toString();
         }
-        it = m_sequenceNames.insert(name, full);
+        it = m_catalogue.sequenceNames.insert(name, full);
     }
     try {
         const QList<QVariantList> rows = RowsOf(QStringLiteral("SELECT nextval($1::regclass)"), {*it}, 1);

@@ -45,7 +45,7 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     // before it sends, the end of a read still on its way is not waited
     // for here: it is read when the next command goes, by when it has
     // mostly come.
-    if (!m_owner || !Alive() || m_readEndInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+    if (!Reading() || !Alive() || m_read.endInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
         Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
@@ -68,7 +68,7 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     const int released = QueueCommands(release);
     // Inside the caller's transaction a statement the server refuses
     // undoes only itself, as when it runs.
-    const bool inside = !m_readOpen && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    const bool inside = !m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     auto guard = [&](const char *command) {
         return !inside || PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
@@ -177,7 +177,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
 {
     // The catalogue is the database's: the reading session keeps what its
     // owner read, and the tables a statement reads are asked for at once.
-    QHash<Oid, QHash<int, QString>> &known = m_owner ? m_owner->m_tableColumns : m_tableColumns;
+    QHash<Oid, QHash<int, QString>> &known = Clerk().m_catalogue.tableColumns;
     QList<Oid> unknown;
     QStringList texts;
     for (int i = 0; i < PQnfields(description); ++i) {
@@ -189,7 +189,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
     }
     if (!unknown.isEmpty()) {
         // A read of the catalogue writes nothing: reads sent ahead stand.
-        auto ahead = std::move(m_ahead);
+        auto ahead = std::move(m_answers.ahead);
         QHash<Oid, QHash<int, QString>> found;
         // A catalogue that could not be read fails the statement, and is
         // read again the next time: origins left unknown would turn off,
@@ -197,7 +197,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
         struct Restore {
             std::map<QByteArray, AheadAnswer> &ahead, kept;
             ~Restore() { ahead = std::move(kept); }
-        } restore{m_ahead, std::move(ahead)};
+        } restore{m_answers.ahead, std::move(ahead)};
         {
             const QList<QVariantList> rows = RowsOf(QStringLiteral(
                 "SELECT c.oid::bigint, n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "

@@ -27,7 +27,7 @@ bool PgConnection::InTransaction() const
 {
     if (m_transaction.deferredBegin)
         return true;
-    if (m_readOpen)
+    if (m_read.open)
         return false;   // the connection's own, not the caller's
     switch (PQtransactionStatus(m_conn)) {
     case PQTRANS_INTRANS:
@@ -60,8 +60,8 @@ void PgConnection::Commit()
     }
     // Reads asked for after the commit travel with it, within the action
     // that asked.
-    std::vector<Planned> after = std::exchange(m_afterCommit, {});
-    if (m_afterCommitAction != rtl::CurrentAction())
+    std::vector<Planned> after = std::exchange(m_answers.afterCommit, {});
+    if (m_answers.afterCommitAction != rtl::CurrentAction())
         after.clear();
     // Still the caller's while COMMIT goes: a session found lost fails it
     // rather than committing nothing in a new one.
@@ -71,8 +71,8 @@ void PgConnection::Commit()
         if (after.empty() || !Alive()) {
             ExecuteNative(QStringLiteral("COMMIT"));
         } else {
-            m_ahead.clear();
-            SendPlanned(after, m_afterCommitAction, true);
+            m_answers.ahead.clear();
+            SendPlanned(after, m_answers.afterCommitAction, true);
         }
     } catch (const EDatabaseError &) {
         m_transaction.committing = false;
@@ -163,7 +163,7 @@ void PgConnection::Rollback()
     struct Resend {
         QHash<QString, QString> &sent;
         ~Resend() { sent.clear(); }
-    } resend{m_sentSession};
+    } resend{m_setup.sent};
     if (InTransaction()) {
         try {
             ExecuteNative(QStringLiteral("ROLLBACK"));
@@ -197,7 +197,7 @@ bool PgConnection::Defer(const QByteArray &command)
         return false;
     // The read transaction is ended ahead of what follows: for the
     // caller's commands it is as if none were open.
-    const PGTransactionStatusType status = !Alive() || m_readOpen ? PQTRANS_IDLE : PQtransactionStatus(m_conn);
+    const PGTransactionStatusType status = !Alive() || m_read.open ? PQTRANS_IDLE : PQtransactionStatus(m_conn);
     if (begin) {
         if (status != PQTRANS_IDLE || m_transaction.deferredBegin)
             return false;
@@ -233,13 +233,13 @@ void PgConnection::FailStatement(const QString &failure)
 
 void PgConnection::TransactionEnded(bool committed)
 {
-    m_afterCommit.clear();
+    m_answers.afterCommit.clear();
     ForgetBeforeNext();
     if (!committed) {
         CursorsLost(true);
         return;
     }
-    for (Cursor &c : m_cursors)
+    for (Cursor &c : m_read.cursors)
         c.inTransaction = false;
 }
 
