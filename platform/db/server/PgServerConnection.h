@@ -25,6 +25,7 @@
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/server/PgStatementCache.h"
 #include "platform/db/server/PgValues.h"
+#include "platform/db/server/PgWait.h"
 
 #include <QHash>
 #include <QSet>
@@ -230,6 +231,7 @@ protected:
     int m_answerTimeout = 0;                          // milliseconds
     bool m_timedOut = false;                          // the statement sent was cancelled for it
     QString m_abandoned;                              // why the session was given up
+    PgWait m_wait;                                    // the waits shown, cancelled, and their cancel bounded
 
     // --- The clerk's two sessions ---
     // The clerk's session, whose user, package state and catalogue this
