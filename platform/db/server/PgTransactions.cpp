@@ -76,11 +76,12 @@ void PgConnection::Commit()
         }
     } catch (const EDatabaseError &) {
         m_transaction.committing = false;
-        // The COMMIT went and no answer came (the session went, or the
-        // wait was given up): the server may have committed it. Only the
-        // server can tell, and a clerk told "not saved" of a saved title
-        // saves a second one.
-        if (std::exchange(m_transaction.commitSent, false) && (!Alive() || m_timedOut)) {
+        // The COMMIT went and the session went before its answer came (or
+        // was given up waiting for it): the server may have committed it.
+        // Only the server can tell, and a clerk told "not saved" of a saved
+        // title saves a second one. An answer, even a cancel's, is the
+        // server's word.
+        if (std::exchange(m_transaction.commitSent, false) && !Alive()) {
             m_transaction.begun = false;
             DropDeferred();
             const CommitFate fate = SettleCommit();
