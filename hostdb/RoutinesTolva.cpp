@@ -82,6 +82,12 @@ const KnownError kKnownErrors[] = {
     {"ORA-03113", "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente."},
     {"ORA-03114", "A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente."},
     {"ORA-00911", "O texto informado contém um caractere nulo (código 0), que não pode ser gravado."},
+    {"ORA-00054", "O registro está em uso por outra sessão, que não o liberou a tempo; a operação não foi gravada. Tente novamente."},
+    {"ORA-08177", "Conflito com outra sessão ao gravar: nada foi gravado; tente de novo."},
+    {"ORA-25408", "A conexão com o servidor de banco de dados caiu enquanto a gravação era confirmada, e não é possível saber se ela foi gravada. Antes de gravar de novo, feche e abra a tela e confira se o registro já está lá: se estiver, não grave outra vez."},
+    {"ORA-00018", "O servidor de banco de dados já tem o número máximo de sessões; tente de novo em alguns instantes."},
+    {"ORA-01653", "O disco do servidor de banco de dados está cheio; a operação não foi gravada."},
+    {"ORA-04030", "O servidor de banco de dados ficou sem memória; a operação não foi gravada. Tente novamente."},
 };
 
 // ORA-12899 names the column and both lengths when the database knows them;

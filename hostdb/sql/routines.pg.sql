@@ -173,6 +173,12 @@ BEGIN
     WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     WHEN '03114' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     WHEN '00911' THEN 'O texto informado contém um caractere nulo (código 0), que não pode ser gravado.'
+    WHEN '00054' THEN 'O registro está em uso por outra sessão, que não o liberou a tempo; a operação não foi gravada. Tente novamente.'
+    WHEN '08177' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
+    WHEN '25408' THEN 'A conexão com o servidor de banco de dados caiu enquanto a gravação era confirmada, e não é possível saber se ela foi gravada. Antes de gravar de novo, feche e abra a tela e confira se o registro já está lá: se estiver, não grave outra vez.'
+    WHEN '00018' THEN 'O servidor de banco de dados já tem o número máximo de sessões; tente de novo em alguns instantes.'
+    WHEN '01653' THEN 'O disco do servidor de banco de dados está cheio; a operação não foi gravada.'
+    WHEN '04030' THEN 'O servidor de banco de dados ficou sem memória; a operação não foi gravada. Tente novamente.'
     ELSE v_linha END;
 END
 $$;

@@ -83,7 +83,7 @@ QString OracleErrorText(sqlite3 *db, int rc, const QString &statement)
     if (message.startsWith(QLatin1String("no such function")))
         return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(object());
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        return QStringLiteral("ORA-00054: resource busy (%1)").arg(message);
+        return BusyText(message);
     if (message.contains(QLatin1String("syntax error")))
         return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);
     return QStringLiteral("ORA-00600: %1").arg(message);

@@ -464,6 +464,14 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
          QStringLiteral("A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-01013: O servidor não respondeu no tempo limite de 60 s.')",
          QStringLiteral("O servidor não respondeu no tempo limite de 60 s.")},
+        // A lock not had in time, and a commit whose fate could not be
+        // known: one sentence each, the technical line left out.
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-00054: resource busy and acquire with NOWAIT specified\n(SQLSTATE 55P03)')",
+         QStringLiteral("O registro está em uso por outra sessão, que não o liberou a tempo; a operação não foi gravada. Tente novamente.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-25408: can not safely replay call')",
+         QStringLiteral("A conexão com o servidor de banco de dados caiu enquanto a gravação era confirmada, e não é possível saber se "
+                        "ela foi gravada. Antes de gravar de novo, feche e abra a tela e confira se o registro já está lá: se estiver, "
+                        "não grave outra vez.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(NULL)", QVariant()},
         // a text too long for its column, with what the database could tell of it
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12899: value too large for column \"TOLVA_FIN\".\"TITULO_PAGAR\".\"NUMERO_TITULO\" "
