@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/WaitWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@ TApplication::TApplication()
         qapp->installEventFilter(this);
         connect(qapp, &QApplication::focusChanged, this, &TApplication::FocusChanged);
         setParent(qapp);
+        TWaitWindow::Install();
     }
 }
 

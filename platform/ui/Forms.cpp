@@ -1,5 +1,6 @@
 #include "platform/ui/Forms.h"
 
+#include "platform/db/WaitHook.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
@@ -302,7 +303,9 @@ void TForm::Close()
 void TForm::Release()
 {
     QDialog::setVisible(false);
-    QMetaObject::invokeMethod(this, [this] { Free(); }, Qt::QueuedConnection);
+    // Not from the events a statement's wait lets through: the handler
+    // that released the form may be the one waiting.
+    QMetaObject::invokeMethod(this, [this] { db::WaitShown() ? Release() : Free(); }, Qt::QueuedConnection);
 }
 
 void TForm::Free()

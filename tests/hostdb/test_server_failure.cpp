@@ -9,8 +9,8 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "support/PrivateServer.h"
 #include "NativeStatements.h"
+#include "OrdersOnOwnServer.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +58,8 @@ qint64 saveOrder(Connection &c, const QString &clerk)
     }
 }
 
-class ServerFailure : public ::testing::Test {
+class ServerFailure : public OrdersOnOwnServer {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!hostdb::TestServer().isEmpty())
-            s_server = new testsupport::PrivateServer;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!s_server)
-            GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
-        ASSERT_TRUE(s_server->Up());
-        c = Connection::Open(s_server->Location(), QStringLiteral("TOLVA"));
-        c->ExecuteNative(QStringLiteral(
-            "DROP SCHEMA IF EXISTS tst CASCADE; CREATE SCHEMA tst; CREATE SEQUENCE tst.sq_pedido; "
-            "CREATE TABLE tst.pedido(id numeric PRIMARY KEY, balconista varchar(10) NOT NULL); "
-            "CREATE TABLE tst.item(pedido numeric NOT NULL REFERENCES tst.pedido, n numeric NOT NULL, PRIMARY KEY (pedido, n))"));
-    }
     void TearDown() override
     {
         for (qint64 pid : std::exchange(frozen, {}))
@@ -93,8 +72,6 @@ protected:
         ASSERT_TRUE(s_server->Resume());
     }
 
-    inline static testsupport::PrivateServer *s_server = nullptr;
-    std::unique_ptr<Connection> c;
     QList<qint64> frozen;
 };
 

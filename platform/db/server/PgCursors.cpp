@@ -3,6 +3,7 @@
 // a cursor declared outside the caller's transaction lives in.
 #include "platform/db/server/PgErrors.h"
 #include "platform/db/server/PgServerConnection.h"
+#include "platform/db/WaitHook.h"
 #include "platform/db/server/PgStatement.h"
 
 #include <QCoreApplication>
@@ -501,6 +502,8 @@ void PgConnection::PostReadEnd()
         [this, generation] {
             if (generation != m_readGeneration)
                 return;
+            if (WaitShown())   // run from the events a statement's wait lets through: after it
+                return PostReadEnd();
             try {
                 EndRead();
             } catch (const std::exception &) {

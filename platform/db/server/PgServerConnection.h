@@ -18,6 +18,7 @@
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/server/PgStatementCache.h"
 #include "platform/db/server/PgValues.h"
+#include "platform/db/server/PgWait.h"
 
 #include <QHash>
 #include <QSet>
@@ -225,6 +226,7 @@ private:
     int m_answerTimeout = 0;                          // milliseconds
     bool m_timedOut = false;                          // the statement sent was cancelled for it
     QString m_abandoned;                              // why the session was given up
+    PgWait m_wait;                                    // the waits shown, cancelled, and their cancel bounded
 
     // --- Transaction ---
     bool m_begun = false;

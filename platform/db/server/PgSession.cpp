@@ -121,7 +121,8 @@ bool PgConnection::Reach()
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    m_conn = PQconnectdbParams(k.data(), v.data(), 1);
+    m_conn = nullptr;   // should the clerk give the attempt up
+    m_conn = m_wait.Connect(k.data(), v.data());
     m_abandoned.clear();
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return false;
@@ -162,6 +163,8 @@ void PgConnection::AfterConnect()
 
 void PgConnection::Ready()
 {
+    if (m_wait.Shown())
+        throw EDatabaseError(PgWait::BusyText());
     m_timedOut = false;
     SettleReadEnd();
     if (Alive() && m_statementDone && !m_reading && !m_streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
@@ -208,7 +211,7 @@ void PgConnection::Lost()
 
 void PgConnection::Abandon()
 {
-    m_abandoned = timeoutText(m_answerTimeout);
+    m_abandoned = m_wait.AbandonedText(m_answerTimeout);
     // The socket is closed under libpq, which then finds the connection
     // gone as it would a server's: every wait on it ends at once.
     ::shutdown(PQsocket(m_conn), SHUT_RDWR);
@@ -223,11 +226,13 @@ bool PgConnection::WaitForAnswer(int milliseconds)
         if (left == 0)
             return false;
         pollfd p{PQsocket(m_conn), POLLIN, 0};
-        const int n = ::poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        const int n = ::poll(&p, 1, m_wait.Slice(left));
+        if (m_wait.Tick())
+            return false;   // the clerk asked it cancelled
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
-            return false;
+            continue;   // the deadline, or the wait shown again
         if (!PQconsumeInput(m_conn))
             return true;   // the connection went: its failure is the answer
     }
@@ -238,16 +243,13 @@ PGresult *PgConnection::Receive()
 {
     if (!m_conn)
         return nullptr;
+    PgWait::Episode episode(m_wait);
     if (Alive() && PQisBusy(m_conn) && !WaitForAnswer(m_answerTimeout)) {
         m_timedOut = true;
-        char error[256];
-        if (PGcancel *cancel = PQgetCancel(m_conn)) {
-            PQcancel(cancel, error, int(sizeof error));
-            PQfreeCancel(cancel);
-        }
-        // A cancelled statement answers with its failure; a server process
-        // that does not even do that is given up.
-        if (!WaitForAnswer(std::min(m_answerTimeout, 10000)))
+        // A cancelled statement answers with its failure; a server process,
+        // or a path to it, that does not even do that is given up.
+        m_wait.Cancel(m_conn);
+        if (!WaitForAnswer(PgWait::Grace(m_answerTimeout)))
             Abandon();
     }
     return PQgetResult(m_conn);
@@ -283,7 +285,7 @@ QString PgConnection::ErrorOf(const PGresult *r, const QByteArray &statement)
     if (!Alive() && !m_abandoned.isEmpty())
         message = m_abandoned;
     else if (m_timedOut && r && text(PQresultErrorField(r, PG_DIAG_SQLSTATE)) == QLatin1String("57014"))
-        message = timeoutText(m_answerTimeout);
+        message = m_wait.AnsweredText(m_answerTimeout);
     else
         message = errorText(r, m_conn, statement);
     if (!Alive())
