@@ -201,6 +201,24 @@ QString ServerType(const QString &sqliteType)
     Fail(QStringLiteral("tipo %1").arg(sqliteType));
 }
 
+namespace {
+
+// What Oracle's DATE and NUMBER refuse and the server's types hold: years
+// beyond 9999, NaN and the infinities. A comparison a row costs per column
+// written; the refusal, with Oracle's reason, only for a value outside.
+QString ServerValueCheck(const QString &column, const QString &sqliteType)
+{
+    const QString t = sqliteType.toUpper().simplified().remove(QLatin1Char(' '));
+    if (t == QLatin1String("DATE"))
+        return QStringLiteral("CHECK (%1 >= '0001-01-01' AND %1 < '10000-01-01' OR oracompat.refuse_date(%1))").arg(column);
+    if (t == QLatin1String("NUMBER") || t == QLatin1String("NUMERIC") || t.startsWith(QLatin1String("NUMBER("))
+        || t.startsWith(QLatin1String("NUMERIC(")))
+        return QStringLiteral("CHECK (%1 > '-Infinity' AND %1 < 'Infinity' OR oracompat.refuse_number(%1))").arg(column);
+    return QString();
+}
+
+} // namespace
+
 class ScriptTranslator {
 public:
     explicit ScriptTranslator(PostgresScript &out) : m_out(out) {}
@@ -372,6 +390,7 @@ private:
         QStringList columns;       // server text of each column
         QStringList constraints;   // kept in CREATE TABLE
         QStringList references;    // ADD FOREIGN KEY clauses
+        QStringList valueChecks;   // a table's own, of what its DATE and NUMBER columns refuse
         std::vector<ScriptColumn> declared;
     };
 
@@ -437,6 +456,8 @@ private:
             if (type.isEmpty())
                 Fail(QStringLiteral("coluna %1 sem tipo").arg(name));
             QString column = name.toLower() + QLatin1Char(' ') + ServerType(type);
+            if (const QString check = ServerValueCheck(name.toLower(), type); !check.isEmpty())
+                d.valueChecks << check;
             while (i < e) {
                 if (IsWord(t[i], "NOT") && i + 1 < e && IsWord(t[i + 1], "NULL")) {
                     column += QStringLiteral(" NOT NULL");
@@ -500,7 +521,7 @@ private:
         NoteSchema(name);
         const ColumnDefs d = Columns(t, i + 1, close);
         const QString server = ServerName(name);
-        m_out.m_tables << QStringLiteral("CREATE TABLE %1 (\n  %2\n);\n").arg(server, (d.columns + d.constraints).join(QStringLiteral(",\n  ")));
+        m_out.m_tables << QStringLiteral("CREATE TABLE %1 (\n  %2\n);\n").arg(server, (d.columns + d.constraints + d.valueChecks).join(QStringLiteral(",\n  ")));
         for (const QString &r : d.references)
             m_out.m_references << QStringLiteral("ALTER TABLE %1 ADD %2;\n").arg(server, r);
         m_out.m_columns.insert(name, d.declared);

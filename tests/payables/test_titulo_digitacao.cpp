@@ -83,6 +83,7 @@ TEST_F(DigitacaoTest, DataImpossivelOuIncompletaERecusadaAoSair)
         {"29022027", "'29/02/2027' não é uma data válida: fevereiro de 2027 tem 28 dias."},
         {"15132026", "'15/13/2026' não é uma data válida: não existe o mês 13."},
         {"00052026", "'00/05/2026' não é uma data válida: não existe o dia 0."},
+        {"01010000", "'01/01/0000' não é uma data válida: o ano deve estar entre 1 e 9999."},
         {"1205202", "'12/05/202 ' não é uma data completa: informe dia, mês e ano (DD/MM/AAAA)."},
         {"1205", "'12/05/    ' não é uma data completa: informe dia, mês e ano (DD/MM/AAAA)."},
     };
