@@ -178,7 +178,10 @@ void TF_Erro::TrataContabilizacao(const QString &mensagem)
 void TF_Erro::Translate(QObject *, const std::exception &E)
 {
     const QString mensagem = MensagemDe(E);
-    if (m_traduzindo || Modal()) {
+    // A value typed that is no value (an amount, a date) is the clerk's to
+    // correct, and is told as the screens tell their own refusals: the
+    // database has nothing to translate and there is nothing technical to copy.
+    if (m_traduzindo || Modal() || dynamic_cast<const rtl::EConvertError *>(&E)) {
         try {
             ui::MessageDlg(mensagem, ui::mtError, ui::mbOK);
         } catch (...) {

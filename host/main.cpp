@@ -219,7 +219,7 @@ QString MakeRoom(const QString &path)
     const QFileInfo file(path);
     if (file.exists() && !QFile::remove(path))
         return QStringLiteral("Sem permissão para substituir o arquivo vazio \"%1\".").arg(path);
-    if (!QDir().mkpath(file.absolutePath()))
+    if (!hostdb::MakePrivateFolder(file.absolutePath()))
         return QStringLiteral("Sem permissão para criar a pasta \"%1\" do banco de dados.").arg(file.absolutePath());
     return QString();
 }
@@ -250,7 +250,12 @@ QString OpenServer(Options &o, std::unique_ptr<db::Connection> &connection)
         connection = db::Connection::Open(o.database, o.user);
         // The server knows who logged in: the session is that user's, and a
         // --user that names someone else would lend the clerk another's rights.
-        const QString login = hostdb::ServerValue(*connection, QStringLiteral("SELECT upper(session_user::text)")).toString();
+        const QString role = hostdb::ServerValue(*connection, QStringLiteral("SELECT session_user::text")).toString();
+        // Matched as the server authenticated it: "Clerk" is a role of its
+        // own, not the clerk's login in other letters.
+        if (const QString problem = hostdb::LoginProblem(role, o.database); !problem.isEmpty())
+            return problem;
+        const QString login = hostdb::ModuleUserOfLogin(role);
         if (login != o.user) {
             if (o.userGiven)
                 return QStringLiteral("Usuário \"%1\" em --user não é o da conexão ao banco de dados %2 (\"%3\"): num servidor, "

@@ -3,6 +3,7 @@
 
 #include "hostdb/EmbeddedSql.h"
 #include "hostdb/RoutineSupport.h"
+#include "hostdb/ServerSchema.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Routines.h"
 #include "platform/db/Sequences.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -116,7 +118,14 @@ QString ServerRoutinesScript()
 
 QString ServerGrantsSource()
 {
-    return Embedded(QStringLiteral("grants.pg.sql"));
+    // What the role may reach, then what the server checks on every row it
+    // reaches and what it stamps itself.
+    return Embedded(QStringLiteral("grants.pg.sql")) + Embedded(QStringLiteral("policies.pg.sql")) + Embedded(QStringLiteral("audit.pg.sql"));
+}
+
+QString ServerDatabaseSource()
+{
+    return Embedded(QStringLiteral("database.pg.sql"));
 }
 
 QString ServerAlignSequencesScript()
@@ -198,13 +207,25 @@ void AlignSequences(db::Connection &c)
     }
 }
 
+bool MakePrivateFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder || !MakePrivateFolder(parent))
+        return false;
+    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || QFileInfo(folder).isDir();
+}
+
 void CreateDatabaseFile(const QString &path, bool withDemoData)
 {
     Install();
     const QFileInfo target(path);
     if (target.exists())
         throw rtl::Exception(QStringLiteral("O arquivo \"%1\" já existe; nada foi alterado.").arg(path));
-    QDir().mkpath(target.absolutePath());
+    if (!MakePrivateFolder(target.absolutePath()))
+        throw rtl::Exception(QStringLiteral("Sem permissão para criar a pasta \"%1\" do banco de dados.").arg(target.absolutePath()));
     // Built under a name of its own and renamed into place, so a file that
     // appears meanwhile is never replaced and a failed build leaves nothing.
     const QString building = target.absoluteFilePath() + QStringLiteral(".criando-%1").arg(QCoreApplication::applicationPid());
@@ -403,6 +424,47 @@ void AddModuleUser(db::Connection &c, const QString &name, const ModuleUserRight
     });
 }
 
+namespace {
+
+// `location` as the role `user` gives it: the user of a URI or of the
+// libpq words replaced, or added; a service file's user gives way to it.
+QString LocationAsUser(const QString &location, const QString &user)
+{
+    const QString l = location.trimmed();
+    static const QRegularExpression uri(QStringLiteral("^(postgres(?:ql)?://)(?:[^@/?#]*@)?(.*)$"));
+    if (const QRegularExpressionMatch m = uri.match(l); m.hasMatch()) {
+        QString rest = m.captured(2);
+        rest.replace(QRegularExpression(QStringLiteral("([?&])user=[^&#]*")), QStringLiteral("\\1user=") + user);
+        return m.captured(1) + QString::fromLatin1(QUrl::toPercentEncoding(user)) + QLatin1Char('@') + rest;
+    }
+    static const QRegularExpression word(QStringLiteral("(^|\\s)user\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S+)"));
+    QString value = user;
+    if (value.isEmpty() || value.contains(QRegularExpression(QStringLiteral("[\\s'\\\\]"))))
+        value = QLatin1Char('\'') + QString(value).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"))
+                + QLatin1Char('\'');
+    if (word.match(l).hasMatch())
+        return QString(l).replace(word, QStringLiteral("\\1user=") + value);
+    return l + QStringLiteral(" user=") + value;
+}
+
+} // namespace
+
+QString ModuleUserOfLogin(const QString &login)
+{
+    const QString user = login.toUpper();
+    return user.toLower() == login ? user : QString();
+}
+
+QString LoginProblem(const QString &login, const QString &location)
+{
+    if (!ModuleUserOfLogin(login).isEmpty())
+        return QString();
+    return QStringLiteral("O login \"%1\" não é usuário do módulo de câmbio no banco de dados %2: o módulo reconhece um "
+                          "usuário pelo login do seu nome em minúsculas (\"%3\"), e o servidor autenticou \"%1\", que é "
+                          "outro papel.")
+        .arg(login, location, login.toUpper().toLower());
+}
+
 QString ModuleUserProblem(db::Connection &c, const QString &name, int company, const QString &location)
 {
     const QString user = name.trimmed().toUpper();
@@ -410,12 +472,21 @@ QString ModuleUserProblem(db::Connection &c, const QString &name, int company, c
     for (const QVariantList &row : c.SelectRows(QStringLiteral("SELECT CODIGO_EMPRESA FROM \"TOLVA.EMPRESA_USUARIO\" "
                                                                "WHERE UPPER(USUARIO) = ?1 ORDER BY 1"), {user}))
         companies << QString::number(row.value(0).toLongLong());
-    if (companies.isEmpty())
+    if (companies.isEmpty()) {
+        // Only the DBA writes the users' rights: the command connects as
+        // the role that owns the module's schema, not as this login.
+        QString where = location;
+        if (c.Kind() != db::Engine::Sqlite) {
+            const QString dba = ServerValue(c, QStringLiteral("SELECT pg_catalog.pg_get_userbyid(nspowner)::text "
+                                                              "FROM pg_catalog.pg_namespace WHERE nspname = 'tolva'")).toString();
+            if (!dba.isEmpty())
+                where = LocationAsUser(location, dba);
+        }
         return QStringLiteral("O usuário \"%1\" não é usuário do módulo de câmbio no banco de dados %2: não tem empresas nem "
                               "direitos cadastrados. Peça ao administrador do banco de dados que o cadastre com: "
-                              "hostdb_tool usuario \"%2\" %3%4")
-            .arg(user, location, user.toLower(),
-                 c.Kind() == db::Engine::Sqlite ? QString() : QStringLiteral(" (conectado ao banco como superusuário)"));
+                              "hostdb_tool usuario \"%3\" %4")
+            .arg(user, location, where, user.toLower());
+    }
     if (!companies.contains(QString::number(company)))
         return QStringLiteral("O usuário \"%1\" não tem acesso à empresa %2 em --company (tem acesso a: %3). Veja --help.")
             .arg(user)

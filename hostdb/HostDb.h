@@ -57,6 +57,12 @@ struct CheckResult {
     bool ok = false;
     QStringList problems;   // integrity, foreign-key and missing-object findings
 };
+// Makes the folder `path` and those above it that are missing, each its
+// owner's alone (0700), as the XDG base-directory rules ask of a data
+// folder; folders that exist are left as they are. False when one cannot
+// be made.
+bool MakePrivateFolder(const QString &path);
+
 // Checks an existing database file: that it is an SQLite file holding this
 // module's database (a file of another program is only read), integrity,
 // foreign keys, and that every object of the schema is present. Problems
@@ -82,8 +88,18 @@ struct ModuleUserRights {
 void AddModuleUser(db::Connection &connection, const QString &user, const ModuleUserRights &rights);
 
 // Why `user` cannot work on `company` of the database at `location`, for
-// the user and with what to do; empty when it can.
+// the user and with what to do; empty when it can. On a server the command
+// it suggests connects as the DBA who owns the module's schema.
 QString ModuleUserProblem(db::Connection &connection, const QString &user, int company, const QString &location);
+
+// A module user is, on a server, the login of its name in lower case
+// ("clerk" for CLERK), as createuser and unquoted SQL name a role; a login
+// that differs from it in case ("Clerk") is another role, and nobody's user
+// in the module. The user of `login`, or empty when it is no user's.
+QString ModuleUserOfLogin(const QString &login);
+// Why the server login `login` at `location` is no user of the module, or
+// empty when it may be one.
+QString LoginProblem(const QString &login, const QString &location);
 
 // Session state of the host's package TOLVA.PKG_TOLVA, set by the host.
 void SetSessionRights(db::Connection &connection, const QVariant &noInsert, const QVariant &noUpdate,

@@ -19,9 +19,10 @@ int Usage()
     std::fprintf(stderr, "%s", QStringLiteral(
         "uso: hostdb_tool create <arquivo | postgresql://...> [--demo]\n"
         "     hostdb_tool check <arquivo>\n"
-        "     hostdb_tool script-servidor [--demo] [--conceder <papel>]\n"
-        "     hostdb_tool conceder <postgresql://...> <papel>\n"
-        "         dá ao papel dos escriturários só o que as telas do módulo leem e gravam\n"
+        "     hostdb_tool script-servidor [--demo] [--conceder <papel> [--relogio <papel>]]\n"
+        "     hostdb_tool conceder <postgresql://...> <papel> [--relogio <papel>]\n"
+        "         dá ao papel dos escriturários só o que as telas do módulo leem e gravam; só as sessões do papel de\n"
+        "         --relogio (nunca as dos escriturários) podem fixar o relógio e o usuário, como os testes fazem\n"
         "     hostdb_tool usuario <arquivo | postgresql://...> <usuário> [--empresas 1,2] [--direitos LISTA]\n"
         "                         [--so-titulos-proprios]\n"
         "         cadastra o usuário do banco no módulo: sem --empresas, todas as empresas; sem --direitos,\n"
@@ -100,12 +101,13 @@ int main(int argc, char *argv[])
         // The server's creation script on standard output, for a DBA who
         // creates the schemas himself; with the clerks' rights when asked.
         if (command == QLatin1String("script-servidor")) {
-            if (!Options(args, 1, {QStringLiteral("--conceder")}, {QStringLiteral("--demo")}, options))
+            if (!Options(args, 1, {QStringLiteral("--conceder"), QStringLiteral("--relogio")}, {QStringLiteral("--demo")}, options)
+                || (options.count(QStringLiteral("--relogio")) && !options.count(QStringLiteral("--conceder"))))
                 return Usage();
             hostdb::Install();
             QString script = hostdb::ServerCreationScript(options.count(QStringLiteral("--demo")) > 0, QDate::currentDate());
             if (const auto it = options.find(QStringLiteral("--conceder")); it != options.end())
-                script += hostdb::ServerGrantScript(it->second);
+                script += hostdb::ServerGrantScript(it->second, options[QStringLiteral("--relogio")]);
             std::fputs(script.toUtf8().constData(), stdout);
             return 0;
         }
@@ -131,13 +133,13 @@ int main(int argc, char *argv[])
                 std::printf("ok\n");
             return result.ok ? 0 : 1;
         }
-        if (command == QLatin1String("conceder") && args.size() == 3) {
+        if (command == QLatin1String("conceder") && args.size() >= 3 && Options(args, 3, {QStringLiteral("--relogio")}, {}, options)) {
             if (!db::Connection::IsServerLocation(path)) {
                 std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Os direitos dos papéis só existem num servidor; \"%1\" "
                                                                      "não é um banco PostgreSQL.").arg(path)));
                 return 1;
             }
-            hostdb::GrantClerkRole(path, args.at(2));
+            hostdb::GrantClerkRole(path, args.at(2), options[QStringLiteral("--relogio")]);
             std::printf("%s\n", qPrintable(QStringLiteral("Direitos dos escriturários concedidos ao papel \"%1\".").arg(args.at(2))));
             return 0;
         }
@@ -156,11 +158,19 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const auto c = hostdb::OpenForTool(path);
-            // A module user on a server is a login of that server.
-            if (server && !hostdb::ServerValue(*c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE upper(rolname) = upper($1)"),
-                                               {args.at(2).trimmed()}).isValid()) {
+            // A module user on a server is the login of its name in lower
+            // case; a role that differs from it in case is none of its.
+            const QString login = args.at(2).trimmed().toUpper().toLower();
+            if (server && !hostdb::ServerValue(*c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"), {login}).isValid()) {
+                const QString other = hostdb::ServerValue(*c, QStringLiteral("SELECT string_agg(format('\"%s\"', rolname), ', ') "
+                                                                             "FROM pg_catalog.pg_roles WHERE lower(rolname) = $1"),
+                                                          {login}).toString();
                 std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("O papel \"%1\" não existe no servidor; crie-o antes com "
-                                                                     "createuser. Nada foi alterado.").arg(args.at(2))));
+                                                                     "createuser%2. Nada foi alterado.")
+                                                          .arg(login, other.isEmpty() ? QString()
+                                                                                      : QStringLiteral(" (%1 é outro papel: o módulo reconhece "
+                                                                                                       "um usuário pelo login do seu nome em "
+                                                                                                       "minúsculas)").arg(other))));
                 return 1;
             }
             hostdb::AddModuleUser(*c, args.at(2), rights);

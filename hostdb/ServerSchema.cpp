@@ -201,6 +201,24 @@ QString ServerType(const QString &sqliteType)
     Fail(QStringLiteral("tipo %1").arg(sqliteType));
 }
 
+namespace {
+
+// What Oracle's DATE and NUMBER refuse and the server's types hold: years
+// beyond 9999, NaN and the infinities. A comparison a row costs per column
+// written; the refusal, with Oracle's reason, only for a value outside.
+QString ServerValueCheck(const QString &column, const QString &sqliteType)
+{
+    const QString t = sqliteType.toUpper().simplified().remove(QLatin1Char(' '));
+    if (t == QLatin1String("DATE"))
+        return QStringLiteral("CHECK (%1 >= '0001-01-01' AND %1 < '10000-01-01' OR oracompat.refuse_date(%1))").arg(column);
+    if (t == QLatin1String("NUMBER") || t == QLatin1String("NUMERIC") || t.startsWith(QLatin1String("NUMBER("))
+        || t.startsWith(QLatin1String("NUMERIC(")))
+        return QStringLiteral("CHECK (%1 > '-Infinity' AND %1 < 'Infinity' OR oracompat.refuse_number(%1))").arg(column);
+    return QString();
+}
+
+} // namespace
+
 class ScriptTranslator {
 public:
     explicit ScriptTranslator(PostgresScript &out) : m_out(out) {}
@@ -372,6 +390,7 @@ private:
         QStringList columns;       // server text of each column
         QStringList constraints;   // kept in CREATE TABLE
         QStringList references;    // ADD FOREIGN KEY clauses
+        QStringList valueChecks;   // a table's own, of what its DATE and NUMBER columns refuse
         std::vector<ScriptColumn> declared;
     };
 
@@ -437,6 +456,8 @@ private:
             if (type.isEmpty())
                 Fail(QStringLiteral("coluna %1 sem tipo").arg(name));
             QString column = name.toLower() + QLatin1Char(' ') + ServerType(type);
+            if (const QString check = ServerValueCheck(name.toLower(), type); !check.isEmpty())
+                d.valueChecks << check;
             while (i < e) {
                 if (IsWord(t[i], "NOT") && i + 1 < e && IsWord(t[i + 1], "NULL")) {
                     column += QStringLiteral(" NOT NULL");
@@ -500,7 +521,7 @@ private:
         NoteSchema(name);
         const ColumnDefs d = Columns(t, i + 1, close);
         const QString server = ServerName(name);
-        m_out.m_tables << QStringLiteral("CREATE TABLE %1 (\n  %2\n);\n").arg(server, (d.columns + d.constraints).join(QStringLiteral(",\n  ")));
+        m_out.m_tables << QStringLiteral("CREATE TABLE %1 (\n  %2\n);\n").arg(server, (d.columns + d.constraints + d.valueChecks).join(QStringLiteral(",\n  ")));
         for (const QString &r : d.references)
             m_out.m_references << QStringLiteral("ALTER TABLE %1 ADD %2;\n").arg(server, r);
         m_out.m_columns.insert(name, d.declared);
@@ -862,8 +883,11 @@ QString RoleIdentifier(const QString &role)
 
 } // namespace
 
-QString ServerGrantScript(const QString &role)
+QString ServerGrantScript(const QString &role, const QString &clockRole)
 {
+    if (!clockRole.isEmpty() && clockRole == role)
+        throw rtl::Exception(QStringLiteral("O papel dos escriturários \"%1\" não pode acertar o relógio do servidor; nomeie em --relogio "
+                                            "um papel só dos testes. Nada foi alterado.").arg(role));
     const PostgresScript &p = ServerSchema();
     QStringList schemas{QStringLiteral("public"), QStringLiteral("oracompat")};
     for (const QString &schema : SchemaNames())
@@ -874,8 +898,12 @@ QString ServerGrantScript(const QString &role)
     QString s = ServerGrantsSource();
     s.replace(QStringLiteral("$ESQUEMAS"), schemas.join(QStringLiteral(", ")));
     s.replace(QStringLiteral("$SESSAO"), session.join(QStringLiteral(", ")));
+    // The names written into texts first: "$PAPEL" begins "$PAPEL_TEXTO".
+    // A valid name holds no quote to break out of a text with.
+    s.replace(QStringLiteral("$RELOGIO"), clockRole.isEmpty() ? QString() : RoleIdentifier(clockRole).mid(1).chopped(1));
+    s.replace(QStringLiteral("$PAPEL_TEXTO"), RoleIdentifier(role).mid(1).chopped(1));
     s.replace(QStringLiteral("$PAPEL"), RoleIdentifier(role));
-    return s;
+    return s + ServerDatabaseSource();
 }
 
 QStringList SplitServerScript(const QString &text)
@@ -1026,9 +1054,9 @@ void CreateServerDatabase(const QString &location, bool withDemoData)
     });
 }
 
-void GrantClerkRole(const QString &location, const QString &role)
+void GrantClerkRole(const QString &location, const QString &role, const QString &clockRole)
 {
-    const QString script = ServerGrantScript(role);
+    const QString script = ServerGrantScript(role, clockRole);
     AsTool(location, QStringLiteral("Direitos não concedidos no banco de dados %1: %2"), [&](db::Connection &c, const ServerStatement &run) {
         const QStringList missing = ServerSchemaProblems(c);
         if (!missing.isEmpty())
@@ -1038,6 +1066,9 @@ void GrantClerkRole(const QString &location, const QString &role)
         if (!super.isValid())
             throw rtl::Exception(QStringLiteral("o papel \"%1\" não existe no servidor; crie-o antes (CREATE ROLE ou createuser). "
                                                 "Nada foi alterado.").arg(role));
+        if (!clockRole.isEmpty() && !ServerValue(c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"), {clockRole}).isValid())
+            throw rtl::Exception(QStringLiteral("o papel \"%1\" de --relogio não existe no servidor; crie-o antes (CREATE ROLE ou "
+                                                "createuser). Nada foi alterado.").arg(clockRole));
         // A superuser or the owner of the schema passes over every right:
         // granting them the clerks' rights would restrict nothing.
         if (super.toBool() || ServerValue(c, QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'tolva' "

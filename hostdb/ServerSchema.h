@@ -82,15 +82,21 @@ QString ServerRoutinesScript();
 
 // The clerks' rights (hostdb/sql/grants.pg.sql), its names still to fill.
 QString ServerGrantsSource();
+// Who may connect to the module's database, and the time-outs of its
+// sessions (hostdb/sql/database.pg.sql); run with the clerks' rights.
+QString ServerDatabaseSource();
 // The same for one role: what the module's screens read and write, nothing
-// else; the tables of users' rights and company access read-only. Raises
-// rtl::Exception for a name that is no plain role name.
-QString ServerGrantScript(const QString &role);
+// else; the tables of users' rights and company access read-only; the
+// row-level security of the module's tables, the approval locks and the
+// audit trail. Sessions of `clockRole` (none when empty; never one of
+// `role`'s members) may fix the server's clock and the module's user, as
+// tests do. Raises rtl::Exception for a name that is no plain role name.
+QString ServerGrantScript(const QString &role, const QString &clockRole = QString());
 // Gives `role` exactly those rights on the server database at `location`,
 // in one transaction, connected as a DBA who may grant them. Refuses (before
 // writing) a database without the module's schema, a role that does not
 // exist, and a superuser or owner, for whom rights restrict nothing.
-void GrantClerkRole(const QString &location, const QString &role);
+void GrantClerkRole(const QString &location, const QString &role, const QString &clockRole = QString());
 
 // Keeps every sequence at or above the largest key it fills (server form of
 // AlignSequences).

@@ -232,24 +232,23 @@ TabTroca Itau()
 
 TabTroca BradescoCnab240()
 {
-    // The captions that end in a tab keep it: it is stored with the caption.
     TabTroca t{"DBCBFormaLancamentoBradesco", {PessoaFisica, Ins("TIPO_CONTRIBUINTE", 2), Ins("FINALIDADE_DOC", "01")},
-               Codigos({"Cadastro de favorecidos \t=99", "Cartão Salário\t=04", "Cheque Pagamento / Administrativo\t=02",
-                        "Crédito em Conta Corrente\t=01", "Crédito em Conta Poupança\t=05", "Débito em Conta Corrente\t=50",
-                        "Depósito Judicial em Conta Corrente\t=71", "Depósito Judicial em Poupança\t=72", "DOC/TED\t=03",
-                        "Extrato de Conta Corrente\t=40", "Extrato de Conta Investimento\t=73",
-                        "Extrato para Gestão de Caixa\t=70", "Liquidação de Títulos do Próprio Banco=30", "OP à Disposição\t=10",
-                        "Pagamento com Autenticação\t=20", "Pagamento de Contas e Tributos com Código de Barras\t=11",
+               Codigos({"Cadastro de favorecidos=99", "Cartão Salário=04", "Cheque Pagamento / Administrativo=02",
+                        "Crédito em Conta Corrente=01", "Crédito em Conta Poupança=05", "Débito em Conta Corrente=50",
+                        "Depósito Judicial em Conta Corrente=71", "Depósito Judicial em Poupança=72", "DOC/TED=03",
+                        "Extrato de Conta Corrente=40", "Extrato de Conta Investimento=73",
+                        "Extrato para Gestão de Caixa=70", "Liquidação de Títulos do Próprio Banco=30", "OP à Disposição=10",
+                        "Pagamento com Autenticação=20", "Pagamento de Contas e Tributos com Código de Barras=11",
                         "Pagamento de Títulos de Outros Bancos=31"})};
     t.itens[2].efeitos = Limpa(Conta);
     t.itens << It{"Pix QR-CODE", "47", PixQr, PaginaPix("TabPix", {}, -1, false)}
             << It{"Pix Transferência", "45", PixChave, PaginaPix("TabPix", {}, -1, true)};
-    t.itens << Codigos({"TED - Mesma Titularidade\t=43", "TED - Outra Titularidade\t=41",
-                        "TED para Transferência de Conta Investimento\t=44", "Tributo - DARF Normal\t=16",
-                        "Tributo - DARF Simples\t=18", "Tributo - DARJ\t=21", "Tributo - DPVAT\t=27", "Tributo - GARE-SP DR\t=23",
-                        "Tributo - GARE-SP ICMS\t=22", "Tributo - GARE-SP ITCMD\t=24",
-                        "Tributo - GPS (Guia da Previdência Social)\t=17", "Tributo - IPTU - Prefeituras\t=19",
-                        "Tributo - IPVA\t=25", "Tributo - Licenciamento\t=26"});
+    t.itens << Codigos({"TED - Mesma Titularidade=43", "TED - Outra Titularidade=41",
+                        "TED para Transferência de Conta Investimento=44", "Tributo - DARF Normal=16",
+                        "Tributo - DARF Simples=18", "Tributo - DARJ=21", "Tributo - DPVAT=27", "Tributo - GARE-SP DR=23",
+                        "Tributo - GARE-SP ICMS=22", "Tributo - GARE-SP ITCMD=24",
+                        "Tributo - GPS (Guia da Previdência Social)=17", "Tributo - IPTU - Prefeituras=19",
+                        "Tributo - IPVA=25", "Tributo - Licenciamento=26"});
     t.depois = PrevidenciaSoDarf;
     return t;
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/RowActions.h"
 
 #include <cmath>
 
@@ -203,6 +204,8 @@ void TF_Titulo_Pagar_Detalhe::CriaInstrucoes()
     SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
     SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
     DBGrid3->OnDblClick = [this](QObject *s) { DBGrid3DblClick(s); };
+    // Modify and delete act on a row: none while the title has no instruction.
+    new ui::TRowActions(this, &DS_Titulo_Modalidade, {SpeedButton2, SpeedButton3});
 
     // "Favorecido".
     db::TDataSource *ds = &Browse->DS_TituloPagar;
@@ -404,7 +407,10 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
 }
 
 // A stored title is saved only when its portfolio value changes and the
-// user may change titles: merely looking at a title writes nothing.
+// user may change titles: merely looking at a title writes nothing. The save
+// leaves the title in the state it found it: one only shown is not left in
+// edit, where the show's rules for a title being changed would then rewrite
+// it and its close would ask to save what the clerk never typed.
 void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
 {
     carteira = Rotinas::ArredondaCasas(2, carteira);
@@ -419,7 +425,8 @@ void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
     frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
     if (NO_Update)
         return;
-    if (!EmEdicao())
+    const bool editava = EmEdicao();
+    if (!editava)
         T().Edit();
     campo.SetAsFloat(carteira);
     Calcula_Valor_Liquido();
@@ -438,7 +445,8 @@ void TF_Titulo_Pagar_Detalhe::AtualizaCarteira(double carteira, bool semLinhas)
         Gravar(T());
     } else {
         Grava();
-        T().Edit();
+        if (editava)
+            T().Edit();
     }
 }
 

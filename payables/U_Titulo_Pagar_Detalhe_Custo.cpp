@@ -1110,10 +1110,18 @@ void TF_Titulo_Pagar_Detalhe_Custo::FormShow(QObject *Sender)
     if (L().State() == db::dsInsert)
         L_Conta_Contabil->SetCaption(QString());
     else {
+        // The stored object is checked and its account shown; the line keeps
+        // the description it was read with, so a line only looked at is
+        // left unchanged.
+        const QVariant objeto = L().FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO"));
+        const QVariant descricao = L().FieldValues(QStringLiteral("DESCRICAO_OBJETO_CUSTO"));
         try {
             DBEdit2Exit(DBEdit2);
         } catch (const rtl::EAbort &) {
         }
+        if (L().FieldValues(QStringLiteral("CODIGO_OBJETO_CUSTO")) == objeto &&
+            L().FieldValues(QStringLiteral("DESCRICAO_OBJETO_CUSTO")) != descricao)
+            L().FieldByName(QStringLiteral("DESCRICAO_OBJETO_CUSTO")).SetValue(descricao);
     }
     if (L().State() == db::dsEdit && plano_contas_unificado == 1)
         verifica_conta_contabil(OuZero(L().FieldValues(QStringLiteral("CODIGO_EMPENHO"))));

@@ -9,14 +9,20 @@
 // QSqlQueryModel of the titles joined to species and supplier on the same file.
 // The same screens on a private PostgreSQL server holding the same grown
 // data, each paired in one iteration with the file and with its own floor.
+// Last, a contract's "Títulos a Pagar" tab holding 40,000 titles against the
+// same tab holding 2,000, on the file and on the server.
+#include "bench/db/Escriturario.h"
 #include "bench/db/PrivateServer.h"
 #include "contracts/U_ContratoCambio.h"
+#include "contracts/U_ContratoCambioDetalhe.h"
+#include "contracts/U_ContratoCambioDetalheAbas.h"
 #include "frame/Library.h"
 #include "hostdb/HostDb.h"
 #include "hostdb/ServerSchema.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
@@ -586,7 +592,7 @@ QString BancoServidor(int titulos, int contratos)
     for (const QString &s : hostdb::SplitServerScript(hostdb::ServerAlignSequencesScript()))
         if (!s.trimmed().isEmpty()) hostdb::ServerValue(*c, s);
     hostdb::ServerValue(*c, QStringLiteral("ANALYZE"));
-    const QString local = c->Location();
+    const QString local = benchdb::ClerkLocation(*c, c->Location());
     feitos[{titulos, contratos}] = local;
     return local;
 }
@@ -900,6 +906,131 @@ void BM_ServidorBrowseContratos(benchmark::State &state)
     state.counters["contratos"] = n;
 }
 BENCHMARK(BM_ServidorBrowseContratos)->Arg(2000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The contract's "Títulos a Pagar" tab ---------------------------------------
+
+// The titles every contract-free title of the grown demo becomes: held by
+// contract 3 (ACC 260020001), beside its automatic title.
+const char *const kTitulosDoContrato =
+    "UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET ID_CONTRATO_CAMBIO = 3 WHERE SEQUENCIAL_TITULO_PAGAR NOT IN "
+    "(SELECT SEQUENCIAL_TITULO_PAGAR FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE SEQUENCIAL_TITULO_PAGAR IS NOT NULL)";
+
+// A file of the demo grown to about `titulos` titles, all of them contract 3's.
+QString BancoAba(int titulos)
+{
+    static std::map<int, QString> feitos;
+    if (auto it = feitos.find(titulos); it != feitos.end()) return it->second;
+    hostdb::Install();
+    const QString caminho = Pasta().filePath(QStringLiteral("tolva_aba_%1.db").arg(titulos));
+    hostdb::CreateDatabaseFile(caminho, true);
+    {
+        auto c = db::Connection::Open(caminho, QStringLiteral("TOLVA"));
+        const int demo = c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\"")).toInt();
+        Multiplica(*c, QStringLiteral("TOLVA_FIN.TITULO_PAGAR"), {QStringLiteral("TOLVA_FIN.CONTRATO_CAMBIO")},
+                   (titulos + demo - 1) / demo - 1);
+        c->Execute(QString::fromLatin1(kTitulosDoContrato));
+        hostdb::AlignSequences(*c);
+        c->Execute(QStringLiteral("ANALYZE"));
+    }
+    return feitos[titulos] = caminho;
+}
+
+// The same on the server.
+QString BancoAbaServidor(int titulos)
+{
+    static std::map<int, QString> feitos;
+    if (auto it = feitos.find(titulos); it != feitos.end()) return it->second;
+    hostdb::Install();
+    auto c = hostdb::OpenServerTestDatabase(benchdb::PrivateServer::Get().Location(), QStringLiteral("TOLVA"), true,
+                                            QStringLiteral("aba_%1").arg(titulos));
+    const int demo = hostdb::ServerValue(*c, QStringLiteral("SELECT count(*) FROM tolva_fin.titulo_pagar")).toInt();
+    MultiplicaNoServidor(*c, QStringLiteral("TOLVA_FIN.TITULO_PAGAR"), {QStringLiteral("TOLVA_FIN.CONTRATO_CAMBIO")},
+                         (titulos + demo - 1) / demo - 1);
+    c->Execute(QString::fromLatin1(kTitulosDoContrato));
+    for (const QString &s : hostdb::SplitServerScript(hostdb::ServerAlignSequencesScript()))
+        if (!s.trimmed().isEmpty()) hostdb::ServerValue(*c, s);
+    hostdb::ServerValue(*c, QStringLiteral("ANALYZE"));
+    return feitos[titulos] = c->Location();
+}
+
+// Contract 3's detail opened from the contract browse as the clerk opens it,
+// then its titles tab chosen: the time from the choice to the tab's first
+// paint at 1366x768, and the titles its query read for it.
+struct Aba {
+    double ms = -1;
+    int titulos = 0, lidos = 0;
+    bool todos = true;
+};
+
+Aba AbreAbaTitulos(const QString &local)
+{
+    Modulo m(local);
+    RegistraAbasContratoCambio();
+    Aba aba;
+    if (Ex_F_ContratoCambio(nullptr, false) != frame::EntradaOk) return aba;
+    auto *contratos = dynamic_cast<TF_ContratoCambio *>(frame::F_ContratoCambio);
+    if (!contratos || !contratos->MainTable->Locate(QStringLiteral("ID_CONTRATO_CAMBIO"), 3.0)) return aba;
+    m.script.OnModal([&](ui::TForm &f) {
+        auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
+        f.resize(1366, 768);
+        const auto a = Relogio::now();
+        d.PageControl1->SetActivePage(d.TabTitulosPagarDesagio);
+        d.PageControl1Change(d.PageControl1);
+        benchmark::DoNotOptimize(f.grab());
+        aba.ms = Ms(a, Relogio::now());
+        if (auto *grade = d.TabTitulosPagarDesagio->findChild<ui::TcxGridSite *>()) {
+            db::TDataSet *q = grade->DataSource()->DataSet();
+            aba.lidos = q->FetchedCount();
+            aba.todos = q->AllFetched();
+        }
+        f.Close();
+    });
+    contratos->B_Altera->Click();
+    aba.titulos = m.host->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE ID_CONTRATO_CAMBIO = 3")).toInt();
+    contratos->Close();
+    return aba;
+}
+
+// The tab of a contract holding 40,000 titles against the same tab holding
+// 2,000, each opened in a fresh module, in turn first; "razao" is the
+// larger's time over the smaller's.
+void AbaTitulos(benchmark::State &state, const std::function<QString(int)> &banco)
+{
+    const QString pequeno = banco(2000), grande = banco(40000);
+    double pequenoMs = 0, grandeMs = 0;
+    Aba p, g;
+    int vez = 0;
+    for (auto _ : state) {
+        if (++vez % 2) {
+            p = AbreAbaTitulos(pequeno);
+            g = AbreAbaTitulos(grande);
+        } else {
+            g = AbreAbaTitulos(grande);
+            p = AbreAbaTitulos(pequeno);
+        }
+        if (p.ms < 0 || g.ms < 0) {
+            state.SkipWithError("the contract's titles tab did not open");
+            return;
+        }
+        pequenoMs += p.ms;
+        grandeMs += g.ms;
+        state.SetIterationTime(g.ms / 1000);
+    }
+    const double n = double(state.iterations());
+    state.counters["titulos_pequeno"] = p.titulos;
+    state.counters["titulos_grande"] = g.titulos;
+    state.counters["lidos_grande"] = g.lidos;
+    state.counters["leu_todos_grande"] = g.todos;
+    state.counters["aba_pequeno_ms"] = pequenoMs / n;
+    state.counters["aba_grande_ms"] = grandeMs / n;
+    state.counters["razao"] = grandeMs / pequenoMs;
+}
+
+void BM_AbaTitulosContrato(benchmark::State &state) { AbaTitulos(state, BancoAba); }
+BENCHMARK(BM_AbaTitulosContrato)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_ServidorAbaTitulosContrato(benchmark::State &state) { AbaTitulos(state, BancoAbaServidor); }
+BENCHMARK(BM_ServidorAbaTitulosContrato)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

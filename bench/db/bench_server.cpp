@@ -10,6 +10,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
+#include "bench/db/Escriturario.h"
 #include "bench/db/PrivateServer.h"
 #include "bench/db/Walk.h"
 #include "hostdb/HostDb.h"
@@ -231,6 +232,12 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     for (const char *sequence : {"tolva_fin.sq_titulo_pagar", "tolva_fin.sq_titulo_pagar_modalidade",
                                  "tolva_fin.sq_custo_titulo_pagar"})
         hostdb::ServerValue(*conn, QStringLiteral("SELECT setval('%1', %2)").arg(QLatin1String(sequence)).arg(++base * 10000000));
+    // The database lives as long as the connection that made it.
+    std::unique_ptr<db::Connection> owner;
+    if (const QString clerk = benchdb::ClerkLocation(*conn, conn->Location()); clerk != conn->Location()) {
+        owner = std::move(conn);
+        conn = db::Connection::Open(clerk, benchdb::ClerkUser(QStringLiteral("TOLVA")));
+    }
     db::TDatabase database(QStringLiteral("Data_Base"));
     database.SetHandle(conn.get());
     ui::ScriptedInteraction script;

@@ -5,6 +5,8 @@
 
 #include "platform/db/Database.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
 
 namespace frame {
@@ -338,6 +340,40 @@ void TDetailGridCore::ExecutaOnExit()
         saida(ativo);
 }
 
+// ---- the record as shown
+
+void TDetailGridCore::GuardaExibido()
+{
+    m_exibidoEm = nullptr;
+    m_exibido.clear();
+    if (!MainTable || MainTable->State() != db::dsEdit)
+        return;
+    for (int i = 0; i < MainTable->FieldCount(); ++i)
+        m_exibido << rtl::VarToStr(MainTable->Fields(i).Value());
+    m_exibidoEm = MainTable;
+    m_registroExibido = MainTable->GetBookmark();
+}
+
+// A field counts as the user's change when it differs from what was read
+// and from what the show left; another record, or one that is no longer
+// being edited, is judged by what was read alone.
+bool TDetailGridCore::AlteradoAposExibicao() const
+{
+    if (!U_TOLVA::RegistroAlterado(MainTable))
+        return false;
+    if (m_exibidoEm != MainTable || MainTable->State() != db::dsEdit || MainTable->GetBookmark() != m_registroExibido ||
+        MainTable->FieldCount() != m_exibido.size())
+        return true;
+    for (int i = 0; i < MainTable->FieldCount(); ++i) {
+        const db::TField &f = MainTable->Fields(i);
+        const QString agora = rtl::VarToStr(f.Value());
+        const bool lido = f.IsBlob() ? !f.Modified() : agora == rtl::VarToStr(f.OldValue());
+        if (!lido && agora != m_exibido[i])
+            return true;
+    }
+    return false;
+}
+
 // ---- handlers
 
 void TDetailGridCore::FormCreate(QObject *)
@@ -351,6 +387,9 @@ void TDetailGridCore::FormCreate(QObject *)
 
 void TDetailGridCore::FormShow(QObject *)
 {
+    // A form shown anew; the save-and-insert runs the show on the active form.
+    m_exibindo = ui::Application()->ActiveForm() != this;
+    m_exibidoEm = nullptr;
     try {
         ui::TControl *c = ui::AsControl(FirstTabField);
         if (c && c->Enabled() && c->CanFocus())
@@ -361,6 +400,11 @@ void TDetailGridCore::FormShow(QObject *)
 
 void TDetailGridCore::FormActivate(QObject *)
 {
+    // The activation that ends a show: every step of the show has run.
+    if (m_exibindo) {
+        m_exibindo = false;
+        GuardaExibido();
+    }
     if (!SaveObjectsNow)
         return;
     AtivaSomenteLeitura();
@@ -385,7 +429,7 @@ void TDetailGridCore::FormClose(QObject *, ui::TCloseAction &Action)
         MainTable->UpdateRecord();
     }
     Action = pedida;
-    if (!MainTable->CachedUpdates() || !(MainTable->UpdatesPending() || U_TOLVA::RegistroAlterado(MainTable)))
+    if (!MainTable->CachedUpdates() || !(MainTable->UpdatesPending() || AlteradoAposExibicao()))
         return;
     switch (ui::MessageDlg(TextoGravar(), ui::mtConfirmation, ui::mbYesNoCancel)) {
     case ui::mrYes:

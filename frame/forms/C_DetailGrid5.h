@@ -109,7 +109,16 @@ private:
     void MostraModal();
     void Recusa(const QString &mensagem);
     static void NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho);
+    // The stored record as its show left it, in each field's text: what the
+    // show itself wrote (a rule's default, a description looked up) is no
+    // change of the user's, and leaving without typing asks nothing.
+    void GuardaExibido();
+    bool AlteradoAposExibicao() const;
     const TPoliticaDetalhe m_politica;
+    bool m_exibindo = false;
+    const db::TDataSet *m_exibidoEm = nullptr;
+    db::TBookmark m_registroExibido = -1;
+    QStringList m_exibido;
 };
 
 class TF_DetailGrid5 : public TDetailGridCore {

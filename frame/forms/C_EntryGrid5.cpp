@@ -169,7 +169,12 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget *owner, const QString &name)
     B_Localiza = Botao("B_Localiza");
     B_Pesquisa_Principal = Botao("B_Pesquisa_Principal");
     B_Pesquisa_Principal->SetVisible(false);
-    B_Localiza->OnClick = [this](QObject *s) { B_LocalizaClick(s); };
+    // The search ends on the list it filled, whoever asked for it (the
+    // button, its key, a filter control of the descendant's).
+    B_Localiza->OnClick = [this](QObject *s) {
+        B_LocalizaClick(s);
+        FocaLista();
+    };
 
     MainTable = std::make_unique<db::TQuery>(QStringLiteral("Data_Base"));
     MainTable->Name = QStringLiteral("MainTable");
@@ -236,6 +241,24 @@ void TF_EntryGrid5::FormShow(QObject *)
     LeDireitosDoUsuario();
     MainTable->Open();
     Ativa_Desativa_Botoes();
+    // The browse opens on its list, so the keys move through the rows at once.
+    FocaLista();
+}
+
+QWidget *TF_EntryGrid5::Lista() const
+{
+    if (Grid)
+        return Grid;
+    ui::TcxGridDBTableView *view = cxGridTV ? cxGridTV : cxGridBandTV;
+    return view ? view->Site() : nullptr;
+}
+
+void TF_EntryGrid5::FocaLista()
+{
+    QWidget *lista = Lista();
+    ui::TControl *c = ui::AsControl(lista);
+    if (c && (!Visible() || c->CanFocus()))
+        SetActiveControl(lista);
 }
 
 void TF_EntryGrid5::Ativa_Desativa_Botoes()

@@ -115,6 +115,10 @@ public:
     virtual void MainTableAfterDelete(db::TDataSet &DataSet);
 
     void Ativa_Desativa_Botoes();
+    // The grid or view that shows the main query, and giving it the focus
+    // (remembered for the show while the browse is hidden).
+    QWidget *Lista() const;
+    void FocaLista();
     void CliqueTitulo(ui::TGridColumn *Column);
     void CliqueTituloCxGrid(ui::TcxGridDBTableView *pGrid, ui::TGridColumn *Column);
 };

@@ -124,9 +124,12 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget *owner)
     // The column labels stand over the row controls below.
     auto *cabecalho = new ui::TPanel(this, "Panel_Cabecalho");
     cabecalho->setFixedHeight(28);
+    // Each box of a row has its heading, the connector's and the second value's too.
+    (new ui::TLabel(cabecalho, "Label5", "E/OU"))->SetBounds(8, 6, 52, 18);
     (new ui::TLabel(cabecalho, "Label2", "Campo"))->SetBounds(68, 6, 100, 18);
     (new ui::TLabel(cabecalho, "Label3", "Operador"))->SetBounds(262, 6, 100, 18);
     (new ui::TLabel(cabecalho, "Label4", "Valor"))->SetBounds(386, 6, 100, 18);
+    (new ui::TLabel(cabecalho, "Label6", "Valor Final"))->SetBounds(550, 6, 86, 18);
     DBNavigator1 = new ui::TDBNavigator(cabecalho, "DBNavigator1");
     DBNavigator1->SetDataSource(&DS_Criterio);
     DBNavigator1->SetVisibleButtons(ui::nbInsert | ui::nbDelete);

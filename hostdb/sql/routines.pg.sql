@@ -25,14 +25,28 @@ BEGIN
 END
 $$;
 
--- The module's user: the host's user name when the connection gave one
--- ("tolva.user_name", as USER reads it), else the database login.
-CREATE FUNCTION tolva.sessao__usuario() RETURNS varchar LANGUAGE sql STABLE AS
-  $$ SELECT upper(coalesce(tolva.sessao__valor('user_name'), session_user::text)) $$;
--- The server's clock, to the second, as SYSDATE reads it (a test may fix it
--- for its session in "tolva.server_clock").
-CREATE FUNCTION tolva.sessao__agora() RETURNS timestamp(0) LANGUAGE sql STABLE AS
-  $$ SELECT coalesce(tolva.sessao__valor('server_clock')::timestamp(0), date_trunc('second', statement_timestamp()::timestamp)) $$;
+-- Whose sessions may fix the user and the clock below: a superuser's (the
+-- tests'). Granting the clerks' role makes it anew, with the role the DBA
+-- names for it; a clerk's never.
+CREATE FUNCTION tolva.sessao__confiavel() RETURNS boolean LANGUAGE sql STABLE AS
+  $$ SELECT coalesce((SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = session_user), false) $$;
+-- The module's user: the database login; the host's user name
+-- ("tolva.user_name", as USER reads it) only when a trusted session gave
+-- another.
+CREATE FUNCTION tolva.sessao__usuario() RETURNS varchar LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN tolva.sessao__valor('user_name') IS NULL OR upper(tolva.sessao__valor('user_name')) = upper(session_user::text)
+                   OR NOT tolva.sessao__confiavel()
+              -- only the login of the user's name in lower case is that user
+              THEN CASE WHEN session_user::text = lower(upper(session_user::text)) THEN upper(session_user::text) END
+              ELSE upper(tolva.sessao__valor('user_name')) END
+$$;
+-- The server's clock, to the second, as SYSDATE reads it (a trusted
+-- session may fix it in "tolva.server_clock").
+CREATE FUNCTION tolva.sessao__agora() RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
+  SELECT coalesce(CASE WHEN tolva.sessao__valor('server_clock') IS NOT NULL AND tolva.sessao__confiavel()
+                       THEN tolva.sessao__valor('server_clock')::timestamp(0) END,
+                  date_trunc('second', statement_timestamp()::timestamp))
+$$;
 
 -- The temporary table behind a session object, made on first use.
 CREATE FUNCTION tolva.sessao__prepara(p_tabela text, p_colunas text) RETURNS void LANGUAGE plpgsql AS $$
@@ -154,11 +168,28 @@ BEGIN
     WHEN '00942' THEN 'Tabela ou visão inexistente.'
     WHEN '00904' THEN 'Coluna inválida.'
     WHEN '01722' THEN 'Número inválido.'
+    WHEN '01839' THEN 'Data inválida: o dia informado não existe nesse mês.'
+    WHEN '01841' THEN 'Data inválida: o ano deve estar entre 1 e 9999.'
+    WHEN '01843' THEN 'Data inválida: o mês deve estar entre 1 e 12.'
+    WHEN '01847' THEN 'Data inválida: o dia deve estar entre 1 e o último dia do mês.'
+    WHEN '01850' THEN 'Hora inválida: a hora deve estar entre 0 e 23.'
+    WHEN '01851' THEN 'Hora inválida: os minutos devem estar entre 0 e 59.'
+    WHEN '01852' THEN 'Hora inválida: os segundos devem estar entre 0 e 59.'
+    WHEN '01830' THEN 'Data inválida: o texto informado vai além do formato da data.'
+    WHEN '01861' THEN 'Data inválida: o texto informado não corresponde ao formato da data.'
+    WHEN '01426' THEN 'Número grande demais para ser gravado.'
+    WHEN '01438' THEN 'O valor informado é maior do que o campo comporta.'
     WHEN '01031' THEN 'Privilégios insuficientes.'
     WHEN '00060' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
     WHEN '03113' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     WHEN '03114' THEN 'A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.'
     WHEN '00911' THEN 'O texto informado contém um caractere nulo (código 0), que não pode ser gravado.'
+    WHEN '00054' THEN 'O registro está em uso por outra sessão, que não o liberou a tempo; a operação não foi gravada. Tente novamente.'
+    WHEN '08177' THEN 'Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.'
+    WHEN '25408' THEN 'A conexão com o servidor de banco de dados caiu enquanto a gravação era confirmada, e não é possível saber se ela foi gravada. Antes de gravar de novo, feche e abra a tela e confira se o registro já está lá: se estiver, não grave outra vez.'
+    WHEN '00018' THEN 'O servidor de banco de dados já tem o número máximo de sessões; tente de novo em alguns instantes.'
+    WHEN '01653' THEN 'O disco do servidor de banco de dados está cheio; a operação não foi gravada.'
+    WHEN '04030' THEN 'O servidor de banco de dados ficou sem memória; a operação não foi gravada. Tente novamente.'
     ELSE v_linha END;
 END
 $$;

@@ -1,16 +1,5 @@
 -- The embedded file's own session objects, beside session.sql: a server
--- converts bound text by the column's type and has its own dictionary.
--- Values of a list arrive as text ("15/03/2026", "1234,5"): converted under
--- the session's formats as the host converts text into DATE and NUMBER.
-CREATE TEMP TRIGGER IF NOT EXISTS "TOLVA.TG_CLAUSULA_IN_TEXTO" AFTER INSERT ON "TOLVA.CLAUSULA_IN"
-  WHEN typeof(NEW.DATA) = 'text' OR typeof(NEW.NUMERO) = 'text'
-BEGIN
-  UPDATE "TOLVA.CLAUSULA_IN"
-     SET DATA = CASE WHEN typeof(DATA) = 'text' THEN TO_DATE(DATA) ELSE DATA END,
-         NUMERO = CASE WHEN typeof(NUMERO) = 'text' THEN TO_NUMBER(NUMERO) ELSE NUMERO END
-   WHERE rowid = NEW.rowid;
-END;
-
+-- has its own dictionary.
 -- The dictionary of every schema object, main file and this connection's own.
 CREATE TEMP VIEW IF NOT EXISTS ALL_TAB_COLUMNS AS
   SELECT substr(m.name, 1, instr(m.name, '.') - 1) AS OWNER,

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -14,8 +16,11 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace db {
 namespace {
@@ -78,7 +83,7 @@ QString OracleErrorText(sqlite3 *db, int rc, const QString &statement)
     if (message.startsWith(QLatin1String("no such function")))
         return QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(object());
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        return QStringLiteral("ORA-00054: resource busy (%1)").arg(message);
+        return BusyText(message);
     if (message.contains(QLatin1String("syntax error")))
         return QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(message);
     return QStringLiteral("ORA-00600: %1").arg(message);
@@ -239,6 +244,45 @@ bool isScratch(const QString &location)
     return !folder.isEmpty() && location.startsWith(folder);
 }
 
+// The file SQLite keeps the database at `location` in: the path itself, or
+// that of a "file:" URI; empty for a database it keeps in memory.
+QString FileOf(const QString &location)
+{
+    if (location.isEmpty() || location == QLatin1String(":memory:"))
+        return QString();
+    if (!location.startsWith(QLatin1String("file:")))
+        return location;
+    qsizetype end = location.indexOf(QLatin1Char('?'));
+    const qsizetype hash = location.indexOf(QLatin1Char('#'));
+    if (end < 0 || (hash >= 0 && hash < end))
+        end = hash;
+    const QString query = end < 0 ? QString() : location.mid(end);
+    if (query.contains(QLatin1String("vfs=memdb")) || query.contains(QLatin1String("mode=memory")))
+        return QString();
+    QString path = location.mid(5, end < 0 ? -1 : end - 5);
+    if (path.startsWith(QLatin1String("//"))) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), 2);
+        path = slash < 0 ? QString() : path.mid(slash);
+    }
+    return QUrl::fromPercentEncoding(path.toUtf8());
+}
+
+// A database made here is its owner's alone: SQLite would make it 0644,
+// for every account of the machine to read the suppliers' bank accounts
+// and PIX keys. Its journal, WAL and shared-memory files take its mode from
+// SQLite. A file that exists is left as it is.
+void MakePrivateFile(const QString &location)
+{
+    const QString path = FileOf(location);
+    if (path.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;   // there already, or SQLite says why it cannot be made
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 struct BusySettings {
     std::atomic<int> timeout{10000};
     std::mutex mutex;
@@ -336,6 +380,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::OpenBare(const QString &loca
     c->m_location = location;
     c->m_userName = userName.trimmed().toUpper();
     c->m_userId = qint64(qChecksum(c->m_userName.toUtf8())) + 1;
+    MakePrivateFile(location);
     const QByteArray path = location.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &c->m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -642,6 +687,12 @@ class SqliteConnection::Leased {
 public:
     Leased(SqliteConnection &c, const QString &sql, const QVariantList &binds)
     {
+        // SQLite would bind NaN as NULL: a routine's value is refused as the
+        // module's are (CheckedValues), before any statement is taken.
+        for (const QVariant &v : binds)
+            if (v.typeId() == QMetaType::Double)
+                if (const QString problem = NumberProblem(v.toDouble(), 0, 0); !problem.isEmpty())
+                    throw EDatabaseError(problem);
         if (!c.m_cache)
             c.m_cache = std::make_unique<StatementCache>();
         StatementCache &cache = *c.m_cache;
@@ -705,8 +756,34 @@ Connection::BindValues CheckedValues(Connection::BindValues value)
     // there: neither sees one.
     return [value = std::move(value)](const QString &name) {
         QVariant v = value ? value(name) : QVariant();
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-            throw EDatabaseError(NulCharacterText(QStringLiteral("the value of :") + name));
+        auto refuse = [&name](const QString &problem) {
+            if (!problem.isEmpty())
+                throw EDatabaseError(QStringLiteral("%1 (the value of :%2)").arg(problem, name));
+        };
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            if (v.toString().contains(QChar(0)))
+                throw EDatabaseError(NulCharacterText(QStringLiteral("the value of :") + name));
+            break;
+        // SQLite would store NaN as NULL and the server as a number of its
+        // own, and an infinity both: no column of Oracle's holds them.
+        case QMetaType::Double:
+        case QMetaType::Float:
+            refuse(NumberProblem(v.toDouble(), 0, 0));
+            break;
+        // An impossible day has no day number (SQLite would store 0, the
+        // server NULL), and a year beyond 9999 is no DATE's.
+        case QMetaType::QDate:
+            refuse(v.toDate().isValid() ? DateDaysProblem(double(QDate(1899, 12, 30).daysTo(v.toDate())))
+                                        : QLatin1String(kDateNotValidForMonth));
+            break;
+        case QMetaType::QDateTime:
+            refuse(v.toDateTime().isValid() ? DateDaysProblem(double(QDate(1899, 12, 30).daysTo(v.toDateTime().date())))
+                                            : QLatin1String(kDateNotValidForMonth));
+            break;
+        default:
+            break;
+        }
         return v;
     };
 }
@@ -737,35 +814,88 @@ QString oracleTableName(const std::vector<SqlToken> &t, size_t b, size_t e)
     return QLatin1Char('"') + parts.join(QStringLiteral("\".\"")) + QLatin1Char('"');
 }
 
-// Oracle refuses a text longer than its column's declared length; SQLite
-// keeps whatever it is given. Each text column declared with a length gets
-// a CHECK calling "SYS.FITS", written into the table's definition as it is
-// created: SQLite then checks it on every INSERT and on every UPDATE of the
-// column, whoever writes (a screen, an import, a routine, a default), at the
-// cost of one function call per column written, with nothing to look up.
-QString withLengthChecks(const QString &script)
+// A table a script defines, as SQLite names it.
+struct DefinedTable {
+    QString name;          // its one quoted identifier ("TOLVA_FIN.TITULO_PAGAR")
+    bool altered = false;  // ALTER TABLE ADD: its columns changed
+};
+
+struct CheckedScript {
+    QString script;
+    std::vector<DefinedTable> tables;   // those with a DATE or NUMBER column
+};
+
+// Oracle refuses what its column cannot hold; SQLite keeps whatever it is
+// given. Each column of a table's definition gets a CHECK written into it
+// as it is created, so SQLite checks it on every INSERT and on every UPDATE
+// of the column, whoever writes (a screen, an import, a routine, a
+// default), at the cost of one function call per column written, with
+// nothing to look up:
+// - a text declared with a length, "SYS.FITS": no longer than the length;
+// - DATE, "SYS.DATE": a day of the years 1 to 9999;
+// - NUMBER[(p[, s])], "SYS.NUMBER": a finite number, within the precision.
+// A text written into a DATE or NUMBER column, and a NUMBER(p, s) value
+// with more decimals than s, are left to the table's trigger (below).
+CheckedScript withValueChecks(const QString &script)
 {
     static const QSet<QString> textTypes{QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("CHAR"),
                                          QStringLiteral("NVARCHAR2"), QStringLiteral("NCHAR"), QStringLiteral("NVARCHAR")};
     static const QSet<QString> tableConstraints{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
                                                 QStringLiteral("CHECK"), QStringLiteral("FOREIGN")};
     const std::vector<SqlToken> t = TokenizeSql(script, SqlLanguage::Sqlite);
+    CheckedScript out;
     std::vector<std::pair<qsizetype, QString>> checks;  // where, what
-    // The column definition from k: a CHECK after its type's length.
+    auto number = [&](size_t i) { return i < t.size() && t[i].kind == SqlToken::Number; };
+    // The column definition from k: a CHECK after its type; true for a
+    // DATE or NUMBER column.
     auto column = [&](size_t k, const QString &table) {
-        if (k + 4 >= t.size() || !(t[k].kind == SqlToken::Word || t[k].kind == SqlToken::Quoted) || t[k + 1].kind != SqlToken::Word
-            || !textTypes.contains(t[k + 1].text) || !IsPunct(t[k + 2], "(") || t[k + 3].kind != SqlToken::Number)
-            return;
-        size_t close = k + 4;
-        if (IsWord(t[close], "BYTE") || IsWord(t[close], "CHAR"))
-            ++close;
-        if (close >= t.size() || !IsPunct(t[close], ")"))
-            return;
-        const QString name = t[k].text.toUpper();
-        const QString label = table + QStringLiteral(".\"") + name + QLatin1Char('"');
-        checks.emplace_back(t[close].end, QStringLiteral(" CHECK (\"SYS.FITS\"(\"%1\", %2, '%3'))")
-                                              .arg(QString(t[k].text).replace(QLatin1Char('"'), QLatin1String("\"\"")), t[k + 3].text,
-                                                   QString(label).replace(QLatin1Char('\''), QLatin1String("''"))));
+        if (k + 1 >= t.size() || !(t[k].kind == SqlToken::Word || t[k].kind == SqlToken::Quoted) || t[k + 1].kind != SqlToken::Word)
+            return false;
+        const QString name = QString(t[k].text).replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const QString &type = t[k + 1].text;
+        // The numbers of the type's parenthesis, and the token that closes it.
+        QStringList sizes;
+        size_t close = k + 1;
+        if (k + 2 < t.size() && IsPunct(t[k + 2], "(")) {
+            size_t i = k + 3;
+            while (i < t.size() && !IsPunct(t[i], ")")) {
+                if (IsPunct(t[i], "-") && number(i + 1)) {
+                    sizes << QLatin1Char('-') + t[i + 1].text;
+                    ++i;
+                } else if (number(i)) {
+                    sizes << t[i].text;
+                } else if (!IsPunct(t[i], ",") && !IsWord(t[i], "BYTE") && !IsWord(t[i], "CHAR")) {
+                    return false;
+                }
+                ++i;
+            }
+            if (i >= t.size())
+                return false;
+            close = i;
+        }
+        QString check;
+        if (textTypes.contains(type) && sizes.size() == 1) {
+            const QString label = table + QStringLiteral(".\"") + t[k].text.toUpper() + QLatin1Char('"');
+            check = QStringLiteral(" CHECK (\"SYS.FITS\"(\"%1\", %2, '%3'))")
+                        .arg(name, sizes[0], QString(label).replace(QLatin1Char('\''), QLatin1String("''")));
+        } else if (type == QLatin1String("DATE") && sizes.isEmpty()) {
+            check = QStringLiteral(" CHECK (\"SYS.DATE\"(\"%1\"))").arg(name);
+        } else if ((type == QLatin1String("NUMBER") || type == QLatin1String("NUMERIC")) && sizes.size() <= 2) {
+            check = sizes.isEmpty() ? QStringLiteral(" CHECK (\"SYS.NUMBER\"(\"%1\"))").arg(name)
+                                    : QStringLiteral(" CHECK (\"SYS.NUMBER\"(\"%1\", %2, %3))")
+                                          .arg(name, sizes[0], sizes.value(1, QStringLiteral("0")));
+        }
+        if (check.isEmpty())
+            return false;
+        checks.emplace_back(t[close].end, check);
+        return !textTypes.contains(type);
+    };
+    auto tableName = [&](size_t b, size_t e) {
+        QString name;
+        for (size_t i = b; i < e; ++i)
+            if (t[i].kind == SqlToken::Word || t[i].kind == SqlToken::Quoted)
+                name = t[i].text;   // the last: a schema of SQLite's own ("main", "temp") goes before it
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     };
     for (size_t i = 0; i < t.size(); ++i) {
         if (!(i == 0 || IsPunct(t[i - 1], ";")))
@@ -785,11 +915,13 @@ QString withLengthChecks(const QString &script)
             if (k >= t.size() || !IsPunct(t[k], "("))
                 continue;
             const QString table = oracleTableName(t, nameFrom, k);
+            const QString name = tableName(nameFrom, k);
+            bool typed = false;
             int depth = 0;
             bool definitionStarts = true;
             for (++k; k < t.size(); ++k) {
                 if (depth == 0 && definitionStarts && !(t[k].kind == SqlToken::Word && tableConstraints.contains(t[k].text)))
-                    column(k, table);
+                    typed = column(k, table) || typed;
                 definitionStarts = false;
                 if (IsPunct(t[k], "("))
                     ++depth;
@@ -798,6 +930,8 @@ QString withLengthChecks(const QString &script)
                 else if (depth == 0 && IsPunct(t[k], ","))
                     definitionStarts = true;
             }
+            if (typed)
+                out.tables.push_back({name, false});
         } else if (IsWord(t[i], "ALTER") && k < t.size() && IsWord(t[k], "TABLE")) {
             const size_t nameFrom = ++k;
             while (k < t.size() && !IsWord(t[k], "ADD") && !IsPunct(t[k], ";"))
@@ -805,18 +939,68 @@ QString withLengthChecks(const QString &script)
             if (k >= t.size() || !IsWord(t[k], "ADD"))
                 continue;
             const QString table = oracleTableName(t, nameFrom, k);
+            const QString name = tableName(nameFrom, k);
             ++k;
             if (k < t.size() && IsWord(t[k], "COLUMN"))
                 ++k;
-            column(k, table);
+            if (column(k, table))
+                out.tables.push_back({name, true});
         }
     }
-    if (checks.empty())
-        return script;
-    QString out = script;
+    out.script = script;
     for (auto it = checks.rbegin(); it != checks.rend(); ++it)
-        out.insert(it->first, it->second);
+        out.script.insert(it->first, it->second);
     return out;
+}
+
+// Oracle converts a text written into a DATE or NUMBER column under the
+// session's formats ('15/03/2024', '1,5') and refuses one that is none;
+// NUMBER(p, s) keeps a value rounded to s decimals. A CHECK cannot change
+// what is written: a trigger on each event does, reached only when a
+// column is given a text or a scaled one more decimals (its WHEN costs a
+// type test per column written; the conversion itself refuses a bad text).
+// Made from the columns SQLite reports, so a column added later is covered
+// once the table's triggers are made again.
+QString valueTriggers(sqlite3 *db, const DefinedTable &table)
+{
+    sqlite3_stmt *stmt = prepareText(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), false);
+    const QString bare = table.name.mid(1, table.name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    const QByteArray utf8 = bare.toUtf8();
+    sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    QStringList columns, tests, sets;
+    static const QRegularExpression numberType(QStringLiteral("^(NUMBER|NUMERIC)\\s*(?:\\(\\s*\\d+\\s*(?:,\\s*(-?\\d+)\\s*)?\\))?$"));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString column = QLatin1Char('"') + text(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        const QString type = text(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))).toUpper().trimmed();
+        const QRegularExpressionMatch number = numberType.match(type);
+        if (type == QLatin1String("DATE")) {
+            tests << QStringLiteral("typeof(NEW.%1) = 'text'").arg(column);
+            sets << QStringLiteral("%1 = \"SYS.AS_DATE\"(%1)").arg(column);
+        } else if (number.hasMatch() && type.contains(QLatin1Char('('))) {
+            const QString scale = number.captured(2).isEmpty() ? QStringLiteral("0") : number.captured(2);
+            tests << QStringLiteral("(typeof(NEW.%1) IN ('text', 'real') AND \"SYS.AS_NUMBER\"(NEW.%1, %2) IS NOT NEW.%1)").arg(column, scale);
+            sets << QStringLiteral("%1 = \"SYS.AS_NUMBER\"(%1, %2)").arg(column, scale);
+        } else if (number.hasMatch()) {
+            tests << QStringLiteral("typeof(NEW.%1) = 'text'").arg(column);
+            sets << QStringLiteral("%1 = \"SYS.AS_NUMBER\"(%1)").arg(column);
+        } else {
+            continue;
+        }
+        columns << column;
+    }
+    sqlite3_finalize(stmt);
+    if (columns.isEmpty())
+        return QString();
+    const QString plain = QString(bare).remove(QLatin1Char('"'));
+    const QString body = QStringLiteral("WHEN %1 BEGIN UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END;")
+                             .arg(tests.join(QLatin1String(" OR ")), table.name, sets.join(QLatin1String(", ")));
+    QString out;
+    if (table.altered)
+        out = QStringLiteral("DROP TRIGGER IF EXISTS \"%1#VALUES_IN\"; DROP TRIGGER IF EXISTS \"%1#VALUES_UP\";").arg(plain);
+    return out
+           + QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1#VALUES_IN\" AFTER INSERT ON %2 %3"
+                            "CREATE TRIGGER IF NOT EXISTS \"%1#VALUES_UP\" AFTER UPDATE OF %4 ON %2 %3")
+                 .arg(plain, table.name, body, columns.join(QLatin1String(", ")));
 }
 
 bool definesTables(const QString &script)
@@ -830,12 +1014,22 @@ bool definesTables(const QString &script)
 void SqliteConnection::ExecuteScript(const QString &sqliteText)
 {
     BeforeChange(nullptr);
-    char *error = nullptr;
-    const QByteArray utf8 = (definesTables(sqliteText) ? withLengthChecks(sqliteText) : sqliteText).toUtf8();
-    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
-    sqlite3_free(error);
-    if (rc != SQLITE_OK)
-        raise(m_db, rc);
+    CheckedScript checked;
+    if (definesTables(sqliteText))
+        checked = withValueChecks(sqliteText);
+    else
+        checked.script = sqliteText;
+    auto run = [this](const QString &script) {
+        char *error = nullptr;
+        const QByteArray utf8 = script.toUtf8();
+        const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+        sqlite3_free(error);
+        if (rc != SQLITE_OK)
+            raise(m_db, rc);
+    };
+    run(checked.script);
+    for (const DefinedTable &table : checked.tables)
+        run(valueTriggers(m_db, table));
 }
 
 int SqliteConnection::Execute(const QString &sqliteSql, const QVariantList &binds)
@@ -900,33 +1094,6 @@ void SqliteConnection::Rollback()
 {
     if (InTransaction())
         ExecuteScript(QStringLiteral("ROLLBACK"));
-}
-
-void InstallImplicitConversions(Connection &c, const QString &table)
-{
-    const QString quotedTable = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    QStringList sets, tests;
-    for (const QVariantList &column : c.SelectRows(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table})) {
-        const QString name = QLatin1Char('"') + column[0].toString() + QLatin1Char('"');
-        const QString type = column[1].toString().toUpper();
-        QString convert;
-        if (type.startsWith(QLatin1String("DATE")))
-            convert = QStringLiteral("TO_DATE");
-        else if (type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("NUMERIC")))
-            convert = QStringLiteral("TO_NUMBER");
-        else
-            continue;
-        sets << QStringLiteral("%1 = CASE WHEN typeof(%1) = 'text' THEN %2(%1) ELSE %1 END").arg(name, convert);
-        tests << QStringLiteral("typeof(NEW.%1) = 'text'").arg(name);
-    }
-    if (sets.isEmpty())
-        return;
-    const QString body = QStringLiteral("WHEN %1 BEGIN UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END;")
-                             .arg(tests.join(QLatin1String(" OR ")), quotedTable, sets.join(QLatin1String(", ")));
-    const QString trigger = QString(table).replace(QLatin1Char('"'), QString()) ;
-    c.ExecuteScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"%1#TEXT_IN\" AFTER INSERT ON %2 %3"
-                                   "CREATE TEMP TRIGGER IF NOT EXISTS \"%1#TEXT_UP\" AFTER UPDATE ON %2 %3")
-                        .arg(trigger, quotedTable, body));
 }
 
 void SqliteConnection::RegisterFunctions()

@@ -254,12 +254,6 @@ QString PostgresSearchPath();
 // The planner's settings of every server session, as SET commands.
 QString PostgresPlannerSettings();
 
-// Oracle converts text written into DATE and NUMBER columns under the
-// session's formats ('15/03/2024', '1,5'), and refuses text that is no
-// number (ORA-01722). Temporary triggers of this connection do the same for
-// the columns of table declared DATE or NUMBER/NUMERIC.
-void InstallImplicitConversions(Connection &connection, const QString &table);
-
 // How long a connection of a file database waits for another session's
 // lock before failing with ORA-00054 (milliseconds; default 10000). Applies
 // to connections opened afterwards.

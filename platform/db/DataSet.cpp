@@ -343,6 +343,7 @@ void TDataSet::ClearRows()
     ForgetRawRow();
     m_original.clear();
     m_deleted.clear();
+    m_sourceTotals.clear();
 }
 
 QVariant *TDataSet::AppendRow()
@@ -745,6 +746,105 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariantList &keyValue
             return StoredValue(row, result);
     }
     return QVariant();
+}
+
+// --- totals ------------------------------------------------------------------
+
+namespace {
+
+// A value as totals count it: false for null.
+bool TotalOf(const QVariant &v, double &out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    out = v.toDouble();
+    return true;
+}
+
+} // namespace
+
+void TDataSet::TTotals::Add(const QVariant &v)
+{
+    ++rows;
+    double d = 0;
+    if (!TotalOf(v, d))
+        return;
+    min = values == 0 ? d : std::min(min, d);
+    max = values == 0 ? d : std::max(max, d);
+    sum += d;
+    ++values;
+}
+
+bool TDataSet::TTotals::Remove(const QVariant &v)
+{
+    --rows;
+    double d = 0;
+    if (!TotalOf(v, d))
+        return true;
+    sum -= d;
+    --values;
+    return values == 0 || (d > min && d < max);
+}
+
+TDataSet::TTotals TDataSet::Totals(int field, bool extremes, const std::vector<int> &along)
+{
+    TTotals t;
+    if (!Active() || field < 0 || field >= FieldCount())
+        return t;
+    const bool editing = (m_state == dsEdit || m_state == dsInsert) && !m_buffer.empty();
+    // While rows remain unread nothing went to the database through the
+    // dataset (a write reads the rest first): the source's totals are of
+    // the rows as they came, and the changes held here are counted on them.
+    if (m_moreRows && field < m_dataColumns) {
+        auto known = m_sourceTotals.find(field);
+        if (known == m_sourceTotals.end()) {
+            std::vector<int> fields{field};
+            for (int f : along)
+                if (f != field && f >= 0 && f < m_dataColumns && !m_sourceTotals.count(f))
+                    fields.push_back(f);
+            const std::vector<std::optional<TTotals>> source = SourceTotals(fields);
+            for (size_t i = 0; i < fields.size() && i < source.size(); ++i)
+                if (source[i])
+                    m_sourceTotals.emplace(fields[i], *source[i]);
+            known = m_sourceTotals.find(field);
+        }
+        if (known != m_sourceTotals.end()) {
+            t = known->second;
+            bool exact = true;
+            auto replace = [&](const QVariant &before, const QVariant &now) {
+                if (before == now)
+                    return;
+                exact = t.Remove(before) && exact;
+                t.Add(now);
+            };
+            auto original = [&](qint64 row) -> const QVariant & {
+                const auto it = m_original.find(row);
+                return it != m_original.end() ? it->second[size_t(field)] : StoredValue(row, field);
+            };
+            for (qint64 row : m_order) {
+                const TUpdateStatus status = m_rows[size_t(row)].status;
+                if (status == usInserted)
+                    t.Add(StoredValue(row, field));
+                else if (status == usModified)
+                    replace(original(row), StoredValue(row, field));
+            }
+            for (const auto &d : m_deleted)
+                exact = t.Remove(original(d.first)) && exact;
+            if (editing && m_state == dsEdit)
+                replace(StoredValue(m_editRow, field), m_buffer[size_t(field)]);
+            else if (editing)
+                t.Add(m_buffer[size_t(field)]);
+            if (exact || !extremes)
+                return t;
+            t = TTotals{};
+        }
+    }
+    FetchAll();
+    for (qint64 row : m_order)
+        t.Add(editing && row == m_editRow ? m_buffer[size_t(field)] : StoredValue(row, field));
+    if (editing && m_state == dsInsert)
+        t.Add(m_buffer[size_t(field)]);
+    return t;
 }
 
 // --- editing -----------------------------------------------------------------

@@ -116,6 +116,27 @@ public:
     // them: what a view grown to show more rows uncovers. True when held.
     bool FetchShown(int rows) { return rows <= 0 || FetchUpTo(size_t(rows), 0); }
 
+    // --- totals
+    // A field's values over every row of the dataset as it stands: the rows
+    // not read yet are totalled by the source (a statement's by the
+    // database, over the same statement) without being read; the rows
+    // changed, inserted or deleted through the dataset, and the record being
+    // edited, count as they now are. A source that cannot total the field
+    // (a calculated field, a column that holds no numbers) has every row
+    // read first, and so has a change that may have taken away the least or
+    // the greatest value when `extremes` asks for them. The fields `along`
+    // are totalled by the source in the same pass, for the calls that follow.
+    struct TTotals {
+        qint64 rows = 0;    // every row
+        qint64 values = 0;  // the rows whose value is not null
+        double sum = 0, min = 0, max = 0;  // min and max: only with values
+        void Add(const QVariant &value);
+        // Takes a value out; false when the least or the greatest may
+        // have gone with it.
+        bool Remove(const QVariant &value);
+    };
+    TTotals Totals(int field, bool extremes = false, const std::vector<int> &along = {});
+
     // --- editing
     void Insert();
     void Append();
@@ -182,6 +203,12 @@ protected:
     // source has none left. InternalOpen tells with MoreRowsFollow whether
     // rows remain after those it read.
     virtual bool FetchRows(int) { return false; }
+    // The totals of data columns over the source's rows as they come from
+    // it, read or not; none for a column the source cannot total.
+    virtual std::vector<std::optional<TTotals>> SourceTotals(const std::vector<int> &fields)
+    {
+        return std::vector<std::optional<TTotals>>(fields.size());
+    }
     void MoreRowsFollow(bool more) { m_moreRows = more; }
     void BeginRows(int dataColumns);
     QVariant *AppendRow();  // storage for the row's values (data columns first)
@@ -355,6 +382,7 @@ private:
     mutable const quint8 *m_rawKinds = nullptr;
     mutable const quint64 *m_rawPayloads = nullptr;
     std::unordered_map<qint64, std::vector<QVariant>> m_original;  // values as read, of changed rows
+    std::unordered_map<int, TTotals> m_sourceTotals;               // per data column, as the source told them
     std::vector<std::pair<qint64, int>> m_deleted;                 // deleted rows and their positions
     std::vector<QVariant> m_buffer;  // the record being edited or inserted
     qint64 m_editRow = -1;

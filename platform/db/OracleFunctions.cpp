@@ -126,11 +126,12 @@ bool numberOf(Connection &c, sqlite3_value *v, double &out)
     QString s = textOf(v).trimmed();
     bool ok = false;
     out = s.toDouble(&ok);
-    if (ok)
-        return true;
-    s.replace(decimalChar(c), QLatin1Char('.'));
-    out = s.toDouble(&ok);
-    return ok;
+    if (!ok) {
+        s.replace(decimalChar(c), QLatin1Char('.'));
+        out = s.toDouble(&ok);
+    }
+    // "NaN" and "Inf" are words to Oracle's NUMBER, not numbers.
+    return ok && std::isfinite(out);
 }
 
 bool dateOf(Connection &c, sqlite3_value *v, double &out)
@@ -349,18 +350,28 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     Connection &c = connectionOf(ctx);
     const int t = sqlite3_value_type(argv[0]);
+    double d = 0;
+    QString problem;
     if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
-        resultDate(ctx, sqlite3_value_double(argv[0]));
-        return;
+        d = sqlite3_value_double(argv[0]);
+        problem = DateDaysProblem(d);
+    } else {
+        problem = argc == 2 ? OracleDateProblem(textOf(argv[0]), textOf(argv[1]), d) : ImplicitDateProblem(textOf(argv[0]), dateFormat(c), d);
     }
-    const QString format = argc == 2 ? textOf(argv[1]) : dateFormat(c);
-    double d;
-    if (!ParseOracleDate(textOf(argv[0]), format, d)
-        && !(argc == 1 && ParseOracleDate(textOf(argv[0]), QStringLiteral("DD/MM/YYYY HH24:MI:SS"), d))) {
-        resultError(ctx, QStringLiteral("ORA-01861: literal does not match format string"));
+    if (!problem.isEmpty()) {
+        resultError(ctx, problem);
         return;
     }
     resultDate(ctx, d);
+}
+
+// A whole number as an integer, as NUMERIC affinity keeps it.
+void resultNumber(sqlite3_context *ctx, double x)
+{
+    if (x == std::trunc(x) && std::abs(x) < 9e15)
+        sqlite3_result_int64(ctx, qint64(x));
+    else
+        sqlite3_result_double(ctx, x);
 }
 
 void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -371,13 +382,45 @@ void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     double x;
     if (!numberOf(connectionOf(ctx), argv[0], x)) {
-        resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+        resultError(ctx, QLatin1String(kInvalidNumber));
         return;
     }
-    if (x == std::trunc(x) && std::abs(x) < 9e15)
-        sqlite3_result_int64(ctx, qint64(x));
-    else
-        sqlite3_result_double(ctx, x);
+    resultNumber(ctx, x);
+}
+
+// "SYS.AS_DATE"(value): what a DATE column keeps of a value written into
+// it; a text converts as Oracle converts it, or is refused.
+void fnAsDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    fnToDate(ctx, 1, argv);
+}
+
+// "SYS.AS_NUMBER"(value[, scale]): what a NUMBER[(p, scale)] column keeps
+// of a value written into it: a text converted under the session's decimal
+// sign, rounded half away from zero to the scale.
+void fnAsNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const int t = sqlite3_value_type(argv[0]);
+    if (t != SQLITE_TEXT && !(argc == 2 && t == SQLITE_FLOAT)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    double x;
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!numberOf(connectionOf(ctx), argv[0], x)) {
+        resultError(ctx, QLatin1String(kInvalidNumber));
+        return;
+    }
+    if (argc == 2 && std::isfinite(x))
+        x = RoundDecimal(x, sqlite3_value_int(argv[1]));
+    resultNumber(ctx, x);
 }
 
 void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -719,6 +762,9 @@ const Builtin kBuiltins[] = {
     {"TO_DATE", 1, fnToDate},
     {"TO_DATE", 2, fnToDate},
     {"TO_NUMBER", 1, fnToNumber},
+    {"SYS.AS_DATE", 1, fnAsDate},
+    {"SYS.AS_NUMBER", 1, fnAsNumber},
+    {"SYS.AS_NUMBER", 2, fnAsNumber},
     {"ADD_MONTHS", 2, fnAddMonths},
     {"LAST_DAY", 1, fnLastDay},
     {"MONTHS_BETWEEN", 2, fnMonthsBetween},
@@ -775,6 +821,34 @@ void fnFits(sqlite3_context *ctx, int, sqlite3_value **argv)
         }
     }
     sqlite3_result_int(ctx, 1);
+}
+
+// A CHECK's answer: true, or the refusal.
+void resultCheck(sqlite3_context *ctx, const QString &problem)
+{
+    if (problem.isEmpty())
+        sqlite3_result_int(ctx, 1);
+    else
+        resultError(ctx, problem);
+}
+
+// "SYS.DATE"(value): the check of a DATE column. A text passes, to be
+// converted by the table's trigger right after (see Connection.cpp).
+void fnDateCheck(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int t = sqlite3_value_type(argv[0]);
+    resultCheck(ctx, t == SQLITE_FLOAT || t == SQLITE_INTEGER ? DateDaysProblem(sqlite3_value_double(argv[0])) : QString());
+}
+
+// "SYS.NUMBER"(value[, precision, scale]): the check of a NUMBER column,
+// as "SYS.DATE" for a DATE one.
+void fnNumberCheck(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const int t = sqlite3_value_type(argv[0]);
+    const bool number = t == SQLITE_FLOAT || (t == SQLITE_INTEGER && argc == 3);
+    resultCheck(ctx, number ? NumberProblem(sqlite3_value_double(argv[0]), argc == 3 ? sqlite3_value_int(argv[1]) : 0,
+                                            argc == 3 ? sqlite3_value_int(argv[2]) : 0)
+                            : QString());
 }
 
 } // namespace
@@ -986,7 +1060,7 @@ QString FormatOracleDate(double days, const QString &format)
     return out;
 }
 
-bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &days)
+QString OracleDateProblem(const QString &textIn, const QString &formatIn, double &days)
 {
     const QString text = textIn.trimmed();
     if (formatIn.isEmpty()) {
@@ -995,10 +1069,10 @@ bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &day
             const QDateTime dt = QDateTime::fromString(text, QLatin1String(iso));
             if (dt.isValid()) {
                 days = fromDateTime(dt);
-                return true;
+                return DateDaysProblem(days);
             }
         }
-        return false;
+        return QLatin1String(kLiteralNotFormat);
     }
     const QString format = formatIn.toUpper();
     int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
@@ -1022,14 +1096,22 @@ bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &day
         int length = 0;
         const int code = matchElement(format, i, length);
         bool ok = true;
+        // Each element is checked as it is read, in the order the format
+        // gives them, as Oracle does.
+        const char *outOfRange = nullptr;
+        auto read = [&](int &field, int digits, int low, int high, const char *problem) {
+            ok = number(digits, field);
+            if (ok && (field < low || field > high))
+                outOfRange = problem;
+        };
         switch (code) {
-        case 1: ok = number(4, year); break;
+        case 1: read(year, 4, 1, 9999, kYearOutOfRange); break;
         case 7: ok = number(2, year); year += year < 50 ? 2000 : 1900; break;
-        case 2: case 4: ok = number(2, hour); break;
-        case 8: ok = number(2, month); break;
-        case 9: ok = number(2, day); break;
-        case 10: ok = number(2, minute); break;
-        case 11: ok = number(2, second); break;
+        case 2: case 4: read(hour, 2, 0, 23, kHourOutOfRange); break;
+        case 8: read(month, 2, 1, 12, kMonthNotValid); break;
+        case 9: read(day, 2, 1, 31, kDayOutOfRange); break;
+        case 10: read(minute, 2, 0, 59, kMinutesOutOfRange); break;
+        case 11: read(second, 2, 0, 59, kSecondsOutOfRange); break;
         case 3: case 5: {
             ok = false;
             for (int m = 0; m < 12; ++m) {
@@ -1057,11 +1139,13 @@ bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &day
             else if (p < text.size())
                 ok = false;
         }
+        if (outOfRange)
+            return QLatin1String(outOfRange);
         if (!ok) {
             // The text may stop before the time elements.
             if (p >= text.size() && code != 1 && code != 8 && code != 9)
                 break;
-            return false;
+            return QLatin1String(kLiteralNotFormat);
         }
         i += length;
         if (p >= text.size()) {
@@ -1078,28 +1162,74 @@ bool ParseOracleDate(const QString &textIn, const QString &formatIn, double &day
                     k += l - 1;
             }
             if (!onlyTime)
-                return false;
+                return QLatin1String(kLiteralNotFormat);
             break;
         }
     }
     if (p < text.size())
-        return false;
+        return QLatin1String(kDateFormatEnds);
     if (hasMeridian && pm && hour < 12)
         hour += 12;
     const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    days = fromDateTime(QDateTime(date, time));
-    return true;
+    if (!date.isValid())
+        return QLatin1String(kDateNotValidForMonth);
+    days = fromDateTime(QDateTime(date, QTime(hour, minute, second)));
+    return QString();
+}
+
+QString ImplicitDateProblem(const QString &text, const QString &sessionFormat, double &days)
+{
+    const QString problem = OracleDateProblem(text, sessionFormat.isEmpty() ? QStringLiteral("DD/MM/YYYY") : sessionFormat, days);
+    auto mismatch = [](const QString &p) { return p == QLatin1String(kLiteralNotFormat) || p == QLatin1String(kDateFormatEnds); };
+    if (!mismatch(problem))
+        return problem;
+    const QString withTime = OracleDateProblem(text, QStringLiteral("DD/MM/YYYY HH24:MI:SS"), days);
+    return mismatch(withTime) ? problem : withTime;
+}
+
+bool ParseOracleDate(const QString &text, const QString &format, double &days)
+{
+    return OracleDateProblem(text, format, days).isEmpty();
+}
+
+QString DateDaysProblem(double days)
+{
+    // 01/01/0001 and 31/12/9999, the first and last day Oracle's DATE and
+    // the fields hold.
+    constexpr double kFirst = -693593, kEnd = 2958466;
+    if (!(days >= kFirst && days < kEnd))
+        return QLatin1String(kYearOutOfRange);
+    return QString();
+}
+
+QString NumberProblem(double value, int precision, int scale, double *stored)
+{
+    if (std::isnan(value))
+        return QLatin1String(kInvalidNumber);
+    if (std::isinf(value))
+        return QLatin1String(kNumericOverflow);
+    if (precision <= 0) {
+        if (stored)
+            *stored = value;
+        return QString();
+    }
+    const double rounded = RoundDecimal(value, scale);
+    if (std::fabs(rounded) >= std::pow(10.0, precision - scale))
+        return QLatin1String(kPrecisionExceeded);
+    if (stored)
+        *stored = rounded;
+    return QString();
 }
 
 void RegisterValueChecks(sqlite3 *db)
 {
     // A table's CHECK constraints may call only what always gives the same
     // answer and has no effects.
-    sqlite3_create_function_v2(db, "SYS.FITS", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, fnFits, nullptr,
-                               nullptr, nullptr);
+    constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "SYS.FITS", 3, kPure, nullptr, fnFits, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SYS.DATE", 1, kPure, nullptr, fnDateCheck, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SYS.NUMBER", 1, kPure, nullptr, fnNumberCheck, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SYS.NUMBER", 3, kPure, nullptr, fnNumberCheck, nullptr, nullptr, nullptr);
 }
 
 void RegisterOracleFunctions(Connection &connection)

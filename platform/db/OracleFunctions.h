@@ -27,6 +27,21 @@ QString FormatOracleNumber(double value, const QString &format, QChar decimal, Q
 QString FormatOracleDate(double days, const QString &format);
 // TO_DATE; false when the text does not match the format.
 bool ParseOracleDate(const QString &text, const QString &format, double &days);
+// The same, with Oracle's refusal of a text that is no date under the format
+// ("ORA-01839: ...", see Errors.h); empty when it is one. An empty format
+// takes the ISO forms SQLite's date functions write.
+QString OracleDateProblem(const QString &text, const QString &format, double &days);
+// A text written where a DATE goes, as Oracle converts it implicitly: the
+// session's format (empty: "DD/MM/YYYY"), or that day with the time.
+QString ImplicitDateProblem(const QString &text, const QString &sessionFormat, double &days);
+// Oracle's refusal of a date held as days (since 1899-12-30) that falls
+// outside the years 1 to 9999 or is no number; empty when DATE holds it.
+QString DateDaysProblem(double days);
+// Oracle's refusal of a value written into NUMBER(precision, scale) (NaN,
+// an infinity, more whole digits than the column holds; precision 0 for a
+// NUMBER without one); empty when the column takes it, stored then set to
+// the value it keeps: rounded half away from zero to the scale.
+QString NumberProblem(double value, int precision, int scale, double *stored = nullptr);
 // Half away from zero on the decimal value, as NUMBER rounds.
 double RoundDecimal(double value, int places);
 

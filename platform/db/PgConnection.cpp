@@ -14,14 +14,6 @@
 
 namespace db {
 
-// The dialect's translation of plain SQLite text; a stand-in until the
-// dialect has its server target.
-__attribute__((weak)) QString TranslatePlainSqlite(const QString &sqliteText);
-__attribute__((weak)) QString TranslatePlainSqlite(const QString &)
-{
-    throw EDialectError(QStringLiteral("ORA-03001: unimplemented feature: plain statements on a server"));
-}
-
 namespace pg {
 
 std::atomic<qint64> g_roundTrips{0};
@@ -63,29 +55,31 @@ void PgConnection::ExecuteNative(const QString &sql)
         g_statementHook(utf8, {});
     // A command may write, or undo what was written: reads sent ahead of
     // it are not what a fresh one would read after it.
-    m_ahead.clear();
+    m_answers.ahead.clear();
     if (Defer(utf8))
         return;
     BeforeSchemaChange(utf8);
     FinishReading();
     Ready();
     SyncSession();
-    const QByteArrayList deferred = m_deferred;
-    const bool deferredBegin = m_deferredBegin;
+    const QByteArrayList deferred = m_transaction.deferred;
+    const bool deferredBegin = m_transaction.deferredBegin;
     const QByteArrayList ending = ReadEndCommands();
-    if (!ending.isEmpty() || !m_deferred.isEmpty()) {
-        utf8 = (ending + m_deferred).join("; ") + "; " + utf8;
+    if (!ending.isEmpty() || !m_transaction.deferred.isEmpty()) {
+        utf8 = (ending + m_transaction.deferred).join("; ") + "; " + utf8;
         DropDeferred();
     }
     ++g_roundTrips;
     if (!PQsendQuery(m_conn, utf8.constData()))
         Fail(nullptr);
+    m_transaction.commitSent = m_transaction.committing;
     QString error, endError;
     for (qsizetype answer = 0; PGresult *r = Receive(); ++answer) {
         const ExecStatusType s = PQresultStatus(r);
         QString &failure = answer < ending.size() ? endError : error;
         if (failure.isEmpty() && error.isEmpty() && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY)
             failure = ErrorOf(r, sql.toUtf8());
+        TookTransactionId(r);
         PQclear(r);
     }
     if (!ending.isEmpty())
@@ -93,8 +87,8 @@ void PgConnection::ExecuteNative(const QString &sql)
     if (!endError.isEmpty() && Alive()) {
         // The ending failed, and the rest of the text did not run: it goes
         // again on its own, as it would have without the read transaction.
-        m_deferred = deferred;
-        m_deferredBegin = deferredBegin;
+        m_transaction.deferred = deferred;
+        m_transaction.deferredBegin = deferredBegin;
         ExecuteNative(sql);
         return;
     }
@@ -120,7 +114,7 @@ PGresult *PgConnection::RunWhole(const QString &sql, const QVariantList &binds)
     Drain();
     const ExecStatusType s = PQresultStatus(r.r);
     if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK)
-        Fail(r.r, p->sql);
+        throw EDatabaseError(StatementFailure(ErrorOf(r.r, p->sql)));
     return r.Release();
 }
 
@@ -150,8 +144,8 @@ int PgConnection::Execute(const QString &sqliteSql, const QVariantList &binds)
 qint64 PgConnection::NextSequenceValue(const QString &sequence)
 {
     const QString name = sequence.trimmed().toLower();
-    auto it = m_sequenceNames.constFind(name);
-    if (it == m_sequenceNames.constEnd()) {
+    auto it = m_catalogue.sequenceNames.constFind(name);
+    if (it == m_catalogue.sequenceNames.constEnd()) {
         // A name without its schema is found in whichever schema has it,
         // as the SQLite side does; one in two schemas stays ambiguous.
         QString full = name;
@@ -162,7 +156,7 @@ qint64 PgConnection::NextSequenceValue(const QString &sequence)
             if (rows.size() == 1)
                 full = rows[0][0].toString();
         }
-        it = m_sequenceNames.insert(name, full);
+        it = m_catalogue.sequenceNames.insert(name, full);
     }
     try {
         const QList<QVariantList> rows = RowsOf(QStringLiteral("SELECT nextval($1::regclass)"), {*it}, 1);

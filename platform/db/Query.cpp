@@ -2,6 +2,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
 
+#include <optional>
+
 
 namespace db {
 namespace {
@@ -356,6 +358,71 @@ bool TQuery::FetchRows(int rows)
         EndReading();
         throw;
     }
+}
+
+// The database totals the columns over the statement itself, with the same
+// values, in one pass: the rows are neither read nor sent, only the totals.
+std::vector<std::optional<TDataSet::TTotals>> TQuery::SourceTotals(const std::vector<int> &fields)
+{
+    std::vector<std::optional<TTotals>> totals(fields.size());
+    TDatabase *db = DatabaseObject();
+    if (!db || !m_stmt || !m_translation || m_translation->steps.size() != 1)
+        return totals;
+    const Step &step = m_translation->steps[0];
+    if (step.statementKind != StatementKind::Query)
+        return totals;
+    // Inside a transaction a statement the server refused would undo it:
+    // the rows are read instead, as they always could be.
+    Connection &c = db->Connection_();
+    if (c.InTransaction())
+        return totals;
+    // The result's columns by position: its own names may repeat or be no
+    // names at all.
+    QStringList columns;
+    for (int i = 0; i < m_stmt->ColumnCount(); ++i)
+        columns << QStringLiteral("tolva__c%1").arg(i);
+    QStringList aggregates{QStringLiteral("COUNT(*)")};
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int f = fields[i];
+        if (f < 0 || f >= columns.size() || (Fields(f).DataType() != ftInteger && Fields(f).DataType() != ftFloat))
+            continue;
+        for (const char *aggregate : {"COUNT", "SUM", "MIN", "MAX"})
+            aggregates << QStringLiteral("%1(%2)").arg(QLatin1String(aggregate), columns[f]);
+        asked.push_back(i);
+    }
+    if (asked.empty())
+        return totals;
+    const SqlStatement sql{QStringLiteral("WITH tolva__linhas(%1) AS (%2) SELECT %3 FROM tolva__linhas")
+                               .arg(columns.join(QLatin1Char(',')), step.sql, aggregates.join(QLatin1Char(','))),
+                           step.bindNames, StatementKind::Query};
+    std::vector<std::optional<double>> values(size_t(aggregates.size()));
+    try {
+        std::unique_ptr<Statement> st = c.Prepare(sql, true);
+        st->Execute(CheckedValues(MakeBinds().get));
+        std::vector<RawValue> row(values.size());
+        const bool read = st->Next(row.data());
+        if (read)
+            for (size_t i = 0; i < row.size(); ++i)
+                if (!row[i].IsNull())
+                    values[i] = row[i].ToVariant().toDouble();
+        st->Reset();
+        if (!read)
+            return totals;
+    } catch (const EDatabaseError &) {
+        return totals;
+    }
+    for (size_t k = 0; k < asked.size(); ++k) {
+        const size_t at = 1 + 4 * k;
+        TTotals t;
+        t.rows = qint64(values[0].value_or(0));
+        t.values = qint64(values[at].value_or(0));
+        t.sum = values[at + 1].value_or(0);
+        t.min = values[at + 2].value_or(0);
+        t.max = values[at + 3].value_or(0);
+        totals[asked[k]] = t;
+    }
+    return totals;
 }
 
 void TQuery::EndReading()

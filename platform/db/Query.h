@@ -60,6 +60,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     bool FetchRows(int rows) override;
+    std::vector<std::optional<TTotals>> SourceTotals(const std::vector<int> &fields) override;
 
 private:
     // The statements of `queries` that may travel together, and the

@@ -38,5 +38,8 @@ struct SqlStatement {
 // session's user only comes out of the translation, which sees Oracle's
 // USER / UID before they become an engine's function.
 StatementKind ClassifyStatement(const QString &sql);
+// The text holds a change of the schema (CREATE, ALTER, DROP, TRUNCATE,
+// LOCK ...), which waits for every lock on the tables it touches.
+bool ChangesSchema(const QString &sql);
 
 } // namespace db

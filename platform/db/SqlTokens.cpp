@@ -277,4 +277,20 @@ StatementKind ClassifyStatement(const QString &sql)
     return StatementKind::Change;
 }
 
+bool ChangesSchema(const QString &sql)
+{
+    // The commands that take a table's exclusive lock, at the head of any
+    // statement of the text.
+    static const char *const kChanges[] = {"CREATE", "ALTER", "DROP", "TRUNCATE", "LOCK", "COMMENT", "REINDEX", "CLUSTER", "VACUUM"};
+    const std::vector<SqlToken> t = TokenizeSql(sql, SqlLanguage::Postgres);
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (i > 0 && !IsPunct(t[i - 1], ";"))
+            continue;
+        for (const char *word : kChanges)
+            if (IsWord(t[i], word))
+                return true;
+    }
+    return false;
+}
+
 } // namespace db

@@ -227,6 +227,8 @@ TDateTime ParseTypedDate(const QString &text, bool allowTime)
         Refuse(text, QStringLiteral("não é uma data válida: não existe o mês %1.").arg(month));
     if (day < 1)
         Refuse(text, QStringLiteral("não é uma data válida: não existe o dia %1.").arg(day));
+    if (year < 1)
+        Refuse(text, QStringLiteral("não é uma data válida: o ano deve estar entre 1 e 9999."));
     TDateTime date = 0;
     if (!TryEncodeDate(year, month, day, date))
         Refuse(text, QStringLiteral("não é uma data válida: %1 de %2 tem %3 dias.")

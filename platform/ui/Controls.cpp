@@ -894,11 +894,23 @@ namespace {
 bool Antes(const QString &a, const QString &b) { return rtl::AnsiCompareText(a, b) < 0; }
 } // namespace
 
+namespace {
+// A list closed whose close-up waits for the choice Qt applies after it.
+const char *const kCloseUpWaits = "tolvaCloseUpWaits";
+} // namespace
+
 TComboBox::TComboBox(QWidget *parent, const QString &name) : Control<QComboBox>(parent)
 {
     setObjectName(name);
     SetStyle(csDropDown);
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) { UserSelected(i); });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        UserSelected(i);
+        // The close-up that waited for this choice (see hidePopup).
+        if (property(kCloseUpWaits).toBool()) {
+            setProperty(kCloseUpWaits, false);
+            Fire(OnCloseUp);
+        }
+    });
 }
 
 QStringList TComboBox::Items() const
@@ -1056,8 +1068,22 @@ void TComboBox::hidePopup()
     const bool closing = m_dropped;
     m_dropped = false;
     QComboBox::hidePopup();
-    if (closing)
-        Fire(OnCloseUp);
+    if (!closing)
+        return;
+    // Qt applies an item clicked or entered in the list only after the list
+    // has closed: the close-up waits for that choice, so that its handler
+    // reads the item chosen. A list closed without one (Esc, a click
+    // elsewhere) closes up as soon as the current event is handled.
+    setProperty(kCloseUpWaits, true);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (property(kCloseUpWaits).toBool()) {
+                setProperty(kCloseUpWaits, false);
+                Fire(OnCloseUp);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TComboBox::hideEvent(QHideEvent *e)

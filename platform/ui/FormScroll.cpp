@@ -33,6 +33,12 @@ protected:
 
 QSize NeededInside(const QWidget *w);
 
+// While the scrolled client is fitted, a page control needs the room of the
+// page it shows (each page is fitted again as it is shown, so a grid that
+// fills its page stays whole in view); whether the form must scroll at all
+// is decided on what its largest pages need.
+bool g_shownPagesOnly = false;
+
 class ClientScroll : public Control<QScrollArea> {
 public:
     explicit ClientScroll(TForm *form) : Control<QScrollArea>(form)
@@ -72,7 +78,9 @@ public:
     {
         if (!widget())
             return;
+        g_shownPagesOnly = true;
         least = NeededInside(widget());
+        g_shownPagesOnly = false;
         const bool tall = least.height() > height();
         const bool wide = least.width() > width() - (tall ? Bar() : 0);
         const bool tallNow = tall || least.height() > height() - (wide ? Bar() : 0);
@@ -151,7 +159,8 @@ QSize Needed(const QWidget *w)
         QSize pages(0, 0);
         const QWidget *shown = pc->ActivePage();
         for (int i = 0; i < pc->PageCount(); ++i)
-            pages = pages.expandedTo(NeededInside(pc->Pages(i)));
+            if (!g_shownPagesOnly || !shown || pc->Pages(i) == shown)
+                pages = pages.expandedTo(NeededInside(pc->Pages(i)));
         const QSize around = shown ? pc->size() - shown->size() : QSize(0, 0);
         return pages + around;
     }
@@ -176,6 +185,16 @@ QSize Needed(const QWidget *w)
 }
 
 } // namespace
+
+void FitScrolledClient(const QWidget *w)
+{
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->objectName() == QLatin1String(kScrollName))
+            if (auto *scroll = dynamic_cast<ClientScroll *>(const_cast<QWidget *>(p))) {
+                scroll->Fit();
+                return;
+            }
+}
 
 QScrollArea *FormScrollArea(const TForm *form)
 {

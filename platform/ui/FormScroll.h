@@ -17,6 +17,9 @@ class TForm;
 // cut one of its controls, its client moves into a scroll area of its own
 // first (once; later calls find it there).
 QSize ScrollFormClient(TForm *form, QSize designed, QSize room);
+// The scrolled client holding `w` takes the size what it shows needs (a
+// page control shows another page).
+void FitScrolledClient(const QWidget *w);
 // The scroll area holding the form's client, or nullptr while it fits.
 QScrollArea *FormScrollArea(const TForm *form);
 

@@ -104,23 +104,48 @@ QRect WorkArea(const QWidget *w)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// The window manager's frame around the form: as it stands once the window
+// is framed; before that (a form not yet shown, or shown and not yet
+// framed), as the last framed form had it, so that a form opens with its
+// title bar counted.
+QMargins g_lastFrame;
+
+QMargins FrameMargins(QWidget *w)
+{
+    // A platform that frames a window as it is made tells the frame before
+    // the window first shows.
+    if (!w->testAttribute(Qt::WA_WState_Created))
+        w->winId();
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    const QMargins m(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                     frame.bottom() - client.bottom());
+    if (!m.isNull()) {
+        g_lastFrame = m;
+        return m;
+    }
+    return w->windowFlags() & Qt::FramelessWindowHint ? QMargins() : g_lastFrame;
+}
+
 void CenterOnScreen(QWidget *w)
 {
     const QRect area = WorkArea(w);
+    const QRect frame = w->geometry().marginsAdded(FrameMargins(w));
     if (!area.isEmpty())
-        w->move(area.center() - w->frameGeometry().center() + w->frameGeometry().topLeft());
+        w->move(area.center() - frame.center() + frame.topLeft());
 }
 
 // A window that crosses an edge of the working area is moved back in, its
 // title bar first, so its title bar and tool bar stay within reach; when it
-// opens larger than the area, it takes the area and its client scrolls.
+// opens larger than the area, frame included, it takes the area and its
+// client scrolls.
 void KeepOnScreen(TForm *w, bool opening)
 {
     const QRect area = WorkArea(w);
     if (area.isEmpty() || w->isMaximized() || w->isMinimized())
         return;
-    const QRect frame = w->frameGeometry();
-    const QSize border = frame.size() - w->size();
+    const QMargins margins = FrameMargins(w);
+    const QRect frame = w->geometry().marginsAdded(margins);
+    const QSize border(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QSize room = area.size() - border;
     if (opening && w->size().boundedTo(room) != w->size())
         w->resize(ScrollFormClient(w, w->size(), room));
@@ -139,6 +164,7 @@ void TForm::ShowSequence()
     // its OnShow) keeps the focus on show; one Qt focused on its own while
     // the window appeared does not.
     m_focusChosen = m_activeControl != nullptr;
+    m_framed = false;
     const bool center = Position == poScreenCenter && m_state == wsNormal;
     if (center)
         CenterOnScreen(this);
@@ -508,7 +534,16 @@ QObject *TForm::FindComponent(const QString &name) const
 
 void TForm::keyPressEvent(QKeyEvent *e)
 {
-    // Not QDialog's: Esc does not reject, Enter does not press a default button.
+    // Not QDialog's: Enter does not press a default button, and Esc that no
+    // control took answers as the dialog's cancelling button does, when it
+    // has one the clerk could press.
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        for (TButton *b : findChildren<TButton *>())
+            if (b->ModalResult == mrCancel && FormOf(b) == this && b->isVisible() && b->isEnabled()) {
+                b->Click();
+                break;
+            }
+    }
     e->accept();
 }
 
@@ -540,6 +575,15 @@ bool TForm::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate && isVisible() && !m_activating)
         Activate();
     const bool result = QDialog::event(e);
+    // The window manager frames a window after it is shown, and the first
+    // form of all opens without knowing how thick that frame is: once it is
+    // known, the whole frame is fitted into the working area.
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::WindowActivate) && !m_framed && isVisible()
+        && frameGeometry() != geometry()) {
+        m_framed = true;
+        KeepOnScreen(this, true);
+    }
     if (e->type() == QEvent::WindowActivate && m_focusOnActivation && isVisible()) {
         m_focusOnActivation = false;
         QWidget *now = QApplication::focusWidget();

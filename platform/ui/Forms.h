@@ -139,6 +139,8 @@ private:
     bool m_activating = false;
     bool m_focusOnActivation = false;
     bool m_focusChosen = false;
+    // The window manager's frame was seen since the form was last shown.
+    bool m_framed = false;
 
     QPointer<QWidget> m_activeControl;
     QPointer<QWidget> m_leaving;

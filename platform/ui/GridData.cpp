@@ -15,6 +15,16 @@ int TGridData::FieldIndex(const QString &name)
     return -1;
 }
 
+TGridData::Totals TGridData::FieldTotals(int field, bool, const QList<int> &)
+{
+    db::TDataSet::TTotals t;
+    FetchAll();
+    const int rows = RowCount();
+    for (int r = 0; r < rows; ++r)
+        t.Add(field >= 0 ? Value(r, field) : QVariant());
+    return {t.rows, t.values, t.sum, t.min, t.max};
+}
+
 // ---- memory
 
 TMemoryGridData::TMemoryGridData(QStringList fields, QObject *parent) : m_fields(std::move(fields))
@@ -183,6 +193,15 @@ void TDataSetGridData::FetchAll()
 {
     if (db::TDataSet *ds = Open(DataSource()))
         ds->FetchAll();
+}
+
+TGridData::Totals TDataSetGridData::FieldTotals(int field, bool extremes, const QList<int> &along)
+{
+    db::TDataSet *ds = Open(DataSource());
+    if (!ds || field < 0 || field >= ds->FieldCount())
+        return {};
+    const db::TDataSet::TTotals t = ds->Totals(field, extremes, std::vector<int>(along.begin(), along.end()));
+    return {t.rows, t.values, t.sum, t.min, t.max};
 }
 
 int TDataSetGridData::FieldCount()

@@ -31,8 +31,18 @@ public:
     // The fields whose texts the view shows; unset: all of them. A row's
     // other texts are made when asked for.
     std::function<QList<int>()> FieldsShown;
-    // For what runs over every row (a sort, a footer's sum).
+    // For what runs over every row (a sort).
     virtual void FetchAll() {}
+    // A field's values over every row, the rows not at hand included: a
+    // footer's sums and counts. Here by reading them all; a dataset has its
+    // source total the rows it has not read.
+    struct Totals {
+        qint64 rows = 0, values = 0;       // values: the rows whose value is not null
+        double sum = 0, min = 0, max = 0;  // min and max: only with values
+    };
+    // `extremes`: min and max are wanted too; the fields `along` are asked
+    // next, and may be totalled in the same pass.
+    virtual Totals FieldTotals(int field, bool extremes = false, const QList<int> &along = {});
     virtual int FieldCount() = 0;
     virtual QString FieldName(int field) = 0;
     virtual QString FieldLabel(int field) { return FieldName(field); }
@@ -119,6 +129,7 @@ public:
     void FetchMore() override;
     void FetchShown(int rows) override;
     void FetchAll() override;
+    Totals FieldTotals(int field, bool extremes = false, const QList<int> &along = {}) override;
     int FieldCount() override;
     QString FieldName(int f) override;
     int FieldIndex(const QString &name) override;

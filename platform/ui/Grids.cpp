@@ -431,10 +431,10 @@ int TCustomGrid::SectionWidth(TGridColumn *c) const
 {
     const int field = FieldOf(c);
     if (field < 0 || !m_data->FieldIsDate(field))
-        return c->Width();
+        return std::max(c->Width(), m_footerWidth.value(c));
     // The cell's text margins on both sides, as the view draws them.
     const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-    return std::max(c->Width(), fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + margin);
+    return std::max({c->Width(), m_footerWidth.value(c), fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + margin});
 }
 
 Qt::Alignment TCustomGrid::ColumnAlignment(TGridColumn *c) const
@@ -882,40 +882,43 @@ void TCustomGrid::SetShowFooter(bool on)
     emit FooterChanged();
 }
 
-// Sums and counts run over every row once and are kept until the data changes.
+// Sums and counts come from the data's totals of every row, the rows not
+// read included, and are kept until the data changes.
 QString TCustomGrid::FooterText(TGridColumn *c)
 {
     if (!c || c->FooterKind == skNone || !m_data) return {};
     auto it = m_footerCache.find(c);
     if (it != m_footerCache.end()) return *it;
     const int field = FieldOf(c);
-    m_data->FetchAll();
+    // The other footers' totals come in the same pass.
+    QList<int> along;
+    for (TGridColumn *other : VisibleColumns())
+        if (other != c && other->FooterKind != skNone && !m_footerCache.contains(other) && FieldOf(other) >= 0)
+            along << FieldOf(other);
+    const TGridData::Totals t =
+        field >= 0 ? m_data->FieldTotals(field, c->FooterKind == skMin || c->FooterKind == skMax, along) : TGridData::Totals{};
+    // Data that had to read every row for them shows them.
     m_model->Grow();
-    const int rows = m_data->RowCount();
-    double sum = 0, mn = 0, mx = 0;
-    int count = 0;
-    for (int r = 0; r < rows && field >= 0; ++r) {
-        const QVariant v = m_data->Value(r, field);
-        if (c->FooterKind == skCount) { ++count; continue; }
-        if (!v.isValid() || v.isNull()) continue;
-        const double d = v.toDouble();
-        if (count == 0) mn = mx = d;
-        sum += d;
-        mn = std::min(mn, d);
-        mx = std::max(mx, d);
-        ++count;
-    }
     double value = 0;
     switch (c->FooterKind) {
-    case skSum: value = sum; break;
-    case skCount: value = count; break;
-    case skMin: value = mn; break;
-    case skMax: value = mx; break;
-    case skAverage: value = count ? sum / count : 0; break;
+    case skSum: value = t.sum; break;
+    case skCount: value = double(t.rows); break;
+    case skMin: value = t.min; break;
+    case skMax: value = t.max; break;
+    case skAverage: value = t.values ? t.sum / double(t.values) : 0; break;
     default: break;
     }
     const QString text = rtl::FormatFloat(c->FooterFormat.isEmpty() ? QString(",0.00") : c->FooterFormat, value);
     m_footerCache.insert(c, text);
+    // A total is never shown cut: its column widens to hold it, and keeps
+    // that width when the columns are laid out again.
+    const int needed = fontMetrics().horizontalAdvance(text) + 8;
+    if (needed > m_footerWidth.value(c)) {
+        m_footerWidth.insert(c, needed);
+        const int section = VisibleColumns().indexOf(c);
+        if (section >= 0 && horizontalHeader()->sectionSize(section) < needed)
+            horizontalHeader()->resizeSection(section, needed);
+    }
     return text;
 }
 

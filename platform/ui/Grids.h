@@ -203,7 +203,7 @@ public:
     // kind (numbers to the right, the rest to the left), centred vertically.
     Qt::Alignment ColumnAlignment(TGridColumn *c) const;
     // The column's width on screen: a date column is never narrower than a
-    // whole date, so no date shows cut.
+    // whole date, nor a column than its footer's total, so neither shows cut.
     int SectionWidth(TGridColumn *c) const;
     void ColumnsChanged();
     void DrawCell(TGridDrawInfo &info) const;
@@ -264,6 +264,7 @@ private:
     TGridData *m_ownData = nullptr;
     db::TDataSource *m_source = nullptr;
     QHash<TGridColumn *, QString> m_footerCache;
+    QHash<const TGridColumn *, int> m_footerWidth;  // what each column's total needs
     bool m_showFooter = false;
     bool m_syncing = false;
     int m_column = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/PageControl.h"
 
+#include "platform/ui/FormScroll.h"
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
@@ -87,6 +89,7 @@ void TPageControl::SetActivePage(TTabSheet *page)
     TTabSheet *old = m_active;
     m_active = page;
     Sync();
+    FitScrolledClient(this);
     if (old && old->OnHide) Application()->Fire(old, [old] { old->OnHide(old); });
     if (page && page->OnShow) Application()->Fire(page, [page] { page->OnShow(page); });
 }

@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QMap>
 #include <QTableView>
+#include "support/Teclado.h"
 #include "support/TestDir.h"
+#include "frame/forms/U_FiltroGlobal2.h"
+
+#include <QApplication>
 
 using namespace contratostest;
 
@@ -119,6 +123,96 @@ TEST_F(Browse, ReadOnlyUserCannotCreateOrDelete)
     EXPECT_EQ(browse->MainTable->State(), db::dsBrowse);
     EXPECT_FALSE(Executa([&] { Detalhe().ExcluiRegistro(*browse->MainTable, false, ui::mrYes); }));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"").toInt(), 6);
+}
+
+// The browse opens on its list and every search ends there, so the keys
+// work at once: Down moves to the next contract, Alt+Enter opens it.
+TEST_F(Browse, KeysWorkOnTheListFromTheStartAndAfterEachSearch)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    QWidget *lista = browse->grdContratoCambioDBTV->Site();
+    EXPECT_EQ(QApplication::focusWidget(), lista);
+    auto abreComAltEnter = [&](const QString &numero) {
+        QString aberto;
+        script->OnModal([&](ui::TForm &f) {
+            aberto = browse->MainTable->FieldByName("NUMERO_CONTRATO").AsString();
+            f.Close();
+        });
+        testsupport::Tecla(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(aberto, numero);
+    };
+    const QString primeiro = browse->MainTable->FieldByName("NUMERO_CONTRATO").AsString();
+    testsupport::Tecla(QApplication::focusWidget(), Qt::Key_Down);
+    const QString segundo = browse->MainTable->FieldByName("NUMERO_CONTRATO").AsString();
+    EXPECT_NE(segundo, primeiro);
+    abreComAltEnter(segundo);
+
+    struct Busca {
+        const char *how;
+        std::function<void()> act;
+        QStringList contracts;
+    };
+    auto escolheEmpresa = [&](const char *codigo) {
+        auto *combo = browse->DBLookupComboBox1;
+        const int i = combo->findText(QString::fromLatin1(codigo), Qt::MatchContains);
+        ASSERT_GE(i, 0) << codigo;
+        ASSERT_TRUE(testsupport::Escolhe(combo, combo->itemText(i)));
+    };
+    const Busca buscas[] = {
+        {"every company picked from the list", [&] { escolheEmpresa("(00)"); }, {"1", "2", "3", "4", "5", "6"}},
+        {"company 2 picked from the list", [&] { escolheEmpresa("02)"); }, {"6"}},
+        {"Localiza clicked from the period box",
+         [&] {
+             testsupport::Tecla(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+             ASSERT_EQ(QApplication::focusWidget(), browse->cbxTipoPeriodo);
+             testsupport::Clica(browse->B_Localiza);
+         },
+         {"6"}},
+    };
+    for (const Busca &b : buscas) {
+        SCOPED_TRACE(b.how);
+        b.act();
+        EXPECT_EQ(Coluna("ID_CONTRATO_CAMBIO"), b.contracts);
+        EXPECT_EQ(QApplication::focusWidget(), lista);
+        abreComAltEnter(browse->MainTable->FieldByName("NUMERO_CONTRATO").AsString());
+    }
+}
+
+// The filter dialog has a heading over each box of a criterion, and Esc
+// closes it, from the box being typed in, as Cancela does: the list and
+// the kept criteria stay as they were.
+TEST_F(Browse, FilterDialogHeadingsAndEsc)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    const QString sql = browse->MainTable->SQL().Text();
+    QStringList cabecalhos;
+    ui::TModalResult resposta = ui::mrNone;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = static_cast<TF_FiltroGlobal2 &>(f);
+        // The label whose middle stands over each box.
+        for (QWidget *caixa : std::initializer_list<QWidget *>{d.DBComboBox3, d.DBComboBox1, d.DBComboBox2, d.DBEdit1, d.DBEdit2}) {
+            const int x0 = caixa->mapTo(&f, QPoint(0, 0)).x(), x1 = x0 + caixa->width();
+            QString cabecalho;
+            for (auto *l : f.findChildren<ui::TLabel *>()) {
+                const int meio = l->mapTo(&f, l->rect().center()).x();
+                if (l->isVisible() && meio >= x0 && meio < x1 && l->mapTo(&f, QPoint(0, 0)).y() < caixa->mapTo(&f, QPoint(0, 0)).y())
+                    cabecalho = l->Caption();
+            }
+            cabecalhos << cabecalho;
+        }
+        testsupport::Clica(d.DBNavigator1->Button(ui::nbInsert));
+        testsupport::Clica(d.DBEdit1);
+        testsupport::Digita(QApplication::focusWidget(), QStringLiteral("2600"));
+        testsupport::Tecla(QApplication::focusWidget(), Qt::Key_Escape);
+        resposta = f.ModalResult();
+    });
+    testsupport::Clica(browse->B_Filtro);
+    EXPECT_EQ(cabecalhos, QStringList({"E/OU", "Campo", "Operador", "Valor", "Valor Final"}));
+    EXPECT_EQ(resposta, ui::mrCancel);
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join(" | ").toStdString();
+    EXPECT_EQ(browse->MainTable->SQL().Text(), sql);
+    EXPECT_EQ(browse->Q_Criterio_Filtro2->RecordCount(), 0);
+    EXPECT_EQ(Coluna("ID_CONTRATO_CAMBIO"), QStringList({"1", "2", "3", "4", "5"}));
 }
 
 // The host's Spanish reaches every translated caption of the browse and of

@@ -86,8 +86,6 @@ protected:
     void SetUp() override
     {
         AbasContratoTest::SetUp();
-        // Contract 3's automatic title is numbered as the contract.
-        Executa("UPDATE TOLVA_FIN.TITULO_PAGAR SET NUMERO_TITULO = '260020001' WHERE SEQUENCIAL_TITULO_PAGAR = 1");
         aba = new QWidget;
         aba->resize(900, 320);
         AbreContrato(3);

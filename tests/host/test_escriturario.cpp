@@ -11,6 +11,7 @@
 #include "hostdb/ServerSchema.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exceptions.h"
@@ -47,9 +48,7 @@ protected:
         } else {
             papel = QStringLiteral("escriturario");
         }
-        hostdb::ModuleUserRights rights;
-        rights.insert = rights.update = rights.remove = true;
-        hostdb::AddModuleUser(*dba, papel, rights);
+        hostdb::AddModuleUser(*dba, papel, Direitos());
         clerk = db::Connection::Open(location, papel.toUpper());
         ASSERT_TRUE(frame::ProcedimentoPrincipal());
         ASSERT_EQ(DBSync(nullptr, clerk.get(), nullptr), frame::EntradaOk);
@@ -69,11 +68,29 @@ protected:
         if (server) {
             // The database went with the DBA's connection, and the role's
             // rights with it.
-            db::Connection::Open(hostdb::TestServer(), QStringLiteral("TOLVA"))
-                ->ExecuteNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(papel));
+            const auto server = db::Connection::Open(hostdb::TestServer(), QStringLiteral("TOLVA"));
+            for (const QString &role : {papel, QStringLiteral("aprovador_%1").arg(QCoreApplication::applicationPid())})
+                server->ExecuteNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
         }
     }
+    // The clerk's rights as the tool gives them.
+    virtual hostdb::ModuleUserRights Direitos() const
+    {
+        hostdb::ModuleUserRights rights;
+        rights.insert = rights.update = rights.remove = true;
+        return rights;
+    }
+    void DiaDeTrabalho(balcao::TituloGravado &novo);
     QVariant Valor(const QString &sql, const QVariantList &binds = {}) { return dba->SelectValue(sql, binds); }
+    // The clerk types the contract's total over what it held, and leaves with Tab.
+    static void DigitaValorTotal(TF_ContratoCambioDetalhe &d, const QString &texto)
+    {
+        d.PageControl1->SetActivePage(d.TabGeral);
+        d.SetActiveControl(d.DBEditVALOR_TOTAL);
+        d.DBEditVALOR_TOTAL->selectAll();
+        testsupport::Digita(d.DBEditVALOR_TOTAL, texto);
+        testsupport::Tecla(d.DBEditVALOR_TOTAL, Qt::Key_Tab);
+    }
     // The messages the screens showed: a refusal of the server would be one.
     QStringList Mensagens() const
     {
@@ -108,7 +125,10 @@ QSet<QString> TabelasGravadas()
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(QLatin1String("/demo.sql")) || path.endsWith(QLatin1String("/grants.pg.sql")))
+            // The grants, and what the server writes itself as the owner
+            // (the approval, the traces) or when it grants.
+            if (path.endsWith(QLatin1String("/demo.sql")) || path.endsWith(QLatin1String("/grants.pg.sql"))
+                || path.endsWith(QLatin1String("/policies.pg.sql")) || path.endsWith(QLatin1String("/audit.pg.sql")))
                 continue;
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -123,7 +143,9 @@ QSet<QString> TabelasGravadas()
 
 } // namespace
 
-TEST_F(Escriturario, UmDiaDeTrabalhoGravaPelasTelas)
+// A contract changed, a title with two payment instructions and an
+// attachment, each through its screen; what they wrote read back.
+void Escriturario::DiaDeTrabalho(balcao::TituloGravado &novo)
 {
     // The contracts of the session's company, as the host's request opens them.
     ASSERT_EQ(Ex_F_ContratoCambio(nullptr, false), frame::EntradaOk);
@@ -133,11 +155,7 @@ TEST_F(Escriturario, UmDiaDeTrabalhoGravaPelasTelas)
     ASSERT_TRUE(browse->MainTable->Locate(QStringLiteral("ID_CONTRATO_CAMBIO"), 5.0));
     script->OnModal([&](ui::TForm &f) {
         auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
-        d.PageControl1->SetActivePage(d.TabGeral);
-        d.SetActiveControl(d.DBEditVALOR_TOTAL);
-        d.DBEditVALOR_TOTAL->selectAll();
-        testsupport::Digita(d.DBEditVALOR_TOTAL, QStringLiteral("77.000,50"));
-        testsupport::Tecla(d.DBEditVALOR_TOTAL, Qt::Key_Tab);
+        DigitaValorTotal(d, QStringLiteral("77.000,50"));
         EXPECT_TRUE(ui::Application()->Dispatch(nullptr, [&] { d.B_GravaClick(nullptr); }));
         if (f.Visible())
             f.SetModalResult(ui::mrOk);
@@ -148,7 +166,7 @@ TEST_F(Escriturario, UmDiaDeTrabalhoGravaPelasTelas)
                      77000.50);
 
     // A title with two payment instructions, each saved by itself.
-    const balcao::TituloGravado novo = balcao::NovoTitulo(titulos, QStringLiteral("ESC-1"), 500, 2, 250);
+    novo = balcao::NovoTitulo(titulos, QStringLiteral("ESC-1"), 500, 2, 250);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1 AND "
                                    "NUMERO_TITULO = 'ESC-1' AND VALOR = 500"), {novo.titulo}).toInt(), 1);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.TITULO_PAGAR_MODALIDADE\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1 "
@@ -182,6 +200,12 @@ TEST_F(Escriturario, UmDiaDeTrabalhoGravaPelasTelas)
                                    "AND DESCRICAO = 'RECIBO'"), {novo.titulo}).toByteArray(),
               QByteArray("%PDF-1.4 recibo"));
     t.Cancel();
+}
+
+TEST_F(Escriturario, UmDiaDeTrabalhoGravaPelasTelas)
+{
+    balcao::TituloGravado novo;
+    ASSERT_NO_FATAL_FAILURE(DiaDeTrabalho(novo));
     if (!server)
         return;
 
@@ -297,4 +321,140 @@ TEST_F(Escriturario, ConcederRecusaUmPapelQueNaoSeRestringe)
         }
         EXPECT_TRUE(erro.contains(QString::fromUtf8(c.message)) && erro.contains(QStringLiteral("Nada foi alterado"))) << erro.toStdString();
     }
+}
+
+// An amount the clerk types that is no amount is refused in the window of
+// every other refusal, not in the one of a failure: the focus stays, the
+// corrected amount is saved.
+TEST_F(Escriturario, UmValorRecusadoVemNaJanelaDasOutrasRecusas)
+{
+    ASSERT_EQ(Ex_F_ContratoCambio(nullptr, false), frame::EntradaOk);
+    auto *browse = dynamic_cast<TF_ContratoCambio *>(frame::F_ContratoCambio);
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(browse->MainTable->Locate(QStringLiteral("ID_CONTRATO_CAMBIO"), 5.0));
+    QList<ui::ShownDialog> recusa;
+    bool ficou = false;
+    script->OnModal([&](ui::TForm &f) {
+        auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
+        DigitaValorTotal(d, QStringLiteral("77.000.5"));
+        recusa = script->Take();
+        ficou = d.ActiveControl() == d.DBEditVALOR_TOTAL;
+        DigitaValorTotal(d, QStringLiteral("77.000,50"));
+        EXPECT_TRUE(ui::Application()->Dispatch(nullptr, [&] { d.B_GravaClick(nullptr); }));
+        if (f.Visible())
+            f.SetModalResult(ui::mrOk);
+    });
+    browse->B_Altera->Click();
+    recusa.removeIf([](const ui::ShownDialog &d) { return d.kind == ui::DialogKind::ModalForm && d.value == QLatin1String("F_ContratoCambioDetalhe"); });
+    ASSERT_EQ(recusa.size(), 1) << recusa.last().value.toStdString();
+    EXPECT_EQ(recusa[0].kind, ui::DialogKind::MessageDlg);
+    EXPECT_EQ(recusa[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(recusa[0].text, QStringLiteral("'77.000.5' não é um número válido: o ponto separa os milhares em grupos de três "
+                                             "algarismos e a vírgula, os decimais (1.234,56)."));
+    EXPECT_TRUE(ficou);
+    EXPECT_EQ(Mensagens(), QStringList());
+    EXPECT_TRUE(script->Problems().isEmpty()) << script->Problems().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR_TOTAL FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE ID_CONTRATO_CAMBIO = 5")).toDouble(),
+                     77000.50);
+}
+
+namespace {
+
+// A clerk of company 1 who sees only his own titles, with the rights of
+// the cost lines and of the occurrences.
+class EscriturarioLimitado : public Escriturario {
+protected:
+    hostdb::ModuleUserRights Direitos() const override
+    {
+        hostdb::ModuleUserRights rights = Escriturario::Direitos();
+        rights.companies = {1};
+        rights.ownTitlesOnly = true;
+        rights.changeAllocation = rights.deleteOccurrence = rights.deleteAllocation = true;
+        return rights;
+    }
+};
+
+} // namespace
+
+// The server's policies leave a limited clerk's day as the screens make it:
+// his contract and his new title saved; approved by an approver, the title
+// keeps its notes his to change; an occurrence he adds and deletes in the
+// occurrence tab is gone, and on a server its trace stays.
+TEST_F(EscriturarioLimitado, ODiaAAprovacaoEAsOcorrenciasPassamPelasTelas)
+{
+    balcao::TituloGravado novo;
+    ASSERT_NO_FATAL_FAILURE(DiaDeTrabalho(novo));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT UPPER(USUARIO_CRIACAO) FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
+                    {novo.titulo}).toString(), papel.toUpper());
+
+    std::unique_ptr<db::Connection> aprovador;
+    const QString nomeAprovador = QStringLiteral("aprovador_%1").arg(QCoreApplication::applicationPid());
+    if (server) {
+        // The approval, by the one function that writes it, as an approver's program calls it.
+        dba->ExecuteNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(nomeAprovador));
+        dba->ExecuteNative(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2").arg(nomeAprovador, papel));
+        dba->ExecuteNative(QStringLiteral("GRANT EXECUTE ON FUNCTION tolva_fin.titulo_pagar__aprova(numeric, text) TO %1").arg(nomeAprovador));
+        hostdb::AddModuleUser(*dba, nomeAprovador, Escriturario::Direitos());
+        aprovador = db::Connection::Open(dba->Location() + QStringLiteral(" user=") + nomeAprovador, nomeAprovador.toUpper());
+        hostdb::ServerValue(*aprovador, QStringLiteral("SELECT tolva_fin.titulo_pagar__aprova($1, 'A')::text"), {novo.titulo});
+        EXPECT_EQ(hostdb::ServerValue(*dba, QStringLiteral("SELECT concat_ws(' ', t.situacao_aprovacao, t.usuario_aprovacao_pagto, "
+                                                           "(SELECT string_agg(a.tipo || a.usuario, ',') FROM tolva_fin.titulo_pagar_aprovacao a "
+                                                           "  WHERE a.sequencial_titulo_pagar = t.sequencial_titulo_pagar)) "
+                                                           "FROM tolva_fin.titulo_pagar t WHERE t.sequencial_titulo_pagar = $1"), {novo.titulo})
+                      .toString(),
+                  QStringLiteral("A %1 A%1").arg(nomeAprovador.toUpper()));
+    } else {
+        dba->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET SITUACAO_APROVACAO = 'A' WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
+                     {novo.titulo});
+    }
+    dba->Execute(QStringLiteral("UPDATE \"TOLVA.CONFIG_TOLVA\" SET APROVACAO_PAGAMENTO = 1"));
+
+    // The approved title's notes, typed into the detail and saved.
+    db::TQuery &t = balcao::AbreTitulos(titulos, novo.titulo);
+    ASSERT_FALSE(t.IsEmpty());
+    t.Edit();
+    TF_Titulo_Pagar_Detalhe &detalhe = *F_Titulo_Pagar_Detalhe;
+    detalhe.SetActiveControl(detalhe.edmObservacao);
+    testsupport::Digita(detalhe.edmObservacao, QStringLiteral("PAGAR NA SEXTA"));
+    testsupport::Tecla(detalhe.edmObservacao, Qt::Key_Tab);
+    detalhe.Grava();
+    EXPECT_EQ(Mensagens(), QStringList());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT OBSERVACAO || ' ' || VALOR FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
+                    {novo.titulo}).toString(), QStringLiteral("PAGAR NA SEXTA 500"));
+
+    // An occurrence added in its editor, then deleted from the tab.
+    if (t.State() == db::dsBrowse)
+        t.Edit();
+    TTituloPagarOcorrencias &ocorrencias = *detalhe.Ocorrencias;
+    ocorrencias.Abre();
+    script->OnModal([&](ui::TForm &f) {
+        auto &e = static_cast<TF_Titulo_Pagar_Detalhe_Ocorrencia &>(f);
+        e.SetActiveControl(e.DBEdit1);
+        testsupport::Digita(e.DBEdit1, QStringLiteral("4"));
+        testsupport::Tecla(e.DBEdit1, Qt::Key_Tab);
+        e.SetActiveControl(e.DBMemo1);
+        testsupport::Digita(e.DBMemo1, QStringLiteral("LIGOU O FORNECEDOR"));
+        e.B_GravaClick(nullptr);
+        if (e.Visible())
+            e.Close();
+    });
+    ocorrencias.b_add_ocorrenciaClick(nullptr);
+    const QString contaOcorrencias = QStringLiteral("SELECT COUNT(*) FROM \"TOLVA_FIN.HISTORICO_OCORRENCIA\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1 "
+                                                    "AND OBSERVACAO = 'LIGOU O FORNECEDOR'");
+    ASSERT_EQ(Valor(contaOcorrencias, {novo.titulo}).toInt(), 1) << Mensagens().join(QLatin1Char('|')).toStdString();
+    ocorrencias.Abre();
+    ASSERT_TRUE(ocorrencias.Q_HistoricoOcorrencia.Locate(QStringLiteral("OBSERVACAO"), QStringLiteral("LIGOU O FORNECEDOR")));
+    script->Answer(ui::mrYes);
+    ocorrencias.b_del_ocorrenciaClick(nullptr);
+    EXPECT_EQ(Valor(contaOcorrencias, {novo.titulo}).toInt(), 0) << Mensagens().join(QLatin1Char('|')).toStdString();
+    if (t.State() != db::dsBrowse)
+        t.Cancel();
+    if (!server)
+        return;
+    EXPECT_EQ(hostdb::ServerValue(*dba, QStringLiteral("SELECT string_agg(operacao || ' ' || usuario, ',') FROM auditoria.historico_ocorrencia "
+                                                       "WHERE antes->>'observacao' = 'LIGOU O FORNECEDOR' "
+                                                       "AND (antes->>'sequencial_titulo_pagar')::numeric = $1"), {novo.titulo}).toString(),
+              QStringLiteral("DELETE %1").arg(papel));
+    aprovador.reset();
+    dba->ExecuteNative(QStringLiteral("REVOKE ALL ON FUNCTION tolva_fin.titulo_pagar__aprova(numeric, text) FROM %1").arg(nomeAprovador));
 }

@@ -3,6 +3,8 @@
 #include "hostdb/HostDb.h"
 #include "hostdb/ServerSchema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "support/ArquivoSqlite.h"
 
 #include <QCoreApplication>
@@ -14,11 +16,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <cstring>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -78,6 +82,12 @@ TEST(Host, OpensTheContractsScreenOfTheModuleOnANewDatabase)
     EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=TOLVA server=set language=3 company=2 rows=0 dbuser=TOLVA")))
         << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(db));
+    // The suppliers' bank accounts are for the user's eyes only.
+    for (const QString &made : {QFileInfo(db).absolutePath(), db, db + QStringLiteral("-sequences")}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << made.toStdString();
+    }
 
     // The same file again, modeless: it is opened, not created.
     r = Host(base + QStringList{"--modeless"});
@@ -799,6 +809,149 @@ TEST_F(HostNoServidor, OpensTheContractsScreenOnADatabaseTheToolCreated)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("já contém tabelas"))) << r.err.toStdString();
     EXPECT_EQ(Retrato(location), retrato);
+}
+
+namespace {
+
+// A database the tool made with the demo data and granted to a clerks'
+// role, with a login in that role, one that differs from it in case, and
+// one outside it; all of them gone at the end.
+class HostComPapeis : public HostNoServidor {
+protected:
+    void SetUp() override
+    {
+        HostNoServidor::SetUp();
+        if (IsSkipped())
+            return;
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        papel = QStringLiteral("caixas_") + pid;
+        clerk = QStringLiteral("clerk_") + pid;
+        maiusculo = QStringLiteral("Clerk_") + pid;
+        outro = QStringLiteral("outro_") + pid;
+        DropRoles();
+        m_admin->ExecuteNative(QStringLiteral("CREATE ROLE %1 NOLOGIN; CREATE ROLE %2 LOGIN IN ROLE %1; "
+                                              "CREATE ROLE \"%3\" LOGIN IN ROLE %1; CREATE ROLE %4 LOGIN")
+                                   .arg(papel, clerk, maiusculo, outro));
+        location = NovoBanco();
+        ASSERT_EQ(Ferramenta({"create", location, "--demo"}).code, 0);
+        const Execucao r = Ferramenta({"conceder", location, papel});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (!m_admin)
+            return;
+        HostNoServidor::TearDown();
+        m_databases.clear();
+        DropRoles();
+    }
+    void DropRoles()
+    {
+        for (const QString &role : {outro, QLatin1Char('"') + maiusculo + QLatin1Char('"'), clerk, papel})
+            m_admin->ExecuteNative(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    }
+    QString Como(const QString &login) const { return location + QStringLiteral(" user='") + login + QLatin1Char('\''); }
+    Execucao Modulo(const QString &login, QTemporaryDir &home)
+    {
+        return Host({"--module", QStringLiteral(TEST_MODULE), "--database", Como(login)}, &home);
+    }
+    // A psql session of `login`, fed `script` on its input.
+    Execucao Psql(const QString &login, const QString &script)
+    {
+        QTemporaryDir pasta;
+        const QString entrada = pasta.filePath(QStringLiteral("entrada.sql"));
+        QFile f(entrada);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+        f.close();
+        return Host({"-X", "-At", "-v", "ON_ERROR_STOP=1", "-f", entrada, Como(login)}, nullptr, {}, QStringLiteral("psql"));
+    }
+    QString location, papel, clerk, maiusculo, outro;
+};
+
+} // namespace
+
+// A login is the module user of its own name only, as the server
+// authenticated it; the host's refusal of a login that is no user gives
+// the command that makes it one, which works as it is given.
+TEST_F(HostComPapeis, ALoginIsTheUserOfItsOwnNameOnlyAndTheRefusalSaysHowToMakeIt)
+{
+    QTemporaryDir home;
+    Execucao r = Modulo(clerk, home);
+    EXPECT_EQ(r.code, 2);
+    const QRegularExpressionMatch comando = QRegularExpression(QStringLiteral("hostdb_tool (usuario .*)$")).match(r.err.trimmed());
+    ASSERT_TRUE(comando.hasMatch()) << r.err.toStdString();
+    r = Host({QStringLiteral("-c"), QStringLiteral(HOSTDB_TOOL " ") + comando.captured(1)}, nullptr, {}, QStringLiteral("bash"));
+    ASSERT_EQ(r.code, 0) << comando.captured(1).toStdString() << ": " << r.err.toStdString();
+    r = Modulo(clerk, home);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TelaTeste modal user=%1 ").arg(clerk.toUpper()))) << r.out.toStdString();
+
+    // The role that differs in case only is another, and no user of the
+    // module; the tool does not take it for one either.
+    r = Modulo(maiusculo, home);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("O login \"%1\" não é usuário do módulo de câmbio").arg(maiusculo))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("TelaTeste"))) << r.out.toStdString();
+    r = Ferramenta({"usuario", location, maiusculo.toUpper()});
+    EXPECT_EQ(r.code, 0) << "a user's name in any case names the login in lower case: " << r.err.toStdString();
+    r = Modulo(maiusculo, home);
+    EXPECT_EQ(r.code, 2);
+    m_admin->ExecuteNative(QStringLiteral("DROP ROLE %1").arg(clerk));
+    r = Ferramenta({"usuario", location, clerk});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" é outro papel").arg(maiusculo))) << r.err.toStdString();
+}
+
+// Only the clerks' role connects; a clerk's psql left in an open
+// transaction is ended by the server, the module's session that keeps a
+// list open for as long as the clerk looks at it is not.
+TEST_F(HostComPapeis, OnlyTheClerksConnectAndAnIdleTransactionIsEnded)
+{
+    Execucao r = Psql(outro, QStringLiteral("SELECT 1;"));
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("permission denied for database"))) << r.err.toStdString();
+    r = Psql(clerk, QStringLiteral("SHOW idle_in_transaction_session_timeout;\nSHOW lock_timeout;\n"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts), (QStringList{QStringLiteral("5min"), QStringLiteral("10s")}));
+
+    // The DBA shortens the time-out, as the README says, for the test to
+    // outlast it.
+    const QString database = location.section(QStringLiteral("dbname="), -1);
+    m_admin->ExecuteNative(QStringLiteral("ALTER DATABASE %1 SET idle_in_transaction_session_timeout = '1s'").arg(database));
+    r = Psql(clerk, QStringLiteral("BEGIN;\nSELECT count(*) FROM (SELECT 1 FROM tolva_fin.titulo_pagar FOR UPDATE) x;\n"
+                                   "\\! sleep 3\nSELECT 'ainda aberta';\n"));
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("ainda aberta"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("idle-in-transaction timeout"))) << r.err.toStdString();
+
+    auto modulo = db::Connection::Open(Como(clerk), clerk.toUpper());
+    db::TDatabase base(QStringLiteral("Data_Base_Lista"));
+    base.SetHandle(modulo.get());
+    const QString lista = QStringLiteral("SELECT A.SEQUENCIAL_TITULO_PAGAR FROM TOLVA_FIN.TITULO_PAGAR A, TOLVA_FIN.TITULO_PAGAR B, "
+                                         "TOLVA_FIN.TITULO_PAGAR C, TOLVA_FIN.TITULO_PAGAR D");
+    const qlonglong linhas = modulo->SelectValue(QStringLiteral("SELECT COUNT(*) FROM (") + lista + QStringLiteral(") X")).toLongLong();
+    ASSERT_GT(linhas, 5000);
+    auto leitora = [&] {
+        return hostdb::ServerValue(*m_admin, QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                                            "AND usename = $1 AND xact_start IS NOT NULL"), {clerk}).toLongLong();
+    };
+    {
+        db::TQuery q;
+        q.Database = &base;
+        q.SQL().SetText(lista);
+        q.Open();
+        EXPECT_EQ(q.MoveBy(10), 10);
+        const qlonglong antes = leitora();
+        ASSERT_GT(antes, 0);
+        QThread::sleep(3);
+        EXPECT_EQ(leitora(), antes);
+        qlonglong lidas = 11;
+        for (q.Next(); !q.Eof(); q.Next())
+            ++lidas;
+        EXPECT_EQ(lidas, linhas);
+    }
+    base.SetHandle(nullptr);
 }
 
 // The README's server section run as it is written, command by command, with

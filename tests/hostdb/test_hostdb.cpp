@@ -1,7 +1,9 @@
 // The stand-in host database: schema, dictionary, session-private objects,
 // routines on a small fixture, demo data and the database file tool.
 #include "hostdb/HostDb.h"
+#include "hostdb/ServerSchema.h"
 #include "hostdb/RoutineFixture.h"
+#include "hostdb/ServerSchema.h"
 #include "support/Catalogo.h"
 
 #include "platform/db/Dialect.h"
@@ -12,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -462,6 +466,14 @@ TEST_F(HostDb, ErrorTextsAndDocumentFormats)
          QStringLiteral("A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. Tente novamente.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-01013: O servidor não respondeu no tempo limite de 60 s.')",
          QStringLiteral("O servidor não respondeu no tempo limite de 60 s.")},
+        // A lock not had in time, and a commit whose fate could not be
+        // known: one sentence each, the technical line left out.
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-00054: resource busy and acquire with NOWAIT specified\n(SQLSTATE 55P03)')",
+         QStringLiteral("O registro está em uso por outra sessão, que não o liberou a tempo; a operação não foi gravada. Tente novamente.")},
+        {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-25408: can not safely replay call')",
+         QStringLiteral("A conexão com o servidor de banco de dados caiu enquanto a gravação era confirmada, e não é possível saber se "
+                        "ela foi gravada. Antes de gravar de novo, feche e abra a tela e confira se o registro já está lá: se estiver, "
+                        "não grave outra vez.")},
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(NULL)", QVariant()},
         // a text too long for its column, with what the database could tell of it
         {"SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"('ORA-12899: value too large for column \"TOLVA_FIN\".\"TITULO_PAGAR\".\"NUMERO_TITULO\" "
@@ -670,8 +682,27 @@ TEST(HostDbUsers, AModuleUserIsReadOnlyUnlessGivenRightsAndIsMadeAgainInPlace)
     };
     EXPECT_EQ(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 1, QStringLiteral("x.db")),
               QStringLiteral("O usuário \"ANA\" não é usuário do módulo de câmbio no banco de dados x.db: não tem empresas nem direitos "
-                             "cadastrados. Peça ao administrador do banco de dados que o cadastre com: hostdb_tool usuario \"x.db\" ana%1")
-                  .arg(c->Kind() == db::Engine::Sqlite ? QString() : QStringLiteral(" (conectado ao banco como superusuário)")));
+                             "cadastrados. Peça ao administrador do banco de dados que o cadastre com: hostdb_tool usuario \"x.db%1\" ana")
+                  .arg(c->Kind() == db::Engine::Sqlite
+                           ? QString()
+                           : QStringLiteral(" user=") + hostdb::ServerValue(*c, QStringLiteral("SELECT current_user::text")).toString()));
+    // On a server the command connects as the DBA who owns the schema, in
+    // the form the clerk's location is written in.
+    if (c->Kind() != db::Engine::Sqlite) {
+        const QString dba = hostdb::ServerValue(*c, QStringLiteral("SELECT current_user::text")).toString();
+        const struct {
+            const char *clerk, *dba;
+        } locais[] = {
+            {"postgresql://clerk@dbserver/erp", "postgresql://%1@dbserver/erp"},
+            {"postgres://dbserver:5433/erp?user=clerk&sslmode=verify-full", "postgres://%1@dbserver:5433/erp?user=%1&sslmode=verify-full"},
+            {"service=erp", "service=erp user=%1"},
+            {"host=dbserver user='clerk' dbname=erp", "host=dbserver user=%1 dbname=erp"},
+        };
+        for (const auto &l : locais)
+            EXPECT_TRUE(hostdb::ModuleUserProblem(*c, QStringLiteral("ana"), 1, QLatin1String(l.clerk))
+                            .endsWith(QStringLiteral("hostdb_tool usuario \"%1\" ana").arg(QString::fromLatin1(l.dba).arg(dba))))
+                << l.clerk;
+    }
     const struct {
         const char *nome;
         std::function<void(hostdb::ModuleUserRights &)> direitos;
@@ -752,6 +783,74 @@ TEST(HostDbFile, CreatingAFileTwiceNeverOverwritesIt)
 }
 
 } // namespace
+
+namespace {
+
+// The permission bits of a file or folder; -1 when it is missing.
+int Modo(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+// The database, its sequences and every file SQLite puts beside them are
+// their owner's alone, in folders of the owner's alone, whatever the umask
+// lets through; a file that was there keeps its own mode.
+TEST(HostDbFile, FilesAndFoldersMadeArePrivateAndAFileThatWasThereKeepsItsMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const mode_t umaskAntes = ::umask(0);
+    struct Restaura {
+        mode_t m;
+        ~Restaura() { ::umask(m); }
+    } restaura{umaskAntes};
+    const QString path = dir.filePath(QStringLiteral("dados/Tolva/cambio/cambio.db"));
+    const QString sequences = Connection::SequenceLocation(path);
+    hostdb::CreateDatabaseFile(path, true);
+    for (const char *folder : {"dados", "dados/Tolva", "dados/Tolva/cambio"})
+        EXPECT_EQ(Modo(dir.filePath(QLatin1String(folder))), 0700) << folder;
+    EXPECT_EQ(Modo(path), 0600);
+    EXPECT_EQ(Modo(sequences), 0600);
+    // Written to, each has its write-ahead log and shared memory beside it,
+    // and a transaction of the old journal mode its journal.
+    auto modosAoGravar = [&](const QString &file) {
+        QStringList modos;
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        c->Execute(QStringLiteral("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = RAZAO_SOCIAL"));
+        c->SelectValue(QStringLiteral("SELECT \"SYS.NEXTVAL\"('TOLVA_FIN.SQ_TITULO_PAGAR')"));
+        for (const QString &f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            modos << QString::number(Modo(f), 8);
+        return modos.join(u' ');
+    };
+    EXPECT_EQ(modosAoGravar(path), QStringLiteral("600 600 600"));
+    EXPECT_EQ(modosAoGravar(sequences), QStringLiteral("600 600 600"));
+    {
+        auto c = Connection::Open(path, QStringLiteral("TOLVA"));
+        c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE;"));
+        c->Begin();
+        c->Execute(QStringLiteral("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = RAZAO_SOCIAL || 'X'"));
+        EXPECT_EQ(Modo(path + QStringLiteral("-journal")), 0600);
+        c->Rollback();
+        c->ExecuteScript(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    }
+
+    // A database its owner shared keeps the mode he gave it, and so do the
+    // folders that were there; sequences made again for it are private.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("dados"))).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::remove(sequences));
+    hostdb::AlignSequences(*Connection::Open(path, QStringLiteral("TOLVA")));
+    EXPECT_EQ(Modo(path), 0640);
+    EXPECT_EQ(Modo(sequences), 0600);
+    EXPECT_EQ(Modo(dir.filePath(QStringLiteral("dados"))), 0755);
+    const QString outro = dir.filePath(QStringLiteral("dados/outro.db"));
+    hostdb::CreateDatabaseFile(outro, false);
+    EXPECT_EQ(Modo(outro), 0600);
+    EXPECT_EQ(Modo(dir.filePath(QStringLiteral("dados"))), 0755);
+}
 
 TEST(HostDbFile, SequencesKeepOutOfTheSavesAndComeBackWhenTheirFileIsLost)
 {
@@ -905,4 +1004,127 @@ TEST_F(HostDb, ValuesNoColumnHoldsAreRefusedOnBothEngines)
     }
     EXPECT_EQ(Joined(*c, QStringLiteral("SELECT ID, ':', A, ':', B FROM \"TOLVA.TESTE_TAMANHO\" ORDER BY ID")),
               QStringLiteral("0:z:,1:çãõ:"));
+}
+
+// A value no DATE or NUMBER column of Oracle's holds is refused alike on both
+// engines, by every way a value reaches a column (a bound value, TO_DATE and
+// TO_NUMBER of a text, a literal of the statement, an update), with Oracle's
+// code and the error translation's Portuguese; NUMBER(7,2) keeps a value
+// rounded half away from zero to two decimals. Nothing refused is stored.
+TEST_F(HostDb, BadDatesAndNumbersAreRefusedAlikeOnBothEngines)
+{
+    // The same declaration makes the table on either engine.
+    const QString ddl = QStringLiteral("CREATE TABLE \"TOLVA.TESTE_VALOR\"(ID NUMBER, D DATE, N NUMBER, V NUMBER(7,2));");
+    if (c->Kind() == db::Engine::Postgres) {
+        hostdb::PostgresScript server;
+        server.AddSchema(ddl);
+        QStringList statements;
+        for (const QString &s : hostdb::SplitServerScript(server.Ddl()))
+            if (!s.contains(QLatin1String("public.dual")))   // the database has its own
+                statements << s;
+        c->ExecuteNative(statements.join(QLatin1String(";\n")));
+    } else {
+        c->ExecuteScript(ddl);
+    }
+    db::ClearTranslationCache();
+    c->Execute(QStringLiteral("INSERT INTO \"TOLVA.TESTE_VALOR\" (ID, D, N, V) VALUES (0, 45366, 1, 1)"));
+
+    const QHash<QString, QString> portuguese{
+        {QStringLiteral("ORA-01839"), QStringLiteral("Data inválida: o dia informado não existe nesse mês.")},
+        {QStringLiteral("ORA-01841"), QStringLiteral("Data inválida: o ano deve estar entre 1 e 9999.")},
+        {QStringLiteral("ORA-01843"), QStringLiteral("Data inválida: o mês deve estar entre 1 e 12.")},
+        {QStringLiteral("ORA-01847"), QStringLiteral("Data inválida: o dia deve estar entre 1 e o último dia do mês.")},
+        {QStringLiteral("ORA-01850"), QStringLiteral("Hora inválida: a hora deve estar entre 0 e 23.")},
+        {QStringLiteral("ORA-01722"), QStringLiteral("Número inválido.")},
+        {QStringLiteral("ORA-01426"), QStringLiteral("Número grande demais para ser gravado.")},
+        {QStringLiteral("ORA-01438"), QStringLiteral("O valor informado é maior do que o campo comporta.")},
+    };
+    const double infinity = HUGE_VAL;
+    const char *const intoD = "INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, :X)";
+    const char *const intoN = "INSERT INTO TOLVA.TESTE_VALOR (ID, N) VALUES (:ID, :X)";
+    const char *const intoV = "INSERT INTO TOLVA.TESTE_VALOR (ID, V) VALUES (:ID, :X)";
+    const struct {
+        const char *oracle;
+        QVariant x;
+        const char *refused;   // the code; null: stored
+        const char *stored;    // D as DD/MM/YYYY, V and N as numbers
+    } cases[] = {
+        {intoD, QStringLiteral("31/02/2024"), "ORA-01839", nullptr},
+        {intoD, QStringLiteral("01/01/0000"), "ORA-01841", nullptr},
+        {intoD, QStringLiteral("32/01/2024"), "ORA-01847", nullptr},
+        {intoD, QStringLiteral("15/13/2024"), "ORA-01843", nullptr},
+        {intoD, QStringLiteral("15/03/2024 25:00:00"), "ORA-01850", nullptr},
+        {intoD, QDate(2024, 2, 31), "ORA-01839", nullptr},   // no such day: an invalid date
+        {intoD, QDateTime(QDate(10000, 1, 1), QTime(0, 0)), "ORA-01841", nullptr},
+        {intoD, 3000000.0, "ORA-01841", nullptr},   // days: in the year 10113
+        {intoD, QStringLiteral("29/02/2024"), nullptr, "29/02/2024"},
+        {intoN, std::nan(""), "ORA-01722", nullptr},
+        {intoN, infinity, "ORA-01426", nullptr},
+        {intoN, -infinity, "ORA-01426", nullptr},
+        {intoN, QStringLiteral("NaN"), "ORA-01722", nullptr},
+        {intoN, QStringLiteral("-Infinity"), "ORA-01722", nullptr},
+        {intoN, QStringLiteral("12a"), "ORA-01722", nullptr},
+        {intoN, QStringLiteral("1234,567"), nullptr, "1234.567"},
+        {intoV, 123456.0, "ORA-01438", nullptr},
+        {intoV, 99999.995, "ORA-01438", nullptr},   // rounds up to 100000
+        {intoV, QStringLiteral("1234,567"), nullptr, "1234.57"},
+        {intoV, 1.005, nullptr, "1.01"},
+        {intoV, -2.675, nullptr, "-2.68"},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, TO_DATE(:X, 'DD/MM/YYYY'))", QStringLiteral("29/02/2023"), "ORA-01839", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, TO_DATE(:X, 'DD/MM/YYYY'))", QStringLiteral("00/01/2024"), "ORA-01847", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, TO_DATE(:X, 'DD/MM/YYYY'))", QStringLiteral("01/01/0000"), "ORA-01841", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, TO_DATE(:X))", QStringLiteral("31/04/2024"), "ORA-01839", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, TO_DATE(:X))", QStringLiteral("30/04/2024 10:00:00"), nullptr, "30/04/2024"},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, N) VALUES (:ID, TO_NUMBER(:X))", QStringLiteral("NaN"), "ORA-01722", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, N) VALUES (:ID, TO_NUMBER(:X))", QStringLiteral("inf"), "ORA-01722", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, V) VALUES (:ID, TO_NUMBER(:X))", QStringLiteral("99999,995"), "ORA-01438", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, V) VALUES (:ID, TO_NUMBER(:X))", QStringLiteral("0,125"), nullptr, "0.13"},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, D) VALUES (:ID, '31/02/2024')", {}, "ORA-01839", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, N) VALUES (:ID, 'NaN')", {}, "ORA-01722", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, V) VALUES (:ID, 123456.7)", {}, "ORA-01438", nullptr},
+        {"INSERT INTO TOLVA.TESTE_VALOR (ID, V) VALUES (:ID, 0.125)", {}, nullptr, "0.13"},
+        // An update of the first row goes through the same checks.
+        {"UPDATE TOLVA.TESTE_VALOR SET D = :X WHERE ID = 0 AND :ID > 0", QStringLiteral("30/02/2024"), "ORA-01839", nullptr},
+        {"UPDATE TOLVA.TESTE_VALOR SET N = :X WHERE ID = 0 AND :ID > 0", infinity, "ORA-01426", nullptr},
+        {"UPDATE TOLVA.TESTE_VALOR SET V = :X WHERE ID = 0 AND :ID > 0", QStringLiteral("7,555"), nullptr, "7.56"},
+    };
+    auto read = [&](int id, const QString &oracle) {
+        const char column = oracle.contains(QLatin1String(" D)")) || oracle.contains(QLatin1String("SET D")) ? 'D'
+                            : oracle.contains(QLatin1String(" N)")) || oracle.contains(QLatin1String("SET N")) ? 'N'
+                                                                                                            : 'V';
+        const QList<QVariantList> rows = c->SelectRows(
+            QStringLiteral("SELECT %1 FROM \"TOLVA.TESTE_VALOR\" WHERE ID = ?").arg(QLatin1Char(column)), {id});
+        if (rows.isEmpty())
+            return QStringLiteral("(no row)");
+        const QVariant v = rows[0][0];
+        if (column == 'D')
+            return QDate(1899, 12, 30).addDays(qint64(std::floor(v.toDouble()))).toString(QStringLiteral("dd/MM/yyyy"));
+        return QString::number(v.toDouble(), 'g', 15);
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        ++id;
+        SCOPED_TRACE(QStringLiteral("%1 with %2").arg(QString::fromUtf8(k.oracle), k.x.toString()).toStdString());
+        QString error;
+        try {
+            const auto t = db::Translate(QString::fromUtf8(k.oracle), c->Kind());
+            db::ExecuteTranslation(*c, *t, {[&](const QString &n) { return n == QLatin1String("X") ? k.x : QVariant(id); }, {}});
+        } catch (const db::EDatabaseError &e) {
+            error = e.Message();
+        }
+        const bool update = QString::fromUtf8(k.oracle).startsWith(QLatin1String("UPDATE"));
+        if (!k.refused) {
+            EXPECT_EQ(error.toStdString(), "");
+            EXPECT_EQ(read(update ? 0 : id, QString::fromUtf8(k.oracle)).toStdString(), k.stored);
+            continue;
+        }
+        EXPECT_TRUE(error.startsWith(QLatin1String(k.refused))) << qPrintable(error);
+        EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT \"TOLVA.PKG_ERRO.MENSAGEM_ERRO\"(?)"), {error}).toString().toStdString(),
+                  portuguese.value(QLatin1String(k.refused)).toStdString());
+        if (!update)
+            EXPECT_EQ(c->SelectValue(QStringLiteral("SELECT COUNT(*) FROM \"TOLVA.TESTE_VALOR\" WHERE ID = ?"), {id}).toInt(), 0);
+    }
+    // The refused updates left the first row as it was.
+    EXPECT_EQ(Joined(*c, QStringLiteral("SELECT N FROM \"TOLVA.TESTE_VALOR\" WHERE ID = 0")), QStringLiteral("1"));
+    EXPECT_EQ(read(0, QStringLiteral("SET D")).toStdString(), "15/03/2024");
 }

@@ -321,7 +321,7 @@ TEST_F(Server, ARowHeldByAnotherSessionIsBusyAfterTheTimeOut)
     Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'meu' WHERE id = 1"));
     other->Begin();
     const QString message = errorOf([&] { Native{*other}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'seu' WHERE id = 1")); });
-    EXPECT_TRUE(message.startsWith(QLatin1String("ORA-00054: resource busy"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-00054: O registro está em uso por outra sessão"))) << message.toStdString();
     other->Rollback();
     c->Commit();
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), QStringLiteral("meu"));
@@ -351,7 +351,7 @@ TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
         {"nobody else", "", true, "", "um|5"},
         {"saved by another", "UPDATE tst.pai SET nome = 'outro' WHERE id = 1", true,
          "O registro foi alterado por outro usuário", "outro|~"},
-        {"held by another", "UPDATE tst.pai SET nome = 'preso' WHERE id = 1", false, "ORA-00054: resource busy", "um|~"},
+        {"held by another", "UPDATE tst.pai SET nome = 'preso' WHERE id = 1", false, "ORA-00054: O registro está em uso por outra sessão", "um|~"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);

@@ -16,18 +16,26 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 using db::Connection;
 
 const QString kLost = QStringLiteral("A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada.");
+const QString kInDoubt = QStringLiteral("não é possível saber se ela foi gravada");
 
 QList<QVariantList> rows(Connection &c, const QString &sql, const QVariantList &values = {})
 {
@@ -39,24 +47,158 @@ QVariant value(Connection &c, const QString &sql, const QVariantList &values = {
 }
 
 // One save of an order with its two items, as a screen's save runs: a key
-// from the sequence, then the rows, then the commit. The key once the
-// commit was answered; 0 if anything failed (the transaction then undone).
-qint64 saveOrder(Connection &c, const QString &clerk)
+// from the sequence, then the rows, then the commit. The key, and what the
+// clerk was told: saved once the commit was answered (or settled), not
+// saved when anything failed (the transaction then undone), or in doubt.
+struct Save {
+    enum Told { Saved, NotSaved, InDoubt } told = NotSaved;
+    qint64 key = 0;
+    QString message;
+};
+Save saveOrder(Connection &c, const QString &clerk)
 {
+    Save save;
     try {
         c.Begin();
-        const qint64 key = c.NextSequenceValue(QStringLiteral("tst.sq_pedido"));
-        rows(c, QStringLiteral("INSERT INTO tst.pedido(id, balconista) VALUES ($1, $2)"), {key, clerk});
+        save.key = c.NextSequenceValue(QStringLiteral("tst.sq_pedido"));
+        rows(c, QStringLiteral("INSERT INTO tst.pedido(id, balconista) VALUES ($1, $2)"), {save.key, clerk});
         for (int item = 1; item <= 2; ++item)
-            rows(c, QStringLiteral("INSERT INTO tst.item(pedido, n) VALUES ($1, $2)"), {key, item});
+            rows(c, QStringLiteral("INSERT INTO tst.item(pedido, n) VALUES ($1, $2)"), {save.key, item});
         c.Commit();
-        return key;
-    } catch (const db::EDatabaseError &) {
+        save.told = Save::Saved;
+    } catch (const db::EDatabaseError &e) {
+        save.message = e.Message();
+        save.told = save.message.contains(kInDoubt) ? Save::InDoubt : Save::NotSaved;
         if (c.InTransaction())
             c.Rollback();
-        return 0;
     }
+    return save;
 }
+
+// A path to the private server that the test cuts: the sessions opened
+// through it are forwarded to the server; armed, it forwards a client's
+// COMMIT and closes both ends at once, so that the server has the COMMIT
+// and the client never hears its answer. Closed, it lets no session in.
+class CuttingPath {
+public:
+    explicit CuttingPath(const QString &serverFolder) : m_target(serverFolder + QStringLiteral("/.s.PGSQL.5432"))
+    {
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un at = address(m_folder.path() + QStringLiteral("/.s.PGSQL.5432"));
+        m_ok = m_folder.isValid() && m_listen >= 0 && ::bind(m_listen, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0
+               && ::listen(m_listen, 16) == 0 && ::pipe(m_wake) == 0;
+        if (m_ok)
+            m_thread = std::thread([this] { Run(); });
+    }
+    ~CuttingPath()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            const char x = 0;
+            (void)!::write(m_wake[1], &x, 1);
+            m_thread.join();
+        }
+        for (const auto &[client, server] : m_pairs) {
+            ::close(client);
+            ::close(server);
+        }
+        for (int fd : {m_listen, m_wake[0], m_wake[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool Ok() const { return m_ok; }
+    QString Location() const { return QStringLiteral("host=%1 user=postgres dbname=postgres").arg(m_folder.path()); }
+    // The next COMMIT cut; closing the path behind it when `thenClosed`.
+    void CutAfterCommit(bool thenClosed)
+    {
+        m_closeOnCut = thenClosed;
+        m_armed = true;
+    }
+    void SetClosed(bool closed) { m_closed = closed; }
+    bool Cut() const { return m_cut; }
+
+private:
+    static sockaddr_un address(const QString &path)
+    {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray p = path.toLocal8Bit();
+        std::memcpy(a.sun_path, p.constData(), std::min<size_t>(size_t(p.size()), sizeof a.sun_path - 1));
+        return a;
+    }
+    static bool writeAll(int fd, const char *data, ssize_t n)
+    {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, data, size_t(n));
+            if (w <= 0)
+                return false;
+            data += w;
+            n -= w;
+        }
+        return true;
+    }
+    void Run()
+    {
+        char buffer[65536];
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            for (const auto &[client, server] : m_pairs) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), nfds_t(fds.size()), -1) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(m_listen, nullptr, nullptr);
+                const int server = client >= 0 && !m_closed ? ::socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+                const sockaddr_un to = address(m_target);
+                if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) {
+                    m_pairs.emplace_back(client, server);
+                } else {
+                    if (server >= 0)
+                        ::close(server);
+                    if (client >= 0)
+                        ::close(client);
+                }
+            }
+            std::vector<std::pair<int, int>> kept;
+            for (size_t i = 0; i < m_pairs.size(); ++i) {
+                const auto [client, server] = m_pairs[i];
+                bool open = true;
+                for (int side = 0; side < 2 && open; ++side) {
+                    if (!(fds[2 + 2 * i + size_t(side)].revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const int from = side == 0 ? client : server, to = side == 0 ? server : client;
+                    const ssize_t n = ::read(from, buffer, sizeof buffer);
+                    open = n > 0 && writeAll(to, buffer, n);
+                    if (open && side == 0 && m_armed && ::memmem(buffer, size_t(n), "COMMIT", 6)) {
+                        m_armed = false;
+                        m_closed = m_closeOnCut.load();
+                        m_cut = true;
+                        open = false;
+                    }
+                }
+                if (open) {
+                    kept.emplace_back(client, server);
+                } else {
+                    ::shutdown(client, SHUT_RDWR);
+                    ::close(client);
+                    ::close(server);
+                }
+            }
+            m_pairs = std::move(kept);
+        }
+    }
+
+    QTemporaryDir m_folder{QStringLiteral("/tmp/module-pg-path-XXXXXX")};
+    QString m_target;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false}, m_armed{false}, m_closeOnCut{false}, m_closed{false}, m_cut{false};
+    std::vector<std::pair<int, int>> m_pairs;
+    std::thread m_thread;
+};
 
 class ServerFailure : public OrdersOnOwnServer {
 protected:
@@ -86,15 +228,20 @@ TEST_F(ServerFailure, AServerKilledDuringTwoSessionsSavesKeepsEveryReportedCommi
     int commits = 0;
     std::atomic<bool> stop{false};
     QList<qint64> reported[2];
+    QSet<qint64> inDoubt, notSaved;
     std::unique_ptr<Connection> sessions[2];
     auto clerk = [&](int i) {
         sessions[i] = Connection::Open(s_server->Location(), QStringLiteral("CLERK%1").arg(i));
         while (!stop) {
-            const qint64 key = saveOrder(*sessions[i], QStringLiteral("clerk%1").arg(i));
+            const Save save = saveOrder(*sessions[i], QStringLiteral("clerk%1").arg(i));
             std::lock_guard<std::mutex> lock(m);
-            if (!key)
+            if (save.told == Save::InDoubt)
+                inDoubt << save.key;
+            else if (save.told == Save::NotSaved)
+                notSaved << save.key;
+            if (save.told != Save::Saved)
                 break;   // the server went
-            reported[i] << key;
+            reported[i] << save.key;
             ++commits;
             saved.notify_all();
         }
@@ -118,16 +265,92 @@ TEST_F(ServerFailure, AServerKilledDuringTwoSessionsSavesKeepsEveryReportedCommi
         there << order[0].toLongLong();
         EXPECT_EQ(order[1].toLongLong(), 2) << "order " << order[0].toLongLong() << " is half written";
     }
+    QSet<qint64> told = inDoubt;
     for (const QList<qint64> &keys : reported)
-        for (qint64 key : keys)
+        for (qint64 key : keys) {
             EXPECT_TRUE(there.contains(key)) << "order " << key << " was reported saved and is gone";
+            told << key;
+        }
+    // And the other way: an order there was reported saved, or said to be
+    // in doubt, never reported not saved.
+    for (qint64 key : std::as_const(there)) {
+        EXPECT_TRUE(told.contains(key)) << "order " << key << " is there and was not reported saved";
+        EXPECT_FALSE(notSaved.contains(key)) << "order " << key << " is there and was reported not saved";
+    }
     const qint64 highest = value(*c, QStringLiteral("SELECT coalesce(max(id), 0) FROM tst.pedido")).toLongLong();
     for (std::unique_ptr<Connection> &session : sessions) {
         ASSERT_TRUE(session);
-        const qint64 key = saveOrder(*session, QStringLiteral("again"));
-        EXPECT_GT(key, highest) << "the connection did not come back, or a key came again";
+        const Save save = saveOrder(*session, QStringLiteral("again"));
+        EXPECT_EQ(save.told, Save::Saved) << save.message.toStdString();
+        EXPECT_GT(save.key, highest) << "the connection did not come back, or a key came again";
     }
     EXPECT_EQ(value(*c, QStringLiteral("SELECT count(*) FROM tst.pedido WHERE balconista = 'again'")).toLongLong(), 2);
+}
+
+// A COMMIT the server received and whose answer the client never heard:
+// the client asks the server, once it is reached again, what became of the
+// transaction. Committed, the save succeeded; refused at the commit (a
+// deferred key), it was not saved; the server out of reach, the clerk is
+// told it cannot be known, and what to check. Either way the session saves
+// again once the path is back.
+TEST_F(ServerFailure, ACommitWhoseAnswerIsLostIsSettledByTheServer)
+{
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.unico(v numeric UNIQUE DEFERRABLE INITIALLY DEFERRED)"));
+    CuttingPath path(s_server->Location().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0));
+    ASSERT_TRUE(path.Ok());
+    auto session = Connection::Open(path.Location(), QStringLiteral("TOLVA"));
+    const struct {
+        const char *what;
+        bool duplicate;   // the commit itself fails on the server
+        bool closed;      // and the server cannot be reached again
+        Save::Told told;
+    } cases[] = {
+        {"committed", false, false, Save::Saved},
+        {"refused at the commit", true, false, Save::NotSaved},
+        {"out of reach", false, true, Save::InDoubt},   // committed then, or about to be
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        rows(*c, QStringLiteral("DELETE FROM tst.unico"));
+        Save save;
+        try {
+            session->Begin();
+            rows(*session, QStringLiteral("INSERT INTO tst.unico VALUES (1)"));
+            if (k.duplicate)
+                rows(*session, QStringLiteral("INSERT INTO tst.unico VALUES (1)"));
+            path.CutAfterCommit(k.closed);
+            session->Commit();
+            save.told = Save::Saved;
+        } catch (const db::EDatabaseError &e) {
+            save.message = e.Message();
+            save.told = save.message.contains(kInDoubt) ? Save::InDoubt : Save::NotSaved;
+            session->Rollback();
+        }
+        EXPECT_TRUE(path.Cut());
+        EXPECT_EQ(save.told, k.told) << save.message.toStdString();
+        if (k.told == Save::NotSaved)
+            EXPECT_TRUE(save.message.contains(kLost)) << save.message.toStdString();
+        if (k.told == Save::InDoubt)
+            EXPECT_TRUE(save.message.startsWith(QLatin1String("ORA-25408"))) << save.message.toStdString();
+        if (k.told != Save::InDoubt)
+            EXPECT_EQ(value(*c, QStringLiteral("SELECT count(*) FROM tst.unico")).toLongLong(), k.told == Save::Saved ? 1 : 0);
+        path.SetClosed(false);
+        rows(*c, QStringLiteral("DELETE FROM tst.unico"));
+        const Save again = [&] {
+            Save s;
+            try {
+                session->Begin();
+                rows(*session, QStringLiteral("INSERT INTO tst.unico VALUES (2)"));
+                session->Commit();
+                s.told = Save::Saved;
+            } catch (const db::EDatabaseError &e) {
+                s.message = e.Message();
+                session->Rollback();
+            }
+            return s;
+        }();
+        EXPECT_EQ(again.told, Save::Saved) << again.message.toStdString();
+    }
 }
 
 // After a restart, the next statement of a session finds a new server
@@ -302,3 +525,64 @@ TEST_F(ServerFailure, AStatementTheServerDoesNotAnswerFailsAtTheTimeOutAndTheCon
 }
 
 } // namespace
+
+namespace {
+
+// A port of this machine nobody listens on, for a server of a test's own.
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+                    && ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &size) == 0;
+    ::close(s);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+} // namespace
+
+// A server that takes sessions over TLS only, its certificate made for
+// "localhost": a session refused for its TLS is told why in the clerk's
+// words, apart from a server that is not there or a user it does not know.
+TEST(ServerTls, ARefusedTlsSessionIsToldWhy)
+{
+    if (hostdb::TestServer().isEmpty())
+        GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    testsupport::PrivateServer server(testsupport::PrivateServer::Tls{port});
+    ASSERT_TRUE(server.Up());
+    const QString folder = server.Folder();
+    const struct {
+        const char *what;
+        QString location;
+        const char *told;   // empty: let in
+    } cases[] = {
+        {"verified", QStringLiteral("host=localhost sslmode=verify-full sslrootcert=%1/ca.crt"), ""},
+        {"a certificate of another authority", QStringLiteral("host=localhost sslmode=verify-full sslrootcert=%1/other-ca.crt"),
+         "o certificado do servidor não é de uma autoridade confiável"},
+        {"another name than the certificate's", QStringLiteral("host=127.0.0.1 sslmode=verify-full sslrootcert=%1/ca.crt"),
+         "o certificado do servidor não é para o nome \"127.0.0.1\""},
+        {"without TLS", QStringLiteral("host=localhost sslmode=disable"), "o servidor só aceita conexões criptografadas (TLS)"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString location =
+            k.location.arg(folder) + QStringLiteral(" port=%1 user=postgres dbname=postgres").arg(port);
+        QString message;
+        try {
+            Connection::Open(location, QStringLiteral("TOLVA"));
+        } catch (const db::EDatabaseError &e) {
+            message = e.Message();
+        }
+        if (!*k.told) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(message.startsWith(QLatin1String("ORA-12154"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(k.told))) << message.toStdString();
+    }
+}

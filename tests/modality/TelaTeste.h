@@ -46,16 +46,13 @@ inline QString ComboDoBanco(double banco, const QString &leiaute)
     return {};
 }
 
-// The trailing tab some captions carry is not part of what the clerk reads.
-inline QString Lido(const QString &item) { return item.endsWith(u'\t') ? item.chopped(1).trimmed() : item; }
-
 // The item whose caption reads `legenda` (blanks around it aside) picked
 // from the list with the mouse; false when the list has no such item or the
 // pick did not take.
 inline bool EscolheLegenda(QComboBox *c, const QString &legenda)
 {
     for (int i = 0; i < c->count(); ++i)
-        if (const QString item = c->itemText(i); Lido(item).trimmed() == legenda.trimmed())
+        if (const QString item = c->itemText(i); item.trimmed() == legenda.trimmed())
             return testsupport::Escolhe(c, item) && c->currentIndex() == i;
     return false;
 }

@@ -301,8 +301,8 @@ TEST_F(ModalidadeTest, EscolhasNosCombosDasAbasAntigas)
          {{"MODALIDADE_PAGAMENTO", "31"}, {"CODIGO_BANCO_FORNECEDOR", QVariant()}}},
         {399, "DBComboBox2", "Liquidação de Títulos em Carteira de Cobrança no HSBC", {{"CODIGO_BANCO_FORNECEDOR", QVariant()}},
          {{"MODALIDADE_PAGAMENTO", "30"}, {"CODIGO_BANCO_FORNECEDOR", 399}}},
-        {237, "DBCBFormaLancamentoBradesco", "Tributo - IPVA\t", {}, {{"MODALIDADE_PAGAMENTO", "25"}}},
-        {237, "DBCBFormaLancamentoBradesco", "Cadastro de favorecidos \t", {}, {{"MODALIDADE_PAGAMENTO", "99"}}},
+        {237, "DBCBFormaLancamentoBradesco", "Tributo - IPVA", {}, {{"MODALIDADE_PAGAMENTO", "25"}}},
+        {237, "DBCBFormaLancamentoBradesco", "Cadastro de favorecidos", {}, {{"MODALIDADE_PAGAMENTO", "99"}}},
         {33, "dbFormaLancamentoSantander", "Crédito em Conta Corrente", {{"CODIGO_BANCO_FORNECEDOR", 33}},
          {{"MODALIDADE_PAGAMENTO", "01"}, {"CODIGO_BANCO_FORNECEDOR", 33}, {"CODIGO_COMPENSACAO", "000"}}},
     };

@@ -1,6 +1,7 @@
 // Every payment type of every bank tab picked from its combo as a clerk
 // picks it, saved from the title detail, and read back from the database:
-// the stored code is the one of the caption picked.
+// the stored code is the one of the caption picked, and the stored caption
+// is the item as it reads, nothing hidden after it.
 #include "ModalidadeFixture.h"
 #include "CodigosTeste.h"
 #include "TelaTeste.h"
@@ -152,7 +153,6 @@ TEST_F(ModalidadeTest, CadaItemDeCadaComboGravaOCodigoDaSuaLegenda)
         for (const Tipo &t : tipos) {
             const QString legenda = QString::fromUtf8(t.legenda);
             SCOPED_TRACE(legenda.toStdString());
-            QString guardada;
             if (titulo.State() == db::dsBrowse)
                 titulo.Edit();
             script->OnModal([&](ui::TForm &) {
@@ -163,11 +163,10 @@ TEST_F(ModalidadeTest, CadaItemDeCadaComboGravaOCodigoDaSuaLegenda)
                 itens = c->Items();
                 QString item;
                 for (const QString &i : itens)
-                    if (Lido(i) == legenda)
+                    if (i == legenda)
                         item = i;
                 ASSERT_FALSE(item.isEmpty()) << itens.join(" | ").toStdString();
                 ASSERT_TRUE(testsupport::Escolhe(c, item));
-                guardada = item;
                 if (auto f = completa.find({int(cb.banco), QString::fromLatin1(t.codigo)}); f != completa.end())
                     f->second();
                 testsupport::Clica(form->B_Grava);
@@ -176,7 +175,7 @@ TEST_F(ModalidadeTest, CadaItemDeCadaComboGravaOCodigoDaSuaLegenda)
             const QString lido = Valor(QStringLiteral("SELECT MODALIDADE_PAGAMENTO || '|' || DESCRICAO_MODALIDADE"
                                                       " FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8"))
                                      .toString();
-            EXPECT_EQ(lido.toStdString(), (QString::fromLatin1(t.codigo) + u'|' + guardada).toStdString())
+            EXPECT_EQ(lido.toStdString(), (QString::fromLatin1(t.codigo) + u'|' + legenda).toStdString())
                 << script->Texts().join(" | ").toStdString();
             script->Take();
             Executa(QStringLiteral("DELETE FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
@@ -189,8 +188,8 @@ TEST_F(ModalidadeTest, CadaItemDeCadaComboGravaOCodigoDaSuaLegenda)
         for (const Tipo &p : cb.tipos)
             ordem << QString::fromUtf8(p.legenda);
         for (const QString &i : itens)
-            if (!Lido(i).trimmed().isEmpty())
-                vistos << Lido(i);
+            if (!i.trimmed().isEmpty())
+                vistos << i;
         EXPECT_EQ(vistos.join(u'|').toStdString(), ordem.join(u'|').toStdString());
     }
 }

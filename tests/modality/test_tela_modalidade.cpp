@@ -123,7 +123,7 @@ TEST_F(ModalidadeTest, EmCadaAbaOFormularioCabeNaTelaEMostraCadaOpcaoInteira)
             ASSERT_NE(rolagem, nullptr);
             QWidget *cliente = form->C(QStringLiteral("PanelCliente"));
             for (const QString &item : combo->Items()) {
-                if (Lido(item).trimmed().isEmpty() || !combo->isVisible())
+                if (item.trimmed().isEmpty() || !combo->isVisible())
                     continue;
                 SCOPED_TRACE(item.toStdString());
                 ASSERT_TRUE(testsupport::Escolhe(combo, item));

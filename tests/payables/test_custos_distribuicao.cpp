@@ -26,6 +26,12 @@ qint64 Centavos(double v) { return std::llround(v * 100.0); }
 
 class CustosTest : public TitulosTest {
 protected:
+    void SetUp() override
+    {
+        TitulosTest::SetUp();
+        // Title 8 starts undistributed: each case builds the lines it needs.
+        Executa(QStringLiteral("DELETE FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+    }
     // The title detail on `chave` with its cost tab, lines and totals open.
     TTituloPagarDistribuicao &Distribuicao(double chave)
     {

@@ -11,6 +11,9 @@
 #include "platform/ui/Render.h"
 #include "platform/rtl/Exceptions.h"
 #include "support/FalhaInjetada.h"
+#include "support/Teclado.h"
+
+#include <QTest>
 
 #include <optional>
 
@@ -61,9 +64,6 @@ protected:
     void SetUp() override
     {
         TitulosTest::SetUp();
-        // Title 8 fully allocated to costs, so that closing its detail is never refused.
-        Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (6, 8, 10, 3101, 7500)"));
         titulopagar::RegistraModalidade([this](QWidget *detalhe) {
             forma = ui::TForm::Create<TModalidadeTeste>(detalhe);
             return std::unique_ptr<titulopagar::ITituloPagarModalidade>(forma);
@@ -233,6 +233,38 @@ TEST_F(InstrucoesTest, CadaTipoDeInstrucaoEntraMudaESai)
         EXPECT_TRUE(script->Texts().contains(QStringLiteral("Deseja excluir registro?")));
         script->Take();
     }
+}
+
+// Modifica and Exclui act on an instruction: disabled while the title has
+// none (the grid's double click and Enter open nothing), enabled once the
+// clerk has saved one, disabled again once it is deleted.
+TEST_F(InstrucoesTest, ModificaEExcluiSoComInstrucoes)
+{
+    ASSERT_EQ(Contagem(), 0);
+    NoDetalhe(8, [&] {
+        TF_Titulo_Pagar_Detalhe &d = Detalhe();
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        auto estados = [&] {
+            return QStringLiteral("%1%2%3").arg(d.SpeedButton1->Enabled()).arg(d.SpeedButton2->Enabled()).arg(d.SpeedButton3->Enabled());
+        };
+        EXPECT_EQ(estados(), "100");
+        const qsizetype vistos = script->Shown().size();
+        QTest::mouseDClick(d.DBGrid3->viewport(), Qt::LeftButton, {}, d.DBGrid3->viewport()->rect().center());
+        d.SetActiveControl(d.DBGrid3);
+        QTest::keyClick(d.DBGrid3, Qt::Key_Return);
+        EXPECT_EQ(script->Shown().size(), vistos) << script->Texts().join(" | ").toStdString();
+        // On a title in browse the first click only puts it into edit.
+        if (d.MainTable->State() == db::dsBrowse)
+            testsupport::Clica(d.SpeedButton1);
+        Usuario([](db::TQuery &q) { Campos(q, kCredito); });
+        testsupport::Clica(d.SpeedButton1);
+        ASSERT_EQ(Contagem(), 1) << script->Texts().join(" | ").toStdString();
+        EXPECT_EQ(estados(), "111");
+        script->Answer(ui::mrYes);
+        testsupport::Clica(d.SpeedButton3);
+        EXPECT_EQ(Contagem(), 0);
+        EXPECT_EQ(estados(), "100");
+    });
 }
 
 // Every refusal of the save shows its message and writes nothing.
@@ -473,6 +505,10 @@ TEST_F(InstrucoesTest, ModoDevolucaoNasInstrucoesENoTitulo)
 
 TEST_F(InstrucoesTest, SemFormaOsTresBotoesAvisam)
 {
+    // One row, so that Modifica and Exclui are enabled.
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR,"
+                           " VALOR, CODIGO_BANCO_MODALIDADE, MODALIDADE_PAGAMENTO, DESCRICAO_MODALIDADE)"
+                           " VALUES (9001, 8, 10, 1, '01', 'Crédito em Conta Corrente')"));
     titulopagar::RegistraModalidade(nullptr);
     NoDetalhe(8, [this] {
         Detalhe().MainTable->Edit();

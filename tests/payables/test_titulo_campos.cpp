@@ -23,9 +23,6 @@ protected:
         if (!F_PesquisaGlobal5)
             ui::Application()->CreateForm(F_PesquisaGlobal5);
         ui::Application()->OnException = [this](QObject *, const std::exception &e) { erros << QString::fromUtf8(e.what()); };
-        // Title 8 fully allocated: the close that ends each show has nothing to refuse.
-        Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (60, 8, 10, 3101, 7500)"));
     }
     void TearDown() override
     {

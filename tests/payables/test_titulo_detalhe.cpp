@@ -65,10 +65,6 @@ TEST_F(TitulosTest, GravarSalvaOTituloEFechaANovaPerguntaNaoDescarta)
 
 TEST_F(TitulosTest, GravarSemDireitoOuSemNumeroRecusa)
 {
-    // Title 8's species must be fully allocated: with its whole value on a
-    // cost line the close that ends each show has nothing to refuse.
-    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                           "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (6, 8, 10, 3101, 7500)"));
     Abre(8);
     Detalhe().AtivaOuDesativa = true;
     hostdb::SetSessionRights(*conn, 0, 1, 0);
@@ -317,8 +313,6 @@ TEST_F(TitulosTest, PrazoMinimoRecusaOFechamentoSoComAlteracaoEmCache)
     Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET DATA_VENCIMENTO = DATA_EMISSAO + 3 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
     // The allocation, checked first at the close, is complete, and its
     // commitment has no minimum of its own: the company's 5 days decide.
-    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                           "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (6, 8, 10, 3101, 7500)"));
     Abre(8);
     Detalhe().AtivaOuDesativa = true;
     // Without the update right no save prompt runs: the change stays cached and the close is refused.

@@ -22,9 +22,6 @@ protected:
     void SetUp() override
     {
         TitulosTest::SetUp();
-        // Title 8 fully allocated: the close that ends each show has nothing to refuse.
-        Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (60, 8, 10, 3101, 7500)"));
     }
     // Shows title 8 and runs `acao` on the shown detail; closes it afterwards,
     // dropping what was not saved.
@@ -86,6 +83,7 @@ TEST_F(DigitacaoTest, DataImpossivelOuIncompletaERecusadaAoSair)
         {"29022027", "'29/02/2027' não é uma data válida: fevereiro de 2027 tem 28 dias."},
         {"15132026", "'15/13/2026' não é uma data válida: não existe o mês 13."},
         {"00052026", "'00/05/2026' não é uma data válida: não existe o dia 0."},
+        {"01010000", "'01/01/0000' não é uma data válida: o ano deve estar entre 1 e 9999."},
         {"1205202", "'12/05/202 ' não é uma data completa: informe dia, mês e ano (DD/MM/AAAA)."},
         {"1205", "'12/05/    ' não é uma data completa: informe dia, mês e ano (DD/MM/AAAA)."},
     };
@@ -163,7 +161,7 @@ TEST_F(DigitacaoTest, ValorDigitadoComoATelaMostra)
         const QVariant antes = Coluna(c.coluna);
         // The allocation follows the value, so the close has nothing to refuse.
         if (!*c.mensagem && QLatin1String(c.coluna) == QLatin1String("VALOR"))
-            Executa(QStringLiteral("UPDATE TOLVA_FIN.CUSTO_TITULO_PAGAR SET VALOR = :V WHERE ID_CUSTO_TITULO_PAGAR = 60"),
+            Executa(QStringLiteral("UPDATE TOLVA_FIN.CUSTO_TITULO_PAGAR SET VALOR = :V WHERE SEQUENCIAL_TITULO_PAGAR = 8"),
                     {{QStringLiteral("V"), c.gravado}});
         NoTitulo([&](TF_Titulo_Pagar_Detalhe &d) {
             ui::TDBEdit *edit = d.*(c.edit);

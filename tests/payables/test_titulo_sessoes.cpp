@@ -17,7 +17,7 @@ using namespace titulostest;
 
 namespace {
 
-const QString kBusy = QStringLiteral("ORA-00054: resource busy");
+const QString kBusy = QStringLiteral("ORA-00054: O registro está em uso por outra sessão");
 const QString kAlterado = QStringLiteral("O registro foi alterado por outro usuário. Feche e abra o registro novamente.");
 
 // Another clerk's session in a process of its own; the test keeps step with

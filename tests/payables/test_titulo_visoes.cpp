@@ -41,9 +41,6 @@ protected:
     void SetUp() override
     {
         TitulosTest::SetUp();
-        // Title 8 fully allocated: the close that ends each show has nothing to refuse.
-        Executa(QStringLiteral("INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
-                               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (60, 8, 10, 3101, 7500)"));
     }
     // Shown by its own state, whichever tab is active.
     bool Visivel(QWidget *w) { return !w->isHidden(); }

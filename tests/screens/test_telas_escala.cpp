@@ -1,7 +1,8 @@
 // Every screen of the module as a clerk meets it on a 1366x768 laptop screen
 // shown at 1.5 times its size (a 911x512 room): each opens whole or scrolls
 // below its tool bar, no enabled control lies out of reach on any of its
-// tabs, and its first control has the focus once it is shown.
+// tabs, its whole frame lies on the screen, and its first control has the
+// focus once it is shown.
 #include "ContratosFixture.h"
 #include "TitulosFixture.h"
 #include "modality/U_Titulo_Pagar_Detalhe_Modalidade.h"
@@ -29,11 +30,19 @@ const bool escala = [] {
     return true;
 }();
 
-// The screen as the clerk sees it, the window on it.
+// The screen as the clerk sees it: on a window system the screen itself,
+// with the window manager's frame; offscreen the window drawn on it, its
+// frame in dark grey.
 void Desenha(ui::TForm *form, const QString &nome)
 {
     const QString pasta = testsupport::TestDir() + QStringLiteral("escala/");
     QDir().mkpath(pasta);
+    const QString arquivo = pasta + nome + QStringLiteral(".png");
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QApplication::processEvents();
+        EXPECT_TRUE(form->screen()->grabWindow(0).save(arquivo));
+        return;
+    }
     const QRect tela = form->screen()->geometry();
     const qreal dpr = form->screen()->devicePixelRatio();
     QImage imagem((QSizeF(tela.size()) * dpr).toSize(), QImage::Format_RGB32);
@@ -43,7 +52,7 @@ void Desenha(ui::TForm *form, const QString &nome)
     p.fillRect(form->frameGeometry().translated(-tela.topLeft()), QColor(0x20, 0x20, 0x20));
     p.drawPixmap(form->geometry().topLeft() - tela.topLeft(), form->grab());
     p.end();
-    EXPECT_TRUE(imagem.save(pasta + nome + QStringLiteral(".png")));
+    EXPECT_TRUE(imagem.save(arquivo));
 }
 
 QList<ui::TPageControl *> Abas(ui::TForm *form)
@@ -90,7 +99,7 @@ TEST_F(ContratosEscala, OBrowseEODetalheDoContrato)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(911, 512));
     ASSERT_NE(AbreBrowse(), nullptr);
-    EXPECT_EQ(Nome(QApplication::focusWidget()).toStdString(), "DBLookupComboBox1");
+    EXPECT_EQ(Nome(QApplication::focusWidget()).toStdString(), "grdContratoCambioDBTV_Site");
     VerificaTela(browse, QStringLiteral("contratos"));
     VaiPara(3);
     bool viu = false;
@@ -113,11 +122,13 @@ TEST_F(TitulosEscala, ODetalheDoTituloEAsTelasQueEleAbre)
         vistas << f.objectName();
         EXPECT_EQ(Nome(QApplication::focusWidget()).toStdString(), "RG_Origem");
         VerificaTela(&f, QStringLiteral("titulo"));
-        // A cost line added from its tab, then an instruction from the payment tab.
+        // A cost line added from its tab, then an instruction from the payment
+        // tab. On a title in browse the first click only puts it into edit.
         detalhe->PageControl1->SetActivePage(detalhe->TabSheet2);
         detalhe->b_adiciona->Click();
+        if (vistas.size() < 2)
+            detalhe->b_adiciona->Click();
         detalhe->PageControl1->SetActivePage(detalhe->TabSheet4);
-        // On a title in browse the first click only puts it into edit.
         detalhe->SpeedButton1->Click();
         if (vistas.size() < 3)
             detalhe->SpeedButton1->Click();

@@ -20,7 +20,17 @@ public:
     {
         m_up = Run(QStringLiteral("start"), {QStringLiteral("durable")});
     }
+    // One that also listens on localhost at `port`, over TLS only.
+    struct Tls {
+        int port;
+    };
+    explicit PrivateServer(Tls tls)
+        : m_folder(QStringLiteral("/tmp/module-pg-own-%1-%2").arg(QCoreApplication::applicationPid()).arg(++s_count))
+    {
+        m_up = Run(QStringLiteral("start"), {QStringLiteral("tls"), QString::number(tls.port)});
+    }
     ~PrivateServer() { Run(QStringLiteral("stop")); }
+    const QString &Folder() const { return m_folder; }
     PrivateServer(const PrivateServer &) = delete;
     PrivateServer &operator=(const PrivateServer &) = delete;
 

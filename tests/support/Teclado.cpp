@@ -9,13 +9,18 @@
 
 namespace testsupport {
 
-void Tecla(QWidget *w, Qt::Key key, const QString &text)
+namespace {
+void Envia(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modificadores, const QString &text)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, modificadores, text);
     QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modificadores, text);
     QCoreApplication::sendEvent(w, &release);
 }
+} // namespace
+
+void Tecla(QWidget *w, Qt::Key key, const QString &text) { Envia(w, key, Qt::NoModifier, text); }
+void Tecla(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modificadores) { Envia(w, key, modificadores, QString()); }
 
 void Digita(QWidget *w, const QString &texto)
 {

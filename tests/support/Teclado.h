@@ -9,6 +9,8 @@ class QWidget;
 namespace testsupport {
 
 void Tecla(QWidget *w, Qt::Key key, const QString &text = QString());
+// With Alt, Ctrl or Shift held.
+void Tecla(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modificadores);
 // Each character pressed and released in turn.
 void Digita(QWidget *w, const QString &texto);
 // A left click at the middle of the widget.

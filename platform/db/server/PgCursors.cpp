@@ -7,66 +7,71 @@
 #include "platform/db/server/PgStatement.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace db::pg {
 
 QByteArray PgConnection::OpenCursor(PgStatement *reader)
 {
-    const QByteArray name = "tolva_cursor_" + m_prepared.Mark() + QByteArray::number(++m_nextCursor);
-    m_cursors.insert(name, {reader, m_begun && TransactionOpen()});
+    const QByteArray name = "tolva_cursor_" + m_prepared.Mark() + QByteArray::number(++m_read.nextCursor);
+    m_read.cursors.insert(name, {reader, m_transaction.begun && TransactionOpen()});
     return name;
 }
 
 void PgConnection::CloseCursor(const QByteArray &name)
 {
-    auto it = m_cursors.find(name);
-    if (it != m_cursors.end())
+    auto it = m_read.cursors.find(name);
+    if (it != m_read.cursors.end())
         it->reader = nullptr;
     // The reading session's transaction ends with its last cursor.
-    if (m_owner && m_readOpen && !HasLiveCursor())
+    if (Reading() && m_read.open && !HasLiveCursor())
         PostReadEnd();
 }
 
 PgConnection &PgConnection::CursorSession(const QByteArray &sql)
 {
-    if (m_owner || (m_begun && TransactionOpen()) || m_readHere.contains(sql))
+    ReadingSessionPlace &place = m_readingSession;
+    if (Reading() || (m_transaction.begun && TransactionOpen()) || place.readHere.contains(sql))
         return *this;
-    if (!m_readSession && !m_readSessionRefused) {
-        std::unique_ptr<PgConnection> r(new PgConnection);
-        r->m_owner = this;
+    if (!place.session && !place.refused) {
+        std::unique_ptr<PgConnection> r(new PgReadingSession(*this));
         r->m_location = m_location;
         r->m_userName = m_userName;
         r->m_userId = m_userId;
         r->m_answerTimeout = m_answerTimeout;
-        r->m_keywords = m_keywords;
-        r->m_values = m_values;
+        r->m_setup.keywords = m_setup.keywords;
+        r->m_setup.values = m_setup.values;
         // So that a DBA tells the two sessions of a clerk apart.
-        for (size_t i = 0; i < r->m_keywords.size(); ++i)
-            if (r->m_keywords[i] == "fallback_application_name")
-                r->m_values[i] += " (leitura)";
+        for (size_t i = 0; i < r->m_setup.keywords.size(); ++i)
+            if (r->m_setup.keywords[i] == "fallback_application_name")
+                r->m_setup.values[i] += " (leitura)";
         try {
             if (r->Reach()) {
                 r->AfterConnect();
-                m_readSession = std::move(r);
+                place.session = std::move(r);
             }
         } catch (const EDatabaseError &) {
         }
         // A server out of connections still serves the clerk, on one.
-        m_readSessionRefused = !m_readSession;
+        place.refused = !place.session;
     }
-    return m_readSession ? *m_readSession : *this;
+    return place.session ? *place.session : *this;
+}
+
+void PgReadingSession::SessionMade()
+{
+    // A new server session knows none of the routines of the last.
+    m_openings.clear();
+    m_openingsToMake.clear();
+    m_openingsRefused = false;
 }
 
 void PgConnection::BeforeSchemaChange(const QByteArray &sql)
 {
-    PgConnection *r = m_readSession.get();
-    if (!r || !r->m_readOpen || !r->Alive())
+    PgConnection *r = m_readingSession.session.get();
+    if (!r || !r->m_read.open || !r->Alive())
         return;
-    static const QRegularExpression ddl(QStringLiteral("(^|;)\\s*(CREATE|ALTER|DROP|TRUNCATE|LOCK|COMMENT|REINDEX|CLUSTER|VACUUM)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    if (!ddl.match(QString::fromUtf8(sql)).hasMatch())
+    if (!ChangesSchema(QString::fromUtf8(sql)))
         return;
     // A change of the schema waits for every lock on the tables it touches,
     // the reading session's share locks too, which would be this session
@@ -74,11 +79,11 @@ void PgConnection::BeforeSchemaChange(const QByteArray &sql)
     // and the reading session's transaction ends.
     r->FinishReading();
     r->InterruptCursors(false);
-    for (auto it = r->m_cursors.begin(); it != r->m_cursors.end(); it = r->m_cursors.erase(it))
+    for (auto it = r->m_read.cursors.begin(); it != r->m_read.cursors.end(); it = r->m_read.cursors.erase(it))
         if (it->reader)
             it->reader->CursorLost();
-    r->m_readOpen = false;
-    r->m_readCursor.clear();
+    r->m_read.open = false;
+    r->m_read.cursor.clear();
     if (r->Alive() && PQtransactionStatus(r->m_conn) != PQTRANS_IDLE) {
         ++g_roundTrips;
         PQclear(r->Exec("COMMIT"));
@@ -91,7 +96,7 @@ std::shared_ptr<const Prepared> PgConnection::DescribeForCursor(const QString &s
     // A statement the server refuses would undo the reading session's
     // transaction, and the cursors still open in it: this session
     // describes it then.
-    if (&on != this && on.m_readOpen && on.HasLiveCursor() && !on.m_prepared.Find(sql))
+    if (&on != this && on.m_read.open && on.HasLiveCursor() && !on.m_prepared.Find(sql))
         return PrepareOnServer(sql);
     return on.PrepareOnServer(sql);
 }
@@ -100,7 +105,7 @@ bool PgConnection::FetchAhead(PgStatement *reader, const QByteArray &cursor, con
 {
     if (!InRead(cursor) || m_reading || !Alive())
         return false;
-    if (m_streaming != reader) {
+    if (m_read.streaming != reader) {
         // Another cursor's batches asked ahead are taken by their reader
         // first; should they have failed, the transaction went with them.
         FinishReading();
@@ -110,14 +115,14 @@ bool PgConnection::FetchAhead(PgStatement *reader, const QByteArray &cursor, con
             Fail(nullptr);
         m_timedOut = false;
         ++g_roundTrips;
-        m_streaming = reader;
+        m_read.streaming = reader;
     }
     // Each with a sync of its own: a batch that fails leaves those before
     // it whole, and the ones after it fail as the transaction is undone.
     for (const QByteArray &fetch : fetches) {
         if (!PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) || !PQpipelineSync(m_conn))
             Fail(nullptr);
-        ++m_fetchesAhead;
+        ++m_read.fetchesAhead;
     }
     return true;
 }
@@ -131,9 +136,9 @@ PGresult *PgConnection::FetchedAhead()
             PQclear(more);
         PQclear(Receive());
     }
-    if (--m_fetchesAhead <= 0 || !Alive()) {
-        m_fetchesAhead = 0;
-        m_streaming = nullptr;
+    if (--m_read.fetchesAhead <= 0 || !Alive()) {
+        m_read.fetchesAhead = 0;
+        m_read.streaming = nullptr;
         if (Alive())
             PQexitPipelineMode(m_conn);
     }
@@ -146,41 +151,41 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     FinishReading();
     Ready();
     // A session made again knows no cursor of the lost one.
-    if (!p && !m_cursors.contains(cursor))
+    if (!p && !m_read.cursors.contains(cursor))
         throw EDatabaseError(lostText(nullptr));
     // A batch of the read transaction's own cursor goes on in it, under the
     // settings its query started with; anything else ends it first, but on
     // the reading session, where it lives while any of its cursors does.
     const bool keep = !p && InRead(cursor);
-    const bool beside = m_owner && m_readOpen && HasLiveCursor(cursor);
+    const bool beside = Reading() && m_read.open && HasLiveCursor(cursor);
     if (!keep)
         SyncSession();
-    m_cursorFailureState.clear();
-    m_openingRefused = false;
+    m_read.failureState.clear();
+    m_read.openingRefused = false;
     const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
     if (g_statementHook && p)
         g_statementHook(p->sql, hookValues(v));
     // Beside the reading session's other cursors, a declaration runs under
     // a savepoint, as one in the caller's transaction does: its failure
     // undoes only itself.
-    const bool inside = (m_begun && TransactionOpen()) || (beside && p);
+    const bool inside = (m_transaction.begun && TransactionOpen()) || (beside && p);
     const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands(p ? cursor : QByteArray());
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
     QByteArrayList making;
     const QByteArray opener = p ? Opener(cursor, *p, reading, making) : QByteArray();
-    QList<QByteArray> sent = m_deferred;
+    QList<QByteArray> sent = m_transaction.deferred;
     DropDeferred();
     if (inside)
-        sent << "SAVEPOINT oracle_statement";
-    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        sent << kStatementSavepoint;
+    for (auto it = m_read.cursors.begin(); it != m_read.cursors.end();) {
         if (it->reader) {
             ++it;
             continue;
         }
         sent << "CLOSE " + it.key();
-        it = m_cursors.erase(it);
+        it = m_read.cursors.erase(it);
     }
     // The routines live as long as the session: their commit need not wait
     // for the disk.
@@ -189,14 +194,14 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         sent << "BEGIN" << "SET LOCAL synchronous_commit TO off" << making << "COMMIT";
     const int makingEnd = int(sent.size());
     if (reading)
-        sent << (m_owner ? QByteArrayLiteral("BEGIN TRANSACTION READ ONLY") : QByteArrayLiteral("BEGIN"));
+        sent << (Reading() ? QByteArrayLiteral("BEGIN TRANSACTION READ ONLY") : QByteArrayLiteral("BEGIN"));
     const int first = int(sent.size());
     if (p)
         sent << opener;
     sent << commands;
     const int last = int(sent.size()) - 1;
     if (inside)
-        sent << "RELEASE SAVEPOINT oracle_statement";
+        sent << kStatementRelease;
     ++g_roundTrips;
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
@@ -224,19 +229,21 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
         if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE)) {
-            m_cursorFailureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             error = ErrorOf(r, p ? p->sql : QByteArray());
             if (command >= makingFirst && command < makingEnd) {
                 // Whatever the reason (no right to make a session's own
                 // objects), the session declares its cursors as before.
-                m_openingRefused = true;
-                m_openingsRefused = true;
+                m_read.openingRefused = true;
+                OpeningsRefused();
             }
         }
-        if (command == last && status == PGRES_TUPLES_OK)
+        if (command == last && status == PGRES_TUPLES_OK) {
             rows.Reset(r);
-        else
+        } else {
+            TookTransactionId(r);
             PQclear(r);
+        }
     };
     if (pipelined) {
         PipelineResults(take);
@@ -248,16 +255,14 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (error.isEmpty() && !Alive())
         error = ErrorOf(nullptr);
     if (reading && Alive()) {
-        m_readOpen = true;
-        m_readCursor = cursor;
-        ++m_readGeneration;
+        m_read.open = true;
+        m_read.cursor = cursor;
+        ++m_read.generation;
     }
     if (!error.isEmpty()) {
-        if (inside && Alive()) {
-            ++g_roundTrips;
-            PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-        }
-        else if ((reading || keep) && Alive())
+        if (inside)
+            FailStatement(error);
+        if ((reading || keep) && Alive())
             AbortRead();
         throw EDatabaseError(error);
     }
@@ -300,11 +305,15 @@ constexpr qsizetype kShortestOpened = 1000;
 
 } // namespace
 
-QByteArray PgConnection::Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make)
+QByteArray PgConnection::Opener(const QByteArray &cursor, const Prepared &p, bool, QByteArrayList &)
 {
-    const QByteArray declaration =
-        "DECLARE " + cursor + " NO SCROLL CURSOR " + (HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql;
-    if (!m_owner || m_openingsRefused || p.sql.size() < kShortestOpened)
+    return "DECLARE " + cursor + " NO SCROLL CURSOR " + (HoldsCursors() ? "WITH HOLD " : "") + "FOR " + p.sql;
+}
+
+QByteArray PgReadingSession::Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make)
+{
+    const QByteArray declaration = PgConnection::Opener(cursor, p, beginning, make);
+    if (m_openingsRefused || p.sql.size() < kShortestOpened)
         return declaration;
     QByteArray key = p.sql;
     for (Oid type : p.paramTypes)
@@ -356,7 +365,7 @@ QByteArray PgConnection::Opener(const QByteArray &cursor, const Prepared &p, boo
 void PgConnection::InterruptCursors(bool transactionOnly)
 {
     QList<PgStatement *> readers;
-    for (const Cursor &c : std::as_const(m_cursors))
+    for (const Cursor &c : std::as_const(m_read.cursors))
         if (c.reader && (c.inTransaction || !transactionOnly))
             readers << c.reader;
     for (PgStatement *reader : readers) {
@@ -373,20 +382,20 @@ void PgConnection::InterruptCursors(bool transactionOnly)
 
 void PgConnection::CursorsLost(bool transactionOnly, const QString &why)
 {
-    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+    for (auto it = m_read.cursors.begin(); it != m_read.cursors.end();) {
         if (transactionOnly && !it->inTransaction) {
             ++it;
             continue;
         }
         if (it->reader)
             it->reader->CursorLost(why);
-        it = m_cursors.erase(it);
+        it = m_read.cursors.erase(it);
     }
     if (!transactionOnly) {
-        m_readOpen = false;
-        m_readCursor.clear();
-        m_streaming = nullptr;
-        m_fetchesAhead = 0;
+        m_read.open = false;
+        m_read.cursor.clear();
+        m_read.streaming = nullptr;
+        m_read.fetchesAhead = 0;
     }
 }
 
@@ -394,20 +403,20 @@ QByteArrayList PgConnection::ReadEndCommands(const QByteArray &declared)
 {
     // The reading session's transaction goes on while a cursor of it does
     // (the one about to be declared is not of it yet).
-    if (!m_readOpen || (m_owner && HasLiveCursor(declared)))
+    if (!m_read.open || (Reading() && HasLiveCursor(declared)))
         return {};
-    m_readOpen = false;
+    m_read.open = false;
     QByteArrayList commands;
-    if (m_owner) {
+    if (Reading()) {
         // Only given up cursors are left (see EndRead), and none is held.
-        for (auto it = m_cursors.begin(); it != m_cursors.end();)
-            it = it->reader ? std::next(it) : m_cursors.erase(it);
+        for (auto it = m_read.cursors.begin(); it != m_read.cursors.end();)
+            it = it->reader ? std::next(it) : m_read.cursors.erase(it);
         return {"COMMIT"};
     }
-    auto it = m_cursors.find(m_readCursor);
-    if (it != m_cursors.end() && !it->reader) {
-        commands << "CLOSE " + m_readCursor;
-        m_cursors.erase(it);
+    auto it = m_read.cursors.find(m_read.cursor);
+    if (it != m_read.cursors.end() && !it->reader) {
+        commands << "CLOSE " + m_read.cursor;
+        m_read.cursors.erase(it);
     }
     commands << "COMMIT";
     return commands;
@@ -415,19 +424,19 @@ QByteArrayList PgConnection::ReadEndCommands(const QByteArray &declared)
 
 void PgConnection::ReadEnded(const QString &error)
 {
-    const QByteArray cursor = std::exchange(m_readCursor, QByteArray());
+    const QByteArray cursor = std::exchange(m_read.cursor, QByteArray());
     if (error.isEmpty())
         return;
     // The rest of the rows could not be stored (the query failed further
     // on): the transaction is undone, and whatever the session's routines
     // set in it, and the cursor is gone; its reader says why.
-    m_sentSession.clear();
-    auto it = m_cursors.find(cursor);
-    if (it == m_cursors.end())
+    m_setup.sent.clear();
+    auto it = m_read.cursors.find(cursor);
+    if (it == m_read.cursors.end())
         return;
     if (it->reader)
         it->reader->CursorLost(error);
-    m_cursors.erase(it);
+    m_read.cursors.erase(it);
 }
 
 void PgConnection::ReadEndAnswers(int commands)
@@ -450,23 +459,23 @@ void PgConnection::EndRead()
     // Nothing to end (an end posted twice, by the opening and by the last
     // close, finds the first one sent): whatever is still on its way is
     // read with the next command, not waited for here.
-    if (m_reading || !m_readOpen)
+    if (m_reading || !m_read.open)
         return;
     FinishReading();
     // Not while another statement's answers are still arriving, nor on the
     // reading session while a cursor of its transaction has rows to give.
-    if (!m_readOpen || (m_owner && HasLiveCursor()) || !m_statementDone || !Alive() || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+    if (!m_read.open || (Reading() && HasLiveCursor()) || !m_sent.done || !Alive() || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
         return;
     if (!PQenterPipelineMode(m_conn))
         return;
-    m_readEndInFlight = QueueReadEnd();
-    if (m_readEndInFlight == 0)
+    m_read.endInFlight = QueueReadEnd();
+    if (m_read.endInFlight == 0)
         PQexitPipelineMode(m_conn);
 }
 
 void PgConnection::SettleReadEnd()
 {
-    const int ended = std::exchange(m_readEndInFlight, 0);
+    const int ended = std::exchange(m_read.endInFlight, 0);
     if (ended == 0)
         return;
     // A wait only when the next command follows the end at once.
@@ -478,15 +487,15 @@ void PgConnection::SettleReadEnd()
 
 void PgConnection::AbortRead()
 {
-    m_readOpen = false;
-    m_readCursor.clear();
-    m_sentSession.clear();
+    m_read.open = false;
+    m_read.cursor.clear();
+    m_setup.sent.clear();
     if (Alive() && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
         ++g_roundTrips;
         PQclear(Exec("ROLLBACK"));
     }
     // The reading session's other cursors went with its transaction.
-    if (m_owner)
+    if (Reading())
         CursorsLost(false);
 }
 
@@ -494,13 +503,13 @@ void PgConnection::PostReadEnd()
 {
     // The ending runs on the thread the connection was made on: used from
     // another, it waits for the next statement instead.
-    if (!QCoreApplication::instance() || m_events.thread() != QThread::currentThread())
+    if (!QCoreApplication::instance() || m_read.events.thread() != QThread::currentThread())
         return;
-    const int generation = m_readGeneration;
+    const int generation = m_read.generation;
     QMetaObject::invokeMethod(
-        &m_events,
+        &m_read.events,
         [this, generation] {
-            if (generation != m_readGeneration)
+            if (generation != m_read.generation)
                 return;
             if (WaitShown())   // run from the events a statement's wait lets through: after it
                 return PostReadEnd();

@@ -2,6 +2,7 @@
 // libpq's status, never by the words of a message, which a server or a
 // libpq with translations writes in the language of its own locale.
 #include "platform/db/server/PgErrors.h"
+#include "platform/db/Errors.h"
 #include "platform/db/server/PgValues.h"
 
 #include <QFileInfo>
@@ -16,6 +17,12 @@ namespace {
 // What the Oracle text carries after its code.
 enum class Detail {
     None,
+    // A fault of the server's own, worded for the user in one sentence:
+    // the server's state and its own text follow on a line of their own,
+    // for the error window's technical details (the translation reads the
+    // first line only).
+    Said,
+    Busy,         // a lock not had in time, worded as on the embedded file
     Message,      // the server's own message
     Object,       // SCHEMA.TABLE.COLUMN the failure names
     KeyColumns,   // the key's columns, qualified by their table
@@ -32,8 +39,10 @@ struct StateCode {
 };
 
 // The server's states as Oracle's errors, which the module's error
-// translation words in Portuguese. A state not here keeps its SQLSTATE in
-// the text.
+// translation words in Portuguese; the server's faults that are no
+// statement's (a lock not had in time, a deadlock, a cancel, the server's
+// limits) are worded here, and the translation gives the same sentence
+// for their code. A state not here keeps its SQLSTATE in the text.
 const StateCode kStates[] = {
     {"23505", "ORA-00001: unique constraint (%1) violated", Detail::KeyColumns},
     {"23502", "ORA-01400: cannot insert NULL into (%1)", Detail::Object},
@@ -44,22 +53,34 @@ const StateCode kStates[] = {
     {"3F000", "ORA-00942: table or view does not exist (%1)", Detail::Message},
     {"42703", "ORA-00904: %1: invalid identifier", Detail::Message},
     {"42883", "ORA-00904: %1: invalid identifier", Detail::Message},
-    {"55P03", "ORA-00054: resource busy (%1)", Detail::Message},
-    {"40P01", "ORA-00060: deadlock detected while waiting for resource (%1)", Detail::Message},
-    {"40001", "ORA-08177: can't serialize access for this transaction (%1)", Detail::Message},
+    {"55P03", "", Detail::Busy},
+    {"40P01", "ORA-00060: Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.", Detail::Said},
+    {"40001", "ORA-08177: Conflito com outra sessão ao gravar: nada foi gravado; tente de novo.", Detail::Said},
     {"22012", "ORA-01476: divisor is equal to zero", Detail::None},
     {"22P02", "ORA-01722: invalid number (%1)", Detail::Message},
+    {"22003", "ORA-01438: value larger than specified precision allowed for this column (%1)", Detail::Message},
+    {"22008", "ORA-01839: date not valid for month specified (%1)", Detail::Message},
+    {"22007", "ORA-01861: literal does not match format string (%1)", Detail::Message},
     {"42501", "ORA-01031: insufficient privileges (%1)", Detail::Message},
     {"42601", "ORA-00900: invalid SQL statement (%1)", Detail::Message},
-    {"57014", "ORA-01013: A operação foi cancelada no servidor de banco de dados e não foi gravada (%1).", Detail::Message},
+    {"57014", "ORA-01013: A operação foi cancelada no servidor de banco de dados e não foi gravada.", Detail::Said},
     {"57P01", "", Detail::Lost},   // the server shut down
     {"57P02", "", Detail::Lost},   // another of its processes crashed
     {"57P03", "", Detail::Lost},   // it is starting or stopping
     {"08", "", Detail::Lost},
-    {"53300", "ORA-00018: maximum number of sessions exceeded (%1)", Detail::Message},
-    {"53100", "ORA-01653: unable to extend table: the server's disk is full (%1)", Detail::Message},
-    {"53", "ORA-04030: out of process memory (%1)", Detail::Message},
+    {"53300", "ORA-00018: O servidor de banco de dados já tem o número máximo de sessões; tente de novo em alguns instantes.",
+     Detail::Said},
+    {"53100", "ORA-01653: O disco do servidor de banco de dados está cheio; a operação não foi gravada.", Detail::Said},
+    {"53", "ORA-04030: O servidor de banco de dados ficou sem memória; a operação não foi gravada. Tente novamente.", Detail::Said},
 };
+
+// The server's state and its own words, for the technical details.
+QString technical(const QString &state, const QString &said)
+{
+    if (said.isEmpty())
+        return {};
+    return QLatin1Char('\n') + (state.isEmpty() ? QStringLiteral("(%1)").arg(said) : QStringLiteral("(SQLSTATE %1: %2)").arg(state, said));
+}
 
 const StateCode *codeOf(const QString &state)
 {
@@ -122,12 +143,26 @@ bool childFound(const PGresult *r, const QByteArray &statement)
 
 } // namespace
 
-QString lostText(PGconn *conn, const QString &serverSaid)
+QString lostText(PGconn *conn, const QString &serverSaid, const QString &state)
 {
     const QString why = !serverSaid.isEmpty() ? serverSaid : conn ? text(PQerrorMessage(conn)).simplified() : QString();
-    return QStringLiteral("ORA-03113: end-of-file on communication channel: A conexão com o servidor de banco de dados foi "
-                          "perdida; a operação não foi gravada. Tente novamente.%1")
-        .arg(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+    return QStringLiteral("ORA-03113: A conexão com o servidor de banco de dados foi perdida; a operação não foi gravada. "
+                          "Tente novamente.")
+        + technical(state, why);
+}
+
+QString notReconnectedText(PGconn *conn)
+{
+    return QStringLiteral("ORA-03114: A conexão com o servidor de banco de dados foi perdida e ainda não pôde ser refeita; "
+                          "a operação não foi gravada. Tente novamente.")
+        + technical({}, text(conn ? PQerrorMessage(conn) : nullptr).simplified());
+}
+
+QString inDoubtText()
+{
+    return QStringLiteral("ORA-25408: A conexão com o servidor de banco de dados caiu enquanto a gravação era confirmada, e "
+                          "não é possível saber se ela foi gravada. Antes de gravar de novo, feche e abra a tela e confira se "
+                          "o registro já está lá: se estiver, não grave outra vez.");
 }
 
 QString timeoutText(int milliseconds)
@@ -155,6 +190,10 @@ QString errorText(const PGresult *r, PGconn *conn, const QByteArray &statement)
     switch (k->detail) {
     case Detail::None:
         return oracle;
+    case Detail::Said:
+        return oracle + technical(state, message);
+    case Detail::Busy:
+        return BusyText(QStringLiteral("SQLSTATE %1: %2").arg(state, message));
     case Detail::Message:
         return oracle.arg(message);
     case Detail::Object:
@@ -172,10 +211,83 @@ QString errorText(const PGresult *r, PGconn *conn, const QByteArray &statement)
         return childFound(r, statement) ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
                                         : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
     case Detail::Lost:
-        return lostText(conn, message);
+        return lostText(conn, message, state);
     }
     return oracle;
 }
+
+namespace {
+
+// The parameters of the attempt with more of them after, which libpq takes
+// over what came before.
+struct Attempt {
+    std::vector<const char *> k, v;
+    Attempt(const char *const *keywords, const char *const *values, std::initializer_list<std::pair<const char *, const char *>> more)
+    {
+        for (int i = 0; keywords[i]; ++i) {
+            k.push_back(keywords[i]);
+            v.push_back(values[i]);
+        }
+        for (const auto &[key, value] : more) {
+            k.push_back(key);
+            v.push_back(value);
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+    }
+    bool Reaches() const
+    {
+        const PGPing ping = PQpingParams(k.data(), v.data(), 1);
+        return ping == PQPING_OK || ping == PQPING_REJECT;
+    }
+    bool GetsIn() const
+    {
+        PGconn *c = PQconnectdbParams(k.data(), v.data(), 1);
+        const bool in = c && PQstatus(c) == CONNECTION_OK;
+        PQfinish(c);
+        return in;
+    }
+};
+
+QString optionOf(PGconn *conn, const char *keyword)
+{
+    QString value;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, keyword) == 0 && o->val)
+                value = text(o->val);
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
+// A refusal of TLS, told by what the server lets in: libpq's own words on
+// it are no more than text, in the language of its locale.
+QString tlsProblem(PGconn *conn, const char *const *keywords, const char *const *values, PGPing ping)
+{
+    const QString mode = optionOf(conn, "sslmode");
+    const bool verifying = mode == QLatin1String("verify-ca") || mode == QLatin1String("verify-full");
+    // TLS that verifies nothing: libpq takes "require" for "verify-ca" when
+    // it finds a root certificate, so none is named (a path that cannot be).
+    const Attempt unverified(keywords, values, {{"sslmode", "require"}, {"sslrootcert", "/dev/null/none"}});
+    if (ping == PQPING_NO_RESPONSE && verifying && unverified.Reaches()) {
+        // The server is there over TLS: its certificate is what was refused.
+        if (mode == QLatin1String("verify-full") && Attempt(keywords, values, {{"sslmode", "verify-ca"}}).Reaches())
+            return QStringLiteral("o certificado do servidor não é para o nome \"%1\" a que a conexão se dirige; "
+                                  "use na conexão o nome que consta do certificado")
+                .arg(text(PQhost(conn)));
+        return QStringLiteral("o certificado do servidor não é de uma autoridade confiável (sslrootcert); confira com o "
+                              "administrador do banco de dados o certificado a usar");
+    }
+    // Without TLS (allow tries it only once refused), a server that lets
+    // the same parameters in over TLS is refusing the clear connection.
+    const bool clear = mode == QLatin1String("disable") || mode == QLatin1String("allow");
+    if (ping == PQPING_OK && clear && unverified.GetsIn())
+        return QStringLiteral("o servidor só aceita conexões criptografadas (TLS); use sslmode=verify-full na conexão");
+    return {};
+}
+
+} // namespace
 
 QString connectionProblem(PGconn *conn, const QString &location, const char *const *keywords, const char *const *values)
 {
@@ -190,7 +302,8 @@ QString connectionProblem(PGconn *conn, const QString &location, const char *con
                               "arquivo de serviço ou variável PGPASSWORD)");
     else if (PQconnectionUsedPassword(conn))
         what = QStringLiteral("o servidor recusou o usuário ou a senha (usuário \"%1\")").arg(user);
-    else switch (PQpingParams(keywords, values, 1)) {
+    else if (const PGPing ping = PQpingParams(keywords, values, 1); (what = tlsProblem(conn, keywords, values, ping)).isEmpty())
+    switch (ping) {
     case PQPING_NO_ATTEMPT: {
         // The parameters could not be used: a service that is not defined,
         // or words libpq does not know.

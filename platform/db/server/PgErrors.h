@@ -10,8 +10,14 @@ namespace db::pg {
 // the same failure; statement is the text that failed, where known.
 QString errorText(const PGresult *r, PGconn *conn, const QByteArray &statement = {});
 
-// The connection went (the server stopped, restarted, or dropped it).
-QString lostText(PGconn *conn, const QString &serverSaid = {});
+// The connection went (the server stopped, restarted, or dropped it);
+// what the server said of it, and its state, for the technical details.
+QString lostText(PGconn *conn, const QString &serverSaid = {}, const QString &state = {});
+// The connection went and could not be made again.
+QString notReconnectedText(PGconn *conn);
+// The session went after its COMMIT was sent, and the server cannot be
+// asked (or does not know) whether it committed.
+QString inDoubtText();
 // The server did not answer within the time-out, in milliseconds.
 QString timeoutText(int milliseconds);
 // The connection could not be made, for the user.

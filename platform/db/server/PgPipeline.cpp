@@ -10,11 +10,11 @@ namespace db::pg {
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
 {
     // It may write: what was read ahead may no longer be what it reads.
-    m_ahead.clear();
+    m_answers.ahead.clear();
     // Reads of what it is about to change go ahead of it, within the
     // action and the transaction that asked.
-    std::vector<Planned> before = std::exchange(m_beforeNext, {});
-    if (m_beforeNextAction != rtl::CurrentAction() || !m_begun || !TransactionOpen())
+    std::vector<Planned> before = std::exchange(m_answers.beforeNext, {});
+    if (m_answers.beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !TransactionOpen())
         before.clear();
     BeforeSchemaChange(p.sql);
     FinishReading();
@@ -27,57 +27,62 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             g_statementHook(one.p->sql, hookValues(one.values));
         g_statementHook(p.sql, hookValues(v));
     }
-    m_statementSql = p.sql;
-    m_statementFailed = false;
+    m_sent.sql = p.sql;
+    m_sent.failed = false;
     // Inside a transaction a failed statement undoes only itself, as on
     // Oracle (and SQLite), and the transaction goes on: each runs under a
     // savepoint, sent with it in one round trip, as are the transaction
     // commands held back for it.
-    m_guarded = m_begun && TransactionOpen();
-    m_pipelined = m_guarded || !m_deferred.isEmpty() || m_readOpen || !before.empty();
-    const QByteArrayList ahead = m_deferred;
+    m_sent.guarded = m_transaction.begun && TransactionOpen();
+    m_sent.pipelined = m_sent.guarded || !m_transaction.deferred.isEmpty() || m_read.open || !before.empty();
+    const QByteArrayList ahead = m_transaction.deferred;
     DropDeferred();
     int ending = 0;
-    if (m_pipelined) {
+    if (m_sent.pipelined) {
         if (!PQenterPipelineMode(m_conn)) {
-            m_pipelined = false;
+            m_sent.pipelined = false;
             Fail(nullptr);
         }
-        m_statementDone = false;
+        m_sent.done = false;
         ending = QueueReadEnd();
         for (const QByteArray &command : ahead)
             if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
         for (const Planned &one : before) {
             const Values &v = one.values;
-            if (!PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            if (!PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0)
                 || !PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                         v.lengths.data(), v.formats.data(), 0)
-                || !PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                || !PQsendQueryParams(m_conn, kStatementRelease, 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
         }
-        if (m_guarded && !PQsendQueryParams(m_conn, "SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        if (m_sent.guarded && !PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
     }
     ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
         Fail(nullptr);
-    m_statementDone = false;
-    if (singleRow && !m_pipelined)
+    m_sent.done = false;
+    if (singleRow && !m_sent.pipelined)
         PQsetSingleRowMode(m_conn);
-    if (m_pipelined) {
-        if ((m_guarded && !PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oracle_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+    if (m_sent.pipelined) {
+        if ((m_sent.guarded && !PQsendQueryParams(m_conn, kStatementRelease, 0, nullptr, nullptr, nullptr, nullptr, 0))
             || !PQpipelineSync(m_conn))
             Fail(nullptr);
         // The answers of the commands ahead of it come first.
         ReadEndAnswers(ending);
         bool ok = true;
-        auto commandDone = [this, &ok] {
-            PGresult *r = Receive();
-            ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-            PQclear(r);
-            if (ok)
-                PQclear(Receive());
+        // A command that failed ahead of the statement is its failure: the
+        // server skips the rest of the round trip.
+        QString heldBack;
+        auto commandDone = [this, &ok, &heldBack] {
+            Result r(Receive());
+            ok = r.r && (PQresultStatus(r.r) == PGRES_COMMAND_OK || TookTransactionId(r.r));
+            if (!ok)
+                heldBack = ErrorOf(r.r);
+            if (r.r)
+                while (PGresult *rest = Receive())
+                    PQclear(rest);
         };
         for (qsizetype i = 0; ok && i < ahead.size(); ++i)
             commandDone();
@@ -100,23 +105,24 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             if (ok)
                 commandDone();
         }
-        if (!readFailure.isEmpty()) {
-            // The server skipped the statement: the read is undone, and its
-            // failure is the statement's, which never ran.
+        if (ok && readFailure.isEmpty()) {
+            for (auto &[key, answer] : read)
+                m_answers.readBefore.insert_or_assign(key, std::move(answer));
+            if (m_sent.guarded)
+                commandDone();
+        }
+        if (!ok) {
+            // The server skipped the statement, which never ran: a read
+            // that failed ahead of it is undone, and its failure, or the
+            // command's, is the statement's.
             PipelineResults([](int, PGresult *r) { PQclear(r); });
             PQexitPipelineMode(m_conn);
-            m_pipelined = false;
-            m_statementDone = true;
-            if (Alive()) {
-                ++g_roundTrips;
-                PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-            }
-            throw EDatabaseError(readFailure);
+            m_sent.pipelined = false;
+            m_sent.done = true;
+            if (!readFailure.isEmpty())
+                FailStatement(readFailure);
+            throw EDatabaseError(heldBack);
         }
-        for (auto &[key, answer] : read)
-            m_readBefore.insert_or_assign(key, std::move(answer));
-        if (ok && m_guarded)
-            commandDone();
         // In a pipeline the row-by-row mode is asked for the query at the
         // head of the queue: the statement's, now that the savepoint's
         // answer was read. Asked earlier it would go to the savepoint, and
@@ -128,7 +134,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
 
 PGresult *PgConnection::NextResult()
 {
-    if (m_statementDone)
+    if (m_sent.done)
         return nullptr;
     PGresult *r = Receive();
     if (!r) {
@@ -137,23 +143,23 @@ PGresult *PgConnection::NextResult()
     }
     const ExecStatusType s = PQresultStatus(r);
     if (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE)
-        m_statementFailed = true;
+        m_sent.failed = true;
     return r;
 }
 
 void PgConnection::EndStatement()
 {
-    m_statementDone = true;
-    if (!m_pipelined)
+    m_sent.done = true;
+    if (!m_sent.pipelined)
         return;
-    m_pipelined = false;
+    m_sent.pipelined = false;
     // The release's answer (or its skipping after a failure), then the sync.
     PipelineResults([](int, PGresult *r) { PQclear(r); });
     PQexitPipelineMode(m_conn);
-    if (m_statementFailed && m_guarded && Alive()) {
-        ++g_roundTrips;
-        PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-    }
+    // Its failure is being raised by its reader, who takes the undo's in
+    // its place should the undo fail (TakeUndoFailure).
+    if (m_sent.failed && m_sent.guarded)
+        m_transaction.undoFailure = UndoStatement();
 }
 
 int PgConnection::QueueCommands(const QByteArrayList &commands)
@@ -253,39 +259,39 @@ void PgConnection::SendAhead(const Ahead &statements)
     // Answers an earlier batch of this action left untaken stand beside
     // this one's: nothing that may write went since, or they would be gone.
     const bool kept = rtl::KeepForAction(action);
-    if (!kept || action != m_aheadAction || !Alive())
-        m_ahead.clear();
+    if (!kept || action != m_answers.aheadAction || !Alive())
+        m_answers.ahead.clear();
     if (!kept)
         return;
     std::vector<Planned> planned = PlanAhead(statements);
     // Those whose answers already wait (sent with the commit) go no more.
-    std::erase_if(planned, [this](const Planned &one) { return m_ahead.count(one.key) > 0; });
+    std::erase_if(planned, [this](const Planned &one) { return m_answers.ahead.count(one.key) > 0; });
     SendPlanned(planned, action, false);
 }
 
 void PgConnection::SendAfterCommit(const Ahead &statements)
 {
     quint64 action = 0;
-    if (!m_begun || !TransactionOpen() || m_deferredBegin || !rtl::KeepForAction(action))
+    if (!m_transaction.begun || !TransactionOpen() || m_transaction.deferredBegin || !rtl::KeepForAction(action))
         return;
-    if (action != m_afterCommitAction)
-        m_afterCommit.clear();
-    m_afterCommitAction = action;
+    if (action != m_answers.afterCommitAction)
+        m_answers.afterCommit.clear();
+    m_answers.afterCommitAction = action;
     for (Planned &one : PlanAhead(statements))
-        m_afterCommit.push_back(std::move(one));
+        m_answers.afterCommit.push_back(std::move(one));
 }
 
 bool PgConnection::SendBeforeNext(const Ahead &statements)
 {
     quint64 action = 0;
     ForgetBeforeNext();
-    if (!m_begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
+    if (!m_transaction.begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
         return false;
     std::vector<Planned> planned = PlanAhead(statements, true);
     if (planned.size() != statements.size())
         return false;
-    m_beforeNext = std::move(planned);
-    m_beforeNextAction = action;
+    m_answers.beforeNext = std::move(planned);
+    m_answers.beforeNextAction = action;
     // Read again after the statement, they would find what it wrote.
     for (const auto &one : statements)
         static_cast<PgStatement *>(one.first)->MustReadBefore();
@@ -311,8 +317,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     // own, so that a failure undoes only that one; the server skips the
     // rest of the batch then, and those run again when asked for. Outside
     // it, each is a transaction of its own: one failing leaves the others.
-    const bool guarded = !committing && m_begun && TransactionOpen();
-    QByteArrayList ahead = m_deferred;
+    const bool guarded = !committing && m_transaction.begun && TransactionOpen();
+    QByteArrayList ahead = m_transaction.deferred;
     if (committing)
         ahead << "COMMIT";
     DropDeferred();
@@ -332,12 +338,13 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         sent = sent && command(c.constData());
     for (const Planned &one : planned) {
         const Values &v = one.values;
-        sent = sent && (!guarded || command("SAVEPOINT oracle_statement"))
+        sent = sent && (!guarded || command(kStatementSavepoint))
                && PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                       v.lengths.data(), v.formats.data(), 0)
-               && (guarded ? command("RELEASE SAVEPOINT oracle_statement") : PQpipelineSync(m_conn) != 0);
+               && (guarded ? command(kStatementRelease) : PQpipelineSync(m_conn) != 0);
     }
     sent = sent && (!(guarded || planned.empty()) || PQpipelineSync(m_conn));
+    m_transaction.commitSent = committing;
     ++g_roundTrips;
     ReadEndAnswers(ending);
     // The first answer of each command and the rest up to its end; false
@@ -360,7 +367,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     bool committed = false;
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
         sent = answer(r);
-        if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && failure.isEmpty())
+        if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && !TookTransactionId(r.r)
+            && failure.isEmpty())
             failure = ErrorOf(r.r);
         committed = committing && sent && failure.isEmpty() && i == ahead.size() - 1;
     }
@@ -395,55 +403,64 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         sent = synced();
     PQexitPipelineMode(m_conn);
     if (committing && !failure.isEmpty()) {
-        m_ahead.clear();
+        m_answers.ahead.clear();
         throw EDatabaseError(failure);
     }
     if (!Alive())
         return;   // the next statement finds the connection lost, and what that costs its transaction
     if (failed && guarded) {
-        ++g_roundTrips;
-        PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
+        // A read that failed waits for its Execute to be raised; the undo's
+        // failure spoils every one after it, and is raised now.
+        if (const QString undo = UndoStatement(); !undo.isEmpty()) {
+            m_answers.ahead.clear();
+            throw EDatabaseError(undo);
+        }
     }
     if (!failure.isEmpty()) {
-        m_ahead.clear();
+        m_answers.ahead.clear();
         throw EDatabaseError(failure);
     }
     if (!sent) {
-        m_ahead.clear();
+        m_answers.ahead.clear();
         return;
     }
     for (auto &[key, answer] : answers)
-        m_ahead.insert_or_assign(key, std::move(answer));
-    m_aheadAction = action;
+        m_answers.ahead.insert_or_assign(key, std::move(answer));
+    m_answers.aheadAction = action;
 }
 
 bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Result &rows)
 {
-    const QByteArray key = aheadKey(p, valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))));
-    auto take = [&key, &rows](std::map<QByteArray, AheadAnswer> &answers) {
+    return m_answers.Take(aheadKey(p, valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)))),
+                          Alive(), rows);
+}
+
+bool PgConnection::AheadAnswers::Take(const QByteArray &key, bool alive, Result &rows)
+{
+    auto take = [&key, &rows](std::map<QByteArray, Answer> &answers) {
         auto it = answers.find(key);
         if (it == answers.end())
             return false;
-        AheadAnswer a = std::move(it->second);
+        Answer a = std::move(it->second);
         answers.erase(it);
         if (!a.error.isEmpty())
             throw EDatabaseError(a.error);
         rows.Reset(a.rows.release());
         return true;
     };
-    if (!m_readBefore.empty() && rtl::CurrentAction() == m_beforeNextAction && Alive() && take(m_readBefore))
+    if (!readBefore.empty() && rtl::CurrentAction() == beforeNextAction && alive && take(readBefore))
         return true;
-    if (m_ahead.empty())
+    if (ahead.empty())
         return false;
     // What may have written since (any statement but a query read through
     // a cursor, any command) clears them; a change of the session's state
     // or the action's end, as a lost connection, make a fresh reading the
     // only right one.
-    if (rtl::CurrentAction() != m_aheadAction || !Alive()) {
-        m_ahead.clear();
+    if (rtl::CurrentAction() != aheadAction || !alive) {
+        ahead.clear();
         return false;
     }
-    return take(m_ahead);
+    return take(ahead);
 }
 
 } // namespace db::pg

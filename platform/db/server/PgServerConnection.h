@@ -1,18 +1,25 @@
 #pragma once
-// The server connection's parts, each in a file of its own:
-//   PgSession.cpp        the libpq connection, its bounded waits, its loss and
-//                        remaking, and the session state (user, company,
-//                        rights) sent after every (re)connect
-//   PgTransactions.cpp   the caller's transaction: the deferred BEGIN and the
-//                        savepoint each statement runs under
-//   PgCursors.cpp        server cursors and the connection's read transaction
-//   PgPipeline.cpp       statements sent with the commands ahead of them in
-//                        one round trip, and their answers read
-//   PgStatementCache.cpp statements prepared on the server, least recently
-//                        used ones given up
-//   PgStatement.cpp      a statement's run and its rows
+// The server connection, laid out by what each part owns:
+//   PgConnection        the clerk's session: the libpq connection, its bounded
+//                       waits, its loss and remaking, and the session state
+//                       (user, company, rights) sent after every (re)connect
+//                       (PgSession.cpp); it holds the parts below and answers
+//                       the Connection interface (PgConnection.cpp)
+//     CallerTransaction the caller's transaction: the deferred BEGIN with the
+//                       transaction's id, the commit and its fate, and the
+//                       savepoint each statement runs under (PgTransactions.cpp)
+//     ReadTransaction   server cursors and the session's read transaction
+//                       (PgCursors.cpp)
+//     InFlight          the statement sent and the commands ahead of it in its
+//                       round trip; AheadAnswers: reads sent ahead of their
+//                       Execute, each kind with its rule of staleness
+//                       (PgPipeline.cpp)
+//     StatementCache    statements prepared on the server, least recently
+//                       used ones given up (PgStatementCache.cpp)
+//   PgReadingSession    the clerk's second session, which reads the datasets'
+//                       cursors and opens long ones through routines of its own
+//   PgStatement         a statement's run and its rows (PgStatement.cpp)
 //   PgErrors.cpp, PgValues.cpp   failures and values in the module's terms
-// PgConnection.cpp answers the Connection interface from them.
 #include "platform/db/Connection.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/OracleFunctions.h"
@@ -48,7 +55,7 @@ struct Result {
 
 class PgStatement;
 
-class PgConnection final : public Connection {
+class PgConnection : public Connection {
 public:
     ~PgConnection() override;
     Engine Kind() const override { return Engine::Postgres; }
@@ -119,18 +126,14 @@ public:
     // fail, the statement is not run and fails with that read's error.
     bool SendBeforeNext(const Ahead &statements) override;
     // Those still to go, and the answers of those that went: forgotten.
-    void ForgetBeforeNext()
-    {
-        m_beforeNext.clear();
-        m_readBefore.clear();
-    }
+    void ForgetBeforeNext() { m_answers.ForgetBeforeNext(); }
     bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
     // The statement as prepared here while answers sent ahead wait.
     std::shared_ptr<const Prepared> SentAhead(const QString &sql)
     {
-        return m_ahead.empty() && m_readBefore.empty() ? nullptr : m_prepared.Find(sql);
+        return m_answers.Waiting() ? m_prepared.Find(sql) : nullptr;
     }
-    void ForgetAhead() { m_ahead.clear(); }
+    void ForgetAhead() { m_answers.ahead.clear(); }
     // A statement reading rows, which must finish before another is sent.
     PgStatement *m_reading = nullptr;
     void FinishReading();
@@ -146,7 +149,7 @@ public:
     // The cursor read to its end or given up; closed with the next commands.
     void CloseCursor(const QByteArray &name);
     // The cursor's declaration failed, or the server forgot it.
-    void ForgetCursor(const QByteArray &name) { m_cursors.remove(name); }
+    void ForgetCursor(const QByteArray &name) { m_read.cursors.remove(name); }
     // Commands of `cursor` in one round trip: the cursors given up are
     // closed first, and inside a transaction all run under the statement's
     // savepoint, so that a failure undoes only them. Given `p`, the cursor
@@ -172,7 +175,7 @@ public:
     // --- The reading session (PgCursors.cpp) ---
     // Where a dataset's cursor for `sql` is declared: outside the caller's
     // transaction, on a second session of the same user that only reads
-    // (see m_readSession); inside it, or for a statement that session
+    // (see PgReadingSession); inside it, or for a statement that session
     // cannot run, here.
     PgConnection &CursorSession(const QByteArray &sql);
     // Before a statement that may change the schema: the reading session
@@ -185,27 +188,27 @@ public:
     // The reading session refused the statement because it writes (a
     // session table made on first use is a write): it is read here from
     // now on.
-    void ReadHere(const QByteArray &sql) { m_readHere.insert(sql); }
-    bool ReadsHere(const QByteArray &sql) const { return m_readHere.contains(sql); }
+    void ReadHere(const QByteArray &sql) { m_readingSession.readHere.insert(sql); }
+    bool ReadsHere(const QByteArray &sql) const { return m_readingSession.readHere.contains(sql); }
     // A cursor of this session outlives a commit only when held; the
     // reading session's never sees one.
-    bool HoldsCursors() const { return !m_owner; }
+    bool HoldsCursors() const { return !Reading(); }
     // The SQLSTATE of the last failure a cursor's commands met.
-    const QByteArray &CursorFailureState() const { return m_cursorFailureState; }
+    const QByteArray &CursorFailureState() const { return m_read.failureState; }
     // That failure was the making of an opening routine (see
-    // m_openings), which this session then goes without.
-    bool OpeningRefused() const { return m_openingRefused; }
+    // PgReadingSession), which this session then goes without.
+    bool OpeningRefused() const { return m_read.openingRefused; }
 
-private:
+protected:
     PgConnection() = default;
 
-    // --- Session ---
-    // The session state to hand the server: the reading session hands its
-    // owner's, which is the one the module changes.
-    const QHash<QString, QVariant> &SessionState() const { return m_owner ? m_owner->m_state : m_state; }
+    // --- Session (PgSession.cpp) ---
+    // The session state to hand the server: the clerk's, which is the one
+    // the module changes, whichever of the clerk's sessions this is.
+    const QHash<QString, QVariant> &SessionState() const { return Clerk().m_state; }
     QVariant SessionStateOf(const QString &key) const { return SessionState().value(key); }
     void AfterConnect();
-    // Opens the libpq connection from m_keywords/m_values; false if refused.
+    // Opens the libpq connection from m_setup's parameters; false if refused.
     bool Reach();
     // The connection went: what the server held of this session (its
     // prepared statements, cursors, settings, transaction) is gone.
@@ -220,45 +223,260 @@ private:
     void SyncSession();
     // A server routine changed the package state: the copy here follows.
     static void Notice(void *connection, const PGresult *notice);
-    QHash<QString, QString> m_sentSession;   // setting (without "tolva.") -> value the server holds
+    struct Setup {
+        std::vector<QByteArray> keywords, values;   // how to reach the server again
+        QHash<QString, QString> sent;               // setting (without "tolva.") -> value the server holds
+    } m_setup;
     PGconn *m_conn = nullptr;
-    std::vector<QByteArray> m_keywords, m_values;   // how to reach the server again
     int m_answerTimeout = 0;                          // milliseconds
     bool m_timedOut = false;                          // the statement sent was cancelled for it
     QString m_abandoned;                              // why the session was given up
     PgWait m_wait;                                    // the waits shown, cancelled, and their cancel bounded
 
-    // --- Transaction ---
-    bool m_begun = false;
-    // Transaction commands held back to travel with the next statement
-    // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
-    QByteArrayList m_deferred;
-    bool m_deferredBegin = false;    // BEGIN is among them: nothing of the transaction was sent
+    // --- The clerk's two sessions ---
+    // The clerk's session, whose user, package state and catalogue this
+    // one uses: itself, or the one a reading session reads for.
+    virtual const PgConnection &Clerk() const { return *this; }
+    PgConnection &Clerk() { return const_cast<PgConnection &>(std::as_const(*this).Clerk()); }
+    // A reading session (PgReadingSession): its read transaction is
+    // read-only and holds every dataset's cursor, ending with the last.
+    virtual bool Reading() const { return false; }
+    // The command that opens `cursor` over `p`, and the definitions to
+    // send before the read transaction's BEGIN when `beginning` one.
+    virtual QByteArray Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make);
+    // The session was made (again): what the last held is gone.
+    virtual void SessionMade() {}
+    // The server would not make a routine of the session's own.
+    virtual void OpeningsRefused() {}
+    // This session's reading session, made on first use.
+    struct ReadingSessionPlace {
+        std::unique_ptr<PgConnection> session;
+        bool refused = false;       // the server would not have a second session
+        QSet<QByteArray> readHere;  // statements the reading session cannot run
+    } m_readingSession;
+
+    // --- Transaction (PgTransactions.cpp) ---
+    // The caller's transaction as this side knows it.
+    struct CallerTransaction {
+        bool begun = false;
+        // Transaction commands held back to travel with the next statement
+        // (BEGIN, SAVEPOINT, RELEASE): each would be a round trip of its own.
+        QByteArrayList deferred;
+        bool deferredBegin = false;   // BEGIN is among them: nothing of the transaction was sent
+        // The server's id of the transaction, asked for with its BEGIN: a
+        // COMMIT whose answer never came is settled by it.
+        QByteArray id;
+        bool committing = false;      // the caller's COMMIT is about to go
+        bool commitSent = false;      // and went: its fate is the server's
+        // An undo that failed where nothing could be raised (a statement
+        // given up half read): raised by the next statement, in place of
+        // the aborted transaction's failure, which names nothing.
+        QString undoFailure;
+    } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
-    bool TransactionOpen() const { return m_deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
+    bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
     bool Defer(const QByteArray &command);
     void DropDeferred()
     {
-        m_deferred.clear();
-        m_deferredBegin = false;
+        m_transaction.deferred.clear();
+        m_transaction.deferredBegin = false;
     }
     void TransactionEnded(bool committed);
+    // A held-back command's answer that carries the transaction's id: kept.
+    bool TookTransactionId(const PGresult *r);
+    // A COMMIT that went and whose answer never came: its fate as the
+    // server knows it, on the session made again if need be.
+    enum class CommitFate { Committed, Aborted, Unknown };
+    CommitFate SettleCommit();
 
-    // --- The reading session ---
-    // A grid's cursor that is not held computes only the rows fetched, but
-    // lives only as long as its transaction; held, its commit makes the
-    // server compute and store every row first. So the datasets' cursors
-    // live in a read-only transaction of a second session, open while any
-    // of them still has rows to give and ended with the last, and this
-    // session is free to commit whenever it writes. What that costs the
-    // server: a second connection per clerk, the snapshot of each cursor
-    // (vacuum keeps the row versions it may see) and a share lock on the
-    // tables read, both as long as a grid is half read.
-    PgConnection *m_owner = nullptr;               // the session this one reads for
-    std::unique_ptr<PgConnection> m_readSession;   // made on first use
-    bool m_readSessionRefused = false;             // the server would not have a second session
-    QSet<QByteArray> m_readHere;                   // statements the reading session cannot run
-    QByteArray m_cursorFailureState;
+    // --- The statement's savepoint (PgTransactions.cpp) ---
+    // Inside the caller's transaction every statement runs under it, sent
+    // in the statement's round trip, so that one that fails undoes only
+    // itself, as on Oracle (and SQLite), and the transaction goes on.
+    static constexpr const char *kStatementSavepoint = "SAVEPOINT oracle_statement";
+    static constexpr const char *kStatementRelease = "RELEASE SAVEPOINT oracle_statement";
+    // Undoes what the failed statement did under it: the undo's own failure,
+    // which leaves the transaction unusable, or empty.
+    QString UndoStatement();
+    // The statement failed with `failure`: undone, and that failure raised,
+    // or the undo's should the undo fail too.
+    [[noreturn]] void FailStatement(const QString &failure);
+public:
+    // What to raise for the statement that failed with `failure`: the
+    // undo's failure instead, should the undo have failed.
+    QString StatementFailure(const QString &failure)
+    {
+        return m_transaction.undoFailure.isEmpty() ? failure : std::exchange(m_transaction.undoFailure, QString());
+    }
+protected:
+
+    // --- Cursors and the read transaction (PgCursors.cpp) ---
+    struct Cursor {
+        PgStatement *reader = nullptr;   // null once given up, waiting to be closed
+        bool inTransaction = false;      // declared in the transaction still open
+    };
+    // Outside the caller's transaction a cursor is declared in a read
+    // transaction of the connection's own, so that the server hands its
+    // rows out batch by batch as they are fetched: the commit that would
+    // end an implicit transaction makes it run the whole query and store
+    // the result first. The transaction holds that one cursor; whatever
+    // else goes to the server commits it at the head of its own round trip
+    // (the cursor then held, its remaining rows stored, as before), and so
+    // does the program's return to its event loop, so that no session sits
+    // idle in a transaction holding its snapshot.
+    struct ReadTransaction {
+        QHash<QByteArray, Cursor> cursors;
+        int nextCursor = 0;
+        bool open = false;
+        QByteArray cursor;                 // the one it holds (the reading session's holds them all)
+        PgStatement *streaming = nullptr;  // the reader whose batches were asked ahead
+        int fetchesAhead = 0;              // batches asked ahead whose answers were not read
+        int generation = 0;
+        int endInFlight = 0;               // commands of its end sent, their answers not read
+        QByteArray failureState;           // the SQLSTATE of the last failure a cursor's commands met
+        bool openingRefused = false;       // that failure was the making of an opening routine
+        QObject events;   // the queued ending runs on its thread, and not after the connection went
+    } m_read;
+    bool HasLiveCursor(const QByteArray &besides = {}) const
+    {
+        for (auto it = m_read.cursors.cbegin(); it != m_read.cursors.cend(); ++it)
+            if (it->reader && it.key() != besides)
+                return true;
+        return false;
+    }
+    // The cursor's batches belong to the open read transaction.
+    bool InRead(const QByteArray &cursor) const
+    {
+        return m_read.open && (Reading() ? m_read.cursors.contains(cursor) : cursor == m_read.cursor);
+    }
+    void PostReadEnd();
+    // The commands that end the read transaction (its cursor closed first
+    // when given up, which spares storing its rest); the caller sends them
+    // ahead of its own and hands their answers to ReadEnded.
+    QByteArrayList ReadEndCommands(const QByteArray &declared = {});
+    void ReadEnded(const QString &error);
+    int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
+    void ReadEndAnswers(int commands);
+    // When nothing else went to end it: sent at once, its answer read
+    // before the session's next command (SettleReadEnd), by when it has
+    // mostly come, so that nobody waits for it.
+    void EndRead();
+    void SettleReadEnd();
+    // The readers of the cursors declared in the open transaction (or of
+    // every cursor) take the rows they still want.
+    void InterruptCursors(bool transactionOnly);
+    // The server forgot the cursors (of the transaction undone, or all).
+    void CursorsLost(bool transactionOnly, const QString &why = {});
+
+    // --- Pipeline (PgPipeline.cpp) ---
+    // Commands sent in the pipeline the caller has entered, with a sync of
+    // their own so that what follows runs whatever they give; returns how
+    // many went.
+    int QueueCommands(const QByteArrayList &commands);
+    // The answers of the commands of a pipeline, up to its sync: the first
+    // result of each (fewer if the connection went).
+    std::vector<std::shared_ptr<PGresult>> PipelineAnswers(int commands);
+    // Every result up to the pipeline's sync, each with the index of its
+    // command; ends too when the connection went or nothing more can come.
+    void PipelineResults(const std::function<void(int command, PGresult *r)> &each);
+    void EndStatement();
+    // The statement sent, whose results are being read.
+    struct InFlight {
+        bool pipelined = false;   // it travels in a pipeline
+        bool guarded = false;     // and runs under its savepoint
+        bool done = true;         // every result of it was read
+        bool failed = false;
+        QByteArray sql;           // for its failure's words
+    } m_sent;
+    struct Planned {
+        std::shared_ptr<const Prepared> p;
+        Values values;
+        QByteArray key;
+    };
+    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false);
+    // The statements in one round trip, behind the commands held back (and
+    // the COMMIT when `committing`, whose failure is then raised).
+    void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
+    // The answers of reads sent ahead of their Execute, and the reads still
+    // to go, each kind with the rule of when it goes stale.
+    struct AheadAnswers {
+        struct Answer {
+            struct Free {
+                void operator()(PGresult *r) const { PQclear(r); }
+            };
+            std::unique_ptr<PGresult, Free> rows;
+            QString error;
+        };
+        // Sent ahead (SendAhead) or with the COMMIT: stale once anything
+        // that may write goes, or the action that asked ends.
+        std::map<QByteArray, Answer> ahead;   // by statement and values as sent
+        quint64 aheadAction = 0;
+        std::vector<Planned> afterCommit;     // to go with the caller's COMMIT, within its action
+        quint64 afterCommitAction = 0;
+        std::vector<Planned> beforeNext;      // to go ahead of the next statement sent, within its action
+        quint64 beforeNextAction = 0;
+        // The answers of those that went: what was there before the
+        // statement ran, which no later statement makes stale.
+        std::map<QByteArray, Answer> readBefore;
+        bool Waiting() const { return !ahead.empty() || !readBefore.empty(); }
+        void ForgetBeforeNext()
+        {
+            beforeNext.clear();
+            readBefore.clear();
+        }
+        void ForgetAll()
+        {
+            ahead.clear();
+            afterCommit.clear();
+            ForgetBeforeNext();
+        }
+        // The answer for `key`, taken: its rows, its failure raised; false
+        // when none is waiting or those waiting are stale.
+        bool Take(const QByteArray &key, bool alive, Result &rows);
+    } m_answers;
+    using AheadAnswer = AheadAnswers::Answer;
+
+    // --- Prepared statements (PgStatementCache.cpp) ---
+    StatementCache m_prepared;
+    void AsNumbers(Prepared &p, const QByteArray &utf8);
+    // The table column each result column reads, as the SQLite side names
+    // it; from the catalogue, once per table.
+    QStringList OriginsOf(const PGresult *description);
+    // What the catalogue told, which is the database's: a clerk's reading
+    // session uses its clerk's.
+    struct Catalogue {
+        QHash<Oid, QHash<int, QString>> tableColumns;
+        QHash<QString, QString> sequenceNames;
+    } m_catalogue;
+
+    // --- Plain statements (PgConnection.cpp) ---
+    QVariant SelectNative(const QString &sql);
+    // The statement run to its end, its whole result checked.
+    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
+    QList<QVariantList> RowsOf(const QString &sql, const QVariantList &binds, int limit);
+};
+
+// The clerk's reading session. A grid's cursor that is not held computes
+// only the rows fetched, but lives only as long as its transaction; held,
+// its commit makes the server compute and store every row first. So the
+// datasets' cursors live in a read-only transaction of a second session of
+// the same user, open while any of them still has rows to give and ended
+// with the last, and the clerk's session is free to commit whenever it
+// writes. What that costs the server: a second connection per clerk, the
+// snapshot of each cursor (vacuum keeps the row versions it may see) and a
+// share lock on the tables read, both as long as a grid is half read.
+class PgReadingSession final : public PgConnection {
+public:
+    explicit PgReadingSession(PgConnection &clerk) : m_clerk(clerk) {}
+
+private:
+    const PgConnection &Clerk() const override { return m_clerk; }
+    bool Reading() const override { return true; }
+    QByteArray Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make) override;
+    void SessionMade() override;
+    void OpeningsRefused() override { m_openingsRefused = true; }
+
+    PgConnection &m_clerk;
     // A DECLARE is parsed and planned anew each time, and the server has
     // no cursor over a prepared statement. So the reading session opens
     // the cursors of a long statement through a routine of its own
@@ -275,123 +493,7 @@ private:
     QHash<QByteArray, Opening> m_openings;   // by statement text and parameter types
     QByteArrayList m_openingsToMake;         // keys of those declared but not made
     bool m_openingsRefused = false;          // the server would not make one
-    bool m_openingRefused = false;           // the last cursor's failure was the making
     int m_nextOpening = 0;
-    // The command that opens `cursor` over `p`, and the definitions to
-    // send before the read transaction's BEGIN when `beginning` one.
-    QByteArray Opener(const QByteArray &cursor, const Prepared &p, bool beginning, QByteArrayList &make);
-    bool HasLiveCursor(const QByteArray &besides = {}) const
-    {
-        for (auto it = m_cursors.cbegin(); it != m_cursors.cend(); ++it)
-            if (it->reader && it.key() != besides)
-                return true;
-        return false;
-    }
-    // The cursor's batches belong to the open read transaction.
-    bool InRead(const QByteArray &cursor) const
-    {
-        return m_readOpen && (m_owner ? m_cursors.contains(cursor) : cursor == m_readCursor);
-    }
-
-    // --- Cursors ---
-    struct Cursor {
-        PgStatement *reader = nullptr;   // null once given up, waiting to be closed
-        bool inTransaction = false;      // declared in the transaction still open
-    };
-    QHash<QByteArray, Cursor> m_cursors;
-    int m_nextCursor = 0;
-    // Outside the caller's transaction a cursor is declared in a read
-    // transaction of the connection's own, so that the server hands its
-    // rows out batch by batch as they are fetched: the commit that would
-    // end an implicit transaction makes it run the whole query and store
-    // the result first. The transaction holds that one cursor; whatever
-    // else goes to the server commits it at the head of its own round trip
-    // (the cursor then held, its remaining rows stored, as before), and so
-    // does the program's return to its event loop, so that no session sits
-    // idle in a transaction holding its snapshot.
-    bool m_readOpen = false;
-    QByteArray m_readCursor;
-    PgStatement *m_streaming = nullptr;   // the reader whose batches were asked ahead
-    int m_fetchesAhead = 0;               // batches asked ahead whose answers were not read
-    int m_readGeneration = 0;
-    QObject m_events;   // the queued ending runs on its thread, and not after the connection went
-    void PostReadEnd();
-    // The commands that end the read transaction (its cursor closed first
-    // when given up, which spares storing its rest); the caller sends them
-    // ahead of its own and hands their answers to ReadEnded.
-    QByteArrayList ReadEndCommands(const QByteArray &declared = {});
-    void ReadEnded(const QString &error);
-    int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
-    void ReadEndAnswers(int commands);
-    // When nothing else went to end it: sent at once, its answer read
-    // before the session's next command (SettleReadEnd), by when it has
-    // mostly come, so that nobody waits for it.
-    void EndRead();
-    void SettleReadEnd();
-    int m_readEndInFlight = 0;   // commands of that end sent, their answers not read
-    // The readers of the cursors declared in the open transaction (or of
-    // every cursor) take the rows they still want.
-    void InterruptCursors(bool transactionOnly);
-    // The server forgot the cursors (of the transaction undone, or all).
-    void CursorsLost(bool transactionOnly, const QString &why = {});
-
-    // --- Pipeline ---
-    // Commands sent in the pipeline the caller has entered, with a sync of
-    // their own so that what follows runs whatever they give; returns how
-    // many went.
-    int QueueCommands(const QByteArrayList &commands);
-    // The answers of the commands of a pipeline, up to its sync: the first
-    // result of each (fewer if the connection went).
-    std::vector<std::shared_ptr<PGresult>> PipelineAnswers(int commands);
-    // Every result up to the pipeline's sync, each with the index of its
-    // command; ends too when the connection went or nothing more can come.
-    void PipelineResults(const std::function<void(int command, PGresult *r)> &each);
-    void EndStatement();
-    struct AheadAnswer {
-        struct Free {
-            void operator()(PGresult *r) const { PQclear(r); }
-        };
-        std::unique_ptr<PGresult, Free> rows;
-        QString error;
-    };
-    std::map<QByteArray, AheadAnswer> m_ahead;   // by statement and values as sent
-    quint64 m_aheadAction = 0;
-    struct Planned {
-        std::shared_ptr<const Prepared> p;
-        Values values;
-        QByteArray key;
-    };
-    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false);
-    // The statements in one round trip, behind the commands held back (and
-    // the COMMIT when `committing`, whose failure is then raised).
-    void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
-    std::vector<Planned> m_afterCommit;   // to go with the caller's COMMIT
-    std::vector<Planned> m_beforeNext;    // to go ahead of the next statement sent
-    quint64 m_beforeNextAction = 0;
-    // The answers of those that went: what was there before the statement
-    // ran, which no later statement makes stale.
-    std::map<QByteArray, AheadAnswer> m_readBefore;
-    quint64 m_afterCommitAction = 0;
-    bool m_pipelined = false;        // the statement sent travels in a pipeline
-    bool m_guarded = false;          // and runs under its savepoint
-    bool m_statementDone = true;     // every result of the statement sent was read
-    bool m_statementFailed = false;
-    QByteArray m_statementSql;       // the statement sent, for its failure's words
-
-    // --- Prepared statements ---
-    StatementCache m_prepared;
-    void AsNumbers(Prepared &p, const QByteArray &utf8);
-    // The table column each result column reads, as the SQLite side names
-    // it; from the catalogue, once per table.
-    QStringList OriginsOf(const PGresult *description);
-    QHash<Oid, QHash<int, QString>> m_tableColumns;
-
-    // --- Plain statements (PgConnection.cpp) ---
-    QVariant SelectNative(const QString &sql);
-    // The statement run to its end, its whole result checked.
-    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
-    QList<QVariantList> RowsOf(const QString &sql, const QVariantList &binds, int limit);
-    QHash<QString, QString> m_sequenceNames;
 };
 
 } // namespace db::pg

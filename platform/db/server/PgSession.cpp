@@ -83,18 +83,18 @@ std::unique_ptr<PgConnection> PgConnection::Connect(const QString &location, con
     // server that stops answering, or a network that drops, is noticed
     // within the answer time-out rather than the system's two hours.
     const int seconds = c->m_answerTimeout > 0 ? std::max(2, (c->m_answerTimeout + 999) / 1000) : 0;
-    c->m_keywords = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+    c->m_setup.keywords = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
                      "tcp_user_timeout", "dbname", "fallback_application_name", "client_encoding"};
-    c->m_values = {QByteArray::number(seconds), "1", QByteArray::number(std::max(1, seconds / 3)),
+    c->m_setup.values = {QByteArray::number(seconds), "1", QByteArray::number(std::max(1, seconds / 3)),
                    QByteArray::number(std::max(1, seconds / 9)), "3", QByteArray::number(c->m_answerTimeout), info, "cambio",
                    "UTF8"};
     if (!c->Reach()) {
         if (!c->m_conn)
             throw EDatabaseError(QStringLiteral("ORA-12154: Não foi possível conectar ao banco de dados: sem memória."));
         std::vector<const char *> k, v;
-        for (size_t i = 0; i < c->m_keywords.size(); ++i) {
-            k.push_back(c->m_keywords[i].constData());
-            v.push_back(c->m_values[i].constData());
+        for (size_t i = 0; i < c->m_setup.keywords.size(); ++i) {
+            k.push_back(c->m_setup.keywords[i].constData());
+            v.push_back(c->m_setup.values[i].constData());
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
@@ -114,10 +114,10 @@ bool PgConnection::Reach()
     if (m_conn)
         PQfinish(m_conn);
     std::vector<const char *> k, v;
-    for (size_t i = 0; i < m_keywords.size(); ++i) {
-        k.push_back(m_keywords[i].constData());
+    for (size_t i = 0; i < m_setup.keywords.size(); ++i) {
+        k.push_back(m_setup.keywords[i].constData());
         // dbname holds the parameters (expanded), the rest plain values.
-        v.push_back(m_values[i].constData());
+        v.push_back(m_setup.values[i].constData());
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
@@ -134,18 +134,17 @@ bool PgConnection::Reach()
 
 void PgConnection::AfterConnect()
 {
-    m_prepared.Forget();   // a new server session knows none of the prepared statements
-    // nor the routines of the last
-    m_openings.clear();
-    m_openingsToMake.clear();
-    m_openingsRefused = false;
-    m_afterCommit.clear();
+    // A new server session knows none of the prepared statements, nor
+    // anything else the last one held.
+    m_prepared.Forget();
+    SessionMade();
+    m_answers.afterCommit.clear();
     ForgetBeforeNext();
     DropDeferred();
-    m_readOpen = false;
-    m_readCursor.clear();
-    m_sentSession.clear();
-    m_sentSession.insert(QStringLiteral("server_clock"), QString());
+    m_read.open = false;
+    m_read.cursor.clear();
+    m_setup.sent.clear();
+    m_setup.sent.insert(QStringLiteral("server_clock"), QString());
     // Oracle's functions ahead of the catalogue's; the lock wait as the
     // busy time-out; Oracle's DATE has no time zone, and a date written as
     // text ('15/03/2024') reads the day first, as the session's format does;
@@ -153,11 +152,17 @@ void PgConnection::AfterConnect()
     // the connection's user, as on the embedded side (the host opens a
     // server connection as the user the server let in): SyncSession hands
     // them over with the rest of the session state.
+    // The reading session's read-only transaction lasts as long as a list
+    // on the screen has rows to give, a clerk's lunch included; it holds no
+    // row, so the time-out a DBA sets for sessions idle in a transaction
+    // (which keep rows others wait for) is not for it. The writing session
+    // keeps it: its transactions are a save's statements, never a pause.
     ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3")
+                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3%4")
                       .arg(PostgresSearchPath())
                       .arg(BusyTimeout())
-                      .arg(PostgresPlannerSettings()));
+                      .arg(PostgresPlannerSettings(),
+                           m_owner ? QStringLiteral("; SET idle_in_transaction_session_timeout = 0") : QString()));
     SyncSession();
 }
 
@@ -165,9 +170,11 @@ void PgConnection::Ready()
 {
     if (m_wait.Shown())
         throw EDatabaseError(PgWait::BusyText());
+    if (!m_transaction.undoFailure.isEmpty())
+        throw EDatabaseError(std::exchange(m_transaction.undoFailure, QString()));
     m_timedOut = false;
     SettleReadEnd();
-    if (Alive() && m_statementDone && !m_reading && !m_streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
+    if (Alive() && m_sent.done && !m_reading && !m_read.streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
         && !PQisBusy(m_conn)) {
         // A server that went while the session sat idle closed its end:
         // seen here without a round trip, before anything is sent.
@@ -182,29 +189,26 @@ void PgConnection::Ready()
     // Nothing of the caller's transaction reached the lost session while
     // its BEGIN still waits here: it goes to the new one. Anything sent
     // went with the session, and the transaction fails whole.
-    const QByteArrayList deferred = m_deferred;
-    const bool untouched = m_deferredBegin;
+    const QByteArrayList deferred = m_transaction.deferred;
+    const bool untouched = m_transaction.deferredBegin;
     Lost();
-    if (m_begun && !untouched)
+    if (m_transaction.begun && !untouched)
         throw EDatabaseError(why);
     if (!Reach())
-        throw EDatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE: A conexão com o servidor de banco de dados "
-                                            "foi perdida e ainda não pôde ser refeita; a operação não foi gravada. Tente "
-                                            "novamente. (%1)")
-                                 .arg(text(m_conn ? PQerrorMessage(m_conn) : nullptr).simplified()));
+        throw EDatabaseError(notReconnectedText(m_conn));
     AfterConnect();
-    m_deferred = deferred;
-    m_deferredBegin = untouched;
+    m_transaction.deferred = deferred;
+    m_transaction.deferredBegin = untouched;
 }
 
 void PgConnection::Lost()
 {
     const QString why = m_abandoned.isEmpty() ? lostText(m_conn) : m_abandoned;
-    m_statementDone = true;
-    m_pipelined = false;
-    m_readEndInFlight = 0;
+    m_sent.done = true;
+    m_sent.pipelined = false;
+    m_read.endInFlight = 0;
     DropDeferred();
-    m_sentSession.clear();
+    m_setup.sent.clear();
     m_prepared.Forget();
     CursorsLost(false, why);
 }
@@ -297,7 +301,7 @@ void PgConnection::SyncSession()
 {
     if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         return;
-    const PgConnection &session = m_owner ? *m_owner : *this;
+    const PgConnection &session = Clerk();
     QList<std::pair<QString, QString>> wanted{
         {QStringLiteral("user_name"), session.m_userName},
         {QStringLiteral("user_id"), QString::number(session.m_userId)},
@@ -310,8 +314,8 @@ void PgConnection::SyncSession()
     std::vector<QByteArray> texts;
     QStringList calls;
     for (const auto &[name, value] : wanted) {
-        auto sent = m_sentSession.constFind(name);
-        if (sent != m_sentSession.constEnd() && *sent == value)
+        auto sent = m_setup.sent.constFind(name);
+        if (sent != m_setup.sent.constEnd() && *sent == value)
             continue;
         texts.push_back(QByteArrayLiteral("tolva.") + name.toUtf8());
         texts.push_back(value.toUtf8());
@@ -327,7 +331,7 @@ void PgConnection::SyncSession()
     Result r;
     // The reading session's transaction holds its cursors: the values go
     // in it, and again should it be undone (AbortRead).
-    const bool inRead = m_readOpen && !m_owner;
+    const bool inRead = m_read.open && !Reading();
     if (inRead) {
         // Set inside the read transaction, the values would go if it failed
         // to commit: it ends first, in the same round trip.
@@ -348,7 +352,7 @@ void PgConnection::SyncSession()
     if (!inRead && PQresultStatus(r.r) != PGRES_TUPLES_OK)
         Fail(r.r);
     for (size_t i = 0; i + 1 < texts.size(); i += 2)
-        m_sentSession.insert(QString::fromUtf8(texts[i].mid(6)), QString::fromUtf8(texts[i + 1]));
+        m_setup.sent.insert(QString::fromUtf8(texts[i].mid(6)), QString::fromUtf8(texts[i + 1]));
 }
 
 void PgConnection::Notice(void *connection, const PGresult *notice)
@@ -374,9 +378,9 @@ void PgConnection::Notice(void *connection, const PGresult *notice)
     const QString value = message.mid(equals + 1);
     // The state is the module's session's, whichever of its two sessions
     // ran the routine; what the action read of it is stale now.
-    PgConnection *session = c->m_owner ? c->m_owner : c;
+    PgConnection *session = &c->Clerk();
     session->StateMap().insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
-    c->m_sentSession.insert(name, value);
+    c->m_setup.sent.insert(name, value);
 }
 
 } // namespace pg

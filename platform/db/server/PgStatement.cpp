@@ -1,5 +1,6 @@
-// The reading of a statement's rows that another statement would cut
-// short: its reader takes what it still wants first.
+// A statement's run: its rows read ahead, through a cursor, or as they
+// arrive; and the reading of a statement's rows that another statement
+// would cut short, whose reader takes what it still wants first.
 #include "platform/db/server/PgStatement.h"
 
 
@@ -15,7 +16,7 @@ SessionValue sessionValueOf(StatementKind kind)
 void PgConnection::FinishReading()
 {
     SettleReadEnd();
-    if (PgStatement *streaming = m_streaming)
+    if (PgStatement *streaming = m_read.streaming)
         streaming->Buffer();
     PgStatement *reading = m_reading;
     if (!reading)
@@ -26,6 +27,104 @@ void PgConnection::FinishReading()
     }
     if (m_reading == reading)
         reading->Abandon();
+}
+
+void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
+{
+    Reset();
+    if (m_localValue.kind != SessionValue::None) {
+        m_localValue.pending = true;
+        return;
+    }
+    m_affected = 0;
+    auto valuesOf = [&](const Prepared &p) {
+        QVariantList values;
+        for (int i = 0; i < int(p.paramTypes.size()); ++i)
+            values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
+        return values;
+    };
+    if (std::exchange(m_readBefore, false)) {
+        // Read again now, it would find what the statement it went
+        // ahead of wrote.
+        // Its answer missing (it never travelled, the session was lost),
+        // the write it was to guard is refused, and it goes no more.
+        const std::shared_ptr<const Prepared> ahead = m_c.PrepareOnServer(m_sql);
+        if (!m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
+            m_c.ForgetBeforeNext();
+            throw EDatabaseError(QStringLiteral("O registro não pôde ser conferido antes de ser gravado. "
+                                                "Feche e abra o registro novamente."));
+        }
+        m_whole = true;
+        m_cur.atEnd = true;
+        m_cur.row = 0;
+        return;
+    }
+    if (m_throughCursor) {
+        if (const std::shared_ptr<const Prepared> ahead = m_c.SentAhead(m_sql);
+            ahead && m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
+            // Its rows came whole with others sent ahead: read as a
+            // cursor that has reached its end.
+            m_cur.atEnd = true;
+            m_cur.row = 0;
+            return;
+        }
+    }
+    if (m_throughCursor) {
+        const QByteArray sql = m_sql.toUtf8();
+        for (;;) {
+            PgConnection &on = m_c.CursorSession(sql);
+            // One the reading session refused writes: what was read
+            // ahead may no longer be what it reads.
+            if (&on == &m_c && m_c.ReadsHere(sql))
+                m_c.ForgetAhead();
+            const std::shared_ptr<const Prepared> prepared = m_c.DescribeForCursor(m_sql);
+            const Prepared &p = *prepared;
+            const QVariantList values = valuesOf(p);
+            // The batches another cursor asked ahead are taken first:
+            // should they have failed, the read transaction goes with
+            // its cursors, and this one is not yet among them.
+            on.FinishReading();
+            const QByteArray cursor = on.OpenCursor(this);
+            // A grid's first screen and one row more, which tells a
+            // list that fits it from one that goes on; a single row
+            // (a record's form) is no measure of what will be read.
+            m_cur.batch = FirstRows > 1 ? FirstRows + 1 : kFirstBatch;
+            try {
+                m_result.Reset(on.CursorCommands(cursor, {Fetch(cursor, m_cur.batch)}, &p, values));
+                m_cur.atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_cur.batch;
+                m_cur.batches = 1;
+            } catch (const EDatabaseError &) {
+                // Undone with the failure: nothing to close.
+                on.ForgetCursor(cursor);
+                m_cur.lost = false;
+                m_cur.lostWhy.clear();
+                // A statement that writes, if only a session table on
+                // its first use, cannot be read on the reading session.
+                if (&on != &m_c && on.OpeningRefused())
+                    continue;
+                if (&on == &m_c || on.CursorFailureState() != "25006")
+                    throw;
+                m_c.ReadHere(sql);
+                continue;
+            } catch (...) {
+                on.ForgetCursor(cursor);
+                throw;
+            }
+            m_cur.on = &on;
+            m_cur.name = cursor;
+            m_cur.row = 0;
+            return;
+        }
+    }
+    const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
+    m_c.Send(*prepared, valuesOf(*prepared), true);
+    m_c.m_reading = this;
+    m_result.Reset(m_c.NextResult());
+    if (!Check()) {
+        m_c.m_reading = nullptr;
+        return;
+    }
+    Describe(m_result.r);
 }
 
 } // namespace db::pg

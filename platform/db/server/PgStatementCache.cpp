@@ -59,7 +59,7 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     // before it sends, the end of a read still on its way is not waited
     // for here: it is read when the next command goes, by when it has
     // mostly come.
-    if (!m_owner || !Alive() || m_readEndInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+    if (!Reading() || !Alive() || m_read.endInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
         Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
@@ -82,12 +82,12 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     const int released = QueueCommands(release);
     // Inside the caller's transaction a statement the server refuses
     // undoes only itself, as when it runs.
-    const bool inside = !m_readOpen && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    const bool inside = !m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     auto guard = [&](const char *command) {
         return !inside || PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
-    const bool sent = guard("SAVEPOINT oracle_statement") && PQsendPrepare(m_conn, p->name.constData(), utf8.constData(), 0, nullptr)
-                      && PQsendDescribePrepared(m_conn, p->name.constData()) && guard("RELEASE SAVEPOINT oracle_statement")
+    const bool sent = guard(kStatementSavepoint) && PQsendPrepare(m_conn, p->name.constData(), utf8.constData(), 0, nullptr)
+                      && PQsendDescribePrepared(m_conn, p->name.constData()) && guard(kStatementRelease)
                       && PQpipelineSync(m_conn);
     ReadEndAnswers(ended);
     if (released)
@@ -101,10 +101,8 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     answers.erase(answers.begin(), answers.begin() + first);
     if (PQresultStatus(answers[0].get()) != PGRES_COMMAND_OK) {
         const QString error = ErrorOf(answers[0].get(), utf8);
-        if (inside && Alive()) {
-            ++g_roundTrips;
-            PQclear(Exec("ROLLBACK TO SAVEPOINT oracle_statement; RELEASE SAVEPOINT oracle_statement"));
-        }
+        if (inside)
+            FailStatement(error);
         throw EDatabaseError(error);
     }
     // The types the server gave the parameters: a date travels as days.
@@ -113,8 +111,14 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
         Fail(p->description.get(), utf8);
     for (int i = 0; i < PQnparams(p->description.get()); ++i)
         p->paramTypes.push_back(PQparamtype(p->description.get(), i));
-    AsNumbers(*p, utf8);
-    p->origins = OriginsOf(p->description.get());
+    try {
+        AsNumbers(*p, utf8);
+        p->origins = OriginsOf(p->description.get());
+    } catch (const EDatabaseError &) {
+        // Not kept: the next use prepares and describes it again.
+        m_prepared.GiveUp(p->name);
+        throw;
+    }
     m_prepared.Keep(sql, p);
     return p;
 }
@@ -139,30 +143,47 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
     const bool inside = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     if (inside) {
         ++g_roundTrips;
-        PQclear(Exec("SAVEPOINT oracle_numbers"));
+        Result set(Exec(kStatementSavepoint));
+        if (PQresultStatus(set.r) != PGRES_COMMAND_OK)
+            Fail(set.r);
     }
     const QByteArray name = m_prepared.NewName();
     g_roundTrips += 2;
-    std::shared_ptr<PGresult> description;
     Result r(PQsendPrepare(m_conn, name.constData(), utf8.constData(), int(types.size()), types.data()) ? Collect() : nullptr);
-    if (PQresultStatus(r.r) == PGRES_COMMAND_OK && PQsendDescribePrepared(m_conn, name.constData())) {
-        description.reset(Collect(), PQclear);
-        if (PQresultStatus(description.get()) != PGRES_COMMAND_OK)
-            description.reset();
-    }
+    Result description;
+    if (PQresultStatus(r.r) == PGRES_COMMAND_OK && PQsendDescribePrepared(m_conn, name.constData()))
+        description.Reset(Collect());
+    const PGresult *failed = PQresultStatus(r.r) != PGRES_COMMAND_OK ? r.r : description.r;
+    const bool described = PQresultStatus(description.r) == PGRES_COMMAND_OK;
+    // Only the server's refusal of the types (a position only an integer
+    // fits: class 42) leaves the statement as it chose; a time-out or a
+    // lost session fails the statement, which is not kept half typed.
+    const bool refused = !described && failed && QByteArray(PQresultErrorField(failed, PG_DIAG_SQLSTATE)).startsWith("42");
+    const QString failure = described || refused ? QString() : ErrorOf(failed, utf8);
+    if (!described && PQresultStatus(r.r) == PGRES_COMMAND_OK)
+        m_prepared.GiveUp(name);
     if (inside) {
-        ++g_roundTrips;
-        PQclear(Exec(description ? "RELEASE SAVEPOINT oracle_numbers"
-                                 : "ROLLBACK TO SAVEPOINT oracle_numbers; RELEASE SAVEPOINT oracle_numbers"));
+        if (described) {
+            ++g_roundTrips;
+            Result release(Exec(kStatementRelease));
+            if (PQresultStatus(release.r) != PGRES_COMMAND_OK)
+                Fail(release.r);
+        } else if (const QString undo = UndoStatement(); !undo.isEmpty()) {
+            throw EDatabaseError(undo);
+        }
     }
     if (!Alive())
         Fail(nullptr);
-    if (!description)
+    if (!failure.isEmpty())
+        throw EDatabaseError(failure);
+    if (!described)
         return;
     ++g_roundTrips;
-    PQclear(Exec("DEALLOCATE " + p.name));
+    Result deallocated(Exec("DEALLOCATE " + p.name));
+    if (PQresultStatus(deallocated.r) != PGRES_COMMAND_OK)
+        Fail(deallocated.r);
     p.name = name;
-    p.description = description;
+    p.description.reset(description.Release(), PQclear);
     p.paramTypes = types;
 }
 
@@ -170,7 +191,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
 {
     // The catalogue is the database's: the reading session keeps what its
     // owner read, and the tables a statement reads are asked for at once.
-    QHash<Oid, QHash<int, QString>> &known = m_owner ? m_owner->m_tableColumns : m_tableColumns;
+    QHash<Oid, QHash<int, QString>> &known = Clerk().m_catalogue.tableColumns;
     QList<Oid> unknown;
     QStringList texts;
     for (int i = 0; i < PQnfields(description); ++i) {
@@ -182,9 +203,16 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
     }
     if (!unknown.isEmpty()) {
         // A read of the catalogue writes nothing: reads sent ahead stand.
-        auto ahead = std::move(m_ahead);
+        auto ahead = std::move(m_answers.ahead);
         QHash<Oid, QHash<int, QString>> found;
-        try {
+        // A catalogue that could not be read fails the statement, and is
+        // read again the next time: origins left unknown would turn off,
+        // for good, the check against another clerk's save.
+        struct Restore {
+            std::map<QByteArray, AheadAnswer> &ahead, kept;
+            ~Restore() { ahead = std::move(kept); }
+        } restore{m_answers.ahead, std::move(ahead)};
+        {
             const QList<QVariantList> rows = RowsOf(QStringLiteral(
                 "SELECT c.oid::bigint, n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "
                 "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
@@ -194,10 +222,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
             for (const QVariantList &row : rows)
                 found[Oid(row[0].toLongLong())].insert(row[3].toInt(), (row[1].toString() + QLatin1Char('.') + row[2].toString()
                                                                          + QLatin1Char('.') + row[4].toString()).toUpper());
-        } catch (const EDatabaseError &) {
-            // Unknown origins only leave the checks that rely on them out.
         }
-        m_ahead = std::move(ahead);
         for (Oid table : unknown)
             known.insert(table, found.value(table));
     }

@@ -29,6 +29,9 @@ public:
     // The statement for this text, now the most recently used; null if none.
     std::shared_ptr<const Prepared> Find(const QString &sql);
     void Keep(const QString &sql, std::shared_ptr<const Prepared> p);
+    // A statement prepared on the server and not kept: deallocated with
+    // the next preparation.
+    void GiveUp(const QByteArray &name) { m_released << name; }
     // The names of the statements given up since the last call.
     QByteArrayList TakeReleased() { return std::exchange(m_released, {}); }
     // A new session: nothing is prepared there.

@@ -4,16 +4,30 @@
 // a new session: only its Rollback ends it.
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/server/PgStatement.h"
+#include "platform/db/server/PgErrors.h"
 #include "platform/rtl/ActionValue.h"
+
+#include <QThread>
+#include <cstring>
 
 
 namespace db::pg {
 
+namespace {
+constexpr char kTransactionIdColumn[] = "tolva_transaction_id";
+constexpr char kTransactionIdQuery[] = "SELECT pg_current_xact_id()::text AS tolva_transaction_id";
+// How long a transaction still in progress on the server is waited for,
+// once its session's COMMIT went unanswered: its server process ends it as
+// soon as it finds the session gone.
+constexpr int kSettleAttempts = 30;
+constexpr unsigned long kSettlePause = 100;   // milliseconds
+} // namespace
+
 bool PgConnection::InTransaction() const
 {
-    if (m_deferredBegin)
+    if (m_transaction.deferredBegin)
         return true;
-    if (m_readOpen)
+    if (m_read.open)
         return false;   // the connection's own, not the caller's
     switch (PQtransactionStatus(m_conn)) {
     case PQTRANS_INTRANS:
@@ -23,7 +37,7 @@ bool PgConnection::InTransaction() const
     // A connection lost inside a transaction: the server has undone it,
     // but it is the caller's to end.
     case PQTRANS_UNKNOWN:
-        return m_begun;
+        return m_transaction.begun;
     default:
         return false;
     }
@@ -32,48 +46,102 @@ bool PgConnection::InTransaction() const
 void PgConnection::Begin()
 {
     ExecuteNative(QStringLiteral("BEGIN"));
-    m_begun = true;
+    m_transaction.begun = true;
 }
 
 void PgConnection::Commit()
 {
     // A transaction that sent nothing has nothing to commit.
-    if (m_deferredBegin) {
-        m_begun = false;
+    if (m_transaction.deferredBegin) {
+        m_transaction.begun = false;
         DropDeferred();
         TransactionEnded(true);
         return;
     }
     // Reads asked for after the commit travel with it, within the action
     // that asked.
-    std::vector<Planned> after = std::exchange(m_afterCommit, {});
-    if (m_afterCommitAction != rtl::CurrentAction())
+    std::vector<Planned> after = std::exchange(m_answers.afterCommit, {});
+    if (m_answers.afterCommitAction != rtl::CurrentAction())
         after.clear();
     // Still the caller's while COMMIT goes: a session found lost fails it
     // rather than committing nothing in a new one.
+    m_transaction.committing = true;
+    m_transaction.commitSent = false;
     try {
         if (after.empty() || !Alive()) {
             ExecuteNative(QStringLiteral("COMMIT"));
         } else {
-            m_ahead.clear();
-            SendPlanned(after, m_afterCommitAction, true);
+            m_answers.ahead.clear();
+            SendPlanned(after, m_answers.afterCommitAction, true);
         }
-    } catch (...) {
+    } catch (const EDatabaseError &) {
+        m_transaction.committing = false;
+        // The COMMIT went and the session went before its answer came (or
+        // was given up waiting for it): the server may have committed it.
+        // Only the server can tell, and a clerk told "not saved" of a saved
+        // title saves a second one. An answer, even a cancel's, is the
+        // server's word.
+        if (std::exchange(m_transaction.commitSent, false) && !Alive()) {
+            m_transaction.begun = false;
+            DropDeferred();
+            const CommitFate fate = SettleCommit();
+            TransactionEnded(fate == CommitFate::Committed);
+            if (fate == CommitFate::Committed)
+                return;
+            throw EDatabaseError(fate == CommitFate::Aborted ? lostText(nullptr) : inDoubtText());
+        }
         // Lost with the session, the transaction is still the caller's to
         // end, as one whose commit failed on the file: its Rollback tells
         // the datasets that their changes were not written.
-        m_begun = !Alive();
+        m_transaction.begun = !Alive();
+        TransactionEnded(false);
+        throw;
+    } catch (...) {
+        m_transaction.committing = m_transaction.commitSent = false;
+        m_transaction.begun = !Alive();
         TransactionEnded(false);
         throw;
     }
-    m_begun = false;
+    m_transaction.committing = m_transaction.commitSent = false;
+    m_transaction.begun = false;
     TransactionEnded(true);
+}
+
+PgConnection::CommitFate PgConnection::SettleCommit()
+{
+    const QByteArray id = std::exchange(m_transaction.id, QByteArray());
+    if (id.isEmpty())
+        return CommitFate::Unknown;
+    // An id the server never handed out (one that came back from a crash
+    // without it, a standby promoted before it got there) has nothing of
+    // the transaction: it was not committed there. One still in progress
+    // (its server process has not yet seen the session go) ends soon.
+    const QString status = QStringLiteral(
+        "SELECT CASE WHEN $1::xid8 < pg_snapshot_xmax(pg_current_snapshot()) THEN pg_xact_status($1::xid8) ELSE 'aborted' END");
+    for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
+        QString answer;
+        try {
+            // The session lost is made again here, once.
+            answer = RowsOf(status, {QString::fromLatin1(id)}, 1).value(0).value(0).toString();
+        } catch (const EDatabaseError &) {
+            return CommitFate::Unknown;
+        }
+        if (answer == QLatin1String("committed"))
+            return CommitFate::Committed;
+        if (answer == QLatin1String("aborted"))
+            return CommitFate::Aborted;
+        if (answer != QLatin1String("in progress"))
+            return CommitFate::Unknown;   // too old to be known
+        QThread::msleep(kSettlePause);
+    }
+    return CommitFate::Unknown;
 }
 
 void PgConnection::Rollback()
 {
-    m_begun = false;
-    if (m_deferredBegin) {
+    m_transaction.begun = false;
+    m_transaction.undoFailure.clear();
+    if (m_transaction.deferredBegin) {
         DropDeferred();
         TransactionEnded(false);
         return;
@@ -96,7 +164,7 @@ void PgConnection::Rollback()
     struct Resend {
         QHash<QString, QString> &sent;
         ~Resend() { sent.clear(); }
-    } resend{m_sentSession};
+    } resend{m_setup.sent};
     if (InTransaction()) {
         try {
             ExecuteNative(QStringLiteral("ROLLBACK"));
@@ -112,36 +180,67 @@ void PgConnection::Rollback()
 // A transaction command that may wait for the next statement: BEGIN outside
 // a transaction, a savepoint or its release inside one. Whatever fails
 // there fails with that statement, inside the same transaction.
+bool PgConnection::TookTransactionId(const PGresult *r)
+{
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQnfields(r) != 1 || PQntuples(r) != 1
+        || std::strcmp(PQfname(r, 0), kTransactionIdColumn) != 0)
+        return false;
+    m_transaction.id = PQgetvalue(r, 0, 0);
+    return true;
+}
+
 bool PgConnection::Defer(const QByteArray &command)
 {
     const StatementKind kind = ClassifyStatement(QString::fromUtf8(command));
     const bool begin = kind == StatementKind::Begin;
     // A BEGIN may wait for a session that is still to be made again.
-    if (!Alive() && !(begin && !m_begun))
+    if (!Alive() && !(begin && !m_transaction.begun))
         return false;
     // The read transaction is ended ahead of what follows: for the
     // caller's commands it is as if none were open.
-    const PGTransactionStatusType status = !Alive() || m_readOpen ? PQTRANS_IDLE : PQtransactionStatus(m_conn);
+    const PGTransactionStatusType status = !Alive() || m_read.open ? PQTRANS_IDLE : PQtransactionStatus(m_conn);
     if (begin) {
-        if (status != PQTRANS_IDLE || m_deferredBegin)
+        if (status != PQTRANS_IDLE || m_transaction.deferredBegin)
             return false;
-        m_deferredBegin = true;
-    } else if (kind != StatementKind::Savepoint || !(m_deferredBegin || status == PQTRANS_INTRANS)) {
+        m_transaction.deferredBegin = true;
+        m_transaction.id.clear();
+        // The transaction's id travels with its BEGIN, in the round trip
+        // of its first statement.
+        m_transaction.deferred << command << kTransactionIdQuery;
+        return true;
+    } else if (kind != StatementKind::Savepoint || !(m_transaction.deferredBegin || status == PQTRANS_INTRANS)) {
         return false;
     }
-    m_deferred << command;
+    m_transaction.deferred << command;
     return true;
+}
+
+QString PgConnection::UndoStatement()
+{
+    // A session that went took the transaction with it: the failure
+    // already says so.
+    if (!Alive())
+        return {};
+    ++g_roundTrips;
+    Result r(Exec(QByteArrayLiteral("ROLLBACK TO SAVEPOINT oracle_statement; ") + kStatementRelease));
+    return r.r && PQresultStatus(r.r) == PGRES_COMMAND_OK ? QString() : ErrorOf(r.r);
+}
+
+void PgConnection::FailStatement(const QString &failure)
+{
+    const QString undo = UndoStatement();
+    throw EDatabaseError(undo.isEmpty() ? failure : undo);
 }
 
 void PgConnection::TransactionEnded(bool committed)
 {
-    m_afterCommit.clear();
+    m_answers.afterCommit.clear();
     ForgetBeforeNext();
     if (!committed) {
         CursorsLost(true);
         return;
     }
-    for (Cursor &c : m_cursors)
+    for (Cursor &c : m_read.cursors)
         c.inTransaction = false;
 }
 

@@ -2,10 +2,12 @@
 // ways, so that a value reads back as the SQLite side would hold it.
 #include "platform/db/server/PgValues.h"
 #include "platform/db/Errors.h"
+#include "platform/db/OracleFunctions.h"
 #include "platform/rtl/Currency.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,21 +124,42 @@ RawValue numberOfText(const char *value, int length)
 namespace {
 
 // Text bound in a number's place converts as Oracle converts it: a plain
-// number, or one written with the session's decimal sign ("1234,5").
-QVariant numberFromText(const QVariant &value, Oid type, const QVariant &nls)
+// number, or one written with the session's decimal sign ("1234,5"); the
+// server's own words for NaN and the infinities are none. Text in a date's
+// place converts as the embedded file converts it, under the session's
+// format, and a day that does not exist is refused there with Oracle's
+// reason; a text of another form is left to the server.
+QVariant fromText(const QVariant &value, Oid type, const QVariant &nls)
 {
-    if (value.typeId() != QMetaType::QString || !(type == kNumeric || type == kFloat8 || type == kFloat4))
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    if (isDateOid(type)) {
+        double days = 0;
+        const QString problem = ImplicitDateProblem(value.toString(), QString(), days);
+        if (problem.isEmpty())
+            return QVariant(QString::fromLatin1(timestampText(days)));
+        if (problem != QLatin1String(kLiteralNotFormat) && problem != QLatin1String(kDateFormatEnds))
+            throw EDatabaseError(problem);
+        return value;
+    }
+    if (!(type == kNumeric || type == kFloat8 || type == kFloat4))
         return value;
     QString s = value.toString().trimmed();
+    // The server would read these as its numbers of the same names.
+    static const QRegularExpression words(QStringLiteral("^[+-]?(nan|inf|infinity)$"), QRegularExpression::CaseInsensitiveOption);
+    if (words.match(s).hasMatch())
+        throw EDatabaseError(QLatin1String(kInvalidNumber));
     const QString characters = nls.toString();
     const QChar decimal = characters.isEmpty() ? QLatin1Char(',') : characters[0];
     bool ok = false;
-    s.toDouble(&ok);
-    if (ok || s.isEmpty() || decimal == QLatin1Char('.'))
-        return value;
-    s.replace(decimal, QLatin1Char('.'));
-    s.toDouble(&ok);
-    return ok ? QVariant(s) : value;
+    double number = s.toDouble(&ok);
+    if (!ok && !s.isEmpty() && decimal != QLatin1Char('.')) {
+        s.replace(decimal, QLatin1Char('.'));
+        number = s.toDouble(&ok);
+    }
+    if (ok && !std::isfinite(number))
+        throw EDatabaseError(QLatin1String(kInvalidNumber));
+    return ok && s != value.toString().trimmed() ? QVariant(s) : value;
 }
 
 // A bind value as the server's text for a parameter of the given type.
@@ -161,6 +184,9 @@ bool paramText(const QVariant &value, Oid type, QByteArray &out, int &format)
     case QMetaType::Double:
     case QMetaType::Float:
         // Dates travel as days, as the fields hold them.
+        if (date)
+            if (const QString problem = DateDaysProblem(value.toDouble()); !problem.isEmpty())
+                throw EDatabaseError(problem);
         out = date ? timestampText(value.toDouble())
                    : QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         return true;
@@ -281,7 +307,7 @@ Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const
     v.lengths.assign(n, 0);
     v.formats.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        if (paramText(numberFromText(values.value(int(i)), types[i], numericCharacters), types[i], v.texts[i], v.formats[i])) {
+        if (paramText(fromText(values.value(int(i)), types[i], numericCharacters), types[i], v.texts[i], v.formats[i])) {
             v.pointers[i] = v.texts[i].constData();
             v.lengths[i] = int(v.texts[i].size());
         }

@@ -51,14 +51,45 @@ LANGUAGE sql IMMUTABLE STRICT AS $$
 $$;
 -- Numbers of days since 1899-12-30 written into DATE columns (the stand-in's
 -- plain statements and scripts) become the timestamp they stand for.
+-- Oracle's refusal of a value, raised where an expression of the type of
+-- `kind` finds it (the text is Oracle's own, which the error translation
+-- reads).
+CREATE OR REPLACE FUNCTION oracompat.refuse(problem text, kind anyelement) RETURNS anyelement
+LANGUAGE plpgsql VOLATILE AS $$ BEGIN RAISE EXCEPTION '%', problem; END $$;
+-- The refusals of the checks of the module's DATE and NUMBER columns, for
+-- a value outside what Oracle's types hold.
+CREATE OR REPLACE FUNCTION oracompat.refuse_date(value timestamp) RETURNS boolean
+LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+  RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+END
+$$;
+CREATE OR REPLACE FUNCTION oracompat.refuse_number(value numeric) RETURNS boolean
+LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+  IF value = 'NaN' THEN
+    RAISE EXCEPTION 'ORA-01722: invalid number';
+  END IF;
+  RAISE EXCEPTION 'ORA-01426: numeric overflow';
+END
+$$;
+-- A DATE holds the years 1 to 9999 (01/01/0001 is day -693593).
 CREATE OR REPLACE FUNCTION oracompat.days_to_timestamp(numeric) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT oracompat.add_days(timestamp '1899-12-30', $1) $$;
+LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT CASE WHEN $1 OPERATOR(pg_catalog.>=) -693593 AND $1 OPERATOR(pg_catalog.<) 2958466
+              THEN oracompat.add_days(timestamp '1899-12-30', $1)
+              ELSE oracompat.refuse('ORA-01841: (full) year must be between -4713 and +9999, and not be 0', NULL::timestamp) END
+$$;
 CREATE OR REPLACE FUNCTION oracompat.days_to_timestamp(double precision) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT oracompat.add_days(timestamp '1899-12-30', $1::numeric) $$;
+LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT CASE WHEN $1 OPERATOR(pg_catalog.>=) -693593 AND $1 OPERATOR(pg_catalog.<) 2958466
+              THEN oracompat.days_to_timestamp($1::numeric)
+              ELSE oracompat.refuse('ORA-01841: (full) year must be between -4713 and +9999, and not be 0', NULL::timestamp) END
+$$;
 CREATE OR REPLACE FUNCTION oracompat.days_to_timestamp(integer) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT oracompat.add_days(timestamp '1899-12-30', $1::numeric) $$;
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT oracompat.days_to_timestamp($1::numeric) $$;
 CREATE OR REPLACE FUNCTION oracompat.days_to_timestamp(bigint) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT oracompat.add_days(timestamp '1899-12-30', $1::numeric) $$;
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT oracompat.days_to_timestamp($1::numeric) $$;
 
 DO $$
 DECLARE
@@ -223,6 +254,100 @@ LANGUAGE sql STABLE AS $$ SELECT oracompat.txt(value) $$;
 CREATE OR REPLACE FUNCTION oracompat.to_char(value text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT value $$;
 
+-- Why a text is no date under an Oracle format model, as Oracle tells it
+-- (each number checked as it is read, then the day against its month), the
+-- same rules as the embedded file's TO_DATE; NULL when the numbers make a
+-- day. Month and day names are left to the conversion.
+CREATE OR REPLACE FUNCTION oracompat.date_problem(value text, format text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  f text := upper(format);
+  t text := btrim(value);
+  i int := 1;
+  p int := 1;
+  element text;
+  digits text;
+  n int;
+  y int := 1;
+  m int := 1;
+  d int := 1;
+BEGIN
+  WHILE i <= length(f) LOOP
+    IF substr(f, i, 2) = 'FM' THEN
+      i := i + 2;
+      CONTINUE;
+    END IF;
+    element := substring(substr(f, i) FROM '^(YYYY|HH24|MONTH|HH12|MON|DAY|YY|MM|DD|MI|SS|HH|DY|AM|PM)');
+    IF element IS NULL THEN
+      -- A separator matches any separator.
+      IF p <= length(t) AND substr(t, p, 1) !~ '[[:alnum:]]' THEN
+        p := p + 1;
+      ELSIF p <= length(t) THEN
+        RETURN 'ORA-01861: literal does not match format string';
+      END IF;
+      i := i + 1;
+      CONTINUE;
+    END IF;
+    IF element IN ('MONTH', 'MON', 'DAY', 'DY', 'AM', 'PM') THEN
+      RETURN NULL;
+    END IF;
+    digits := substring(substr(t, p) FROM '^[0-9]{1,' || CASE element WHEN 'YYYY' THEN 4 ELSE 2 END || '}');
+    IF digits IS NULL THEN
+      -- The text may stop before the time.
+      IF p > length(t) AND element NOT IN ('YYYY', 'MM', 'DD') THEN
+        EXIT;
+      END IF;
+      RETURN 'ORA-01861: literal does not match format string';
+    END IF;
+    n := digits::int;
+    p := p + length(digits);
+    IF element = 'YYYY' THEN
+      IF n = 0 THEN
+        RETURN 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+      END IF;
+      y := n;
+    ELSIF element = 'YY' THEN
+      y := n + CASE WHEN n < 50 THEN 2000 ELSE 1900 END;
+    ELSIF element = 'MM' THEN
+      IF n < 1 OR n > 12 THEN
+        RETURN 'ORA-01843: not a valid month';
+      END IF;
+      m := n;
+    ELSIF element = 'DD' THEN
+      IF n < 1 OR n > 31 THEN
+        RETURN 'ORA-01847: day of month must be between 1 and last day of month';
+      END IF;
+      d := n;
+    ELSIF element = 'MI' THEN
+      IF n > 59 THEN
+        RETURN 'ORA-01851: minutes must be between 0 and 59';
+      END IF;
+    ELSIF element = 'SS' THEN
+      IF n > 59 THEN
+        RETURN 'ORA-01852: seconds must be between 0 and 59';
+      END IF;
+    ELSIF n > 23 THEN
+      RETURN 'ORA-01850: hour must be between 0 and 23';
+    END IF;
+    i := i + length(element);
+    IF p > length(t) THEN
+      -- What the format asks beyond the text's end may only be time.
+      IF regexp_replace(substr(f, i), '"[^"]*"', '', 'g') ~ '(YYYY|YY|MM|DD|MON)' THEN
+        RETURN 'ORA-01861: literal does not match format string';
+      END IF;
+      EXIT;
+    END IF;
+  END LOOP;
+  IF p <= length(t) THEN
+    RETURN 'ORA-01830: date format picture ends before converting entire input string';
+  END IF;
+  IF d > extract(day FROM make_date(y, m, 1) OPERATOR(pg_catalog.+) interval '1 month' OPERATOR(pg_catalog.-) interval '1 day') THEN
+    RETURN 'ORA-01839: date not valid for month specified';
+  END IF;
+  RETURN NULL;
+END
+$$;
+
 -- TO_DATE: the Oracle format model over the text; a text that does not
 -- match it fails as Oracle does.
 CREATE OR REPLACE FUNCTION oracompat.to_date(value text, format text) RETURNS timestamp
@@ -230,9 +355,14 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE
   pattern text;
   result timestamp;
+  problem text;
 BEGIN
   IF value IS NULL OR value = '' THEN
     RETURN NULL;
+  END IF;
+  problem := oracompat.date_problem(value, format);
+  IF problem IS NOT NULL THEN
+    RAISE EXCEPTION '%', problem;
   END IF;
   pattern := oracompat.date_pattern(timestamp '2000-01-01', format);
   IF pattern ~ '"[^"]*[[:alpha:]]{3}' AND upper(format) ~ '(MON|DAY|DY)' THEN
@@ -257,6 +387,8 @@ $$;
 -- (TRUNC(:D), TO_CHAR(:D, 'DD/MM/YYYY')).
 CREATE OR REPLACE FUNCTION oracompat.to_date(value text) RETURNS timestamp
 LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  first_problem text;
 BEGIN
   IF value ~ '^\s*-?[0-9]{1,7}(\.[0-9]+)?\s*$' THEN
     RETURN oracompat.days_to_timestamp(btrim(value)::numeric);
@@ -264,7 +396,20 @@ BEGIN
   BEGIN
     RETURN oracompat.to_date(value, oracompat.setting('tolva.nls_date_format', 'DD/MM/YYYY'));
   EXCEPTION WHEN others THEN
-    RETURN oracompat.to_date(value, 'DD/MM/YYYY HH24:MI:SS');
+    -- A day that does not exist is refused for itself; a text of another
+    -- form may be the day with its time.
+    first_problem := SQLERRM;
+    IF first_problem !~ '^ORA-018(30|61)' THEN
+      RAISE;
+    END IF;
+    BEGIN
+      RETURN oracompat.to_date(value, 'DD/MM/YYYY HH24:MI:SS');
+    EXCEPTION WHEN others THEN
+      IF SQLERRM ~ '^ORA-018(30|61)' THEN
+        RAISE EXCEPTION '%', first_problem;
+      END IF;
+      RAISE;
+    END;
   END;
 END
 $$;
@@ -276,25 +421,37 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT value $$;
 -- TO_NUMBER: a plain number, or one written with the session's decimal sign.
 CREATE OR REPLACE FUNCTION oracompat.to_number(value text) RETURNS numeric
 LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  result numeric;
 BEGIN
   IF value IS NULL OR btrim(value) = '' THEN
     RETURN NULL;
   END IF;
   BEGIN
-    RETURN btrim(value)::numeric;
+    result := btrim(value)::numeric;
   EXCEPTION WHEN others THEN
     BEGIN
-      RETURN replace(btrim(value), substr(oracompat.setting('tolva.nls_numeric_characters', ',.'), 1, 1), '.')::numeric;
+      result := replace(btrim(value), substr(oracompat.setting('tolva.nls_numeric_characters', ',.'), 1, 1), '.')::numeric;
     EXCEPTION WHEN others THEN
       RAISE EXCEPTION 'ORA-01722: invalid number';
     END;
   END;
+  -- The server's words for NaN and the infinities are no number to Oracle.
+  IF result IN ('NaN', 'Infinity', '-Infinity') THEN
+    RAISE EXCEPTION 'ORA-01722: invalid number';
+  END IF;
+  RETURN result;
 END
 $$;
 CREATE OR REPLACE FUNCTION oracompat.to_number(value numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$ SELECT value $$;
 CREATE OR REPLACE FUNCTION oracompat.to_number(value double precision) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $$ SELECT value::numeric $$;
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN value IS NULL OR value OPERATOR(pg_catalog.<>) 'NaN' AND value OPERATOR(pg_catalog.<) 'Infinity'
+                   AND value OPERATOR(pg_catalog.>) '-Infinity' THEN value::numeric
+              WHEN value OPERATOR(pg_catalog.=) 'NaN' THEN oracompat.refuse('ORA-01722: invalid number', NULL::numeric)
+              ELSE oracompat.refuse('ORA-01426: numeric overflow', NULL::numeric) END
+$$;
 
 CREATE OR REPLACE FUNCTION oracompat.to_char(value text, format text) RETURNS text
 LANGUAGE sql STABLE AS $$

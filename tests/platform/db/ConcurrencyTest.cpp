@@ -123,7 +123,7 @@ TEST(Sequences, ABusyStoreIsReportedAsBusyAndSpendsNothing)
     auto fresh = db::Connection::Open(a->Location(), QStringLiteral("ana"));
     other->Begin();
     const QString error = errorOf([&] { fresh->SelectValue(kNext); });
-    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-00054: resource busy"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-00054: O registro está em uso por outra sessão"))) << error.toStdString();
     EXPECT_GT(waits.Count(), 0);
     other->Rollback();
     EXPECT_EQ(fresh->SelectValue(kNext).toLongLong(), 101);
@@ -295,6 +295,6 @@ TEST(WriteTransactions, BusyTextsKeepTheirMeaningWhateverTheirExtendedCode)
     a->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIN.FORNECEDOR\"(CODIGO, NOME) VALUES (43, 'x')"));
     a->Commit();
     const QString error = errorOf([&] { b->Execute(QStringLiteral("DELETE FROM \"TOLVA_FIN.FORNECEDOR\" WHERE CODIGO = 43")); });
-    EXPECT_TRUE(error.startsWith(QLatin1String("ORA-00054: resource busy"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-00054: O registro está em uso por outra sessão"))) << error.toStdString();
     b->Rollback();
 }

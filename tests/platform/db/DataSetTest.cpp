@@ -381,7 +381,6 @@ TEST_F(DataSetTest, ReadOnlyFieldsBlobsAndApplyFromAfterPost)
 
 TEST_F(DataSetTest, TextIntoDateAndNumberColumnsConvertsUnderTheSessionFormats)
 {
-    db::InstallImplicitConversions(*host, QStringLiteral("TOLVA.CLAUSULA_IN"));
     auto ins = Query(QStringLiteral("INSERT INTO TOLVA.CLAUSULA_IN ( CHAVE , DATA, NUMERO ) VALUES ( :CHAVE , :DADOS, :NUMERO )"));
     ins->ParamByName(QStringLiteral("CHAVE")).SetAsInteger(0);
     ins->ParamByName(QStringLiteral("DADOS")).SetAsString(QStringLiteral("15/03/2024 10:30:00"));
@@ -434,8 +433,10 @@ protected:
             return;
         // More rows than one storage chunk, every kind of value SQLite can
         // hand over in each column: numbers as integer, real and text, empty
-        // texts, empty blobs and Nulls.
+        // texts, empty blobs and Nulls; text in a number's column as a file
+        // made before its columns were converted and checked holds it.
         host->ExecuteScript(QStringLiteral(
+            "DROP TRIGGER \"TOLVA_FIN.TITULO_PAGAR#VALUES_IN\";"
             "WITH RECURSIVE N(I) AS (SELECT 100 UNION ALL SELECT I + 1 FROM N WHERE I < 2599) "
             "INSERT INTO \"TOLVA_FIN.TITULO_PAGAR\"(SEQUENCIAL, NUMERO_TITULO, VALOR, DATA_VENCIMENTO, OBSERVACAO, ARQUIVO) "
             "SELECT I, 'NF-' || I, CASE I % 6 WHEN 0 THEN I WHEN 1 THEN I * 0.25 WHEN 2 THEN NULL WHEN 3 THEN '1,5' "

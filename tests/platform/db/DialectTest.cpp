@@ -307,4 +307,23 @@ TEST(StatementKinds, TheTranslationSaysWhatAStatementIs)
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(db::ClassifyStatement(QString::fromUtf8(c.sql)), c.kind);
     }
+
+    // A change of the schema at the head of any statement of a text; never
+    // a word of a literal, a comment or a name.
+    const struct {
+        const char *sql;
+        bool changes;
+    } schema[] = {
+        {"create table t(a int)", true},
+        {"SET x = 1; DROP TABLE t", true},
+        {"  LOCK TABLE t IN SHARE MODE", true},
+        {"SELECT 'drop table t' FROM t", false},
+        {"-- ALTER TABLE t\nSELECT 1", false},
+        {"UPDATE t SET \"create\" = 1", false},
+        {"SELECT create_date FROM t", false},
+    };
+    for (const auto &c : schema) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(db::ChangesSchema(QString::fromUtf8(c.sql)), c.changes);
+    }
 }

@@ -6,6 +6,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/RowActions.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -415,3 +417,60 @@ TEST_F(Combos, ReadOnlyRefusesKeyboardWheelAndPopupButNotCode)
         }
     }
 }
+
+namespace {
+
+// Change and delete act on a row: over an empty list they are disabled,
+// whatever the screen set meanwhile, and the screen's own choice returns
+// with the rows. A menu item that clicks the button follows it.
+TEST_F(DbControls, RowActionsWaitForRows)
+{
+    auto *altera = new TSpeedButton(form, "B_Altera");
+    auto *exclui = new TSpeedButton(form, "B_Exclui");
+    auto *menu = new TPopupMenu(form, "PopupMenu1");
+    form->PopupMenu = menu;
+    int alteracoes = 0;
+    altera->OnClick = [&](QObject *) { ++alteracoes; };
+    TMenuItem *altera1 = menu->Add("Altera1", "&Altera", TextToShortCut("Alt+Enter"));
+    altera1->Button = altera;
+    altera1->OnClick = [&](QObject *) { altera->Click(); };
+    auto *edit = new TEdit(form, "Edit1");
+    new TRowActions(form, &ds, {altera, exclui});
+    form->Show();
+    edit->SetFocus();
+    auto estados = [&] { return QString("%1%2").arg(altera->Enabled()).arg(exclui->Enabled()); };
+    EXPECT_EQ(estados(), "11") << "three rows";
+
+    struct Passo {
+        const char *what;
+        std::function<void()> act;
+        const char *expected;
+    };
+    const Passo passos[] = {
+        {"the screen disables delete", [&] { exclui->SetEnabled(false); }, "10"},
+        {"the list closes", [&] { q->Close(); }, "00"},
+        {"the screen enables both over no rows", [&] { altera->SetEnabled(true); exclui->SetEnabled(true); }, "00"},
+        {"the list opens on no row", [&] { q->SQL().SetText("select * from TITULO where CODIGO < 0"); q->Open(); }, "00"},
+        {"a row is added", [&] { q->Append(); q->FieldByName("CODIGO").SetAsInteger(9); q->Post(); }, "11"},
+        {"the screen disables change", [&] { altera->SetEnabled(false); }, "01"},
+        {"the row is deleted", [&] { q->Delete(); }, "00"},
+        {"the list reopens with rows", [&] { q->Close(); q->SQL().SetText("select * from TITULO"); q->Open(); }, "01"},
+        {"the screen enables change", [&] { altera->SetEnabled(true); }, "11"},
+    };
+    for (const Passo &p : passos) {
+        p.act();
+        EXPECT_EQ(estados(), p.expected) << p.what;
+    }
+    q->Close();
+    q->SQL().SetText("select * from TITULO where CODIGO < 0");
+    q->Open();
+    QTest::keyClick(edit, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(alteracoes, 0) << "the menu's key over no rows";
+    q->Close();
+    q->SQL().SetText("select * from TITULO");
+    q->Open();
+    QTest::keyClick(edit, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(alteracoes, 1);
+}
+
+} // namespace

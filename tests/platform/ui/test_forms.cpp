@@ -10,6 +10,7 @@
 #include "platform/ui/PageControl.h"
 #include "support/Alcance.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -643,6 +644,64 @@ TEST_F(Controls, ShortcutsRunEnabledItemsFromAnywhereInTheForm)
     f->Free();
 }
 
+// Esc that no control takes answers as the dialog's cancelling button, from
+// whichever control has the focus; a dialog whose cancelling button the
+// clerk could not press, or that has none, stays open.
+TEST_F(Controls, EscAnswersAsTheCancellingButton)
+{
+    enum Botao { Nenhum, Ligado, Desligado, Escondido };
+    struct Caso {
+        const char *name;
+        Botao botao;
+        bool noCombo;
+        TModalResult expected;
+    };
+    const Caso casos[] = {
+        {"from an edit", Ligado, false, mrCancel},
+        {"from a closed list", Ligado, true, mrCancel},
+        {"button disabled", Desligado, false, mrNone},
+        {"button hidden", Escondido, false, mrNone},
+        {"no cancelling button", Nenhum, false, mrNone},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.name);
+        auto *f = TForm::Create<TF_Two>(nullptr);
+        f->KeyPreview = false;
+        auto *ok = new TButton(f, "B_OK");
+        ok->ModalResult = mrOk;
+        ok->SetBounds(10, 150, 80, 24);
+        auto *combo = new TComboBox(f, "ComboBox1");
+        combo->SetStyle(csDropDownList);
+        combo->SetItems({"E", "OU"});
+        combo->SetBounds(150, 10, 80, 22);
+        int cancelou = 0;
+        if (c.botao != Nenhum) {
+            auto *cancela = new TButton(f, "B_Cancela");
+            cancela->SetCaption("&Cancela");
+            cancela->ModalResult = mrCancel;
+            cancela->SetBounds(100, 150, 80, 24);
+            cancela->OnClick = [&](QObject *) { ++cancelou; };
+            cancela->SetEnabled(c.botao != Desligado);
+            cancela->SetVisible(c.botao != Escondido);
+        }
+        TModalResult visto = mrNone;
+        script.OnModal([&](TForm &form) {
+            QWidget *alvo = c.noCombo ? static_cast<QWidget *>(combo) : f->Edit1;
+            form.SetActiveControl(alvo);
+            ASSERT_EQ(QApplication::focusWidget(), alvo);
+            QTest::keyClick(alvo, Qt::Key_Escape);
+            visto = form.ModalResult();
+            if (form.Modal() && visto == mrNone)
+                form.SetModalResult(mrAbort);
+        });
+        f->ShowModal();
+        EXPECT_EQ(visto, c.expected);
+        EXPECT_EQ(cancelou, c.expected == mrCancel ? 1 : 0);
+        script.Take();
+        f->Free();
+    }
+}
+
 // A lookup button answers F3 and clicks only while the user could press it:
 // a field locked for the record stays locked, whoever asks.
 TEST_F(Controls, LookupButtonsRunOnlyWhileUsable)
@@ -726,14 +785,29 @@ TEST_F(Controls, ComboCloseUpOnlyAfterARealDropDown)
     f->Show();
     combo->showPopup();
     combo->hidePopup();
+    QCoreApplication::processEvents();
     EXPECT_EQ(closeUps, 1) << "a dropped list closed";
+    // An item clicked in the list is chosen before the close-up runs, as
+    // its handler reads it.
+    int chosen = -1;
+    own->OnCloseUp = [&](QObject *) { ++closeUps; chosen = own->ItemIndex(); };
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    const QPoint item = list->visualRect(combo->model()->index(1, 0)).center();
+    QTest::mouseMove(list->viewport(), item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeUps, 2);
+    EXPECT_EQ(chosen, 1) << "the close-up sees the item clicked";
     combo->showPopup();
     f->Hide();
-    EXPECT_EQ(closeUps, 1) << "hidden with the list down";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeUps, 2) << "hidden with the list down";
     f->Show();
     combo->showPopup();
     f->Free();
-    EXPECT_EQ(closeUps, 1) << "destroyed with the list down";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeUps, 2) << "destroyed with the list down";
 }
 
 TEST_F(Controls, ToolbarButtonsOfWidthZeroCloseUp)
