@@ -2,9 +2,11 @@
 // What the server benches stand on: a private PostgreSQL server of the run
 // (scripts/pg-test-server.sh, reachable on a socket in a folder of its own,
 // stopped when the run ends), and a TCP proxy to it that holds every chunk
-// a client sends for a fixed delay before passing it on, so that each round
-// trip costs what it costs a clerk that far from the server. Chunks sent
-// together (a pipeline) travel together and wait the delay once.
+// for a fixed delay each way before passing it on, so that each round trip
+// costs what it costs a clerk that far from the server. Chunks sent together
+// (a pipeline) travel together and wait the delay once. The proxy counts the
+// turns of each conversation: a turn begins when the client sends after the
+// server's last answer reached it, which is what the clerk waits for.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -89,6 +92,17 @@ public:
     }
     // libpq parameters of the maintenance database, through the proxy.
     QString Location() const { return QStringLiteral("host=127.0.0.1 port=%1 user=postgres dbname=postgres").arg(m_port); }
+    // Turns of every conversation so far, and of each, in the order the
+    // connections were made.
+    long long Turns() const { return m_total; }
+    std::vector<long long> TurnsPerConnection() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<long long> r;
+        for (const auto &t : m_turns)
+            r.push_back(*t);
+        return r;
+    }
 
 private:
     void acceptLoop()
@@ -112,45 +126,70 @@ private:
                     ::close(server);
                 continue;
             }
-            m_pumps.emplace_back([this, client, server] { pump(client, server); });
+            std::atomic<long long> *turns;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_turns.push_back(std::make_unique<std::atomic<long long>>(0));
+                turns = m_turns.back().get();
+            }
+            m_pumps.emplace_back([this, client, server, turns] { pump(client, server, *turns); });
         }
     }
 
-    // The client's bytes wait the delay counted from their arrival, in
-    // order; the server's answers go back at once.
-    void pump(int client, int server)
+    // Each side's bytes wait the delay counted from their arrival, in order.
+    // A turn is counted when the client's bytes arrive after the server's
+    // last answer was handed to it: bytes it sends while answers are still
+    // on their way belong to the turn it is in.
+    void pump(int client, int server, std::atomic<long long> &turns)
     {
         using clock = std::chrono::steady_clock;
-        std::deque<std::pair<clock::time_point, QByteArray>> held;
+        using Held = std::deque<std::pair<clock::time_point, QByteArray>>;
+        Held toServer, toClient;
         char buffer[65536];
         bool open = true;
+        bool answered = true;
+        auto due = [](const Held &h) { return h.empty() ? clock::time_point::max() : h.front().first; };
         while (open && !m_stop) {
             int wait = 100;
-            if (!held.empty())
-                wait = int(std::max<long long>(
-                    0, std::chrono::duration_cast<std::chrono::milliseconds>(held.front().first - clock::now()).count()));
+            const clock::time_point next = std::min(due(toServer), due(toClient));
+            if (next != clock::time_point::max())
+                wait = int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - clock::now()).count()));
             pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             ::poll(p, 2, wait);
             if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
-                if (n <= 0)
+                if (n <= 0) {
                     open = false;
-                else
-                    held.emplace_back(clock::now() + m_delay, QByteArray(buffer, int(n)));
+                } else {
+                    if (answered) {
+                        ++turns;
+                        ++m_total;
+                    }
+                    answered = false;
+                    toServer.emplace_back(clock::now() + m_delay, QByteArray(buffer, int(n)));
+                }
             }
             if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::read(server, buffer, sizeof buffer);
-                if (n <= 0 || !writeAll(client, buffer, size_t(n)))
+                if (n <= 0)
                     open = false;
+                else
+                    toClient.emplace_back(clock::now() + m_delay, QByteArray(buffer, int(n)));
             }
             // Short of a millisecond the poll cannot wait; the rest is spun.
-            while (!held.empty() && held.front().first <= clock::now() + std::chrono::microseconds(200)) {
-                while (clock::now() < held.front().first) {
+            auto pass = [&](Held &held, int to, bool answer) {
+                while (open && !held.empty() && held.front().first <= clock::now() + std::chrono::microseconds(200)) {
+                    while (clock::now() < held.front().first) {
+                    }
+                    if (!writeAll(to, held.front().second.constData(), size_t(held.front().second.size())))
+                        open = false;
+                    held.pop_front();
+                    if (answer)
+                        answered = true;
                 }
-                if (!writeAll(server, held.front().second.constData(), size_t(held.front().second.size())))
-                    open = false;
-                held.pop_front();
-            }
+            };
+            pass(toServer, server, false);
+            pass(toClient, client, true);
         }
         ::close(client);
         ::close(server);
@@ -173,6 +212,9 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_total{0};
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<std::atomic<long long>>> m_turns;
     std::thread m_accept;
     std::vector<std::thread> m_pumps;
 };

@@ -4,7 +4,7 @@
 // embedded file beside them), and a title saved
 // as a clerk saves it, with its instruction rows and cost lines (the bare
 // loop sends the statements that save sent, one round trip each), on the
-// socket and through a proxy that makes every round trip 5 ms longer. The
+// socket and through a proxy 5 ms away each way (10 ms a round trip). The
 // bench starts a private server of its own and makes its databases there.
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
@@ -327,7 +327,7 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     state.counters["round_trips"] = double(moduleTrips) / saves;
     state.counters["libpq_round_trips"] = double(plainTrips) / saves;
 }
-// Two instructions and two cost lines; on the socket, then 5 ms away.
+// Two instructions and two cost lines; on the socket, then 5 ms away each way.
 BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2, 0})->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2, 5})->Unit(benchmark::kMillisecond)->Iterations(20);
 

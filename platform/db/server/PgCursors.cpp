@@ -13,7 +13,7 @@ namespace db::pg {
 
 QByteArray PgConnection::OpenCursor(PgStatement *reader)
 {
-    const QByteArray name = "tolva_cursor_" + QByteArray::number(++m_read.nextCursor);
+    const QByteArray name = "tolva_cursor_" + m_prepared.Mark() + QByteArray::number(++m_read.nextCursor);
     m_read.cursors.insert(name, {reader, m_transaction.begun && TransactionOpen()});
     return name;
 }
@@ -334,7 +334,7 @@ QByteArray PgReadingSession::Opener(const QByteArray &cursor, const Prepared &p,
         // comes last, so that its parameters keep their numbers.
         static const QByteArray quote = "$tolva_query$";
         if (typed && !p.sql.contains(quote)) {
-            o.name = "tolva_open_" + QByteArray::number(++m_nextOpening);
+            o.name = "tolva_open_" + m_prepared.Mark() + QByteArray::number(++m_nextOpening);
             const QByteArray last = "$" + QByteArray::number(types.size() + 1);
             types << "refcursor";
             // A column named as the routine's variable is the column.

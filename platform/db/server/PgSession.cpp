@@ -162,7 +162,7 @@ void PgConnection::AfterConnect()
                       .arg(PostgresSearchPath())
                       .arg(BusyTimeout())
                       .arg(PostgresPlannerSettings(),
-                           m_owner ? QStringLiteral("; SET idle_in_transaction_session_timeout = 0") : QString()));
+                           Reading() ? QStringLiteral("; SET idle_in_transaction_session_timeout = 0") : QString()));
     SyncSession();
 }
 

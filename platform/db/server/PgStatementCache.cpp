@@ -3,6 +3,10 @@
 // the table column they read.
 #include "platform/db/server/PgServerConnection.h"
 
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <atomic>
+
 namespace db::pg {
 
 std::shared_ptr<const Prepared> StatementCache::Find(const QString &sql)
@@ -28,6 +32,16 @@ void StatementCache::Keep(const QString &sql, std::shared_ptr<const Prepared> p)
         m_index.remove(m_order.back().first);
         m_order.pop_back();
     }
+}
+
+QByteArray StatementCache::NewMark()
+{
+    // The program by its process id and a word drawn once, since programs
+    // on other machines may run under the same id, then the connection.
+    static const QByteArray program = QByteArray::number(QCoreApplication::applicationPid(), 36) + "_"
+                                      + QByteArray::number(QRandomGenerator::system()->generate(), 36) + "_";
+    static std::atomic<int> connections{0};
+    return program + QByteArray::number(++connections, 36) + "_";
 }
 
 void StatementCache::Forget()

@@ -25,7 +25,7 @@ struct Prepared {
 // the statements in use are never all thrown away together.
 class StatementCache {
 public:
-    explicit StatementCache(size_t capacity = 2000) : m_capacity(capacity) {}
+    explicit StatementCache(size_t capacity = 2000) : m_capacity(capacity), m_mark(NewMark()) {}
     // The statement for this text, now the most recently used; null if none.
     std::shared_ptr<const Prepared> Find(const QString &sql);
     void Keep(const QString &sql, std::shared_ptr<const Prepared> p);
@@ -36,7 +36,12 @@ public:
     QByteArrayList TakeReleased() { return std::exchange(m_released, {}); }
     // A new session: nothing is prepared there.
     void Forget();
-    QByteArray NewName() { return "s" + QByteArray::number(++m_nextName); }
+    QByteArray NewName() { return "s" + m_mark + QByteArray::number(++m_nextName); }
+    // What the names this connection gives to what it leaves in the
+    // server's session (statements, cursors, routines) carry: a pooler may
+    // hand the session on, with all of it, to the next connection of any
+    // program.
+    const QByteArray &Mark() const { return m_mark; }
     size_t Size() const { return m_order.size(); }
 
 private:
@@ -46,6 +51,8 @@ private:
     QHash<QString, std::list<Entry>::iterator> m_index;
     QByteArrayList m_released;
     int m_nextName = 0;
+    QByteArray m_mark;
+    static QByteArray NewMark();
 };
 
 } // namespace db::pg

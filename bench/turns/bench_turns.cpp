@@ -1,0 +1,307 @@
+// What a clerk far from the server waits for: each action of a working day
+// run in a freshly started program of its own, its connections going
+// through a proxy that holds every chunk for the same delay each way and
+// counts the turns of the conversation (the client speaking again after the
+// server's answer reached it). The turns and the time are those of the
+// action alone, what the program did before it on its way there not counted.
+//
+// The floor of each action is the longest chain of its statements each of
+// which needs the answer of the one before; everything else could travel
+// with one of them. They are, with the reason for each step:
+//
+// start           2  1. the session's start-up (user, database): the server
+//                       must accept it before any statement goes.
+//                    2. the session's settings, the package state of the
+//                       user and the company, and the reads of the module's
+//                       parameters: none needs another's answer.
+// title browse    2  1. the browse's statement described, bound and its
+//                       first screen fetched, with the lookups of its combos
+//                       and companies: the statement's text alone decides
+//                       what is sent.
+//                    2. the origins of its columns (which table column each
+//                       one reads) asked for the tables the description
+//                       named: only known from step 1's answer (none when
+//                       the program read the catalogue of its tables once).
+// title detail    3  1. the title's row opened as the browse opens it.
+//                    2. the detail's own queries (instructions, costs,
+//                       totals, payments) bound on the title's key and the
+//                       columns it read: only known from the row.
+//                    3. the origins of their tables, named by step 2's
+//                       descriptions (gone when read once per program);
+//                       again, with every statement known: 2.
+// modality form   1  1. the form's lookups (banks, parameters) on the row's
+//                       bank and kind, known from the row already on screen.
+// first save      4  1. the title's key drawn from its sequence.
+//                    2. the title written (insert, its checks) with the key.
+//                    3. the instruction row's key drawn and the row written:
+//                       the row is entered after the title's save answered,
+//                       as the clerk enters it (the key could travel with
+//                       the write, but the rule's checks read the title).
+//                    4. the cost line's checks and its write, then the
+//                       totals read again after the writes they sum.
+//                    The two instructions and two cost lines are separate
+//                    saves of the clerk, each its own commit: each adds its
+//                    write and its commit after the previous save answered,
+//                    so 2 + 2 x 2 = 6 with the rows' own saves.
+// later save      6  as the first, the statements known already.
+// contracts       2  as the title browse.
+#include "bench/db/PrivateServer.h"
+#include "contracts/U_ContratoCambio.h"
+#include "frame/Library.h"
+#include "hostdb/HostDb.h"
+#include "frame/forms/C_DetailGrid2.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/db/Connection.h"
+#include "platform/db/PgConnection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Interaction.h"
+#include "sessao/Balcao.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum Action { Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts };
+const char *const kActionNames[] = {"start", "title_browse", "title_detail_first", "title_detail_again",
+                                    "modality_form", "first_save", "later_save", "contracts_browse"};
+
+// The child: the program started on the database through a proxy of its
+// own, the steps before the action done, then the action measured.
+struct Program {
+    std::unique_ptr<db::Connection> host;
+    ui::ScriptedInteraction script;
+    TF_Titulo_Pagar *browse = nullptr;
+    void Start(const QString &location)
+    {
+        hostdb::Install();
+        host = db::Connection::Open(location, QStringLiteral("TOLVA"));
+        frame::ProcedimentoPrincipal();
+        DBSync(nullptr, host.get(), nullptr);
+        db::TQuery empresa(QStringLiteral("Data_Base"));
+        empresa.SQL().SetText(QStringLiteral("BEGIN TOLVA.PKG_TOLVA.SET_EMPRESA(1); END;"));
+        empresa.ExecSQL();
+    }
+    void ShowBrowse()
+    {
+        browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+        browse->resize(1366, 768);
+        browse->Show();
+        benchmark::DoNotOptimize(browse->grab());
+        QCoreApplication::sendPostedEvents();
+    }
+    QList<double> Titles()
+    {
+        QList<double> keys;
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(QStringLiteral("SELECT SEQUENCIAL_TITULO_PAGAR FROM TOLVA_FIN.TITULO_PAGAR ORDER BY 1"));
+        for (q.Open(); !q.Eof(); q.Next())
+            keys << q.Fields(0).AsFloat();
+        return keys;
+    }
+    void ShowDetail(double key)
+    {
+        db::TQuery &t = browse->Q_TituloPagar;
+        if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->isVisible()) {
+            if (t.State() != db::dsBrowse)
+                t.Cancel();
+            F_Titulo_Pagar_Detalhe->Close();
+        }
+        t.Close();
+        t.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(key);
+        t.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
+        t.ParamByName(QStringLiteral("USUARIO")).SetAsString(QStringLiteral("TOLVA"));
+        for (const char *p : {"ABERTO", "LIQUIDADO", "VENCIDO"})
+            t.ParamByName(QLatin1String(p)).SetAsString(QStringLiteral("S"));
+        t.Open();
+        F_Titulo_Pagar_Detalhe->resize(1366, 768);
+        F_Titulo_Pagar_Detalhe->Show();
+        benchmark::DoNotOptimize(F_Titulo_Pagar_Detalhe->grab());
+        QCoreApplication::sendPostedEvents();
+    }
+    void ShowModality()
+    {
+        auto *form = dynamic_cast<frame::TF_DetailGrid2 *>(F_Titulo_Pagar_Detalhe->F_Titulo_Pagar_Detalhe_Modalidade.get());
+        db::TQuery &q = F_Titulo_Pagar_Detalhe->Q_Titulo_Modalidade;
+        form->MainTable = &q;
+        form->Show();
+        benchmark::DoNotOptimize(form->grab());
+        QCoreApplication::sendPostedEvents();
+    }
+    void Save(int n)
+    {
+        balcao::NovoTitulo(browse, QStringLiteral("LONGE-%1").arg(n), 1000, 2, 100, 2, 50, [] { QCoreApplication::sendPostedEvents(); });
+    }
+    void ShowContracts()
+    {
+        Ex_F_ContratoCambio(nullptr, false);
+        if (frame::F_ContratoCambio) {
+            frame::F_ContratoCambio->resize(1366, 768);
+            benchmark::DoNotOptimize(frame::F_ContratoCambio->grab());
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+// Runs `action` in this process through a proxy `delay` away each way;
+// prints "turns=<n> ms=<t> sessions=<turns of each connection>".
+int RunAction(const QByteArray &socket, const QString &database, Action action, int delay)
+{
+    benchdb::DelayProxy proxy(socket, std::chrono::milliseconds(delay));
+    const QString location = proxy.Location() + QStringLiteral(" dbname=") + database;
+    Program p;
+    // The steps before the action, then the action between the marks.
+    long long turns0 = 0;
+    qint64 counted0 = 0;
+    Clock::time_point t0;
+    auto mark = [&] {
+        turns0 = proxy.Turns();
+        counted0 = db::ServerRoundTrips();
+        t0 = Clock::now();
+    };
+    QList<double> titles;
+    if (action == Start)
+        mark();
+    p.Start(location);
+    switch (action) {
+    case Start: break;
+    case Browse: mark(); p.ShowBrowse(); break;
+    case DetailFirst:
+    case DetailAgain:
+    case Modality:
+        p.ShowBrowse();
+        titles = p.Titles();
+        if (action == DetailAgain)
+            p.ShowDetail(titles.value(1));
+        if (action == Modality)
+            p.ShowDetail(titles.value(7, titles.last()));
+        mark();
+        if (action == Modality)
+            p.ShowModality();
+        else
+            p.ShowDetail(titles.value(0));
+        break;
+    case FirstSave:
+    case LaterSave:
+        balcao::AbreTitulos(p.browse, -1);
+        F_Titulo_Pagar_Detalhe->plano_contas_unificado = 1;
+        if (action == LaterSave)
+            p.Save(QCoreApplication::applicationPid() * 2);
+        mark();
+        p.Save(QCoreApplication::applicationPid() * 2 + 1);
+        break;
+    case Contracts: mark(); p.ShowContracts(); break;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const long long turns = proxy.Turns() - turns0;
+    const qint64 counted = db::ServerRoundTrips() - counted0;
+    QStringList each;
+    for (long long t : proxy.TurnsPerConnection())
+        each << QString::number(t);
+    std::printf("turns=%lld counted=%lld ms=%.1f sessions=%s shown=%s\n", turns, qlonglong(counted), ms,
+                qPrintable(each.join(QLatin1Char(','))), qPrintable(p.script.Texts().join(QLatin1Char('|')).left(200)));
+    std::fflush(stdout);
+    if (p.browse)
+        p.browse->Free();
+    LibExit();
+    p.host.reset();
+    return 0;
+}
+
+// The demo company's database on the private server, made once per run.
+QString Database()
+{
+    static const QString name = [] {
+        hostdb::Install();
+        auto c = hostdb::OpenServerTestDatabase(benchdb::PrivateServer::Get().Location(), QStringLiteral("TOLVA"), true,
+                                                QStringLiteral("turns"));
+        const QString location = c->Location();
+        const qsizetype at = location.lastIndexOf(QStringLiteral("dbname="));
+        return location.mid(at + 7).section(QLatin1Char(' '), 0, 0);
+    }();
+    return name;
+}
+
+void BM_Turns(benchmark::State &state)
+{
+    const auto action = Action(state.range(0));
+    const int delay = int(state.range(1));
+    const QString database = Database();
+    double turnsMin = 1e18, turnsMax = 0, msMin = 1e18, msMax = 0, msSum = 0, counted = 0;
+    QString sessions;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--action"), QString::number(int(action)), QString::number(delay),
+                     QString::fromUtf8(benchdb::PrivateServer::Get().Socket()), database});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            const QByteArray why = "the action's process failed: " + child.readAllStandardError().right(300);
+            state.SkipWithError(why.constData());
+            break;
+        }
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        auto field = [&](const char *name) {
+            const qsizetype at = out.indexOf(QLatin1String(name) + QLatin1Char('='));
+            return at < 0 ? QString() : out.mid(at + qsizetype(std::strlen(name)) + 1).section(QLatin1Char(' '), 0, 0).trimmed();
+        };
+        if (!field("shown").isEmpty()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the action showed: ") + field("shown")));
+            break;
+        }
+        const double turns = field("turns").toDouble(), ms = field("ms").toDouble();
+        counted = field("counted").toDouble();
+        sessions = field("sessions");
+        turnsMin = std::min(turnsMin, turns);
+        turnsMax = std::max(turnsMax, turns);
+        msMin = std::min(msMin, ms);
+        msMax = std::max(msMax, ms);
+        msSum += ms;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.SetLabel(std::string(kActionNames[action]) + " sessions=" + sessions.toStdString());
+    state.counters["turns_min"] = turnsMin;
+    state.counters["turns_max"] = turnsMax;
+    state.counters["counted"] = counted;
+    state.counters["ms_min"] = msMin;
+    state.counters["ms_max"] = msMax;
+    state.counters["ms"] = msSum / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_Turns)
+    ->ArgsProduct({{Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts}, {0, 5, 20}})
+    ->ArgNames({"action", "ms_each_way"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    if (argc == 6 && std::strcmp(argv[1], "--action") == 0)
+        return RunAction(QByteArray(argv[4]), QString::fromLocal8Bit(argv[5]), Action(std::atoi(argv[2])), std::atoi(argv[3]));
+    // The contracts screen registers itself from its own unit, which a
+    // static link keeps only when something here refers to it.
+    if (argc < 0)
+        delete new TF_ContratoCambio(nullptr);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
