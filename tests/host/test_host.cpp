@@ -925,6 +925,10 @@ TEST_F(HostComPapeis, OnlyTheClerksConnectAndAnIdleTransactionIsEnded)
     EXPECT_FALSE(r.out.contains(QStringLiteral("ainda aberta"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("idle-in-transaction timeout"))) << r.err.toStdString();
 
+    // The server shows a login only the titles of its companies: the clerk
+    // is made a user of the module first.
+    r = Ferramenta({"usuario", location, clerk});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
     auto modulo = db::Connection::Open(Como(clerk), clerk.toUpper());
     db::TDatabase base(QStringLiteral("Data_Base_Lista"));
     base.SetHandle(modulo.get());
