@@ -106,7 +106,8 @@ TContratoCambioDesagio::TContratoCambioDesagio(QWidget *painelProduto, QWidget *
         BtnBuscaProdutoFinanceiro->SetBounds(198, 2, 24, 22);
         LabelProdutoFinanceiro = new ui::TDBText(painelProduto, QStringLiteral("LabelProdutoFinanceiro"), dsContrato,
                                                  QStringLiteral("PRODUTO_FINANCEIRO"));
-        LabelProdutoFinanceiro->SetBounds(228, 5, 300, 18);
+        // As wide as its panel leaves it: wider, its end lay under the panel's edge.
+        LabelProdutoFinanceiro->SetBounds(228, 5, painelProduto->width() - 232, 18);
         NumEditProdutoFinanceiro->OnExit = [this](QObject *s) { NumEditProdutoFinanceiroExit(s); };
         ui::BindLookup(NumEditProdutoFinanceiro, BtnBuscaProdutoFinanceiro);
         BtnBuscaProdutoFinanceiro->OnClick = [this](QObject *s) { BtnBuscaProdutoFinanceiroClick(s); };
