@@ -55,7 +55,10 @@ protected:
             postgres.Exec("CREATE ROLE dba SUPERUSER LOGIN PASSWORD 'dba-senha'");
             for (const char *login : {"limitada", "propria", "leitora", "plena"})
                 postgres.Exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE caixas PASSWORD '%1-senha'").arg(QLatin1String(login)));
-            for (const char *login : {"dba", "relogio", "limitada", "propria", "leitora", "plena"})
+            // A login that differs from a module user's only in case is
+            // another role, and no user of the module.
+            postgres.Exec("CREATE ROLE \"Plena\" LOGIN IN ROLE caixas PASSWORD 'Plena-senha'");
+            for (const char *login : {"dba", "relogio", "limitada", "propria", "leitora", "plena", "Plena"})
                 senhas << QStringLiteral("%1:*:*:%2:%2-senha").arg(s_socket, QLatin1String(login));
             // Every login but the server's own superuser gives its password.
             QFile hba(s_socket + QStringLiteral("/data/pg_hba.conf"));
@@ -239,6 +242,8 @@ TEST_F(DireitosNoServidor, CadaAtaqueTemODesfechoDeUmSistemaConfiavel)
          Desfecho::Nada},
         // A read-only user writes nothing.
         {"leitora", "SELECT count(*) FROM tolva_fin.titulo_pagar", Desfecho::Feito},
+        {"Plena", "SELECT count(*) FROM tolva_fin.titulo_pagar", Desfecho::Nada},
+        {"Plena", "UPDATE tolva_fin.titulo_pagar SET valor = 1", Desfecho::Nada},
         {"leitora", "UPDATE tolva_fin.titulo_pagar SET valor = valor + 1 WHERE sequencial_titulo_pagar = $T1", Desfecho::Nada},
         {"leitora", "DELETE FROM tolva_fin.titulo_pagar WHERE sequencial_titulo_pagar = $T1", Desfecho::Nada},
         {"leitora", "DELETE FROM tolva_fin.custo_titulo_pagar", Desfecho::Nada},
