@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "NativeStatements.h"
 #include "OrdersOnOwnServer.h"
+#include "support/Sockets.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ public:
     explicit CuttingPath(const QString &serverFolder) : m_target(serverFolder + QStringLiteral("/.s.PGSQL.5432"))
     {
         m_listen = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un at = address(m_folder.path() + QStringLiteral("/.s.PGSQL.5432"));
+        const sockaddr_un at = testsupport::UnixAddress((m_folder.path() + QStringLiteral("/.s.PGSQL.5432")).toLocal8Bit());
         m_ok = m_folder.isValid() && m_listen >= 0 && ::bind(m_listen, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0
                && ::listen(m_listen, 16) == 0 && ::pipe(m_wake) == 0;
         if (m_ok)
@@ -118,25 +119,6 @@ public:
     bool Cut() const { return m_cut; }
 
 private:
-    static sockaddr_un address(const QString &path)
-    {
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = path.toLocal8Bit();
-        std::memcpy(a.sun_path, p.constData(), std::min<size_t>(size_t(p.size()), sizeof a.sun_path - 1));
-        return a;
-    }
-    static bool writeAll(int fd, const char *data, ssize_t n)
-    {
-        while (n > 0) {
-            const ssize_t w = ::write(fd, data, size_t(n));
-            if (w <= 0)
-                return false;
-            data += w;
-            n -= w;
-        }
-        return true;
-    }
     void Run()
     {
         char buffer[65536];
@@ -150,16 +132,11 @@ private:
                 continue;
             if (fds[0].revents & POLLIN) {
                 const int client = ::accept(m_listen, nullptr, nullptr);
-                const int server = client >= 0 && !m_closed ? ::socket(AF_UNIX, SOCK_STREAM, 0) : -1;
-                const sockaddr_un to = address(m_target);
-                if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) {
+                const int server = client >= 0 && !m_closed ? testsupport::ConnectUnix(m_target.toLocal8Bit()) : -1;
+                if (server >= 0)
                     m_pairs.emplace_back(client, server);
-                } else {
-                    if (server >= 0)
-                        ::close(server);
-                    if (client >= 0)
-                        ::close(client);
-                }
+                else if (client >= 0)
+                    ::close(client);
             }
             std::vector<std::pair<int, int>> kept;
             for (size_t i = 0; i < m_pairs.size(); ++i) {
@@ -170,7 +147,7 @@ private:
                         continue;
                     const int from = side == 0 ? client : server, to = side == 0 ? server : client;
                     const ssize_t n = ::read(from, buffer, sizeof buffer);
-                    open = n > 0 && writeAll(to, buffer, n);
+                    open = n > 0 && testsupport::WriteAll(to, buffer, size_t(n));
                     if (open && side == 0 && m_armed && ::memmem(buffer, size_t(n), "COMMIT", 6)) {
                         m_armed = false;
                         m_closed = m_closeOnCut.load();
@@ -531,15 +508,11 @@ namespace {
 // A port of this machine nobody listens on, for a server of a test's own.
 int freePort()
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool ok = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
-                    && ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &size) == 0;
-    ::close(s);
-    return ok ? ntohs(a.sin_port) : 0;
+    int port = 0;
+    const int s = testsupport::ListenOnLoopback(port);
+    if (s >= 0)
+        ::close(s);
+    return port;
 }
 
 } // namespace

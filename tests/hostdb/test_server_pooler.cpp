@@ -38,7 +38,7 @@ TEST_F(ServerPooler, AProgramOnSessionsAnotherLeftRunsItsOwnStatementsBesideThos
     const QString location = pool.Location(QStringLiteral("user=postgres dbname=postgres"));
     int opened = 0;
     qint64 prepared = 0;
-    for (const QString clerk : {QStringLiteral("ana"), QStringLiteral("bia"), QStringLiteral("caio")}) {
+    for (const QString &clerk : {QStringLiteral("ana"), QStringLiteral("bia"), QStringLiteral("caio")}) {
         SCOPED_TRACE(clerk.toStdString());
         {
             auto session = db::Connection::Open(location, QStringLiteral("TOLVA"));

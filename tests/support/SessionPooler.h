@@ -5,6 +5,8 @@
 // cursors held open, temporary objects and settings) to the next client,
 // whose start-up the pooler answers itself with what the server said to
 // the first one.
+#include "support/Sockets.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,14 +27,7 @@ class SessionPooler {
 public:
     explicit SessionPooler(const QString &unixSocket) : m_target(unixSocket.toLocal8Bit())
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_listen, 16) == 0
-            && ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &size) == 0)
-            m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
         if (m_port)
             m_accept = std::thread([this] { Accept(); });
     }
@@ -86,17 +81,6 @@ private:
                 return false;
             to += r;
             n -= size_t(r);
-        }
-        return true;
-    }
-    static bool WriteAll(int fd, const char *from, size_t n)
-    {
-        while (n > 0) {
-            const ssize_t w = ::send(fd, from, n, MSG_NOSIGNAL);
-            if (w <= 0)
-                return false;
-            from += w;
-            n -= size_t(w);
         }
         return true;
     }
@@ -154,13 +138,10 @@ private:
         if (b.fd >= 0) {
             WriteAll(client, b.greeting.constData(), size_t(b.greeting.size()));
         } else {
-            b.fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un u{};
-            u.sun_family = AF_UNIX;
-            std::snprintf(u.sun_path, sizeof u.sun_path, "%s", m_target.constData());
-            if (::connect(b.fd, reinterpret_cast<sockaddr *>(&u), sizeof u) != 0
-                || !WriteAll(b.fd, startup.constData(), size_t(startup.size()))) {
-                ::close(b.fd);
+            b.fd = ConnectUnix(m_target);
+            if (b.fd < 0 || !WriteAll(b.fd, startup.constData(), size_t(startup.size()))) {
+                if (b.fd >= 0)
+                    ::close(b.fd);
                 ::close(client);
                 return;
             }

@@ -2,6 +2,8 @@
 // A TCP path to a server's Unix socket, as a proxy or pooler is between a
 // clerk and the server, that can be told to stop passing bytes on while it
 // still accepts connections (a hung proxy), and to pass them on again.
+#include "support/Sockets.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,14 +24,7 @@ class StallingProxy {
 public:
     explicit StallingProxy(const QString &unixSocket) : m_target(unixSocket.toLocal8Bit())
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_listen, 16) == 0
-            && ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &size) == 0)
-            m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
         if (::pipe(m_wake) != 0)
             m_port = 0;
         if (m_port)
@@ -114,12 +109,8 @@ private:
         const int client = ::accept(m_listen, nullptr, nullptr);
         if (client < 0)
             return;
-        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un u{};
-        u.sun_family = AF_UNIX;
-        qstrncpy(u.sun_path, m_target.constData(), sizeof u.sun_path);
-        if (::connect(server, reinterpret_cast<sockaddr *>(&u), sizeof u) != 0) {
-            ::close(server);
+        const int server = ConnectUnix(m_target);
+        if (server < 0) {
             ::close(client);
             return;
         }
@@ -134,14 +125,8 @@ private:
             ::shutdown(p.fd[1 - from], SHUT_WR);
             return;
         }
-        for (ssize_t sent = 0; sent < n;) {
-            const ssize_t w = ::send(p.fd[1 - from], buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
-            if (w <= 0) {
-                p.open[0] = p.open[1] = false;
-                return;
-            }
-            sent += w;
-        }
+        if (!WriteAll(p.fd[1 - from], buffer, size_t(n)))
+            p.open[0] = p.open[1] = false;
     }
 
     QByteArray m_target;
