@@ -132,7 +132,8 @@ private:
                 m_turns.push_back(std::make_unique<std::atomic<long long>>(0));
                 turns = m_turns.back().get();
             }
-            m_pumps.emplace_back([this, client, server, turns] { pump(client, server, *turns); });
+            const int index = int(m_turns.size());
+            m_pumps.emplace_back([this, client, server, turns, index] { pump(client, server, *turns, index); });
         }
     }
 
@@ -140,8 +141,9 @@ private:
     // A turn is counted when the client's bytes arrive after the server's
     // last answer was handed to it: bytes it sends while answers are still
     // on their way belong to the turn it is in.
-    void pump(int client, int server, std::atomic<long long> &turns)
+    void pump(int client, int server, std::atomic<long long> &turns, int index)
     {
+        Tracer trace(index);
         using clock = std::chrono::steady_clock;
         using Held = std::deque<std::pair<clock::time_point, QByteArray>>;
         Held toServer, toClient;
@@ -164,8 +166,10 @@ private:
                     if (answered) {
                         ++turns;
                         ++m_total;
+                        trace.Turn(turns);
                     }
                     answered = false;
+                    trace.Bytes(buffer, size_t(n));
                     toServer.emplace_back(clock::now() + m_delay, QByteArray(buffer, int(n)));
                 }
             }
@@ -194,6 +198,71 @@ private:
         ::close(client);
         ::close(server);
     }
+
+    // With BENCH_TURNS_TRACE naming a file, each turn of each connection is
+    // written to it as a line: the messages the client sent in it (their
+    // type letters, and the text of each statement parsed or queried), so
+    // that what every turn waits for can be read.
+    class Tracer {
+    public:
+        explicit Tracer(int index) : m_index(index)
+        {
+            // Unbuffered, so that the connections' lines and the bench's
+            // marks keep their order in the file.
+            if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
+                if ((m_out = std::fopen(path, "a")))
+                    std::setvbuf(m_out, nullptr, _IONBF, 0);
+        }
+        ~Tracer()
+        {
+            if (m_out) {
+                std::fputc('\n', m_out);
+                std::fclose(m_out);
+            }
+        }
+        void Turn(long long n)
+        {
+            if (m_out)
+                std::fprintf(m_out, "\nc%d t%lld:", m_index, n);
+        }
+        void Bytes(const char *data, size_t n)
+        {
+            if (!m_out)
+                return;
+            m_pending.append(data, int(n));
+            for (;;) {
+                // The start-up packet has no type letter.
+                const int head = m_started ? 1 : 0;
+                if (m_pending.size() < head + 4)
+                    return;
+                const unsigned char *b = reinterpret_cast<const unsigned char *>(m_pending.constData()) + head;
+                const int length = int((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]);
+                if (m_pending.size() < head + length)
+                    return;
+                if (!m_started) {
+                    // A request for TLS, answered before the start-up.
+                    const bool tls = length == 8 && m_pending.at(4) == char(0x04) && m_pending.at(5) == char(0xd2);
+                    std::fprintf(m_out, tls ? " tls?" : " startup");
+                    m_started = !tls;
+                } else {
+                    const char type = m_pending.at(0);
+                    std::fprintf(m_out, " %c", type);
+                    QByteArray body = m_pending.mid(5, length - 4);
+                    if (type == 'P')
+                        body = body.mid(body.indexOf('\0') + 1);
+                    if (type == 'P' || type == 'Q')
+                        std::fprintf(m_out, "[%s]", body.left(body.indexOf('\0')).simplified().left(110).constData());
+                }
+                m_pending.remove(0, head + length);
+            }
+        }
+
+    private:
+        int m_index;
+        std::FILE *m_out = nullptr;
+        QByteArray m_pending;
+        bool m_started = false;
+    };
 
     static bool writeAll(int fd, const char *data, size_t n)
     {

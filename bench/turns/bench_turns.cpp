@@ -167,6 +167,11 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     qint64 counted0 = 0;
     Clock::time_point t0;
     auto mark = [&] {
+        if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
+            if (std::FILE *f = std::fopen(path, "a")) {
+                std::fprintf(f, "\n=== %s\n", kActionNames[action]);
+                std::fclose(f);
+            }
         turns0 = proxy.Turns();
         counted0 = db::ServerRoundTrips();
         t0 = Clock::now();
