@@ -5,9 +5,11 @@
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/WaitHook.h"
 #include "platform/db/server/PgStatement.h"
+#include "platform/rtl/Currency.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 namespace db::pg {
 
@@ -146,7 +148,7 @@ PGresult *PgConnection::FetchedAhead()
 }
 
 PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
-                                       const QVariantList &values)
+                                       const QVariantList &values, FirstUse *firstUse)
 {
     FinishReading();
     Ready();
@@ -163,6 +165,8 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     m_read.failureState.clear();
     m_read.openingRefused = false;
     const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
+    if (firstUse)
+        firstUse->sent = v;
     if (g_statementHook && p)
         g_statementHook(p->sql, hookValues(v));
     // Beside the reading session's other cursors, a declaration runs under
@@ -200,17 +204,28 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         sent << opener;
     sent << commands;
     const int last = int(sent.size()) - 1;
-    if (inside)
+    // A first use's savepoint stays until its guess is found right.
+    if (inside && !firstUse)
         sent << kStatementRelease;
+    // A first use is prepared and described ahead of its opening, in the
+    // same sync: refused, nothing after it runs.
+    const int parses = firstUse ? 2 * int(firstUse->parses.size()) : 0;
     ++g_roundTrips;
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1 || !ending.isEmpty();
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse;
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
     for (int i = 0; i < sent.size(); ++i) {
+        if (i == first && firstUse)
+            for (const ToParse &one : firstUse->parses)
+                if (!PQsendPrepare(m_conn, one.name.constData(), one.sql.constData(), int(one.types.size()), one.types.data())
+                    || !PQsendDescribePrepared(m_conn, one.name.constData())) {
+                    PQexitPipelineMode(m_conn);
+                    Fail(nullptr);
+                }
         const bool bound = i == first && p;
         if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
                                bound ? p->paramTypes.data() : nullptr, bound ? v.pointers.data() : nullptr,
@@ -228,6 +243,16 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     QString error;
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
+        if (command >= first && command < first + parses) {
+            firstUse->answers[size_t(command - first)].reset(r, PQclear);
+            if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
+                m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                error = ErrorOf(r, p->sql);
+            }
+            return;
+        }
+        if (command >= first)
+            command -= parses;
         if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE)) {
             m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             error = ErrorOf(r, p ? p->sql : QByteArray());
@@ -269,6 +294,161 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (reading)
         PostReadEnd();
     return rows.Release();
+}
+
+namespace {
+
+// The types a first use guesses for its values, where no earlier session
+// of this program prepared the statement: a number as a number (a whole
+// one the server types as an integer is one, see AsNumbers), a date as a
+// timestamp, anything else as the server will type it.
+std::vector<Oid> guessedTypes(const QVariantList &values)
+{
+    static const int numbers[] = {QMetaType::Bool, QMetaType::Int,    QMetaType::UInt,   QMetaType::LongLong, QMetaType::ULongLong,
+                                  QMetaType::Long, QMetaType::Short, QMetaType::Double, QMetaType::Float};
+    std::vector<Oid> types;
+    for (const QVariant &value : values) {
+        const int kind = value.isNull() ? QMetaType::UnknownType : value.typeId();
+        const bool number = std::find(std::begin(numbers), std::end(numbers), kind) != std::end(numbers)
+                            || value.metaType() == QMetaType::fromType<rtl::Currency>();
+        const bool date = kind == QMetaType::QDate || kind == QMetaType::QDateTime;
+        types.push_back(number ? Oid(kNumeric) : date ? Oid(kTimestamp) : Oid(0));
+    }
+    return types;
+}
+
+std::vector<Oid> paramTypesOf(const PGresult *description)
+{
+    std::vector<Oid> types;
+    for (int i = 0; i < PQnparams(description); ++i)
+        types.push_back(PQparamtype(description, i));
+    return types;
+}
+
+bool sameValues(const Values &a, const Values &b)
+{
+    if (a.pointers.size() != b.pointers.size())
+        return false;
+    for (size_t i = 0; i < a.pointers.size(); ++i)
+        if (!a.pointers[i] != !b.pointers[i] || a.formats[i] != b.formats[i] || (a.pointers[i] && a.texts[i] != b.texts[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
+{
+    // A session lost is made again first: the cursor about to be declared
+    // is not among those it lost.
+    Ready();
+    const QString text = QString::fromUtf8(sql);
+    if (m_prepared.Find(text))
+        return false;
+    if (Reading())
+        return !(m_read.open && HasLiveCursor());
+    return m_transaction.begun && TransactionOpen();
+}
+
+void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetch, const QString &sql, const QVariantList &values,
+                                FirstOpen &open)
+{
+    Ready();
+    const QByteArray utf8 = sql.toUtf8();
+    Prepared guess;
+    guess.sql = utf8;
+    guess.paramTypes = StatementCache::KnownTypes(utf8);
+    if (guess.paramTypes.size() != size_t(values.size()))
+        guess.paramTypes = guessedTypes(values);
+    try {
+        valuesOf(guess.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    } catch (const EDatabaseError &) {
+        return;   // the statement's own types tell
+    }
+    FirstUse first;
+    first.parses.push_back({m_prepared.NewName(), utf8, {}});
+    // As guessed: the types the cursor is declared with, whose description
+    // tells what the server made of them.
+    const bool typed = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t != 0; });
+    if (typed)
+        first.parses.push_back({m_prepared.NewName(), utf8, guess.paramTypes});
+    first.answers.resize(2 * first.parses.size());
+    std::exception_ptr failure;
+    try {
+        open.rows.Reset(CursorCommands(cursor, {fetch}, &guess, values, &first));
+    } catch (const EDatabaseError &) {
+        failure = std::current_exception();
+    }
+    auto ok = [&](size_t answer) { return first.answers[answer] && PQresultStatus(first.answers[answer].get()) == PGRES_COMMAND_OK; };
+    const bool described = ok(0) && ok(1);
+    if (!described) {
+        // Refused as the server types it, or lost: what any first use meets.
+        for (size_t i = 0; i < first.parses.size(); ++i)
+            if (ok(2 * i))
+                m_prepared.GiveUp(first.parses[i].name);
+        if (failure)
+            std::rethrow_exception(failure);
+        Fail(nullptr);
+    }
+    const std::vector<Oid> own = paramTypesOf(first.answers[1].get());
+    const std::vector<Oid> numbers = asNumbers(own);
+    const bool typedDescribed = typed && ok(2) && ok(3);
+    const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get()) : typed ? std::vector<Oid>() : own;
+    bool right = own.size() == size_t(values.size()) && declared == numbers;
+    if (right) {
+        try {
+            right = sameValues(valuesOf(numbers, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))), first.sent);
+        } catch (const EDatabaseError &) {
+            right = false;
+        }
+    }
+    auto p = std::make_shared<Prepared>();
+    p->sql = utf8;
+    // The statement kept is the one its own types make: the server's, or
+    // with whole numbers as numbers, which the guessed one is when the
+    // server described it so.
+    const bool asGuessed = numbers != own && typedDescribed && paramTypesOf(first.answers[3].get()) == numbers;
+    const size_t keptAt = asGuessed ? 1 : 0;
+    p->name = first.parses[keptAt].name;
+    p->description = first.answers[2 * keptAt + 1];
+    p->paramTypes = asGuessed ? numbers : own;
+    for (size_t i = 0; i < first.parses.size(); ++i)
+        if (i != keptAt && ok(2 * i))
+            m_prepared.GiveUp(first.parses[i].name);
+    if (!right) {
+        // Not what the statement's types would have opened: undone.
+        if (!failure && Alive()) {
+            const bool inside = !Reading();
+            if (inside) {
+                if (const QString undo = UndoStatement(); !undo.isEmpty())
+                    throw EDatabaseError(undo);
+            } else {
+                // Ended with the next command: read-only, it left nothing.
+                CloseCursor(cursor);
+            }
+        }
+        open.rows.Reset(nullptr);
+        if (!Alive())
+            Fail(nullptr);
+    } else if (!failure && !Reading()) {
+        m_transaction.deferred << kStatementRelease;
+    }
+    try {
+        if (!asGuessed && numbers != own) {
+            std::vector<Prepared *> retyped{p.get()};
+            AsNumbers(retyped);
+        }
+        p->origins = OriginsOf(p->description.get());
+    } catch (const EDatabaseError &) {
+        m_prepared.GiveUp(p->name);
+        throw;
+    }
+    m_prepared.Keep(sql, p);
+    StatementCache::LearnTypes(utf8, p->paramTypes);
+    open.prepared = p;
+    if (right && failure)
+        std::rethrow_exception(failure);
+    open.taken = right;
 }
 
 namespace {

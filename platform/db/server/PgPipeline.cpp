@@ -235,6 +235,20 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite)
 {
     std::vector<Planned> planned;
+    // Those not prepared yet are prepared together first, in one round
+    // trip; one the server refuses fails at its own Execute.
+    QStringList unprepared;
+    for (const auto &one : statements)
+        if (auto *s = dynamic_cast<PgStatement *>(one.first);
+            s && (beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) && !m_prepared.Find(s->Sql()) && !unprepared.contains(s->Sql()))
+            unprepared << s->Sql();
+    if (unprepared.size() > 1) {
+        try {
+            QString failure;
+            PrepareTogether(unprepared, failure);
+        } catch (const rtl::Exception &) {
+        }
+    }
     for (const auto &[statement, value] : statements) {
         auto *s = dynamic_cast<PgStatement *>(statement);
         if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()))

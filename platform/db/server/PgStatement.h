@@ -17,13 +17,16 @@ public:
     // A statement read through a cursor gives its rows in batches, between
     // which the connection runs other statements. One that reads only a
     // session value is answered here: the server would echo it back.
-    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const Prepared &p, bool throughCursor,
+    // Without `p`, a dataset's statement not yet prepared where it is to be
+    // read: its first open prepares it as it opens its cursor.
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const Prepared *p, bool throughCursor,
                 SessionValue local)
         : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_throughCursor(throughCursor), m_localValue{local, false, {}}
     {
-        m_shape.origins = p.origins;
-        Describe(p);
+        if (p)
+            Described(*p);
     }
+    const QString &Sql() const { return m_sql; }
     ~PgStatement() override { Reset(); }
 
     void Execute(const std::function<QVariant(const QString &)> &value) override;
@@ -85,6 +88,8 @@ public:
     std::shared_ptr<const Prepared> Planned(const std::function<QVariant(const QString &)> &value, QVariantList &values)
     {
         std::shared_ptr<const Prepared> p = m_c.PrepareOnServer(m_sql);
+        if (!m_described)
+            Described(*p);
         for (int i = 0; i < int(p->paramTypes.size()); ++i)
             values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
         return p;
@@ -96,11 +101,11 @@ public:
     // Execute takes that answer or fails.
     void MustReadBefore() { m_readBefore = true; }
     // One that may go ahead of a write: rows, its locks taken as it runs.
-    bool MayGoBefore() const { return m_shape.count > 0 && m_localValue.kind == SessionValue::None; }
-    int ColumnCount() const override { return m_shape.count; }
-    QString ColumnName(int column) const override { return m_shape.names.value(column); }
-    QByteArray ColumnDeclaration(int column) const override { return m_shape.declarations.value(column); }
-    QString ColumnOrigin(int column) const override { return m_shape.origins.value(column); }
+    bool MayGoBefore() const { return (m_described ? m_shape.count > 0 : m_throughCursor) && m_localValue.kind == SessionValue::None; }
+    int ColumnCount() const override { return Columns().count; }
+    QString ColumnName(int column) const override { return Columns().names.value(column); }
+    QByteArray ColumnDeclaration(int column) const override { return Columns().declarations.value(column); }
+    QString ColumnOrigin(int column) const override { return Columns().origins.value(column); }
     bool IsDateValue(int column) const override { return isDateOid(m_shape.types[size_t(column)]); }
     int RowsAffected() const override { return m_affected; }
 
@@ -312,7 +317,15 @@ private:
             m_c.Drain();
         }
     }
-    void Describe(const Prepared &p) { Describe(p.description.get()); }
+    void Described(const Prepared &p)
+    {
+        m_shape.origins = p.origins;
+        Describe(p.description.get());
+        m_described = true;
+    }
+    // The first open of a dataset's statement not yet prepared: see
+    // PgConnection::OpenFirstUse. False when it opens as any other.
+    bool OpenFirstUse(const std::function<QVariant(const QString &)> &value);
     void Describe(const PGresult *r)
     {
         m_shape.count = PQnfields(r);
@@ -360,6 +373,7 @@ private:
     const bool m_throughCursor;
     bool m_readBefore = false;
     bool m_whole = false;   // its rows came whole, read before another statement
+    bool m_described = false;   // m_shape holds its columns
     int m_affected = 0;
     // Its columns, as the server described them.
     struct Shape {
@@ -370,6 +384,13 @@ private:
         QList<QByteArray> declarations;
         QStringList origins;
     } m_shape;
+    // Its columns, asked before its first open: described then.
+    const Shape &Columns() const
+    {
+        if (!m_described)
+            const_cast<PgStatement *>(this)->Described(*m_c.DescribeForCursor(m_sql));
+        return m_shape;
+    }
     // A session value answered here.
     struct LocalValue {
         const SessionValue kind;
