@@ -1475,3 +1475,129 @@ TEST_F(ServerAhead, ALostConnectionAfterReadsWentAheadStillFailsTheTransaction)
     c->Rollback();
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.pai WHERE id = 6")).toLongLong(), 0);
 }
+
+namespace {
+
+// A dataset's first open in a session prepares its statement in the round
+// trip that declares its cursor, its values written for the types they
+// seem to have; the server's own types then tell whether that opening is
+// the statement's. Whatever the guess, the rows are those the statement
+// gives once prepared, and a failure is the statement's own, on the
+// reading session as inside the caller's transaction.
+class ServerFirstUse : public ServerWalk {
+protected:
+    void SetUp() override
+    {
+        ServerWalk::SetUp();
+        if (IsSkipped())
+            return;
+        c->ExecuteNative(QStringLiteral("UPDATE tst.pai SET dia = '2024-03-15', valor = %1 WHERE id = 1").arg(kDays));
+    }
+    // The first column of the first row a dataset's statement gives, or
+    // the failure.
+    QString FirstValue(const QString &sql, const QVariant &value)
+    {
+        QString first;
+        const QString error = errorOf([&] {
+            auto st = c->Prepare(sql, {QStringLiteral("V")}, true);
+            st->Execute([&](const QString &) { return value; });
+            std::vector<db::RawValue> row(size_t(st->ColumnCount()));
+            first = st->Next(row.data()) ? row[0].ToVariant().toString() : QStringLiteral("<none>");
+            st->Reset();
+        });
+        return error.isEmpty() ? first : error;
+    }
+    static constexpr int kDays = 45366;   // 2024-03-15 as the fields hold it
+    const QDateTime day{QDate(2024, 3, 15), QTime(0, 0)};
+};
+
+struct Guess {
+    const char *what, *sql;
+    QVariant value;
+    const char *expected;   // the first value; a failure by its code
+};
+
+const Guess kGuesses[] = {
+    {"a date where the server has a timestamp", "SELECT nome FROM tst.pai WHERE dia = $1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "um"},
+    {"a date where the server has a number", "SELECT nome FROM tst.pai WHERE valor = $1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "um"},
+    {"a date where the server has a text", "SELECT $1 || '' FROM tst.pai WHERE id = 1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)),
+     "15/03/2024 00:00:00"},
+    {"days where the server has a timestamp", "SELECT nome FROM tst.pai WHERE dia = $1", 45366.0, "um"},
+    {"a fraction where the server has an integer", "SELECT nome FROM tst.pai WHERE id = coalesce($1, 0) + 0.5", 0.5, "um"},
+    {"a whole number where the server has an integer", "SELECT coalesce($1, 0) / 2 FROM tst.pai WHERE id = 1", 1, "0.5"},
+    {"a text where the server has a number", "SELECT nome FROM tst.pai WHERE id = $1", QStringLiteral("2"), "dois"},
+    {"a value the server refuses at bind", "SELECT nome FROM tst.pai WHERE id = $1", QStringLiteral("abc"), "ORA-01722"},
+    {"a statement the server refuses at prepare", "SELECT nome FROM tst.nada WHERE id = $1", 1, "ORA-00942"},
+};
+
+bool Gives(const QString &value, const char *expected)
+{
+    return QString::fromLatin1(expected).startsWith(QLatin1String("ORA-")) ? value.startsWith(QLatin1String(expected))
+                                                                            : value == QLatin1String(expected);
+}
+
+} // namespace
+
+TEST_F(ServerFirstUse, AGuessRightOrWrongGivesTheStatementsOwnRowsOrFailureOnTheReadingSession)
+{
+    int n = 0;
+    for (const Guess &g : kGuesses) {
+        SCOPED_TRACE(g.what);
+        // A text of its own: no session of this program prepared it yet.
+        const QString sql = QStringLiteral("%1 AND %2 = %2").arg(QLatin1String(g.sql)).arg(++n);
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        // Once prepared, the same.
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        // What the reading session began is over, whatever became of it.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+        EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1"), 2), QStringLiteral("dois"));
+    }
+}
+
+TEST_F(ServerFirstUse, AGuessRightOrWrongInsideTheCallersTransactionLeavesItWhole)
+{
+    int n = 0;
+    for (const Guess &g : kGuesses) {
+        SCOPED_TRACE(g.what);
+        const QString sql = QStringLiteral("%1 AND -%2 = -%2").arg(QLatin1String(g.sql)).arg(++n);
+        const int child = 100 + n;
+        c->Begin();
+        Native mine{*c};
+        mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 1)"), {child});
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        // The transaction goes on with what it wrote, and commits it.
+        EXPECT_TRUE(c->InTransaction());
+        EXPECT_EQ(mine.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {child}).toLongLong(), 1);
+        EXPECT_NO_THROW(c->Commit());
+        EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {child}).toLongLong(), 1);
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+    }
+}
+
+TEST_F(ServerFirstUse, ASessionLostBeforeAFirstOpenFailsOnlyWhatItHeld)
+{
+    // The reading session, lost while idle, is made again for the open.
+    ASSERT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1"), 1), QStringLiteral("um"));
+    const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                                    "AND datname = current_database()"))
+                                  .toLongLong();
+    ASSERT_GT(reading, 0);
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {reading});
+    const QString first = QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 1 = 1");
+    const QString value = FirstValue(first, day);
+    EXPECT_TRUE(value == QLatin1String("um") || value.startsWith(QLatin1String("ORA-03113"))) << value.toStdString();
+    EXPECT_EQ(FirstValue(first, day), QStringLiteral("um"));
+    // The clerk's session, lost inside the caller's transaction: the
+    // transaction fails whole, and nothing of it was written.
+    c->Begin();
+    Native mine{*c};
+    mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES (200, 1)"));
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {pid});
+    EXPECT_TRUE(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day).startsWith(QLatin1String("ORA-03113")));
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 200")).toLongLong(), 0);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day), QStringLiteral("um"));
+}

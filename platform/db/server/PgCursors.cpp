@@ -164,7 +164,9 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         SyncSession();
     m_read.failureState.clear();
     m_read.openingRefused = false;
-    const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
+    const Values v = p ? valuesOf(firstUse ? firstUse->encodedAs : p->paramTypes, values,
+                                  SessionStateOf(QLatin1String(kNlsNumericCharacters)))
+                       : Values{};
     if (firstUse)
         firstUse->sent = v;
     if (g_statementHook && p)
@@ -207,8 +209,6 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // A first use's savepoint stays until its guess is found right.
     if (inside && !firstUse)
         sent << kStatementRelease;
-    // A first use is prepared and described ahead of its opening, in the
-    // same sync: refused, nothing after it runs.
     const int parses = firstUse ? 2 * int(firstUse->parses.size()) : 0;
     ++g_roundTrips;
     // The first command of a pipeline inherits the row-by-row reading of a
@@ -218,8 +218,12 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
+    // A first use is prepared and described ahead of the transaction its
+    // cursor begins, in the same sync: refused, nothing after it runs. The
+    // routines made go first, on their own.
+    const int parsedAt = makingEnd;
     for (int i = 0; i < sent.size(); ++i) {
-        if (i == first && firstUse)
+        if (i == parsedAt && firstUse)
             for (const ToParse &one : firstUse->parses)
                 if (!PQsendPrepare(m_conn, one.name.constData(), one.sql.constData(), int(one.types.size()), one.types.data())
                     || !PQsendDescribePrepared(m_conn, one.name.constData())) {
@@ -241,17 +245,19 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
     QString error;
+    bool refused = false;   // at a first use's preparation, before anything began
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
-        if (command >= first && command < first + parses) {
-            firstUse->answers[size_t(command - first)].reset(r, PQclear);
+        if (command >= parsedAt && command < parsedAt + parses) {
+            firstUse->answers[size_t(command - parsedAt)].reset(r, PQclear);
             if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
                 m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
                 error = ErrorOf(r, p->sql);
+                refused = true;
             }
             return;
         }
-        if (command >= first)
+        if (command >= parsedAt)
             command -= parses;
         if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE)) {
             m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -287,8 +293,12 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (!error.isEmpty()) {
         if (inside)
             FailStatement(error);
-        if ((reading || keep) && Alive())
+        if (refused && reading) {
+            m_read.open = false;
+            m_read.cursor.clear();
+        } else if ((reading || keep) && Alive()) {
             AbortRead();
+        }
         throw EDatabaseError(error);
     }
     if (reading)
@@ -355,17 +365,22 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
 {
     Ready();
     const QByteArray utf8 = sql.toUtf8();
+    // Unknown, the cursor's parameters are typed as the server types them,
+    // and the values written as their kind would be for a type of theirs.
     Prepared guess;
     guess.sql = utf8;
     guess.paramTypes = StatementCache::KnownTypes(utf8);
-    if (guess.paramTypes.size() != size_t(values.size()))
-        guess.paramTypes = guessedTypes(values);
+    FirstUse first;
+    first.encodedAs = guess.paramTypes;
+    if (guess.paramTypes.size() != size_t(values.size())) {
+        guess.paramTypes.assign(size_t(values.size()), 0);
+        first.encodedAs = guessedTypes(values);
+    }
     try {
-        valuesOf(guess.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        valuesOf(first.encodedAs, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
     } catch (const EDatabaseError &) {
         return;   // the statement's own types tell
     }
-    FirstUse first;
     first.parses.push_back({m_prepared.NewName(), utf8, {}});
     // As guessed: the types the cursor is declared with, whose description
     // tells what the server made of them.

@@ -477,6 +477,7 @@ public:
     struct FirstUse {
         std::vector<ToParse> parses;   // the statement as the server types it, then as guessed
         std::vector<std::shared_ptr<PGresult>> answers;   // of each Parse and Describe
+        std::vector<Oid> encodedAs;   // the types its values are written for
         Values sent;
     };
 protected:
