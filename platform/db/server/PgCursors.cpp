@@ -296,6 +296,8 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         if (refused && reading) {
             m_read.open = false;
             m_read.cursor.clear();
+        } else if (firstUse && reading && Alive()) {
+            firstUse->aborted = true;   // its first use tells whether that was the statement's failure
         } else if ((reading || keep) && Alive()) {
             AbortRead();
         }
@@ -389,6 +391,7 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
         first.parses.push_back({m_prepared.NewName(), utf8, guess.paramTypes});
     first.answers.resize(2 * first.parses.size());
     std::exception_ptr failure;
+    const int notices = m_stateNotices;
     try {
         open.rows.Reset(CursorCommands(cursor, {fetch}, &guess, values, &first));
     } catch (const EDatabaseError &) {
@@ -431,16 +434,17 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
         if (i != keptAt && ok(2 * i))
             m_prepared.GiveUp(first.parses[i].name);
     if (!right) {
-        // Not what the statement's types would have opened: undone.
-        if (!failure && Alive()) {
-            const bool inside = !Reading();
-            if (inside) {
-                if (const QString undo = UndoStatement(); !undo.isEmpty())
-                    throw EDatabaseError(undo);
-            } else {
-                // Ended with the next command: read-only, it left nothing.
-                CloseCursor(cursor);
-            }
+        // Not what the statement's types would have opened: undone. The
+        // read transaction, which left nothing, ends with the next command
+        // even when the guess failed in it; the settings the session holds
+        // are then as they were before it, unless a routine changed them.
+        if (Alive() && Reading() && first.aborted && m_stateNotices != notices) {
+            AbortRead();
+        } else if (Alive() && Reading() && (!failure || first.aborted)) {
+            CloseCursor(cursor);
+        } else if (!failure && Alive()) {
+            if (const QString undo = UndoStatement(); !undo.isEmpty())
+                throw EDatabaseError(undo);
         }
         open.rows.Reset(nullptr);
         if (!Alive())
@@ -461,8 +465,11 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     m_prepared.Keep(sql, p);
     StatementCache::LearnTypes(utf8, p->paramTypes);
     open.prepared = p;
-    if (right && failure)
+    if (right && failure) {
+        if (first.aborted)
+            AbortRead();
         std::rethrow_exception(failure);
+    }
     open.taken = right;
 }
 

@@ -244,6 +244,7 @@ protected:
     void SyncSession();
     // A server routine changed the package state: the copy here follows.
     static void Notice(void *connection, const PGresult *notice);
+    int m_stateNotices = 0;   // changes of the package state a routine told
     struct Setup {
         std::vector<QByteArray> keywords, values;   // how to reach the server again
         QHash<QString, QString> sent;               // setting (without "tolva.") -> value the server holds
@@ -479,6 +480,7 @@ public:
         std::vector<std::shared_ptr<PGresult>> answers;   // of each Parse and Describe
         std::vector<Oid> encodedAs;   // the types its values are written for
         Values sent;
+        bool aborted = false;         // failed in the read transaction, left to it to end
     };
 protected:
     // The statements prepared, described, typed and kept, those not kept

@@ -381,6 +381,7 @@ void PgConnection::Notice(void *connection, const PGresult *notice)
     PgConnection *session = &c->Clerk();
     session->StateMap().insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
     c->m_setup.sent.insert(name, value);
+    ++c->m_stateNotices;
 }
 
 } // namespace pg
