@@ -177,8 +177,7 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     const SessionValue local = sessionValueOf(statement.kind);
     // One not prepared yet where it is to be read is prepared as its first
     // open declares its cursor, in that round trip.
-    if (dataset && local == SessionValue::None && !m_prepared.Find(statement.sql)
-        && !CursorSession(statement.sql.toUtf8()).m_prepared.Find(statement.sql))
+    if (dataset && local == SessionValue::None && !CursorSession(statement.sql.toUtf8()).m_prepared.Find(statement.sql))
         return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, nullptr, true, local);
     const std::shared_ptr<const Prepared> p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
     const bool throughCursor = dataset && PQnfields(p->description.get()) > 0;
