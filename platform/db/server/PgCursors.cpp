@@ -449,7 +449,11 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
         open.rows.Reset(nullptr);
         if (!Alive())
             Fail(nullptr);
-    } else if (!failure && !Reading()) {
+    } else if (failure) {
+        // The statement's own failure, met as any open meets it.
+        if (first.aborted)
+            AbortRead();
+    } else if (!Reading()) {
         m_transaction.deferred << kStatementRelease;
     }
     try {
@@ -465,11 +469,8 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     m_prepared.Keep(sql, p);
     StatementCache::LearnTypes(utf8, p->paramTypes);
     open.prepared = p;
-    if (right && failure) {
-        if (first.aborted)
-            AbortRead();
+    if (right && failure)
         std::rethrow_exception(failure);
-    }
     open.taken = right;
 }
 

@@ -299,7 +299,7 @@ QString PgConnection::ErrorOf(const PGresult *r, const QByteArray &statement)
 
 void PgConnection::SyncSession()
 {
-    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+    if (!Alive())
         return;
     const PgConnection &session = Clerk();
     QList<std::pair<QString, QString>> wanted{
@@ -323,6 +323,16 @@ void PgConnection::SyncSession()
     }
     if (calls.isEmpty())
         return;
+    if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        // A first open's failed guess left the reading session's read to
+        // end with the next command: it ends now, before values that would
+        // not go in it.
+        if (Reading() && m_read.open && !HasLiveCursor()) {
+            AbortRead();
+            SyncSession();
+        }
+        return;
+    }
     std::vector<const char *> pointers;
     for (const QByteArray &t : texts)
         pointers.push_back(t.constData());
