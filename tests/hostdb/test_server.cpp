@@ -1546,12 +1546,15 @@ TEST_F(ServerFirstUse, AGuessRightOrWrongGivesTheStatementsOwnRowsOrFailureOnThe
         // A text of its own: no session of this program prepared it yet.
         const QString sql = QStringLiteral("%1 AND %2 = %2").arg(QLatin1String(g.sql)).arg(++n);
         EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        // The session's state changed since goes to the reading session,
+        // whatever became of what it began.
+        c->SetState(QStringLiteral("TST_MARCA"), n);
+        EXPECT_EQ(FirstValue(QStringLiteral("SELECT current_setting('tolva.tst_marca') FROM tst.pai WHERE id = $1"), 1),
+                  QString::number(n));
         // Once prepared, the same.
         EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
-        // What the reading session began is over, whatever became of it.
         QCoreApplication::processEvents();
         EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
-        EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1"), 2), QStringLiteral("dois"));
     }
 }
 
