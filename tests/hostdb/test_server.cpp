@@ -1604,3 +1604,36 @@ TEST_F(ServerFirstUse, ASessionLostBeforeAFirstOpenFailsOnlyWhatItHeld)
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 200")).toLongLong(), 0);
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day), QStringLiteral("um"));
 }
+
+// Reads sent ahead are prepared together; one the server refuses there
+// fails at its own open, and the others, and the caller's transaction
+// around them, go on as if it had never been sent.
+TEST_F(ServerAhead, AReadRefusedAtItsPreparationAmongThoseSentAheadFailsAtItsOwnOpenAlone)
+{
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside one");
+        const QString mark = inTransaction ? QStringLiteral("1") : QStringLiteral("2");
+        if (inTransaction) {
+            c->Begin();
+            Native{*c}.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (5, 'cinco')"));
+        }
+        // Texts of their own, prepared by nothing before.
+        auto before = Query(byId + QStringLiteral(" AND %1 = %1").arg(mark), 5);
+        auto refused = Query(QStringLiteral("SELECT NOME FROM TST.NADA WHERE ID = :ID AND %1 = %1").arg(mark), 1);
+        auto after = Query(count + QStringLiteral(" WHERE %1 = %1").arg(mark));
+        for (db::TQuery *q : {before.get(), refused.get(), after.get()})
+            q->Prepare();
+        db::TQuery::OpenAhead({before.get(), refused.get(), after.get()});
+        EXPECT_EQ(First(*before), inTransaction ? QStringLiteral("cinco") : QStringLiteral("<none>"));
+        const QString error = errorOf([&] { refused->Open(); });
+        EXPECT_TRUE(error.startsWith(QLatin1String("ORA-00942"))) << error.toStdString();
+        refused->Close();
+        EXPECT_EQ(First(*after), QStringLiteral("1"));
+        if (inTransaction) {
+            EXPECT_TRUE(c->InTransaction());
+            EXPECT_NO_THROW(c->Commit());
+            EXPECT_EQ(Native{*Second()}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 5")).toString(), QStringLiteral("cinco"));
+            Native{*c}.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = 5"));
+        }
+    }
+}

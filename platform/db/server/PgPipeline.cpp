@@ -242,16 +242,17 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
         if (auto *s = dynamic_cast<PgStatement *>(one.first);
             s && (beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) && !m_prepared.Find(s->Sql()) && !unprepared.contains(s->Sql()))
             unprepared << s->Sql();
+    QStringList refused;
     if (unprepared.size() > 1) {
         try {
             QString failure;
-            PrepareTogether(unprepared, failure);
+            PrepareTogether(unprepared, failure, &refused);
         } catch (const rtl::Exception &) {
         }
     }
     for (const auto &[statement, value] : statements) {
         auto *s = dynamic_cast<PgStatement *>(statement);
-        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()))
+        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || refused.contains(s->Sql()))
             continue;
         // One whose values cannot travel fails at its own Execute.
         try {

@@ -484,8 +484,10 @@ public:
     };
 protected:
     // The statements prepared, described, typed and kept, those not kept
-    // null (the first failure in `failure`).
-    std::vector<std::shared_ptr<const Prepared>> PrepareTogether(const QStringList &sqls, QString &failure);
+    // null (the first failure in `failure`, the texts the server refused
+    // in `refused`).
+    std::vector<std::shared_ptr<const Prepared>> PrepareTogether(const QStringList &sqls, QString &failure,
+                                                                 QStringList *refused = nullptr);
     void AsNumbers(const std::vector<Prepared *> &statements);
     // The table column each result column reads, as the SQLite side names
     // it; from the catalogue, once per table.

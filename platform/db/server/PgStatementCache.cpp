@@ -177,7 +177,8 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     return parsed;
 }
 
-std::vector<std::shared_ptr<const Prepared>> PgConnection::PrepareTogether(const QStringList &sqls, QString &failure)
+std::vector<std::shared_ptr<const Prepared>> PgConnection::PrepareTogether(const QStringList &sqls, QString &failure,
+                                                                          QStringList *refused)
 {
     std::vector<ToParse> parses;
     for (const QString &sql : sqls)
@@ -188,6 +189,8 @@ std::vector<std::shared_ptr<const Prepared>> PgConnection::PrepareTogether(const
         if (!parsed[i].description) {
             if (failure.isEmpty())
                 failure = parsed[i].error;
+            if (refused && !parsed[i].error.isEmpty())
+                *refused << sqls[int(i)];
             continue;
         }
         made[i] = std::make_shared<Prepared>();
