@@ -1637,3 +1637,23 @@ TEST_F(ServerAhead, AReadRefusedAtItsPreparationAmongThoseSentAheadFailsAtItsOwn
         }
     }
 }
+
+// A read sent ahead before its statement was prepared in the session is
+// prepared in the batch: guessed wrong, or writing where it only should
+// read, it leaves nothing, and its open reads it as the statement is.
+TEST_F(ServerAhead, AReadPreparedInItsBatchLeavesNothingOfAWrongGuess)
+{
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.anotado(texto text); "
+                                    "CREATE FUNCTION tst.anota(x text) RETURNS text VOLATILE LANGUAGE sql AS "
+                                    "'INSERT INTO tst.anotado VALUES (x); SELECT x'"));
+    const QDateTime day(QDate(2024, 3, 15), QTime(0, 0));
+    auto noted = Query(QStringLiteral("SELECT TST.ANOTA(:ID) T FROM DUAL"), day);
+    auto name = Query(byId, 2);
+    for (db::TQuery *q : {noted.get(), name.get()})
+        q->Prepare();
+    db::TQuery::OpenAhead({noted.get(), name.get()});
+    EXPECT_EQ(First(*name), QStringLiteral("dois"));
+    const QString value = First(*noted);
+    EXPECT_EQ(Native{*c}.Rows(QStringLiteral("SELECT texto FROM tst.anotado")), (QList<QVariantList>{{value}}));
+    EXPECT_TRUE(value.startsWith(QLatin1String("15/03/2024"))) << value.toStdString();
+}

@@ -5,7 +5,6 @@
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/WaitHook.h"
 #include "platform/db/server/PgStatement.h"
-#include "platform/rtl/Currency.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -310,41 +309,12 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
 
 namespace {
 
-// The types a first use guesses for its values, where no earlier session
-// of this program prepared the statement: a number as a number (a whole
-// one the server types as an integer is one, see AsNumbers), a date as a
-// timestamp, anything else as the server will type it.
-std::vector<Oid> guessedTypes(const QVariantList &values)
-{
-    static const int numbers[] = {QMetaType::Bool, QMetaType::Int,    QMetaType::UInt,   QMetaType::LongLong, QMetaType::ULongLong,
-                                  QMetaType::Long, QMetaType::Short, QMetaType::Double, QMetaType::Float};
-    std::vector<Oid> types;
-    for (const QVariant &value : values) {
-        const int kind = value.isNull() ? QMetaType::UnknownType : value.typeId();
-        const bool number = std::find(std::begin(numbers), std::end(numbers), kind) != std::end(numbers)
-                            || value.metaType() == QMetaType::fromType<rtl::Currency>();
-        const bool date = kind == QMetaType::QDate || kind == QMetaType::QDateTime;
-        types.push_back(number ? Oid(kNumeric) : date ? Oid(kTimestamp) : Oid(0));
-    }
-    return types;
-}
-
 std::vector<Oid> paramTypesOf(const PGresult *description)
 {
     std::vector<Oid> types;
     for (int i = 0; i < PQnparams(description); ++i)
         types.push_back(PQparamtype(description, i));
     return types;
-}
-
-bool sameValues(const Values &a, const Values &b)
-{
-    if (a.pointers.size() != b.pointers.size())
-        return false;
-    for (size_t i = 0; i < a.pointers.size(); ++i)
-        if (!a.pointers[i] != !b.pointers[i] || a.formats[i] != b.formats[i] || (a.pointers[i] && a.texts[i] != b.texts[i]))
-            return false;
-    return true;
 }
 
 } // namespace

@@ -414,8 +414,17 @@ protected:
         std::shared_ptr<const Prepared> p;
         Values values;
         QByteArray key;
+        // Not prepared yet: prepared in the batch, as a first open is (see
+        // OpenFirstUse), its answer taken once its description shows it
+        // the statement's own; read-only, it leaves nothing whatever it was.
+        std::shared_ptr<Prepared> first;
+        bool parses = false;   // the first of the batch with its text: prepares it for the others
+        QVariantList raw;
     };
-    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false);
+    // With `firstInBatch`, those not prepared yet outside the caller's
+    // transaction are prepared in the batch itself; the others, before it,
+    // together.
+    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false, bool firstInBatch = false);
     // The statements in one round trip, behind the commands held back (and
     // the COMMIT when `committing`, whose failure is then raised).
     void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
@@ -457,6 +466,10 @@ protected:
         bool Take(const QByteArray &key, bool alive, Result &rows);
     } m_answers;
     using AheadAnswer = AheadAnswers::Answer;
+    // A read prepared in its batch: kept with its answer when right.
+    bool SameValuesAs(const Prepared &p, const QVariantList &raw, const Values &sent);
+    bool KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGresult> &description, AheadAnswer answer,
+                         std::map<QByteArray, AheadAnswer> &answers);
 
     // --- Prepared statements (PgStatementCache.cpp) ---
     StatementCache m_prepared;

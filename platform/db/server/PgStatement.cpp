@@ -143,9 +143,7 @@ bool PgStatement::OpenFirstUse(const std::function<QVariant(const QString &)> &v
     PgConnection &on = m_c.CursorSession(sql);
     if (!on.MayOpenFirstUse(sql))
         return false;
-    QVariantList values;
-    for (const QString &name : m_bindNames)
-        values << (value ? value(name) : QVariant());
+    const QVariantList values = BindValues(value);
     on.FinishReading();
     const QByteArray cursor = on.OpenCursor(this);
     m_cur.batch = FirstRows > 1 ? FirstRows + 1 : kFirstBatch;

@@ -94,6 +94,14 @@ public:
             values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
         return p;
     }
+    // The values of its binds, in their order.
+    QVariantList BindValues(const std::function<QVariant(const QString &)> &value) const
+    {
+        QVariantList values;
+        for (const QString &name : m_bindNames)
+            values << (value ? value(name) : QVariant());
+        return values;
+    }
     // Rows that a grid reads as it needs, and not a value answered here:
     // one that may be sent ahead.
     bool MayGoAhead() const { return m_throughCursor && m_localValue.kind == SessionValue::None; }
