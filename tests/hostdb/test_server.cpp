@@ -1579,8 +1579,18 @@ TEST_F(ServerFirstUse, AGuessRightOrWrongInsideTheCallersTransactionLeavesItWhol
     }
 }
 
-TEST_F(ServerFirstUse, ASessionLostBeforeAFirstOpenFailsOnlyWhatItHeld)
+TEST_F(ServerFirstUse, ASessionLostBeforeOrDuringAFirstOpenFailsOnlyWhatItHeld)
 {
+    // Lost in the middle of the first open, as the statement runs: it fails
+    // as lost, and the next open is read by a new session.
+    const QString ending = QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid()) FROM tst.pai WHERE id = $1");
+    EXPECT_TRUE(FirstValue(ending, 1).startsWith(QLatin1String("ORA-03113")));
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1 AND 0 = 0"), 1), QStringLiteral("um"));
+    c->Begin();
+    Native{*c}.Run(QStringLiteral("INSERT INTO tst.filho VALUES (201, 1)"));
+    EXPECT_TRUE(FirstValue(ending + QStringLiteral(" AND 0 = 0"), 1).startsWith(QLatin1String("ORA-03113")));
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 201")).toLongLong(), 0);
     // The reading session, lost while idle, is made again for the open.
     ASSERT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1"), 1), QStringLiteral("um"));
     const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
@@ -1594,8 +1604,9 @@ TEST_F(ServerFirstUse, ASessionLostBeforeAFirstOpenFailsOnlyWhatItHeld)
     EXPECT_EQ(FirstValue(first, day), QStringLiteral("um"));
     // The clerk's session, lost inside the caller's transaction: the
     // transaction fails whole, and nothing of it was written.
-    c->Begin();
     Native mine{*c};
+    pid = mine.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    c->Begin();
     mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES (200, 1)"));
     Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {pid});
     EXPECT_TRUE(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day).startsWith(QLatin1String("ORA-03113")));

@@ -378,6 +378,12 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
             std::rethrow_exception(failure);
         Fail(nullptr);
     }
+    // Lost on the way: nothing of it is the next session's.
+    if (!Alive()) {
+        if (failure)
+            std::rethrow_exception(failure);
+        Fail(nullptr);
+    }
     const std::vector<Oid> own = paramTypesOf(first.answers[1].get());
     const std::vector<Oid> numbers = asNumbers(own);
     const bool typedDescribed = typed && ok(2) && ok(3);
@@ -417,8 +423,6 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
                 throw EDatabaseError(undo);
         }
         open.rows.Reset(nullptr);
-        if (!Alive())
-            Fail(nullptr);
     } else if (failure) {
         // The statement's own failure, met as any open meets it.
         if (first.aborted)
