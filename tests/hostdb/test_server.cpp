@@ -448,11 +448,11 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
 }
 
-// The catalogue is read whole once per program: a relation that was there
-// when the program started is named without asking the catalogue again;
-// one made since, made again, a column added after the catalogue was read
-// and the session's own temporary table are asked for as a statement
-// first names them, and named all the same.
+// The catalogue of the module's schemas is read whole once per program: a
+// table of them is named without asking the catalogue again; one made
+// since, made again, a column added after the catalogue was read and the
+// session's own temporary table are asked for as a statement first names
+// them, and named all the same.
 TEST_F(Server, ColumnsOfRelationsMadeAfterTheCatalogueWasReadNameTheirOrigins)
 {
     QStringList sent;
@@ -480,8 +480,8 @@ TEST_F(Server, ColumnsOfRelationsMadeAfterTheCatalogueWasReadNameTheirOrigins)
         QStringList origins;
         bool asks;            // the catalogue is asked about it
     } cases[] = {
-        {"tables there at the start", "", "SELECT p.nome, f.pai FROM tst.pai p JOIN tst.filho f ON f.pai = p.id",
-         {QStringLiteral("TST.PAI.NOME"), QStringLiteral("TST.FILHO.PAI")}, false},
+        {"the module's tables", "", "SELECT d.no_insert, e.codigo_empresa FROM tolva.direito_usuario d, tolva.empresa_usuario e",
+         {QStringLiteral("TOLVA.DIREITO_USUARIO.NO_INSERT"), QStringLiteral("TOLVA.EMPRESA_USUARIO.CODIGO_EMPRESA")}, false},
         {"a table made since", "CREATE TABLE tst.nova(a numeric, b text)", "SELECT b, a FROM tst.nova",
          {QStringLiteral("TST.NOVA.B"), QStringLiteral("TST.NOVA.A")}, true},
         {"a table made again", "DROP TABLE tst.nova; CREATE TABLE tst.nova(c numeric)", "SELECT c FROM tst.nova",
@@ -917,23 +917,23 @@ TEST_F(ServerWalk, DatasetsReadSideBySideAndOneThatWritesIsReadWhereItWrites)
     c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.grava(numeric)"));
 }
 
-// A view whose rows a routine returns from a table of the session, made
-// on the first read (as the module's session tables are), is read by the
+// A view of the module's whose rows a routine returns from a table of the
+// session, made on the first read (as its session tables are), is read by the
 // clerk's own session, which holds that table's rows: a program whose
 // lists read nothing else makes no reading session at all, and a plain
 // list still reads on one.
 TEST_F(ServerWalk, AViewThatWritesAsItIsReadIsReadWhereItsRowsAre)
 {
     c->ExecuteNative(QStringLiteral(
-        "CREATE FUNCTION tst.minhas() RETURNS SETOF tst.linha LANGUAGE plpgsql AS $$ BEGIN "
+        "CREATE FUNCTION tolva.teste_minhas() RETURNS SETOF tst.linha LANGUAGE plpgsql AS $$ BEGIN "
         "CREATE TEMP TABLE IF NOT EXISTS minhas_linhas(k numeric, nome varchar(10)); "
         "RETURN QUERY SELECT k, nome FROM minhas_linhas; END $$; "
-        "CREATE VIEW tst.minhas AS SELECT * FROM tst.minhas()"));
+        "CREATE VIEW tolva.teste_minhas AS SELECT * FROM tolva.teste_minhas()"));
     // A program started once the view was there.
     auto clerk = Second(QStringLiteral("TOLVA"));
     db::TDatabase own(QStringLiteral("Data_Base_Sessao"));
     own.SetHandle(clerk.get());
-    Native{*clerk}.Run(QStringLiteral("SELECT count(*) FROM tst.minhas"));
+    Native{*clerk}.Run(QStringLiteral("SELECT count(*) FROM tolva.teste_minhas"));
     Native{*clerk}.Run(QStringLiteral("INSERT INTO pg_temp.minhas_linhas VALUES (7, 'L7'), (8, 'L8')"));
     auto readingSessions = [&] {
         return Theirs(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
@@ -942,7 +942,7 @@ TEST_F(ServerWalk, AViewThatWritesAsItIsReadIsReadWhereItsRowsAre)
     for (int again = 0; again < 2; ++again) {
         db::TQuery q;
         q.Database = &own;
-        q.SQL().SetText(QStringLiteral("select k, nome from tst.minhas order by k"));
+        q.SQL().SetText(QStringLiteral("select k, nome from tolva.teste_minhas order by k"));
         q.Open();
         const auto [keys, names] = WalkOn(q);
         EXPECT_EQ(keys, (QList<int>{7, 8}));

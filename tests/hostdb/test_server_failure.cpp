@@ -9,6 +9,7 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Routines.h"
 #include "NativeStatements.h"
 #include "OrdersOnOwnServer.h"
 #include "support/Sockets.h"
@@ -437,6 +438,9 @@ TEST_F(ServerFailure, ACatalogueThatCannotBeReadFailsTheStatementAndIsReadAgain)
         {"at the program's start", true, "SELECT balconista, id FROM tst.pedido", "TST.PEDIDO.BALCONISTA"},
         {"for a table made since", false, "SELECT a FROM tst.nova", "TST.NOVA.A"},
     };
+    // The schema a program's module registers: its catalogue is read as
+    // the program starts.
+    db::RegisterSchemaScript(QStringLiteral("TST"), QString());
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         auto dba = Connection::Open(s_server->Location(), QStringLiteral("DBA"));

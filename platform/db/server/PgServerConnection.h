@@ -470,9 +470,10 @@ protected:
         QSet<QByteArray> writingViews;
     } m_catalogue;
     // The query of the catalogue: the columns of the relations whose oids
-    // are in $1 ("{...}"), and of all those of the database's own schemas
-    // when $2.
+    // are in $1 and of all those of the schemas in $2 (arrays' texts).
     static const char *const kCatalogueQuery;
+    // The module's schemas, as the query takes them.
+    static QByteArray ModuleSchemas();
     // Its answer, kept in the clerk's catalogue: the relations asked for
     // are known from now on, even those it found none of.
     void KeepCatalogue(const PGresult *rows, const QList<Oid> &asked, bool whole);

@@ -173,7 +173,8 @@ void PgConnection::AfterConnect()
     // What the program learns of the catalogue, once, travels with them,
     // the first statement's columns then named without a round trip of
     // their own; a read that fails leaves it to the first statement.
-    const bool catalogue = !Clerk().m_catalogue.whole;
+    const QByteArray schemas = ModuleSchemas();
+    const bool catalogue = !Clerk().m_catalogue.whole && schemas != "{}";
     if (g_statementHook)
         g_statementHook(text.toUtf8(), {});
     ++g_roundTrips;
@@ -188,7 +189,7 @@ void PgConnection::AfterConnect()
                                          nullptr, nullptr, 0);
     // Each with a sync of its own: the catalogue's failure undoes no setting.
     sent = sent && PQpipelineSync(m_conn);
-    const char *const wholeCatalogue[] = {"{}", "true"};
+    const char *const wholeCatalogue[] = {"{}", schemas.constData()};
     const bool catalogueSent = sent && catalogue
                                && PQsendQueryParams(m_conn, kCatalogueQuery, 2, nullptr, wholeCatalogue, nullptr, nullptr, 0)
                                && PQpipelineSync(m_conn);

@@ -2,6 +2,7 @@
 // trip; their parameters typed as Oracle's numbers, their columns named by
 // the table column they read.
 #include "platform/db/server/PgServerConnection.h"
+#include "platform/db/Routines.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -190,7 +191,8 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
 
 // A relation's columns by number; a view flagged when a volatile routine
 // gives its rows (a session's table, made on the first read of it). The
-// database's own schemas are all but the server's.
+// module's schemas are those its program registered: the database may hold
+// others' tables, which it never reads.
 const char *const PgConnection::kCatalogueQuery =
     "SELECT c.oid::bigint, n.nspname::text, c.relname::text, a.attnum::int, a.attname::text, "
     "       c.relkind = 'v' AND EXISTS (SELECT 1 FROM pg_catalog.pg_rewrite w "
@@ -202,9 +204,20 @@ const char *const PgConnection::kCatalogueQuery =
     "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
     " WHERE (c.oid = ANY ($1::oid[]) "
-    "        OR ($2::boolean AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND n.nspname !~ '^pg_' "
-    "            AND n.nspname <> 'information_schema')) "
+    "        OR (n.nspname = ANY ($2::text[]) AND c.relkind IN ('r', 'v', 'm', 'p', 'f'))) "
     "   AND a.attnum > 0 AND NOT a.attisdropped";
+
+QByteArray PgConnection::ModuleSchemas()
+{
+    // The server's names are the registered ones in lower case, quoted as
+    // an array's elements are.
+    QStringList quoted;
+    for (QString schema : RegisteredSchemas()) {
+        schema = schema.toLower().replace(QLatin1String("\\"), QLatin1String("\\\\"));
+        quoted << QLatin1Char('"') + schema.replace(QLatin1String("\""), QLatin1String("\\\"")) + QLatin1Char('"');
+    }
+    return (QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
+}
 
 void PgConnection::KeepCatalogue(const PGresult *rows, const QList<Oid> &asked, bool whole)
 {
@@ -274,8 +287,8 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
             ~Restore() { ahead = std::move(kept); }
         } restore{m_answers.ahead, std::move(ahead)};
         const bool whole = !catalogue.whole;
-        Result rows(RunWhole(QString::fromLatin1(kCatalogueQuery),
-                             {QStringLiteral("{%1}").arg(texts.join(QLatin1Char(','))), whole}));
+        Result rows(RunWhole(QString::fromLatin1(kCatalogueQuery), {QStringLiteral("{%1}").arg(texts.join(QLatin1Char(','))),
+                                                                    QString::fromUtf8(whole ? ModuleSchemas() : "{}")}));
         KeepCatalogue(rows.r, unknown, whole);
     }
     QStringList origins;
