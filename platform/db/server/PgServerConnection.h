@@ -464,7 +464,7 @@ protected:
     struct Catalogue {
         QHash<Oid, QHash<int, QString>> tableColumns;
         QHash<QString, QString> sequenceNames;
-        bool whole = false;   // every relation of the database's own schemas is in tableColumns
+        bool whole = false;   // every relation of the module's schemas is in tableColumns
         // Views whose rows a volatile routine returns ("schema.view"): it
         // may write as it is read, which a read-only transaction refuses.
         QSet<QByteArray> writingViews;
