@@ -488,6 +488,8 @@ TEST_F(Server, ColumnsOfRelationsMadeAfterTheCatalogueWasReadNameTheirOrigins)
          {QStringLiteral("TST.NOVA.C")}, true},
         {"a column added to a table already named", "ALTER TABLE tst.pai ADD COLUMN extra numeric",
          "SELECT extra, nome FROM tst.pai", {QStringLiteral("TST.PAI.EXTRA"), QStringLiteral("TST.PAI.NOME")}, true},
+        {"a system column of a table already named", "", "SELECT ctid, nome FROM tst.pai",
+         {QString(), QStringLiteral("TST.PAI.NOME")}, false},
         {"the session's own table", "CREATE TEMP TABLE minha(x numeric)", "SELECT x, 1 AS um FROM minha",
          {QStringLiteral("MINHA.X"), QString()}, true},
     };

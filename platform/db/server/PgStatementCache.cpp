@@ -270,8 +270,10 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
         const Oid table = PQftable(description, i);
         if (table == InvalidOid || unknown.contains(table))
             continue;
+        // A system column (a row's ctid) has no number the catalogue gives.
+        const int column = PQftablecol(description, i);
         const auto known = catalogue.tableColumns.constFind(table);
-        if (known == catalogue.tableColumns.constEnd() || !known->contains(PQftablecol(description, i))) {
+        if (known == catalogue.tableColumns.constEnd() || (column > 0 && !known->contains(column))) {
             unknown << table;
             texts << QString::number(table);
         }
