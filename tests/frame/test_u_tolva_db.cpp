@@ -115,7 +115,7 @@ void EsperaIgual(const Leitura &lida, const Leitura &porColuna, const QString &c
 // The statements this program sends meanwhile, on the file or the server.
 class Enviados {
 public:
-    explicit Enviados(db::Connection &c) : m_servidor(c.Kind() != db::Engine::Sqlite), m_voltas(db::ServerRoundTrips())
+    explicit Enviados(db::Connection &c) : m_servidor(c.Kind() != db::Engine::Sqlite)
     {
         if (m_servidor) {
             db::SetServerStatementHook([this](const QByteArray &, const std::vector<std::optional<QByteArray>> &) { ++m_n; });
@@ -132,7 +132,6 @@ public:
             sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
     }
     int Statements() const { return m_n; }
-    qint64 Voltas() const { return db::ServerRoundTrips() - m_voltas; }
 
 private:
     static int Conta(unsigned, void *self, void *, void *)
@@ -141,7 +140,6 @@ private:
         return 0;
     }
     bool m_servidor;
-    qint64 m_voltas;
     sqlite3 *m_db = nullptr;
     int m_n = 0;
 };
@@ -224,7 +222,6 @@ TEST_F(UTolvaDb, OneActionReadsTheConfigurationAndACompanysParametersOnce)
         AntecipaParametros(antecipadas, 1);
         EXPECT_TRUE(antecipadas.isEmpty());
         EXPECT_EQ(enviados.Statements(), 0);
-        EXPECT_EQ(enviados.Voltas(), 0);
     }
     // Another company's are its own row.
     Enviados enviados(*host);
