@@ -118,6 +118,7 @@ public:
     // writes nothing). TakeAhead gives the rows of one, raises the failure
     // that one met, or gives false (not sent ahead, or no longer valid).
     void SendAhead(const Ahead &statements) override;
+    bool TakesReadsAhead() const override { return true; }
     // Reads that follow the caller's commit: planned now, sent with the
     // COMMIT in its round trip, answered as those sent ahead are.
     void SendAfterCommit(const Ahead &statements) override;
