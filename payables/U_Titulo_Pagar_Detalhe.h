@@ -129,7 +129,6 @@ public:
     // that sends it ahead.
     using TLeitura = std::pair<QString, QVariantMap>;
     TLeitura LeituraLegendas() const;
-    static TLeitura LeituraMoedaNacional();
     TLeitura LeituraCompensados() const;
     static TLeitura LeituraCifra(const QVariant &indice);
     static TLeitura LeituraPedidoCheque(const QVariant &chave);

@@ -69,8 +69,16 @@ void TF_Titulo_Pagar_Detalhe::AntecipaExibicao(const QVariant &chave, TEtapaExib
         for (const TLeitura &l : lista)
             consulta(l);
     };
-    auto configuracao = [&consulta](const char *campo) {
-        consulta({U_TOLVA::TextoConfiguracao(QString::fromLatin1(campo)), {}});
+    // The show's first column of the configuration reads its row whole,
+    // its other columns taking from that row.
+    bool configuracaoPedida = false;
+    auto configuracao = [&consultas, &configuracaoPedida] {
+        if (configuracaoPedida)
+            return;
+        configuracaoPedida = true;
+        QList<TLeitura> linha;
+        U_TOLVA::AntecipaConfiguracao(linha);
+        consultas(linha);
     };
     auto baixas = [this, &copia](bool semInstrucoes, double dia) { PreparaBaixa(copia(Q_Baixa), semInstrucoes, dia); };
     const bool semBaixa = T().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull();
@@ -80,10 +88,8 @@ void TF_Titulo_Pagar_Detalhe::AntecipaExibicao(const QVariant &chave, TEtapaExib
         frame::AntecipaDireitos(direitos);
         consultas(direitos);
         pelaChave(Q_Total, "CHAVE");
-        for (const char *campo : {"CALCULO_FATURAMENTO", "plano_contas_unificado", "MOEDA_NACIONAL", "MOEDA_ESTRANGEIRA1"})
-            configuracao(campo);
+        configuracao();
         consulta(LeituraLegendas());
-        configuracao("MOEDA_NACIONAL");
         const QVariant indice = T().FieldValues(QStringLiteral("CODIGO_INDICE"));
         if (!Vazio(indice))
             consulta(LeituraCifra(indice));
@@ -122,13 +128,12 @@ void TF_Titulo_Pagar_Detalhe::AntecipaExibicao(const QVariant &chave, TEtapaExib
     pelaChave(Q_TipoBaixa, "CHAVE");
     consulta(LeituraPedidoCheque(chave));
     // The control states of a stored title.
-    if (T().State() != db::dsInsert)
-        configuracao("APROVACAO_PAGAMENTO");
-    configuracao("utiliza_replicacao_dados");
-    if (!AtivaOuDesativa)
-        copia(Browse->Q_BloqueiaAlteracaoTitulo);
-    configuracao("CALCULO_FATURAMENTO");
-    consulta(LeituraMoedaNacional());
+    configuracao();
+    if (!AtivaOuDesativa) {
+        QList<TLeitura> parametros;
+        U_TOLVA::AntecipaParametros(parametros, Browse->Q_BloqueiaAlteracaoTitulo.ParamByName(QStringLiteral("CODIGO_EMPRESA")).Value());
+        consultas(parametros);
+    }
     consulta(LeituraConversao(chave));
     // Most titles took part in no conversion.
     for (db::TQuery *q : {&Q_ConversaoOrigem, &Q_ConversaoDestino})

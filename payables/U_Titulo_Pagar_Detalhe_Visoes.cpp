@@ -565,8 +565,7 @@ void TF_Titulo_Pagar_Detalhe::MostraFechamentoCambio()
 {
     bool visivel = false;
     try {
-        const TLeitura moeda = LeituraMoedaNacional();
-        const QVariant nacional = Valor(moeda.first, moeda.second);
+        const QVariant nacional = U_TOLVA::BuscaConfiguracao(QStringLiteral("moeda_nacional"));
         visivel = Numero(T().FieldValues(QStringLiteral("CODIGO_INDICE"))) != Numero(nacional);
     } catch (const std::exception &) {
         // A failed read hides the panel but never touches the title's closing data.
@@ -585,11 +584,6 @@ void TF_Titulo_Pagar_Detalhe::MostraFechamentoCambio()
     // An empty rate stays empty: writing 0 would mark an untouched title changed.
     if (!valor.IsNull() && Numero(valor.Value()) != 0)
         valor.SetAsFloat(0);
-}
-
-TF_Titulo_Pagar_Detalhe::TLeitura TF_Titulo_Pagar_Detalhe::LeituraMoedaNacional()
-{
-    return {QStringLiteral("SELECT /*PRG #4044*/ moeda_nacional FROM tolva.config_tolva"), {}};
 }
 
 TF_Titulo_Pagar_Detalhe::TLeitura TF_Titulo_Pagar_Detalhe::LeituraLegendas() const

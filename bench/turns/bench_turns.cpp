@@ -12,23 +12,28 @@
 // start           2  1. the session's start-up (user, database): the server
 //                       must accept it before any statement goes.
 //                    2. the session's settings, the package state of the
-//                       user and the company, and the reads of the module's
-//                       parameters: none needs another's answer.
-// title browse    2  1. the browse's statement described, bound and its
-//                       first screen fetched, with the lookups of its combos
-//                       and companies: the statement's text alone decides
-//                       what is sent.
-//                    2. the origins of its columns (which table column each
-//                       one reads) asked for the tables the description
-//                       named: only known from step 1's answer (none when
-//                       the program read the catalogue of its tables once).
-// title detail    3  1. the title's row opened as the browse opens it.
+//                       user and the company, the catalogue's column
+//                       origins of every table (read once per program), and
+//                       the reads of the module's parameters: none needs
+//                       another's answer.
+//                    Where the server may speak TLS (a network location
+//                    without sslmode=disable), libpq asks it first and
+//                    waits for the answer before the start-up: one more,
+//                    and so for the reading session's start-up below.
+// title browse    2  1. the reading session's start-up, made for the first
+//                       list (the start's own reads need none).
+//                    2. its settings with the browse's statement described,
+//                       bound and its first screen fetched, and the lookups
+//                       of its combos and companies: the statement's text
+//                       alone decides what is sent, and the origins of its
+//                       columns are known from the catalogue read at start.
+//                    The clerk's own reads beside it (the user, the
+//                    rights) take a turn of that session's meanwhile.
+// title detail    2  1. the title's row opened as the browse opens it.
 //                    2. the detail's own queries (instructions, costs,
 //                       totals, payments) bound on the title's key and the
-//                       columns it read: only known from the row.
-//                    3. the origins of their tables, named by step 2's
-//                       descriptions (gone when read once per program);
-//                       again, with every statement known: 2.
+//                       columns it read: only known from the row; their
+//                       columns' origins are known already.
 // modality form   1  1. the form's lookups (banks, parameters) on the row's
 //                       bank and kind, known from the row already on screen.
 // first save      4  1. the title's key drawn from its sequence.
@@ -53,7 +58,6 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Connection.h"
-#include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Interaction.h"
 #include "sessao/Balcao.h"
@@ -164,7 +168,6 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     Program p;
     // The steps before the action, then the action between the marks.
     long long turns0 = 0;
-    qint64 counted0 = 0;
     Clock::time_point t0;
     auto mark = [&] {
         if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
@@ -173,7 +176,6 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
                 std::fclose(f);
             }
         turns0 = proxy.Turns();
-        counted0 = db::ServerRoundTrips();
         t0 = Clock::now();
     };
     QList<double> titles;
@@ -211,11 +213,10 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const long long turns = proxy.Turns() - turns0;
-    const qint64 counted = db::ServerRoundTrips() - counted0;
     QStringList each;
     for (long long t : proxy.TurnsPerConnection())
         each << QString::number(t);
-    std::printf("turns=%lld counted=%lld ms=%.1f sessions=%s shown=%s\n", turns, qlonglong(counted), ms,
+    std::printf("turns=%lld ms=%.1f sessions=%s shown=%s\n", turns, ms,
                 qPrintable(each.join(QLatin1Char(','))), qPrintable(p.script.Texts().join(QLatin1Char('|')).left(200)));
     std::fflush(stdout);
     if (p.browse)
@@ -244,7 +245,7 @@ void BM_Turns(benchmark::State &state)
     const auto action = Action(state.range(0));
     const int delay = int(state.range(1));
     const QString database = Database();
-    double turnsMin = 1e18, turnsMax = 0, msMin = 1e18, msMax = 0, msSum = 0, counted = 0;
+    double turnsMin = 1e18, turnsMax = 0, msMin = 1e18, msMax = 0, msSum = 0;
     QString sessions;
     for (auto _ : state) {
         QProcess child;
@@ -266,7 +267,6 @@ void BM_Turns(benchmark::State &state)
             break;
         }
         const double turns = field("turns").toDouble(), ms = field("ms").toDouble();
-        counted = field("counted").toDouble();
         sessions = field("sessions");
         turnsMin = std::min(turnsMin, turns);
         turnsMax = std::max(turnsMax, turns);
@@ -278,7 +278,6 @@ void BM_Turns(benchmark::State &state)
     state.SetLabel(std::string(kActionNames[action]) + " sessions=" + sessions.toStdString());
     state.counters["turns_min"] = turnsMin;
     state.counters["turns_max"] = turnsMax;
-    state.counters["counted"] = counted;
     state.counters["ms_min"] = msMin;
     state.counters["ms_max"] = msMax;
     state.counters["ms"] = msSum / double(std::max<benchmark::IterationCount>(1, state.iterations()));
