@@ -229,7 +229,7 @@ Connection *TQuery::Ahead(const std::vector<TQuery *> &queries, Connection::Ahea
         if (!q || q->Active())
             continue;
         TDatabase *db = q->DatabaseObject();
-        if (!db)
+        if (!db || !db->Connection_().TakesReadsAhead())
             continue;
         try {
             q->Prepare();

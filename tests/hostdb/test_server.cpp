@@ -1507,6 +1507,31 @@ TEST_F(ServerAhead, ABatchSentAfterAnotherKeepsTheFirstsAnswersUntilSomethingMay
     }
 }
 
+// A read a screen makes twice in an action travels twice and answers each
+// open once; a batch asked for again sends only the reads no answer waits
+// for, as many times as they are asked beyond those waiting.
+TEST_F(ServerAhead, AReadSentTwiceAnswersTwoOpensAndABatchAskedAgainSendsOnlyWhatNoAnswerWaitsFor)
+{
+    QCoreApplication::sendPostedEvents();
+    auto first = Query(byId, 1), second = Query(byId, 1), third = Query(byId, 1), children = Query(count);
+    db::TQuery::OpenAhead({first.get(), second.get(), children.get()});
+    sent.clear();
+    EXPECT_EQ(First(*first), QStringLiteral("um"));
+    EXPECT_EQ(sent.size(), 0);
+    // One answer of the two still waits, and the count's.
+    db::TQuery::OpenAhead({second.get(), third.get(), children.get()});
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 1);
+    EXPECT_EQ(Sent(QStringLiteral("FROM TST.FILHO")), 0);
+    sent.clear();
+    EXPECT_EQ(First(*second), QStringLiteral("um"));
+    EXPECT_EQ(First(*third), QStringLiteral("um"));
+    EXPECT_EQ(First(*children), QStringLiteral("1"));
+    EXPECT_EQ(sent.size(), 0);
+    // Every answer taken: the next open reads afresh.
+    EXPECT_EQ(First(*first), QStringLiteral("um"));
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 1);
+}
+
 // A lookup sent ahead alone comes whole: its open takes it.
 TEST_F(ServerAhead, AQuerySentAheadAloneIsTakenWholeAtItsOpen)
 {

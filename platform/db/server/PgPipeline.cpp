@@ -263,8 +263,9 @@ void PgConnection::SendAhead(const Ahead &statements)
     if (!kept)
         return;
     std::vector<Planned> planned = PlanAhead(statements);
-    // Those whose answers already wait (sent with the commit) go no more.
-    std::erase_if(planned, [this](const Planned &one) { return m_answers.ahead.count(one.key) > 0; });
+    // Those whose answers already wait (sent with the commit, or by an
+    // earlier batch of the action) go no more.
+    m_answers.LeaveWaiting(planned);
     SendPlanned(planned, action, false);
 }
 
@@ -373,7 +374,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     // A commit whose answer did not come failed, as a lost one does.
     if (committing && !committed && failure.isEmpty())
         failure = ErrorOf(nullptr);
-    std::map<QByteArray, AheadAnswer> answers;
+    std::multimap<QByteArray, AheadAnswer> answers;
     for (const Planned &one : planned) {
         if (!sent)
             break;
@@ -394,7 +395,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
             failed = true;
         }
         if (s != PGRES_PIPELINE_ABORTED)
-            answers.insert_or_assign(one.key, std::move(a));
+            answers.emplace(one.key, std::move(a));
         sent = guarded ? answer(r) : synced();
     }
     if (sent && (guarded || planned.empty()))
@@ -423,7 +424,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         return;
     }
     for (auto &[key, answer] : answers)
-        m_answers.ahead.insert_or_assign(key, std::move(answer));
+        m_answers.ahead.emplace(key, std::move(answer));
     m_answers.aheadAction = action;
 }
 
@@ -433,9 +434,20 @@ bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Resu
                           Alive(), rows);
 }
 
+void PgConnection::AheadAnswers::LeaveWaiting(std::vector<Planned> &planned) const
+{
+    std::map<QByteArray, int> waiting;
+    for (const auto &[key, answer] : ahead)
+        ++waiting[key];
+    std::erase_if(planned, [&waiting](const Planned &one) {
+        auto it = waiting.find(one.key);
+        return it != waiting.end() && it->second-- > 0;
+    });
+}
+
 bool PgConnection::AheadAnswers::Take(const QByteArray &key, bool alive, Result &rows)
 {
-    auto take = [&key, &rows](std::map<QByteArray, Answer> &answers) {
+    auto take = [&key, &rows](auto &answers) {
         auto it = answers.find(key);
         if (it == answers.end())
             return false;
