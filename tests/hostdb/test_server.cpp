@@ -1455,6 +1455,72 @@ TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommi
     }
 }
 
+// Lookups a screen sends ahead travel on the clerk's session, where they
+// are prepared: the session that reads the lists learns them only if one
+// of them comes to be read there. Opened by the queries that went, or by
+// others of the same text and values (as a routine's own query is), they
+// cost fewer round trips than the same reads opened one by one, and an
+// answer gone stale is read afresh, right.
+TEST_F(ServerAhead, LookupsSentAheadCostFewerRoundTripsThanOpenedOneByOneAndStayRight)
+{
+    const struct {
+        const char *how;
+        bool twins;       // opened by other queries of the same text and values
+        bool write;       // the clerk writes after they went: their answers are stale
+    } cases[] = {
+        {"opened by the queries sent", false, false},
+        {"opened by twins", true, false},
+        {"answers stale", false, true},
+    };
+    // The tables' columns known, as after the program's first list.
+    First(*Query(byId, 1));
+    First(*Query(count));
+    int fresh = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.how);
+        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
+        QCoreApplication::sendPostedEvents();
+        // Texts neither session has prepared yet.
+        auto lookups = [&] {
+            std::vector<std::unique_ptr<db::TQuery>> q;
+            ++fresh;
+            q.push_back(Query(QStringLiteral("SELECT NOME A%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 1));
+            q.push_back(Query(QStringLiteral("SELECT NOME B%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 2));
+            q.push_back(Query(QStringLiteral("SELECT COUNT(*) C%1 FROM TST.FILHO").arg(fresh)));
+            return q;
+        };
+        const auto one = lookups();
+        qint64 start = db::ServerRoundTrips();
+        const QStringList read{First(*one[0]), First(*one[1]), First(*one[2])};
+        const qint64 oneByOne = db::ServerRoundTrips() - start;
+        EXPECT_EQ(read, QStringList({QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("1")}));
+
+        const auto sentAhead = lookups();
+        start = db::ServerRoundTrips();
+        db::TQuery::OpenAhead({sentAhead[0].get(), sentAhead[1].get(), sentAhead[2].get()});
+        if (k.write)
+            Query(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1)->ExecSQL();
+        std::vector<std::unique_ptr<db::TQuery>> twins;
+        for (const auto &q : sentAhead) {
+            twins.push_back(Query(q->SQL().Text()));
+            if (const db::TParam *p = q->Params().FindParam(QStringLiteral("ID")))
+                twins.back()->ParamByName(QStringLiteral("ID")).SetValue(p->Value());
+        }
+        const auto &opened = k.twins ? twins : sentAhead;
+        sent.clear();
+        const QStringList again{First(*opened[0]), First(*opened[1]), First(*opened[2])};
+        const qint64 ahead = db::ServerRoundTrips() - start;
+        EXPECT_EQ(again, QStringList({k.write ? QStringLiteral("escrito") : QStringLiteral("um"), QStringLiteral("dois"),
+                                      QStringLiteral("1")}));
+        if (k.write) {
+            EXPECT_EQ(Sent(QStringLiteral("FROM TST.PAI")), 2);
+            continue;
+        }
+        EXPECT_EQ(sent.size(), 0);
+        EXPECT_LT(ahead, oneByOne);
+    }
+}
+
 // Answers that came before the connection went are no save: the
 // transaction still fails whole at its commit, nothing of it written.
 TEST_F(ServerAhead, ALostConnectionAfterReadsWentAheadStillFailsTheTransaction)
