@@ -189,10 +189,7 @@ std::unique_ptr<Statement> PgConnection::PrepareAhead(const SqlStatement &statem
 {
     // Sent ahead, it travels on this session: described by the reading
     // session first, it would cost that session a round trip for nothing.
-    // One either session knows already is as it is.
-    PgConnection *reading = m_readingSession.session.get();
-    if (statement.kind != StatementKind::Query || Reading() || m_prepared.Find(statement.sql)
-        || (reading && reading->m_prepared.Find(statement.sql)))
+    if (statement.kind != StatementKind::Query || Reading())
         return Prepare(statement, true);
     return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames);
 }
