@@ -4,7 +4,8 @@
 // embedded file beside them), and a title saved
 // as a clerk saves it, with its instruction rows and cost lines (the bare
 // loop sends the statements that save sent, one round trip each), on the
-// socket and through a proxy 5 ms away each way (10 ms a round trip). The
+// socket and through a proxy 5 ms away each way (10 ms a round trip), which
+// counts the turns each side waits for. The
 // bench starts a private server of its own and makes its databases there.
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
@@ -175,11 +176,10 @@ struct Sent {
 // sequence calls draw, in the same order.
 // `prepared` holds the statements prepared on `conn` so far, by text: a C
 // program keeps its statements.
-qint64 replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArray> &keys, QHash<QByteArray, QByteArray> &prepared)
+void replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArray> &keys, QHash<QByteArray, QByteArray> &prepared)
 {
     QHash<QByteArray, QByteArray> fresh;
     qsizetype drawn = 0;
-    qint64 trips = 0;
     for (const Sent &s : save) {
         std::vector<QByteArray> texts;
         std::vector<const char *> values;
@@ -195,12 +195,10 @@ qint64 replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArra
             if (it == prepared.end()) {
                 const QByteArray name = "bare" + QByteArray::number(prepared.size());
                 PQclear(PQprepare(conn, name.constData(), s.sql.constData(), 0, nullptr));
-                trips += 2;
                 it = prepared.insert(s.sql, name);
             }
             r = PQexecPrepared(conn, it->constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
         }
-        ++trips;
         if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
             std::fprintf(stderr, "bare save: %s\n%s\n", PQresultErrorMessage(r), s.sql.constData());
             std::abort();
@@ -209,7 +207,6 @@ qint64 replay(PGconn *conn, const std::vector<Sent> &save, const QList<QByteArra
             fresh.insert(keys[drawn++], PQgetvalue(r, 0, 0));
         PQclear(r);
     }
-    return trips;
 }
 
 QByteArray keyText(double key)
@@ -263,6 +260,8 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     // Costs to the unified chart of accounts, as the demo company keeps them.
     F_Titulo_Pagar_Detalhe->plano_contas_unificado = 1;
     PGconn *bare = PQconnectdb(conn->Location().toUtf8().constData());
+    // Through the proxy, the bare program's connection is the last one made.
+    const size_t bareIndex = proxy ? proxy->TurnsPerConnection().size() - 1 : 0;
     QHash<QByteArray, QByteArray> prepared;
     // A first save of each side prepares the statements the others reuse.
     {
@@ -283,7 +282,12 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
         replay(bare, sent, keys, prepared);
     }
     double module = 0, plain = 0, moduleBusy = 0;
-    qint64 moduleTrips = 0, plainTrips = 0;
+    // Counted where they travel, so only when the proxy stands between; by
+    // connection, so that what the clerk's sessions send after a save
+    // returned is still theirs.
+    long long moduleTurns = 0, plainTurns = 0;
+    auto bareTurns = [&] { return proxy ? proxy->TurnsPerConnection().at(bareIndex) : 0; };
+    const long long turnsBefore = proxy ? proxy->Turns() - bareTurns() : 0;
     auto thread = [] {
         timespec t;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -296,18 +300,18 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
         db::SetServerStatementHook([&sent, show](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &params) {
             sent.push_back({sql, params});
             if (show)
-                std::fprintf(stderr, "%5lld  %s\n", qlonglong(db::ServerRoundTrips()), sql.simplified().left(150).constData());
+                std::fprintf(stderr, "%s\n", sql.simplified().left(150).constData());
         });
-        const qint64 trips = db::ServerRoundTrips();
+        const long long bare0 = bareTurns();
         const double b0 = thread();
         auto t0 = std::chrono::steady_clock::now();
         const QList<QByteArray> keys = save(++n);
         auto t1 = std::chrono::steady_clock::now();
         moduleBusy += thread() - b0;
-        moduleTrips += db::ServerRoundTrips() - trips;
         db::SetServerStatementHook(nullptr);
-        plainTrips += replay(bare, sent, keys, prepared);
+        replay(bare, sent, keys, prepared);
         auto t2 = std::chrono::steady_clock::now();
+        plainTurns += bareTurns() - bare0;
         module += std::chrono::duration<double>(t1 - t0).count();
         plain += std::chrono::duration<double>(t2 - t1).count();
         if (!script.Texts().isEmpty()) {
@@ -316,6 +320,8 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
             break;
         }
     }
+    if (proxy)
+        moduleTurns = proxy->Turns() - bareTurns() - turnsBefore;
     PQfinish(bare);
     if (browse)
         browse->Free();
@@ -324,8 +330,10 @@ void BM_ServerTitleSaveVersusBareLibpq(benchmark::State &state)
     state.counters["module_cpu_ms"] = 1000 * moduleBusy / saves;
     state.counters["libpq_ms"] = 1000 * plain / saves;
     state.counters["ratio"] = module / plain;
-    state.counters["round_trips"] = double(moduleTrips) / saves;
-    state.counters["libpq_round_trips"] = double(plainTrips) / saves;
+    if (proxy) {
+        state.counters["turns"] = double(moduleTurns) / saves;
+        state.counters["libpq_turns"] = double(plainTurns) / saves;
+    }
 }
 // Two instructions and two cost lines; on the socket, then 5 ms away each way.
 BENCHMARK(BM_ServerTitleSaveVersusBareLibpq)->Args({2, 2, 0})->Unit(benchmark::kMillisecond)->Iterations(50);

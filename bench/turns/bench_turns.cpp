@@ -53,7 +53,6 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Connection.h"
-#include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Interaction.h"
 #include "sessao/Balcao.h"
@@ -164,7 +163,6 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     Program p;
     // The steps before the action, then the action between the marks.
     long long turns0 = 0;
-    qint64 counted0 = 0;
     Clock::time_point t0;
     auto mark = [&] {
         if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
@@ -173,7 +171,6 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
                 std::fclose(f);
             }
         turns0 = proxy.Turns();
-        counted0 = db::ServerRoundTrips();
         t0 = Clock::now();
     };
     QList<double> titles;
@@ -211,11 +208,10 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const long long turns = proxy.Turns() - turns0;
-    const qint64 counted = db::ServerRoundTrips() - counted0;
     QStringList each;
     for (long long t : proxy.TurnsPerConnection())
         each << QString::number(t);
-    std::printf("turns=%lld counted=%lld ms=%.1f sessions=%s shown=%s\n", turns, qlonglong(counted), ms,
+    std::printf("turns=%lld ms=%.1f sessions=%s shown=%s\n", turns, ms,
                 qPrintable(each.join(QLatin1Char(','))), qPrintable(p.script.Texts().join(QLatin1Char('|')).left(200)));
     std::fflush(stdout);
     if (p.browse)
@@ -244,7 +240,7 @@ void BM_Turns(benchmark::State &state)
     const auto action = Action(state.range(0));
     const int delay = int(state.range(1));
     const QString database = Database();
-    double turnsMin = 1e18, turnsMax = 0, msMin = 1e18, msMax = 0, msSum = 0, counted = 0;
+    double turnsMin = 1e18, turnsMax = 0, msMin = 1e18, msMax = 0, msSum = 0;
     QString sessions;
     for (auto _ : state) {
         QProcess child;
@@ -266,7 +262,6 @@ void BM_Turns(benchmark::State &state)
             break;
         }
         const double turns = field("turns").toDouble(), ms = field("ms").toDouble();
-        counted = field("counted").toDouble();
         sessions = field("sessions");
         turnsMin = std::min(turnsMin, turns);
         turnsMax = std::max(turnsMax, turns);
@@ -278,7 +273,6 @@ void BM_Turns(benchmark::State &state)
     state.SetLabel(std::string(kActionNames[action]) + " sessions=" + sessions.toStdString());
     state.counters["turns_min"] = turnsMin;
     state.counters["turns_max"] = turnsMax;
-    state.counters["counted"] = counted;
     state.counters["ms_min"] = msMin;
     state.counters["ms_max"] = msMax;
     state.counters["ms"] = msSum / double(std::max<benchmark::IterationCount>(1, state.iterations()));

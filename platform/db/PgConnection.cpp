@@ -16,7 +16,6 @@ namespace db {
 
 namespace pg {
 
-std::atomic<qint64> g_roundTrips{0};
 ServerStatementHook g_statementHook;
 
 double PgConnection::ServerNow()
@@ -69,7 +68,6 @@ void PgConnection::ExecuteNative(const QString &sql)
         utf8 = (ending + m_transaction.deferred).join("; ") + "; " + utf8;
         DropDeferred();
     }
-    ++g_roundTrips;
     if (!PQsendQuery(m_conn, utf8.constData()))
         Fail(nullptr);
     m_transaction.commitSent = m_transaction.committing;
@@ -202,11 +200,6 @@ Connection::BindValues PgConnection::TypedBinds(BindValues value, BindTypes type
 }
 
 } // namespace pg
-
-qint64 ServerRoundTrips()
-{
-    return pg::g_roundTrips;
-}
 
 void SetServerStatementHook(ServerStatementHook hook)
 {

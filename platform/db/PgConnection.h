@@ -9,10 +9,6 @@
 
 namespace db {
 
-// Round trips to any server of this process so far: statements sent,
-// prepared and described, transaction commands. For the benchmarks.
-qint64 ServerRoundTrips();
-
 // For the benchmarks: sees each statement a server connection of this
 // process sends (prepared ones and plain text), with its parameters as
 // they travel (no value for NULL). Empty to stop.

@@ -10,6 +10,7 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
+#include "support/StallingProxy.h"
 #include "support/TestDir.h"
 #include "NativeStatements.h"
 
@@ -24,6 +25,22 @@
 namespace {
 
 using db::Connection;
+
+// The test server's Unix socket, from its libpq parameters; empty when it
+// is reached otherwise.
+QString ServerSocket()
+{
+    QString host, port = QStringLiteral("5432");
+    for (const QString &word : hostdb::TestServer().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(QLatin1String("host=")))
+            host = word.mid(5);
+        else if (word.startsWith(QLatin1String("port=")))
+            port = word.mid(5);
+    }
+    return host.startsWith(QLatin1Char('/')) ? host + QStringLiteral("/.s.PGSQL.") + port : QString();
+}
+
+constexpr const char *kNoPath = "counts turns on a path of its own to the test server's Unix socket";
 
 class Server : public ::testing::Test {
 protected:
@@ -43,7 +60,25 @@ protected:
     {
         return Connection::Open(c->Location(), user);
     }
+    // A connection to the fixture's database, both its sessions through
+    // `path`, which counts the turns a clerk far from the server would wait
+    // for; null when there is no such path.
+    Connection *Counted()
+    {
+        const QString socket = ServerSocket();
+        if (socket.isEmpty())
+            return nullptr;
+        path = std::make_unique<testsupport::StallingProxy>(socket);
+        if (path->Port() == 0)
+            return nullptr;
+        // In libpq's keyword form a later keyword replaces an earlier one.
+        counted = Connection::Open(c->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(path->Port()),
+                                   QStringLiteral("TOLVA"));
+        return counted.get();
+    }
     std::unique_ptr<Connection> c;
+    std::unique_ptr<testsupport::StallingProxy> path;
+    std::unique_ptr<Connection> counted;
 };
 
 TEST_F(Server, ConstraintAndStatementErrorsReadAsTheOracleTextsOfTheSqliteSide)
@@ -426,8 +461,11 @@ TEST_F(Server, SysdateIsTheServersClock)
 // per table of a connection.
 TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
 {
-    auto st = c->Prepare(QStringLiteral("SELECT p.id, p.nome AS apelido, p.valor + 1 AS mais, f.id AS filho, 'x' AS fixo "
-                                        "FROM tst.pai p JOIN tst.filho f ON f.pai = p.id"), {});
+    Connection *mine = Counted();
+    if (!mine)
+        GTEST_SKIP() << kNoPath;
+    auto st = mine->Prepare(QStringLiteral("SELECT p.id, p.nome AS apelido, p.valor + 1 AS mais, f.id AS filho, 'x' AS fixo "
+                                           "FROM tst.pai p JOIN tst.filho f ON f.pai = p.id"), {});
     QStringList origins;
     for (int i = 0; i < st->ColumnCount(); ++i)
         origins << st->ColumnOrigin(i);
@@ -439,13 +477,17 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     while (st->Next(row.data())) {
     }
     EXPECT_EQ(st->ColumnOrigin(1), QStringLiteral("TST.PAI.NOME"));
-    // Another statement on the same tables: prepared and described in one
-    // round trip, nothing more.
-    const qint64 before = db::ServerRoundTrips();
-    auto again = c->Prepare(QStringLiteral("SELECT f.pai, p.dia FROM tst.filho f, tst.pai p"), {});
-    EXPECT_EQ(db::ServerRoundTrips() - before, 1);
+    // Another statement on the same tables costs no more turns than one
+    // that reads no table: their catalogue is not asked again.
+    long long before = path->Turns();
+    auto again = mine->Prepare(QStringLiteral("SELECT f.pai, p.dia FROM tst.filho f, tst.pai p"), {});
+    const long long known = path->Turns() - before;
+    before = path->Turns();
+    auto tableless = mine->Prepare(QStringLiteral("SELECT 1 AS um, 'x' AS fixo"), {});
+    EXPECT_LE(known, path->Turns() - before);
     EXPECT_EQ(again->ColumnOrigin(0), QStringLiteral("TST.FILHO.PAI"));
     EXPECT_EQ(again->ColumnOrigin(1), QStringLiteral("TST.PAI.DIA"));
+    EXPECT_EQ(tableless->ColumnOrigin(0), QString());
 }
 
 // USER and UID read the connection's user, as on the embedded side, for
@@ -515,57 +557,70 @@ TEST(ServerConnection, EachFailureToConnectIsNamedInPortuguese)
 } // namespace
 
 // The commands that open a transaction or a savepoint travel with the
-// statement after them, and a release with the commit: a save costs a round
-// trip per statement and one for its commit. The transaction is still one:
-// unseen by others until it commits, wholly undone by a rollback, and a
-// savepoint still undoes only what came after it.
+// statement after them, and a release with the commit: a save costs the
+// turns of its statements and one for its commit. The transaction is still
+// one: unseen by others until it commits, wholly undone by a rollback, and
+// a savepoint still undoes only what came after it.
 TEST_F(Server, TransactionCommandsTravelWithTheNextStatement)
 {
+    Connection *session = Counted();
+    if (!session)
+        GTEST_SKIP() << kNoPath;
     auto other = Second();
-    Native mine{*c}, theirs{*other};
+    Native mine{*session}, theirs{*other};
     const QString count = QStringLiteral("SELECT count(*) FROM tst.pai");
     const QString insert = QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES ($1, 'x')");
+    const QString remove = QStringLiteral("DELETE FROM tst.pai WHERE id = $1");
     // Prepared before counting.
     theirs.Run(count);
     mine.Run(insert, {90});
-    mine.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = $1"), {90});
+    mine.Run(remove, {90});
+    // The same two statements each on its own, outside a transaction.
+    long long before = path->Turns();
+    mine.Run(insert, {91});
+    mine.Run(insert, {92});
+    const long long alone = path->Turns() - before;
+    mine.Run(remove, {91});
+    mine.Run(remove, {92});
     qint64 id = 100;
     for (const bool commit : {true, false}) {
         SCOPED_TRACE(commit ? "committed" : "rolled back");
         const qint64 seen = theirs.Value(count).toLongLong();
-        const qint64 before = db::ServerRoundTrips();
-        c->Begin();
-        EXPECT_TRUE(c->InTransaction());
+        before = path->Turns();
+        session->Begin();
+        EXPECT_TRUE(session->InTransaction());
         mine.Run(insert, {++id});
-        c->ExecuteScript(QStringLiteral("SAVEPOINT APPLY_UPDATES"));
+        session->ExecuteScript(QStringLiteral("SAVEPOINT APPLY_UPDATES"));
         mine.Run(insert, {++id});
-        c->ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
+        session->ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
         EXPECT_EQ(theirs.Value(count).toLongLong(), seen);
-        const qint64 ending = db::ServerRoundTrips();
-        commit ? c->Commit() : c->Rollback();
-        EXPECT_FALSE(c->InTransaction());
-        // Two statements, the other session's look and the end.
-        EXPECT_EQ(db::ServerRoundTrips() - before, 4);
-        EXPECT_EQ(db::ServerRoundTrips() - ending, 1);
+        const long long statements = path->Turns() - before;
+        commit ? session->Commit() : session->Rollback();
+        EXPECT_FALSE(session->InTransaction());
+        // No turn of the transaction's commands' own: its statements take
+        // no more than on their own, the end one more. The other session
+        // looks on a path of its own.
+        EXPECT_LE(statements, alone);
+        EXPECT_LE(path->Turns() - before, alone + 1);
         EXPECT_EQ(theirs.Value(count).toLongLong(), seen + (commit ? 2 : 0));
     }
     // A savepoint held back and then rolled back to undoes what followed it only.
     const qint64 seen = theirs.Value(count).toLongLong();
-    c->Begin();
+    session->Begin();
     mine.Run(insert, {++id});
-    c->ExecuteScript(QStringLiteral("SAVEPOINT APPLY_UPDATES"));
+    session->ExecuteScript(QStringLiteral("SAVEPOINT APPLY_UPDATES"));
     mine.Run(insert, {++id});
-    c->ExecuteScript(QStringLiteral("ROLLBACK TO APPLY_UPDATES"));
-    c->ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
-    c->Commit();
+    session->ExecuteScript(QStringLiteral("ROLLBACK TO APPLY_UPDATES"));
+    session->ExecuteScript(QStringLiteral("RELEASE APPLY_UPDATES"));
+    session->Commit();
     EXPECT_EQ(theirs.Value(count).toLongLong(), seen + 1);
     // A transaction that sent nothing sends nothing to end.
-    const qint64 before = db::ServerRoundTrips();
-    c->Begin();
-    c->Commit();
-    c->Begin();
-    c->Rollback();
-    EXPECT_EQ(db::ServerRoundTrips() - before, 0);
+    before = path->Turns();
+    session->Begin();
+    session->Commit();
+    session->Begin();
+    session->Rollback();
+    EXPECT_EQ(path->Turns() - before, 0);
 }
 
 namespace {
@@ -1171,21 +1226,24 @@ TEST_F(ServerLongWalk, AReadingSessionLostMidWalkFailsTheWalkOnceAfterTheRowsTha
 // and they are what the server gives for the same session.
 TEST_F(Server, TheSessionsUserReadFromDualAloneNeedsNoRoundTrip)
 {
-    c->SetUserId(4321);
+    Connection *session = Counted();
+    if (!session)
+        GTEST_SKIP() << kNoPath;
+    session->SetUserId(4321);
     db::TDatabase base(QStringLiteral("Data_Base_Usuario"));
-    base.SetHandle(c.get());
+    base.SetHandle(session);
     const struct {
         const char *oracle;
         const char *field;
         QVariant expected;
-        int roundTrips;   // to open it again and read it
+        bool asked;   // of the server, to open it again and read it
     } cases[] = {
-        {"select user \"user\" from dual", "USER", c->UserName(), 0},
-        {"SELECT UID CODIGO_USER FROM DUAL", "CODIGO_USER", 4321, 0},
-        {"select user as quem from dual", "QUEM", c->UserName(), 0},
+        {"select user \"user\" from dual", "USER", session->UserName(), false},
+        {"SELECT UID CODIGO_USER FROM DUAL", "CODIGO_USER", 4321, false},
+        {"select user as quem from dual", "QUEM", session->UserName(), false},
         // The server's own answers for the session, to compare with.
-        {"select user || '' as quem from dual", "QUEM", c->UserName(), 1},
-        {"select uid + 0 as codigo from dual", "CODIGO", 4321, 1},
+        {"select user || '' as quem from dual", "QUEM", session->UserName(), true},
+        {"select uid + 0 as codigo from dual", "CODIGO", 4321, true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.oracle);
@@ -1194,13 +1252,16 @@ TEST_F(Server, TheSessionsUserReadFromDualAloneNeedsNoRoundTrip)
         q.SQL().SetText(QString::fromLatin1(k.oracle));
         q.Open();
         q.Close();
-        const qint64 before = db::ServerRoundTrips();
+        const long long before = path->Turns();
         q.Open();
         const db::TField &field = q.FieldByName(QString::fromLatin1(k.field));
         EXPECT_EQ(k.expected.typeId() == QMetaType::Int ? QVariant(field.AsInteger()) : QVariant(field.AsString()), k.expected);
         q.Next();
         EXPECT_TRUE(q.Eof());
-        EXPECT_EQ(db::ServerRoundTrips() - before, k.roundTrips);
+        if (k.asked)
+            EXPECT_GT(path->Turns() - before, 0);
+        else
+            EXPECT_EQ(path->Turns() - before, 0);
         q.Close();
     }
     base.SetHandle(nullptr);

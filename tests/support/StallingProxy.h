@@ -1,7 +1,10 @@
 #pragma once
 // A TCP path to a server's Unix socket, as a proxy or pooler is between a
 // clerk and the server, that can be told to stop passing bytes on while it
-// still accepts connections (a hung proxy), and to pass them on again.
+// still accepts connections (a hung proxy), and to pass them on again. It
+// counts the turns of the conversations it carries, each of which a clerk
+// far from the server waits for: a turn begins when a client sends after
+// the server's last answer was passed on to it.
 #include "support/Sockets.h"
 
 #include <QByteArray>
@@ -16,6 +19,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -66,11 +70,15 @@ public:
         m_stalled = false;
         Wake();
     }
+    // Of every connection through it so far. What a client sends while
+    // answers are still on their way to it belongs to the turn it is in.
+    long long Turns() const { return m_turns; }
 
 private:
     struct Pair {
         int fd[2];           // the client's side, the server's
         bool open[2] = {true, true};   // still read from
+        bool answered = true;          // nothing the client sent is unanswered
     };
     void Wake() { [[maybe_unused]] const ssize_t n = ::write(m_wake[1], "x", 1); }
     void Run()
@@ -125,8 +133,12 @@ private:
             ::shutdown(p.fd[1 - from], SHUT_WR);
             return;
         }
+        if (from == 0 && std::exchange(p.answered, false))
+            ++m_turns;
         if (!WriteAll(p.fd[1 - from], buffer, size_t(n)))
             p.open[0] = p.open[1] = false;
+        else if (from == 1)
+            p.answered = true;
     }
 
     QByteArray m_target;
@@ -134,6 +146,7 @@ private:
     int m_wake[2] = {-1, -1};
     int m_port = 0;
     std::atomic<bool> m_stalled{false}, m_stop{false};
+    std::atomic<long long> m_turns{0};
     std::vector<Pair> m_pairs;   // the proxy's thread only
     std::thread m_thread;
 };

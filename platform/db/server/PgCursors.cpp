@@ -84,10 +84,8 @@ void PgConnection::BeforeSchemaChange(const QByteArray &sql)
             it->reader->CursorLost();
     r->m_read.open = false;
     r->m_read.cursor.clear();
-    if (r->Alive() && PQtransactionStatus(r->m_conn) != PQTRANS_IDLE) {
-        ++g_roundTrips;
+    if (r->Alive() && PQtransactionStatus(r->m_conn) != PQTRANS_IDLE)
         PQclear(r->Exec("COMMIT"));
-    }
 }
 
 std::shared_ptr<const Prepared> PgConnection::DescribeForCursor(const QString &sql)
@@ -114,7 +112,6 @@ bool PgConnection::FetchAhead(PgStatement *reader, const QByteArray &cursor, con
         if (!PQenterPipelineMode(m_conn))
             Fail(nullptr);
         m_timedOut = false;
-        ++g_roundTrips;
         m_read.streaming = reader;
     }
     // Each with a sync of its own: a batch that fails leaves those before
@@ -202,7 +199,6 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     const int last = int(sent.size()) - 1;
     if (inside)
         sent << kStatementRelease;
-    ++g_roundTrips;
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
@@ -478,9 +474,6 @@ void PgConnection::SettleReadEnd()
     const int ended = std::exchange(m_read.endInFlight, 0);
     if (ended == 0)
         return;
-    // A wait only when the next command follows the end at once.
-    if (!PQconsumeInput(m_conn) || PQisBusy(m_conn))
-        ++g_roundTrips;
     ReadEndAnswers(ended);
     PQexitPipelineMode(m_conn);
 }
@@ -490,10 +483,8 @@ void PgConnection::AbortRead()
     m_read.open = false;
     m_read.cursor.clear();
     m_setup.sent.clear();
-    if (Alive() && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
-        ++g_roundTrips;
+    if (Alive() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(Exec("ROLLBACK"));
-    }
     // The reading session's other cursors went with its transaction.
     if (Reading())
         CursorsLost(false);

@@ -59,7 +59,6 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         if (m_sent.guarded && !PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
     }
-    ++g_roundTrips;
     if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
         Fail(nullptr);
     m_sent.done = false;
@@ -345,7 +344,6 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     }
     sent = sent && (!(guarded || planned.empty()) || PQpipelineSync(m_conn));
     m_transaction.commitSent = committing;
-    ++g_roundTrips;
     ReadEndAnswers(ending);
     // The first answer of each command and the rest up to its end; false
     // when the connection went or nothing more came.

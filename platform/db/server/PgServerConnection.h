@@ -36,7 +36,6 @@
 
 namespace db::pg {
 
-extern std::atomic<qint64> g_roundTrips;
 extern ServerStatementHook g_statementHook;
 
 struct Result {

@@ -327,7 +327,6 @@ void PgConnection::SyncSession()
     for (const QByteArray &t : texts)
         pointers.push_back(t.constData());
     const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
-    ++g_roundTrips;
     Result r;
     // The reading session's transaction holds its cursors: the values go
     // in it, and again should it be undone (AbortRead).

@@ -75,7 +75,6 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     QByteArrayList release;
     for (const QByteArray &name : m_prepared.TakeReleased())
         release << "DEALLOCATE " + name;
-    ++g_roundTrips;
     if (!PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueReadEnd();
@@ -142,13 +141,11 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
     // A refused preparation must not spoil the caller's transaction.
     const bool inside = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     if (inside) {
-        ++g_roundTrips;
         Result set(Exec(kStatementSavepoint));
         if (PQresultStatus(set.r) != PGRES_COMMAND_OK)
             Fail(set.r);
     }
     const QByteArray name = m_prepared.NewName();
-    g_roundTrips += 2;
     Result r(PQsendPrepare(m_conn, name.constData(), utf8.constData(), int(types.size()), types.data()) ? Collect() : nullptr);
     Result description;
     if (PQresultStatus(r.r) == PGRES_COMMAND_OK && PQsendDescribePrepared(m_conn, name.constData()))
@@ -164,7 +161,6 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
         m_prepared.GiveUp(name);
     if (inside) {
         if (described) {
-            ++g_roundTrips;
             Result release(Exec(kStatementRelease));
             if (PQresultStatus(release.r) != PGRES_COMMAND_OK)
                 Fail(release.r);
@@ -178,7 +174,6 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
         throw EDatabaseError(failure);
     if (!described)
         return;
-    ++g_roundTrips;
     Result deallocated(Exec("DEALLOCATE " + p.name));
     if (PQresultStatus(deallocated.r) != PGRES_COMMAND_OK)
         Fail(deallocated.r);

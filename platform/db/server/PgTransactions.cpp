@@ -221,7 +221,6 @@ QString PgConnection::UndoStatement()
     // already says so.
     if (!Alive())
         return {};
-    ++g_roundTrips;
     Result r(Exec(QByteArrayLiteral("ROLLBACK TO SAVEPOINT oracle_statement; ") + kStatementRelease));
     return r.r && PQresultStatus(r.r) == PGRES_COMMAND_OK ? QString() : ErrorOf(r.r);
 }
