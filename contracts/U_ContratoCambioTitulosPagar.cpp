@@ -36,18 +36,14 @@ std::unique_ptr<ITituloPagarContrato> CriaTituloPagarContrato(QWidget *owner)
 
 namespace {
 
+// The plain columns of one kind of the contract's titles; the routines'
+// columns are computed over them once they are in order.
 QString SelectTitulos(int ordem, const QString &de, const QString &onde)
 {
     return QStringLiteral(
                "SELECT %1 ORDEM, %2 AUTOMATICO, T.SEQUENCIAL_TITULO_PAGAR, T.SEQUENCIAL_TITULO_PAGAR CHAVE,"
-               " SUBSTR(TOLVA_FIN.ESPECIE(NVL(T.SEQUENCIAL_ESPECIE_TITULO,0)), 1, 3) CODIGO_ESPECIE,"
-               " T.NUMERO_TITULO, T.CODIGO_FORNECEDOR, T.DATA_VENCIMENTO, T.VALOR, T.VALOR_JUROS,"
-               " SUBSTR(TOLVA_FIN.DESCRICAO_TITULO(T.SEQUENCIAL_TITULO_PAGAR), 1, 40) DESCRICAO_TITULO,"
-               " I.DESCRICAO DESCRICAO_INDICE,"
-               " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_ABERTO,"
-               " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_ATUALIZADO,"
-               " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE), T.CODIGO_INDICE) VALOR_LIQUIDADO,"
-               " DECODE(T.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO"
+               " T.SEQUENCIAL_ESPECIE_TITULO, T.NUMERO_TITULO, T.CODIGO_FORNECEDOR, T.DATA_VENCIMENTO, T.VALOR,"
+               " T.VALOR_JUROS, I.DESCRICAO DESCRICAO_INDICE, T.CODIGO_INDICE, T.SITUACAO_APROVACAO"
                "  FROM TOLVA_FIN.TITULO_PAGAR T"
                " INNER JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = T.CODIGO_INDICE")
                .arg(ordem)
@@ -55,10 +51,26 @@ QString SelectTitulos(int ordem, const QString &de, const QString &onde)
            + de + QStringLiteral(" WHERE ") + onde;
 }
 
+// The titles are put in order by their plain columns alone, and the
+// routines (each reads tables of its own) run on the rows the grid reads:
+// the first screen of a contract of many titles waits for no routine of
+// the titles below it. The UNION keeps the ordered titles one subquery that
+// neither engine merges into the outer select, so that the routines stay
+// after the sort; the key breaks ties of a number as the UNION's own sort
+// always broke them.
 const QString &SqlTitulos()
 {
     static const QString sql =
-        QStringLiteral("SELECT 0 SELECAO, X.* FROM (")
+        QStringLiteral("SELECT 0 SELECAO, X.ORDEM, X.AUTOMATICO, X.SEQUENCIAL_TITULO_PAGAR, X.CHAVE,"
+                       " SUBSTR(TOLVA_FIN.ESPECIE(NVL(X.SEQUENCIAL_ESPECIE_TITULO,0)), 1, 3) CODIGO_ESPECIE,"
+                       " X.NUMERO_TITULO, X.CODIGO_FORNECEDOR, X.DATA_VENCIMENTO, X.VALOR, X.VALOR_JUROS,"
+                       " SUBSTR(TOLVA_FIN.DESCRICAO_TITULO(X.SEQUENCIAL_TITULO_PAGAR), 1, 40) DESCRICAO_TITULO,"
+                       " X.DESCRICAO_INDICE,"
+                       " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(X.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_ABERTO,"
+                       " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(X.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_ATUALIZADO,"
+                       " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(X.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE), X.CODIGO_INDICE) VALOR_LIQUIDADO,"
+                       " DECODE(X.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO"
+                       "  FROM (")
         + SelectTitulos(1,
                         QStringLiteral(" INNER JOIN TOLVA_FIN.CONTRATO_CAMBIO CC"
                                        "    ON CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
@@ -70,7 +82,7 @@ const QString &SqlTitulos()
                                        " AND NOT EXISTS (SELECT 1 FROM TOLVA_FIN.CONTRATO_CAMBIO C2"
                                        "                  WHERE C2.OPERACAO IN ('C','E')"
                                        "                    AND C2.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)"))
-        + QStringLiteral(") X ORDER BY ORDEM, NUMERO_TITULO");
+        + QStringLiteral(" ORDER BY ORDEM, NUMERO_TITULO, SEQUENCIAL_TITULO_PAGAR) X");
     return sql;
 }
 

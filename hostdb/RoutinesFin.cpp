@@ -1,6 +1,7 @@
 // Routines of schema TOLVA_FIN: title values, contract and invoice balances,
 // index values, descriptions, releases and permissions.
 #include "hostdb/RoutineSupport.h"
+#include "platform/db/Errors.h"
 
 #include <QDate>
 #include <QStringList>
@@ -30,29 +31,23 @@ double NationalCurrency(Connection &c)
 }
 
 struct Title {
-    double valor = 0, abatimento = 0, indice = 0;
+    double valor = 0, abatimento = 0;
     std::optional<double> baixa, vencimento, dataDesconto;
     double multa = 0, moraDiaria = 0, jurosMulta = 0, jurosMora = 0, valorJuros = 0;
     double descontoDiario = 0, despesas = 0, desconto = 0;
     QString tipoDesconto;
 };
 
-std::optional<Title> ReadTitle(Connection &c, const QVariant &key)
+constexpr const char *kTitleColumns =
+    "VALOR, ABATIMENTO, CODIGO_INDICE, DATA_BAIXA, DATA_VENCIMENTO, DATA_DESCONTO, MULTA, MORA_DIARIA, JUROS_MULTA, "
+    "JUROS_MORA, VALOR_JUROS, DESCONTO_DIARIO, DESPESAS, DESCONTO, TIPO_DESCONTO";
+
+// The title's terms from a row of kTitleColumns.
+Title TitleOf(const QVariantList &r)
 {
-    if (IsNull(key))
-        return std::nullopt;
-    const QList<QVariantList> rows = c.SelectRows(
-        QStringLiteral("SELECT VALOR, ABATIMENTO, CODIGO_INDICE, DATA_BAIXA, DATA_VENCIMENTO, DATA_DESCONTO, MULTA, "
-                       "MORA_DIARIA, JUROS_MULTA, JUROS_MORA, VALOR_JUROS, DESCONTO_DIARIO, DESPESAS, DESCONTO, "
-                       "TIPO_DESCONTO FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
-        {ToNumber(key)});
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QVariantList &r = rows.first();
     Title t;
     t.valor = ToNumber(r[0]);
     t.abatimento = ToNumber(r[1]);
-    t.indice = ToNumber(r[2], NationalCurrency(c));
     t.baixa = ToDays(r[3]);
     t.vencimento = ToDays(r[4]);
     t.dataDesconto = ToDays(r[5]);
@@ -68,16 +63,45 @@ std::optional<Title> ReadTitle(Connection &c, const QVariant &key)
     return t;
 }
 
-// Principal settled up to the end of `day`, in the currency `indice`: title
-// payments (converted by their quotation when paid in another currency),
-// invoice payments and advances set against the title, less reversals.
-double Settled(Connection &c, double key, double day, double indice)
+std::optional<Title> ReadTitle(Connection &c, const QVariant &key)
 {
-    return ToNumber(c.SelectValue(
+    if (IsNull(key))
+        return std::nullopt;
+    const QList<QVariantList> rows = c.SelectRows(
+        QStringLiteral("SELECT %1 FROM \"TOLVA_FIN.TITULO_PAGAR\" WHERE SEQUENCIAL_TITULO_PAGAR = ?1")
+            .arg(QLatin1String(kTitleColumns)),
+        {ToNumber(key)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return TitleOf(rows.first());
+}
+
+// A title's terms with the principal settled up to the end of a day.
+struct TitleOnDay {
+    Title t;
+    double settled = 0;
+};
+
+// The title and its settled principal in one statement: a browse computes
+// the values of every title it totals. Settled in the currency `index`
+// (the title's own when null): title payments (converted by their
+// quotation when paid in another currency), invoice payments and advances
+// set against the title, less reversals.
+std::optional<TitleOnDay> ReadTitleOnDay(Connection &c, const QVariant &key, double day, const QVariant &index)
+{
+    if (IsNull(key))
+        return std::nullopt;
+    // The national currency and the currency settled in, as expressions
+    // of the title's row: no table of their own for SQLite to build per call.
+    static const QString national = QStringLiteral(
+        "IFNULL(NULLIF((SELECT C.MOEDA_NACIONAL FROM \"TOLVA.CONFIG_TOLVA\" C LIMIT 1), ''), 1)");
+    static const QString currency = QStringLiteral("IFNULL(?3, IFNULL(NULLIF(T.CODIGO_INDICE, ''), %1))").arg(national);
+    static const QString sql =
         QStringLiteral(
-            "SELECT (SELECT TOTAL(CASE WHEN P.MOEDA_PAGAMENTO IS NULL OR P.MOEDA_PAGAMENTO = ?3 "
+            "SELECT %1, "
+            "       (SELECT TOTAL(CASE WHEN P.MOEDA_PAGAMENTO IS NULL OR P.MOEDA_PAGAMENTO = %2 "
             "                            OR IFNULL(P.VALOR_COTACAO, 0) <= 0 THEN P.VALOR_BRUTO "
-            "                          WHEN ?3 = ?4 THEN P.VALOR_BRUTO * P.VALOR_COTACAO "
+            "                          WHEN %2 = %3 THEN P.VALOR_BRUTO * P.VALOR_COTACAO "
             "                          ELSE P.VALOR_BRUTO / P.VALOR_COTACAO END) "
             "          FROM \"TOLVA_FIN.PAGAMENTO_TITULO\" P "
             "         WHERE P.SEQUENCIAL_TITULO_PAGAR = ?1 AND (P.DATA IS NULL OR P.DATA < ?2 + 1)) "
@@ -85,22 +109,34 @@ double Settled(Connection &c, double key, double day, double indice)
             "         WHERE F.SEQUENCIAL_TITULO_PAGAR = ?1 AND (F.DATA IS NULL OR F.DATA < ?2 + 1)) "
             "     + (SELECT TOTAL(A.VALOR_PAGO) FROM \"TOLVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO\" A "
             "         WHERE A.SEQUENCIAL_TITULO_PAGAR = ?1) "
-            "     - (SELECT TOTAL(T.VALOR_BRUTO) FROM \"TOLVA_FIN.ESTORNO_PAGAMENTO_TITULO\" T "
-            "          JOIN \"TOLVA_FIN.ESTORNO_PAGAMENTO\" E ON E.ID_ESTORNO_PAGAMENTO = T.ID_ESTORNO_PAGAMENTO "
-            "         WHERE T.SEQUENCIAL_TITULO_PAGAR = ?1 AND (E.DATA IS NULL OR E.DATA < ?2 + 1))"),
-        {key, day, indice, NationalCurrency(c)}));
+            "     - (SELECT TOTAL(R.VALOR_BRUTO) FROM \"TOLVA_FIN.ESTORNO_PAGAMENTO_TITULO\" R "
+            "          JOIN \"TOLVA_FIN.ESTORNO_PAGAMENTO\" E ON E.ID_ESTORNO_PAGAMENTO = R.ID_ESTORNO_PAGAMENTO "
+            "         WHERE R.SEQUENCIAL_TITULO_PAGAR = ?1 AND (E.DATA IS NULL OR E.DATA < ?2 + 1)) "
+            "  FROM \"TOLVA_FIN.TITULO_PAGAR\" T WHERE T.SEQUENCIAL_TITULO_PAGAR = ?1")
+            .arg(QLatin1String(kTitleColumns), currency, national);
+    const QList<QVariantList> rows = c.SelectRows(sql,
+        {ToNumber(key), day, index});
+    if (rows.isEmpty())
+        return std::nullopt;
+    TitleOnDay x;
+    x.t = TitleOf(rows.first());
+    x.settled = ToNumber(rows.first().value(15));
+    return x;
 }
 
 // Open value on a day: face value less rebate and settled principal; nothing
 // is open once the title is settled (DATA_BAIXA on or before the day).
+QVariant OpenOf(const TitleOnDay &x, double day)
+{
+    if (x.t.baixa && Day(*x.t.baixa) <= day)
+        return Round2(0);
+    return Round2(std::max(0.0, x.t.valor - x.t.abatimento - x.settled));
+}
+
 QVariant OpenValue(Connection &c, const QVariant &key, double day)
 {
-    const auto t = ReadTitle(c, key);
-    if (!t)
-        return QVariant();
-    if (t->baixa && Day(*t->baixa) <= day)
-        return Round2(0);
-    return Round2(std::max(0.0, t->valor - t->abatimento - Settled(c, ToNumber(key), day, t->indice)));
+    const auto x = ReadTitleOnDay(c, key, day, QVariant());
+    return x ? OpenOf(*x, day) : QVariant();
 }
 
 // Updated value on a day. Late (after the due date): open value plus
@@ -111,10 +147,11 @@ QVariant OpenValue(Connection &c, const QVariant &key, double day)
 // per day before the due date. Never below zero.
 QVariant UpdatedValue(Connection &c, const QVariant &key, double day)
 {
-    const auto t = ReadTitle(c, key);
-    if (!t)
+    const auto x = ReadTitleOnDay(c, key, day, QVariant());
+    if (!x)
         return QVariant();
-    const double open = OpenValue(c, key, day).toDouble();
+    const Title *t = &x->t;
+    const double open = OpenOf(*x, day).toDouble();
     if (open <= 0)
         return Round2(0);
     double value = open + t->despesas;
@@ -313,11 +350,20 @@ void RegisterFinRoutines()
         return UpdatedValue(c, args.value(0), DayArg(c, args.value(1)));
     });
     RegisterValueFunction(pkgTitulo + QStringLiteral("VALOR_LIQUIDADO"), 3, [](Connection &c, QVariantList &args) {
-        const auto t = ReadTitle(c, args.value(0));
-        if (!t)
-            return QVariant();
-        const double index = IsNull(args.value(2)) ? t->indice : ToNumber(args.value(2));
-        return Round2(Settled(c, ToNumber(args.value(0)), DayArg(c, args.value(1)), index));
+        // A day or currency that is no value refuses only a title that exists.
+        double day = 0;
+        QVariant index;
+        try {
+            day = DayArg(c, args.value(1));
+            if (!IsNull(args.value(2)))
+                index = ToNumber(args.value(2));
+        } catch (const db::EDatabaseError &) {
+            if (!ReadTitle(c, args.value(0)))
+                return QVariant();
+            throw;
+        }
+        const auto x = ReadTitleOnDay(c, args.value(0), day, index);
+        return x ? Round2(x->settled) : QVariant();
     });
     // Cash paid for the title: net amounts of its payments less reversals.
     RegisterValueFunction(pkgTitulo + QStringLiteral("VALOR_PAGO"), 1, [](Connection &c, QVariantList &args) {

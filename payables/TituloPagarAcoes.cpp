@@ -255,11 +255,9 @@ void TF_Titulo_Pagar::B_AlteraClick(QObject *)
     bool edita = !restrito;
     if (restrito) {
         // A company without parameters may not change approved titles.
-        Q_BloqueiaAlteracaoTitulo.Close();
         Q_BloqueiaAlteracaoTitulo.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(F("CODIGO_EMPRESA").Value());
-        Q_BloqueiaAlteracaoTitulo.Open();
-        edita = !Q_BloqueiaAlteracaoTitulo.IsEmpty() && !Vazio(Q_BloqueiaAlteracaoTitulo.Fields(0).Value()) &&
-                Numero(Q_BloqueiaAlteracaoTitulo.Fields(0).Value()) != 0;
+        const QVariant altera = U_TOLVA::BuscaParametro(QStringLiteral("ALTERA_TITULO_PAGAR"), F("CODIGO_EMPRESA").Value());
+        edita = !Vazio(altera) && Numero(altera) != 0;
     }
     const QVariant chave = F("SEQUENCIAL_TITULO_PAGAR").Value();
     if (edita) {
@@ -371,7 +369,7 @@ void TF_Titulo_Pagar::b_solicitacaoClick(QObject *)
 
 void TF_Titulo_Pagar::Registra_Log_Tolva(QString &log, const QString &action, const QString &form)
 {
-    const QVariant ativa = Valor(QStringLiteral("SELECT /*PRG #4043*/ ATIVA_LOG_AUDITORIA FROM TOLVA.CONFIG_TOLVA"));
+    const QVariant ativa = U_TOLVA::BuscaConfiguracao(QStringLiteral("ATIVA_LOG_AUDITORIA"));
     if (Vazio(ativa) || Numero(ativa) != 0)
         return;
     db::TQuery q(QStringLiteral("Data_Base"));

@@ -496,7 +496,9 @@ public:
         // favoured party's document check go together.
         m_d.Q_Total_Modalidade.Close();
         m_d.Q_Total_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Titulo("SEQUENCIAL_TITULO_PAGAR"));
-        U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoConfiguracao(QStringLiteral("validar_cnpj_cpf")), {}}}, {&m_d.Q_Total_Modalidade});
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+        U_TOLVA::AntecipaConfiguracao(leituras);
+        U_TOLVA::AntecipaConsultas(leituras, {&m_d.Q_Total_Modalidade});
         const int banco = int(Numero(V("CODIGO_BANCO_MODALIDADE")));
         FavorecidoEPix(banco);
         if (auto *forma = m_d.F_Titulo_Pagar_Detalhe_Modalidade.get())

@@ -509,9 +509,10 @@ void TF_Titulo_Pagar::FormCreate(QObject *Sender)
     U_TOLVA::AntecipaEmpresaSessao(leituras);
     Q_Empresa.Close();
     AntecipaCriterios({&Q_Empresa}, leituras);
+    // The company whose parameters the detail asks whether approved titles
+    // may change, until a change of such a title names the title's.
     Q_BloqueiaAlteracaoTitulo.Close();
     Q_BloqueiaAlteracaoTitulo.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(U_TOLVA::RetornaEmpresaSessao());
-    Q_BloqueiaAlteracaoTitulo.Open();
 }
 
 void TF_Titulo_Pagar::FormShow(QObject *Sender)
@@ -661,17 +662,17 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
         " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :USUARIO"
         " ORDER BY DECODE(E.CODIGO_ESPECIE, 'DUP', 1, 'TIT', 2, 3), E.SEQUENCIAL_ESPECIE_TITULO");
     const U_TOLVA::Binds doUsuario{{QStringLiteral("USUARIO"), usuario.toUpper().trimmed()}};
-    const QString sqlLocal = QStringLiteral("SELECT /*PRG #4043*/ CODIGO_EMPRESA_LOCAL_TIT_PAGAR FROM TOLVA_FIN.PARAMETROS"
-                                            " WHERE CODIGO_EMPRESA = :EMPRESA");
     const QString sqlIndice = QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
                                              "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
                                              " WHERE E.CODIGO_EMPRESA = :EMPRESA");
     const double escolhida = Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
     // What the companies decide: their names, the collection site and the
     // currency, read at the company chosen and the session's.
-    auto daEmpresa = [&](double empresa, double sessao) -> QList<std::pair<QString, U_TOLVA::Binds>> {
-        return {LeituraNomeEmpresa(empresa), {sqlLocal, {{QStringLiteral("EMPRESA"), sessao}}},
-                {sqlIndice, {{QStringLiteral("EMPRESA"), empresa}}}};
+    auto daEmpresa = [&](double empresa, double sessao) {
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraNomeEmpresa(empresa)};
+        U_TOLVA::AntecipaParametros(leituras, sessao);
+        leituras.append({sqlIndice, {{QStringLiteral("EMPRESA"), empresa}}});
+        return leituras;
     };
     // The defaults' reads go together, those the session's company decides
     // at the company it most likely is: read again should it be another.
@@ -691,7 +692,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     F("CODIGO_EMPRESA").SetAsFloat(empresa);
     const QString nomeEmpresa = NomeEmpresa(empresa);
     F("RAZAO_SOCIAL_EMPRESA").SetValue(nomeEmpresa);
-    QVariant local = Valor(sqlLocal, {{QStringLiteral("EMPRESA"), sessao}});
+    QVariant local = U_TOLVA::BuscaParametro(QStringLiteral("CODIGO_EMPRESA_LOCAL_TIT_PAGAR"), sessao);
     const double codLocal = Vazio(local) ? sessao : Numero(local);
     F("CODIGO_EMPRESA_LOCAL").SetAsFloat(codLocal);
     // Most titles are collected by their own company, whose name was just read.
@@ -740,8 +741,6 @@ namespace {
 const QString kEspecieDoCodigo = QStringLiteral("SELECT SEQUENCIAL_ESPECIE_TITULO FROM TOLVA_FIN.ESPECIE_TITULO"
                                                 " WHERE CODIGO_ESPECIE = :CODIGO");
 const QString kDescricaoTitulo = QStringLiteral("SELECT TOLVA_FIN.DESCRICAO_TITULO(:CHAVE) FROM DUAL");
-const QString kDiasVencimentoFuturo = QStringLiteral("SELECT DIAS_VENCIMENTO_FUTURO_PAGAR FROM TOLVA_FIN.PARAMETROS"
-                                                     " WHERE CODIGO_EMPRESA = :EMPRESA");
 // The supplier's entity's state with it: the check of the one follows the other's.
 const QString kSituacaoFornecedor = QStringLiteral("SELECT F.SITUACAO, F.ID_ENTIDADE, E.ATIVA FROM TOLVA_MAT.FORNECEDOR F"
                                                    " LEFT JOIN TOLVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"
@@ -782,10 +781,10 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
             // unless the clerk changed it.
             {kEspecieDoUsuario,
              {{QStringLiteral("ESPECIE"), F("SEQUENCIAL_ESPECIE_TITULO").Value()},
-              {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}}},
-            {QStringLiteral("SELECT utiliza_replicacao_dados FROM TOLVA.CONFIG_TOLVA"), {}}};
+              {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}}}};
+        U_TOLVA::AntecipaConfiguracao(leituras);
         if (comCusto)
-            leituras.append({kDiasVencimentoFuturo, {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}});
+            U_TOLVA::AntecipaParametros(leituras, F("CODIGO_EMPRESA_LOCAL").Value());
         if (inserindo && !g_diasEmissaoAvulso.Kept())
             leituras.append({kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso});
         Q_ValidaEmpresa.Close();
@@ -818,7 +817,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
             Recusa(msg, int(ui::mtError));
     }
     if (comCusto) {
-        const double dias = Numero(Valor(kDiasVencimentoFuturo, {{QStringLiteral("EMPRESA"), F("CODIGO_EMPRESA_LOCAL").Value()}}));
+        const double dias =
+            Numero(U_TOLVA::BuscaParametro(QStringLiteral("DIAS_VENCIMENTO_FUTURO_PAGAR"), F("CODIGO_EMPRESA_LOCAL").Value()));
         const double distancia = std::floor(F("DATA_VENCIMENTO").AsFloat()) - std::floor(F("DATA_EMISSAO").AsFloat());
         if (dias > 0 && dias < distancia)
             Recusa(QStringLiteral("Data vencimento maior que ") + QString::number(dias) + QStringLiteral(" dias!"),

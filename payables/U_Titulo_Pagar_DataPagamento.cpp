@@ -767,7 +767,7 @@ void TF_Titulo_Pagar_DataPagamento::ImprimeRecibo(TF_Titulo_Pagar &browse, bool 
         q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(empresa);
         q->Open();
     }
-    const QString layout = Texto(Valor(QStringLiteral("SELECT /*PRG #4043*/ IMPRIME_RECIBO_PAGAR FROM TOLVA.CONFIG_TOLVA")));
+    const QString layout = Texto(U_TOLVA::BuscaConfiguracao(QStringLiteral("IMPRIME_RECIBO_PAGAR")));
     struct TEscolha {
         const char *config;
         TRecibo *relatorio;

@@ -740,10 +740,9 @@ void TF_Titulo_Pagar_Detalhe::AtivaDesativaControle()
         m->Enabled = false;
     B_Novo->SetEnabled(false);
     Habilita(valores, false);
-    Browse->Q_BloqueiaAlteracaoTitulo.Close();
-    Browse->Q_BloqueiaAlteracaoTitulo.Open();
-    const bool altera = !Browse->Q_BloqueiaAlteracaoTitulo.IsEmpty() &&
-                        Numero(Browse->Q_BloqueiaAlteracaoTitulo.Fields(0).Value()) != 0;
+    const bool altera = Numero(U_TOLVA::BuscaParametro(
+                            QStringLiteral("ALTERA_TITULO_PAGAR"),
+                            Browse->Q_BloqueiaAlteracaoTitulo.ParamByName(QStringLiteral("CODIGO_EMPRESA")).Value())) != 0;
     Habilita({DBEdit15, DBEdit2, B_Especie, b_Fornecedor, DBDateEdit2, DBDateEdit3, DBEdit7, AdrockDBCalcEdit4,
               DBComboBox1, DBDateEdit4, DBEdit1, b_Matricula},
              altera);

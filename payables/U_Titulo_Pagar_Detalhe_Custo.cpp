@@ -505,8 +505,6 @@ const QString kGrupoDoEmpenho = QStringLiteral(
     " where g.codigo_grupo_empenho = e.codigo_grupo_empenho "
     "   and e.codigo_empenho = :codigo_empenho "
     "   and g.tipo in ('D','I') ");
-const QString kMinimoDaEmpresa = QStringLiteral(
-    "SELECT /*PRG #4044*/ dias_minimo_vencimento FROM TOLVA_FIN.PARAMETROS WHERE codigo_empresa = :empresa");
 const QString kMinimoDoEmpenho = QStringLiteral(
     "SELECT /*PRG #4044*/ nvl(min(e.dias_minimo_vencimento),-1) dias_minimo_vencimento\n"
     "  FROM tolva_fin.parametros_empenho e, tolva_fin.parametros p, tolva_fin.titulo_pagar t\n"
@@ -565,15 +563,15 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
                                     {QStringLiteral("Codigo_Empenho"), empenho},
                                     {QStringLiteral("Codigo_Empresa"), empresa}};
         QList<std::pair<QString, U_TOLVA::Binds>> leituras{
-            {QStringLiteral("SELECT calculo_faturamento FROM TOLVA.CONFIG_TOLVA"), {}},
             unificado ? std::pair<QString, U_TOLVA::Binds>{kContaDoUsuarioUnificado, {{QStringLiteral("Empenho"), empenho}}}
                       : std::pair<QString, U_TOLVA::Binds>{kEmpenhoDoUsuario,
                                                            {{QStringLiteral("empresa"), empresa}, {QStringLiteral("empenho"), empenho}}},
             {unificado ? kContaDoObjeto : kEmpenhoDoObjeto, unificado ? doObjeto : daEmpresa},
             {kGrupoDoEmpenho, {{QStringLiteral("codigo_empenho"), empenho}}},
-            {kMinimoDaEmpresa, {{QStringLiteral("empresa"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))}}},
             {kMinimoDoEmpenho, {{QStringLiteral("sequencial"), l.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))},
                                 {QStringLiteral("codigo_empenho"), empenho}}}};
+        U_TOLVA::AntecipaConfiguracao(leituras);
+        U_TOLVA::AntecipaParametros(leituras, T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL")));
         // The unified chart's checks (6.) with the account as it was last
         // read: read again, one that changed reads afresh.
         if (Editor->plano_contas_unificado == 1) {
@@ -668,9 +666,8 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
     {
         const QVariant vencimento = T().FieldValues(QStringLiteral("DATA_VENCIMENTO"));
         const QVariant emissao = T().FieldValues(QStringLiteral("DATA_EMISSAO"));
-        const QVariant minimoEmpresa = Primeiro(
-            kMinimoDaEmpresa,
-            {{QStringLiteral("empresa"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))}});
+        const QVariant minimoEmpresa =
+            U_TOLVA::BuscaParametro(QStringLiteral("dias_minimo_vencimento"), T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL")));
         double minimo = Vazio(T().FieldValues(QStringLiteral("DATA_BAIXA"))) ? OuZero(minimoEmpresa) : 0.0;
         const double doEmpenho =
             Primeiro(kMinimoDoEmpenho,

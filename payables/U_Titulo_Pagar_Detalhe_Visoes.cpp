@@ -565,7 +565,7 @@ void TF_Titulo_Pagar_Detalhe::MostraFechamentoCambio()
 {
     bool visivel = false;
     try {
-        const QVariant nacional = Valor(QStringLiteral("SELECT /*PRG #4044*/ moeda_nacional FROM tolva.config_tolva"));
+        const QVariant nacional = U_TOLVA::BuscaConfiguracao(QStringLiteral("moeda_nacional"));
         visivel = Numero(T().FieldValues(QStringLiteral("CODIGO_INDICE"))) != Numero(nacional);
     } catch (const std::exception &) {
         // A failed read hides the panel but never touches the title's closing data.

@@ -12,23 +12,28 @@
 // start           2  1. the session's start-up (user, database): the server
 //                       must accept it before any statement goes.
 //                    2. the session's settings, the package state of the
-//                       user and the company, and the reads of the module's
-//                       parameters: none needs another's answer.
-// title browse    2  1. the browse's statement described, bound and its
-//                       first screen fetched, with the lookups of its combos
-//                       and companies: the statement's text alone decides
-//                       what is sent.
-//                    2. the origins of its columns (which table column each
-//                       one reads) asked for the tables the description
-//                       named: only known from step 1's answer (none when
-//                       the program read the catalogue of its tables once).
-// title detail    3  1. the title's row opened as the browse opens it.
+//                       user and the company, the catalogue's column
+//                       origins of every table (read once per program), and
+//                       the reads of the module's parameters: none needs
+//                       another's answer.
+//                    Where the server may speak TLS (a network location
+//                    without sslmode=disable), libpq asks it first and
+//                    waits for the answer before the start-up: one more,
+//                    and so for the reading session's start-up below.
+// title browse    2  1. the reading session's start-up, made for the first
+//                       list (the start's own reads need none).
+//                    2. its settings with the browse's statement described,
+//                       bound and its first screen fetched, and the lookups
+//                       of its combos and companies: the statement's text
+//                       alone decides what is sent, and the origins of its
+//                       columns are known from the catalogue read at start.
+//                    The clerk's own reads beside it (the user, the
+//                    rights) take a turn of that session's meanwhile.
+// title detail    2  1. the title's row opened as the browse opens it.
 //                    2. the detail's own queries (instructions, costs,
 //                       totals, payments) bound on the title's key and the
-//                       columns it read: only known from the row.
-//                    3. the origins of their tables, named by step 2's
-//                       descriptions (gone when read once per program);
-//                       again, with every statement known: 2.
+//                       columns it read: only known from the row; their
+//                       columns' origins are known already.
 // modality form   1  1. the form's lookups (banks, parameters) on the row's
 //                       bank and kind, known from the row already on screen.
 // first save      4  1. the title's key drawn from its sequence.

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ActionValue.h"
 #include "platform/rtl/Clock.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
@@ -10,7 +11,9 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/PageControl.h"
 
+#include <QHash>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <cmath>
 #include <optional>
 
@@ -120,16 +123,161 @@ std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &c
     return result;
 }
 
-QString TextoConfiguracao(const QString &campo)
+// The configuration and a company's parameters are asked for column by
+// column all over the module, often the same column again within one
+// action: the action reads each table's row whole once and answers every
+// column from it. The next action reads again, as another clerk or a DBA
+// may have changed it meanwhile.
+namespace {
+
+const QString kConfiguracao = QStringLiteral("SELECT * FROM TOLVA.CONFIG_TOLVA");
+const QString kParametros = QStringLiteral("SELECT * FROM TOLVA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA");
+const QString kEmpresa = QStringLiteral("EMPRESA");
+
+// The first row of a read, by column name (upper case); without a row each
+// column the statement gives is Null.
+struct LinhaLida {
+    bool lida = false;   // false: the whole row could not be read
+    QHash<QString, rtl::Variant> valores;
+};
+using Linha = std::shared_ptr<const LinhaLida>;
+
+Linha LeLinha(const QString &sql, const Binds &binds)
 {
-    return QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM TOLVA.CONFIG_TOLVA");
+    auto linha = std::make_shared<LinhaLida>();
+    auto q = NovaConsulta({sql});
+    BindAll(*q, binds);
+    try {
+        AbreConsultaSegura(*q);
+    } catch (const std::exception &) {
+        // Each column is then read on its own, as it always was, and fails
+        // or answers as it did.
+        return linha;
+    }
+    linha->lida = true;
+    for (int i = 0; i < q->FieldCount(); ++i)
+        linha->valores.insert(q->Fields(i).FieldName().toUpper(), q->IsEmpty() ? rtl::Null() : q->Fields(i).Value());
+    return linha;
 }
+
+// Only a column's bare name is answered from the row: an expression, or a
+// name the row lacks, is read on its own and answers or fails as such.
+bool EhColuna(const QString &campo)
+{
+    static const QRegularExpression nome(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+    return nome.match(campo).hasMatch();
+}
+
+std::optional<rtl::Variant> DaLinha(const Linha &linha, const QString &campo)
+{
+    if (!linha->lida)
+        return std::nullopt;
+    const auto it = linha->valores.constFind(campo.toUpper());
+    if (it == linha->valores.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// A write of this program to a table drops what the action read of it, and
+// the rest of the action reads it afresh each time: the write's transaction
+// may yet end either way.
+struct Lidas {
+    rtl::ActionValue<Linha> configuracao;
+    // Per company: the rows of one action.
+    rtl::ActionValue<std::shared_ptr<QHash<QString, Linha>>> parametros;
+    quint64 configuracaoEscrita = 0, parametrosEscritos = 0;   // the action that wrote them
+};
+
+Lidas &lidas()
+{
+    static Lidas *l = [] {
+        auto *novas = new Lidas;
+        db::WhenWritten(QStringLiteral("TOLVA.CONFIG_TOLVA"), [novas] {
+            novas->configuracao.Forget();
+            novas->configuracaoEscrita = rtl::CurrentAction();
+        });
+        db::WhenWritten(QStringLiteral("TOLVA_FIN.PARAMETROS"), [novas] {
+            novas->parametros.Forget();
+            novas->parametrosEscritos = rtl::CurrentAction();
+        });
+        return novas;
+    }();
+    return *l;
+}
+
+// Registered before the program's first statement, so that no write goes unseen.
+const bool g_lidasRegistradas = (lidas(), true);
+
+QString ChaveEmpresa(const rtl::Variant &empresa)
+{
+    if (!empresa.isValid() || empresa.isNull())
+        return QStringLiteral("N");
+    switch (empresa.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+        return QStringLiteral("D") + QString::number(empresa.toDouble(), 'g', 17);
+    default:
+        return QStringLiteral("T") + QString::number(empresa.typeId()) + QLatin1Char(':') + empresa.toString();
+    }
+}
+
+Binds DaEmpresa(const rtl::Variant &empresa)
+{
+    return {{kEmpresa, empresa}};
+}
+
+std::shared_ptr<QHash<QString, Linha>> ParametrosDaAcao()
+{
+    return lidas().parametros.Get([] { return std::make_shared<QHash<QString, Linha>>(); });
+}
+
+} // namespace
 
 rtl::Variant BuscaConfiguracao(const QString &campo)
 {
-    auto q = NovaConsulta({TextoConfiguracao(campo)});
+    Lidas &l = lidas();
+    if (EhColuna(campo) && l.configuracaoEscrita != rtl::CurrentAction()) {
+        const Linha linha = l.configuracao.Get([] { return LeLinha(kConfiguracao, {}); });
+        if (const std::optional<rtl::Variant> valor = DaLinha(linha, campo))
+            return *valor;
+    }
+    auto q = NovaConsulta({QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM TOLVA.CONFIG_TOLVA")});
     AbreConsultaSegura(*q);
     return q->IsEmpty() ? rtl::Null() : q->FieldByName(campo).Value();
+}
+
+void AntecipaConfiguracao(QList<std::pair<QString, Binds>> &consultas)
+{
+    Lidas &l = lidas();
+    if (!l.configuracao.Kept() && l.configuracaoEscrita != rtl::CurrentAction())
+        consultas.append({kConfiguracao, {}});
+}
+
+rtl::Variant BuscaParametro(const QString &campo, const rtl::Variant &empresa)
+{
+    Lidas &l = lidas();
+    if (EhColuna(campo) && l.parametrosEscritos != rtl::CurrentAction()) {
+        const auto porEmpresa = ParametrosDaAcao();
+        const QString chave = ChaveEmpresa(empresa);
+        auto it = porEmpresa->find(chave);
+        if (it == porEmpresa->end())
+            it = porEmpresa->insert(chave, LeLinha(kParametros, DaEmpresa(empresa)));
+        if (const std::optional<rtl::Variant> valor = DaLinha(*it, campo))
+            return *valor;
+    }
+    auto q = NovaConsulta({QStringLiteral("SELECT ") + campo +
+                           QStringLiteral(" FROM TOLVA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA")});
+    BindAll(*q, DaEmpresa(empresa));
+    return PrimeiroValor(*q);
+}
+
+void AntecipaParametros(QList<std::pair<QString, Binds>> &consultas, const rtl::Variant &empresa)
+{
+    Lidas &l = lidas();
+    if (l.parametrosEscritos == rtl::CurrentAction())
+        return;
+    if (!l.parametros.Kept() || !ParametrosDaAcao()->contains(ChaveEmpresa(empresa)))
+        consultas.append({kParametros, DaEmpresa(empresa)});
 }
 
 namespace {

@@ -42,9 +42,15 @@ std::pair<QString, Binds> LeituraCampo(const QString &tabela, const QString &cam
 // nullptr when no row.
 std::unique_ptr<db::TParams> BuscaCampos(const QString &tabela, const QString &campos, const QString &campoChave,
                                          const QString &condicao, const rtl::Variant &chave, const Binds &binds = {});
+// A column of the configuration's first row, Null when there is none. One
+// action reads the row once, whole, for every column it asks for.
 rtl::Variant BuscaConfiguracao(const QString &campo);
-// The statement BuscaConfiguracao reads, for a caller sending it ahead.
-QString TextoConfiguracao(const QString &campo);
+// Adds the configuration's reading to `consultas` unless this action read
+// it already.
+void AntecipaConfiguracao(QList<std::pair<QString, Binds>> &consultas);
+// The same for a company's parameters (TOLVA_FIN.PARAMETROS), per company.
+rtl::Variant BuscaParametro(const QString &campo, const rtl::Variant &empresa);
+void AntecipaParametros(QList<std::pair<QString, Binds>> &consultas, const rtl::Variant &empresa);
 rtl::Variant RetornaEmpresaSessao();
 // "<Todas>" for a code <= 0, without a query.
 QString RetornaNomeEmpresa(double empresa);

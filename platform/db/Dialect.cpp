@@ -1318,6 +1318,36 @@ QVariantList selectRow(Connection &c, const Step &s, const Binds &binds)
     return row;
 }
 
+struct Watched {
+    QString name;   // the table's own name: each engine's text spells its schema its own way
+    std::function<void()> forget;
+};
+
+struct Watches {
+    std::mutex mutex;
+    std::vector<Watched> tables;
+};
+
+Watches &watches()
+{
+    static Watches w;
+    return w;
+}
+
+void noteWrite(const QString &sql)
+{
+    std::vector<std::function<void()>> due;
+    {
+        Watches &w = watches();
+        std::lock_guard lock(w.mutex);
+        for (const Watched &t : w.tables)
+            if (sql.contains(t.name, Qt::CaseInsensitive))
+                due.push_back(t.forget);
+    }
+    for (const auto &forget : due)
+        forget();
+}
+
 int runSteps(Connection &c, const Translation &tr, const Binds &binds)
 {
     int affected = -1;
@@ -1338,6 +1368,8 @@ int runSteps(Connection &c, const Translation &tr, const Binds &binds)
             while (statement->Next(raw.data())) {
             }
             affected = statement->RowsAffected();
+            if (s.statementKind == StatementKind::Change)
+                noteWrite(s.sql);
             break;
         }
         case Step::Assign: {
@@ -1626,6 +1658,13 @@ QString TranslatePlainSqlite(const QString &sqliteText)
         }
     }
     return join(out);
+}
+
+void WhenWritten(const QString &table, std::function<void()> forget)
+{
+    Watches &w = watches();
+    std::lock_guard lock(w.mutex);
+    w.tables.push_back({table.mid(table.lastIndexOf(QLatin1Char('.')) + 1), std::move(forget)});
 }
 
 int ExecuteTranslation(Connection &c, const Translation &tr, const Binds &given)

@@ -98,4 +98,11 @@ struct Binds {
 // Returns the rows affected by the last DML step, -1 when none ran.
 int ExecuteTranslation(Connection &connection, const Translation &translation, const Binds &binds);
 
+// `forget` runs after each statement of this program's texts that may have
+// written the table ("SCHEMA.TABLE"): one that is no read and names it, on
+// any connection. A caller keeping what it read of the table's rows drops
+// it then; writes that reach the database by other paths (another
+// program, a DBA's tool) it learns of only by reading again.
+void WhenWritten(const QString &table, std::function<void()> forget);
+
 } // namespace db

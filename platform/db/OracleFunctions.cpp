@@ -1235,8 +1235,14 @@ void RegisterValueChecks(sqlite3 *db)
 void RegisterOracleFunctions(Connection &connection)
 {
     sqlite3 *db = SqliteHandle(connection);
-    for (const Builtin &b : kBuiltins)
-        sqlite3_create_function_v2(db, b.name, b.arity, SQLITE_UTF8, &connection, b.fn, nullptr, nullptr, nullptr);
+    for (const Builtin &b : kBuiltins) {
+        // SYSDATE is one moment for the whole statement, as Oracle's: marked
+        // deterministic, SQLite reads the clock once per run of a statement
+        // instead of on every row (a browse passes the day to a routine per
+        // row), and the rows of one statement never straddle midnight.
+        const int flags = std::strcmp(b.name, "SYS.SYSDATE") == 0 ? SQLITE_UTF8 | SQLITE_DETERMINISTIC : SQLITE_UTF8;
+        sqlite3_create_function_v2(db, b.name, b.arity, flags, &connection, b.fn, nullptr, nullptr, nullptr);
+    }
     RegisterValueChecks(db);
     for (const Routine *routine : AllRoutines()) {
         auto *call = new RoutineCall{&connection, routine};

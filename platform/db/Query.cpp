@@ -386,7 +386,7 @@ std::vector<std::optional<TDataSet::TTotals>> TQuery::SourceTotals(const std::ve
     QStringList columns;
     for (int i = 0; i < m_stmt->ColumnCount(); ++i)
         columns << QStringLiteral("tolva__c%1").arg(i);
-    QStringList aggregates{QStringLiteral("COUNT(*)")};
+    QStringList aggregates{QStringLiteral("COUNT(*)")}, totalled;
     std::vector<size_t> asked;
     for (size_t i = 0; i < fields.size(); ++i) {
         const int f = fields[i];
@@ -394,12 +394,20 @@ std::vector<std::optional<TDataSet::TTotals>> TQuery::SourceTotals(const std::ve
             continue;
         for (const char *aggregate : {"COUNT", "SUM", "MIN", "MAX"})
             aggregates << QStringLiteral("%1(%2)").arg(QLatin1String(aggregate), columns[f]);
+        if (!totalled.contains(columns[f]))
+            totalled << columns[f];
         asked.push_back(i);
     }
     if (asked.empty())
         return totals;
-    const SqlStatement sql{QStringLiteral("WITH tolva__linhas(%1) AS (%2) SELECT %3 FROM tolva__linhas")
-                               .arg(columns.join(QLatin1Char(',')), step.sql, aggregates.join(QLatin1Char(','))),
+    // The totalled columns are taken once per row below a bound neither
+    // engine merges into the aggregate: merged, each of the four aggregates
+    // of a column would compute its expression (a routine that reads tables)
+    // again, and the columns not totalled are left out.
+    const QString bound = c.Kind() == Engine::Postgres ? QStringLiteral("OFFSET 0") : QStringLiteral("LIMIT -1");
+    const SqlStatement sql{QStringLiteral("WITH tolva__linhas(%1) AS (%2) SELECT %3 FROM (SELECT %4 FROM tolva__linhas %5) tolva__somadas")
+                               .arg(columns.join(QLatin1Char(',')), step.sql, aggregates.join(QLatin1Char(',')),
+                                    totalled.join(QLatin1Char(',')), bound),
                            step.bindNames, StatementKind::Query};
     std::vector<std::optional<double>> values(size_t(aggregates.size()));
     try {

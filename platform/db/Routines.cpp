@@ -114,6 +114,16 @@ void RegisterSchemaScript(const QString &name, const QString &sqliteText)
     r.scripts.emplace_back(name, sqliteText);
 }
 
+QStringList RegisteredSchemas()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    QStringList names;
+    for (const auto &script : r.scripts)
+        names << script.first;
+    return names;
+}
+
 void CreateSchema(Connection &connection)
 {
     std::vector<std::pair<QString, QString>> scripts;

@@ -3,6 +3,7 @@
 // the host database), schema scripts, connection setup hooks and the server
 // clock. Process-wide: register before opening connections.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -44,6 +45,8 @@ const std::vector<std::function<void(Connection &)>> &ConnectionSetups();
 
 // Plain SQLite DDL per schema, run in registration order by CreateSchema.
 void RegisterSchemaScript(const QString &name, const QString &sqliteText);
+// The names of the schemas registered, in registration order.
+QStringList RegisteredSchemas();
 void CreateSchema(Connection &connection);
 
 // Sequences: rows of "SYS.SEQUENCES"(NAME, VALUE) in the sequence store of

@@ -141,6 +141,55 @@ TEST_F(TitulosTest, ListsTheAutomaticTitleFirstAndRendersIt)
     EXPECT_TRUE(ui::RenderToPng(aba, DirPng() + "TabTitulosPagarDesagio.png", 900, 320));
 }
 
+// Every title the contract holds, the automatic one first and the rest by
+// number (a number's titles by key), each row with its own title's species,
+// payee and values as the database's routines give them on the day.
+TEST_F(TitulosTest, EachRowShowsItsOwnTitlesValuesInNumberOrder)
+{
+    Executa("UPDATE TOLVA_FIN.TITULO_PAGAR SET ID_CONTRATO_CAMBIO = 3 WHERE SEQUENCIAL_TITULO_PAGAR NOT IN "
+            "(SELECT SEQUENCIAL_TITULO_PAGAR FROM TOLVA_FIN.CONTRATO_CAMBIO WHERE SEQUENCIAL_TITULO_PAGAR IS NOT NULL)");
+    Executa("UPDATE TOLVA_FIN.TITULO_PAGAR SET NUMERO_TITULO = "
+            "(SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8) WHERE SEQUENCIAL_TITULO_PAGAR = 6");
+    tab->AbreTitulos();
+    QStringList esperadas{"1*"};
+    db::TQuery ordem("Data_Base");
+    ordem.SQL().SetText("SELECT SEQUENCIAL_TITULO_PAGAR FROM TOLVA_FIN.TITULO_PAGAR"
+                        " WHERE ID_CONTRATO_CAMBIO = 3 AND SEQUENCIAL_TITULO_PAGAR <> 1"
+                        " ORDER BY NUMERO_TITULO, SEQUENCIAL_TITULO_PAGAR");
+    ordem.Open();
+    for (; !ordem.Eof(); ordem.Next())
+        esperadas << ordem.Fields(0).AsString();
+    ASSERT_GT(esperadas.size(), 4);
+    EXPECT_EQ(Chaves(), esperadas);
+
+    const std::pair<const char *, const char *> colunas[] = {
+        {"VALOR_ABERTO", "TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE))"},
+        {"VALOR_ATUALIZADO", "TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE))"},
+        {"VALOR_LIQUIDADO", "TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE), T.CODIGO_INDICE)"},
+        {"DESCRICAO_TITULO", "SUBSTR(TOLVA_FIN.DESCRICAO_TITULO(T.SEQUENCIAL_TITULO_PAGAR), 1, 40)"},
+        {"CODIGO_ESPECIE", "SUBSTR(TOLVA_FIN.ESPECIE(NVL(T.SEQUENCIAL_ESPECIE_TITULO, 0)), 1, 3)"},
+        {"DESCRICAO_INDICE", "(SELECT I.DESCRICAO FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = T.CODIGO_INDICE)"},
+    };
+    double liquidado = 0;
+    db::TQuery &q = tab->Q_TitulosPagarDesagio;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int chave = q.FieldByName("CHAVE").AsInteger();
+        for (const auto &[coluna, expressao] : colunas) {
+            const QVariant banco = Valor(QStringLiteral("SELECT %1 FROM TOLVA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :C")
+                                             .arg(QLatin1String(expressao)),
+                                         {{"C", chave}});
+            const db::TField &campo = q.FieldByName(coluna);
+            EXPECT_EQ(campo.IsNull(), banco.isNull()) << coluna << " of title " << chave;
+            if (QString::fromLatin1(coluna).startsWith(QLatin1String("VALOR_")))
+                EXPECT_EQ(campo.AsFloat(), banco.toDouble()) << coluna << " of title " << chave;
+            else
+                EXPECT_EQ(campo.AsString(), banco.toString()) << coluna << " of title " << chave;
+        }
+        liquidado += q.FieldByName("VALOR_LIQUIDADO").AsFloat();
+    }
+    EXPECT_GT(liquidado, 0);   // some title has settlements: the settled column tells a title from another
+}
+
 TEST_F(TitulosTest, TypedKeysThatCannotBeLinked)
 {
     // Title 7 is settled, 5 is of origin "M", 8 is linked already; 4 belongs to company 2.

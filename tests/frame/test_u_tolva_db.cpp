@@ -6,7 +6,11 @@
 #include "platform/rtl/Exceptions.h"
 #include "support/SqlTeste.h"
 
+#include "platform/db/PgConnection.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
+#include <sqlite3.h>
 
 using namespace U_TOLVA;
 using frametest::HostDbTest;
@@ -16,6 +20,9 @@ namespace {
 class UTolvaDb : public HostDbTest {};
 
 QString SqlOf(db::TQuery &q) { return q.SQL().Text(); }
+
+// The clerk's action ends where the program returns to its event loop.
+void FimDaAcao() { QCoreApplication::processEvents(); }
 
 } // namespace
 
@@ -60,7 +67,193 @@ TEST_F(UTolvaDb, SessionCompanyUserAndConfiguration)
     EXPECT_EQ(RetornaUsuarioBanco(), "TOLVA");
     EXPECT_EQ(BuscaConfiguracao("MOEDA_NACIONAL").toInt(), 1);
     host->Execute("DELETE FROM \"TOLVA.CONFIG_TOLVA\"");
+    // The host's own statement is as a DBA's: the clerk's next action sees it.
+    FimDaAcao();
     EXPECT_TRUE(BuscaConfiguracao("MOEDA_NACIONAL").isNull());
+}
+
+namespace {
+
+// What a column's own statement gives, as each column was always read: the
+// value, or the failure's text.
+struct Leitura {
+    QVariant valor;
+    QString falha;
+};
+
+template <class Read>
+Leitura Le(Read &&read)
+{
+    try {
+        return {read(), QString()};
+    } catch (const std::exception &e) {
+        return {QVariant(), QString::fromUtf8(e.what())};
+    }
+}
+
+Leitura PorColuna(const QString &sql, const QString &campo, const Binds &binds, bool porNome)
+{
+    return Le([&] {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            q.ParamByName(it.key()).SetValue(it.value());
+        q.Open();
+        return q.IsEmpty() ? QVariant() : porNome ? q.FieldByName(campo).Value() : q.Fields(0).Value();
+    });
+}
+
+void EsperaIgual(const Leitura &lida, const Leitura &porColuna, const QString &caso)
+{
+    SCOPED_TRACE(caso.toStdString());
+    EXPECT_EQ(lida.falha, porColuna.falha);
+    EXPECT_EQ(lida.valor.isNull(), porColuna.valor.isNull());
+    EXPECT_EQ(lida.valor.typeId(), porColuna.valor.typeId());
+    EXPECT_EQ(lida.valor, porColuna.valor);
+}
+
+// The statements this program sends meanwhile, on the file or the server.
+class Enviados {
+public:
+    explicit Enviados(db::Connection &c) : m_servidor(c.Kind() != db::Engine::Sqlite)
+    {
+        if (m_servidor) {
+            db::SetServerStatementHook([this](const QByteArray &, const std::vector<std::optional<QByteArray>> &) { ++m_n; });
+        } else {
+            m_db = db::SqliteHandle(c);
+            sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &Enviados::Conta, this);
+        }
+    }
+    ~Enviados()
+    {
+        if (m_servidor)
+            db::SetServerStatementHook(nullptr);
+        else
+            sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+    }
+    int Statements() const { return m_n; }
+
+private:
+    static int Conta(unsigned, void *self, void *, void *)
+    {
+        ++static_cast<Enviados *>(self)->m_n;
+        return 0;
+    }
+    bool m_servidor;
+    sqlite3 *m_db = nullptr;
+    int m_n = 0;
+};
+
+const QStringList kColunasConfiguracao = {
+    "PLANO_CONTAS_UNIFICADO", "MOEDA_NACIONAL", "MOEDA_ESTRANGEIRA1", "MOEDA_ESTRANGEIRA2", "CONTA_MOEDA_INTERNACIONAL",
+    "APROVACAO_PAGAMENTO", "UTILIZA_ACADEMICO", "UTILIZA_REPLICACAO_DADOS", "ATIVA_LOG_AUDITORIA", "RECIBO_TITULO_PAGAR",
+    "IMPRIME_RECIBO_PAGAR", "CALCULO_FATURAMENTO", "MASCARA_CNPJ", "MASCARA_CPF", "VALIDAR_CNPJ_CPF",
+    "DATA_SISTEMA_CUSTO_NE",
+    // Spelled as callers spell them, a column the table lacks, expressions.
+    "plano_contas_unificado", "Data_Sistema_Custo_NE", "COLUNA_QUE_NAO_HA", "NVL(MOEDA_ESTRANGEIRA2, 7)",
+    " MOEDA_NACIONAL"};
+const QStringList kColunasParametros = {
+    "ID_PARAMETRO", "CODIGO_EMPRESA", "PRODUTO_FINANCEIRO_COD_INDICE", "ALTERA_TITULO_PAGAR",
+    "CODIGO_EMPRESA_LOCAL_TIT_PAGAR", "DIAS_VENCIMENTO_FUTURO_PAGAR", "dias_minimo_vencimento",
+    "QTDE_APROVACAO_FINANCEIRA", "OCORRENCIA_ADIANTAMENTO", "COLUNA_QUE_NAO_HA", "NVL(DIAS_MINIMO_VENCIMENTO, -1)"};
+
+} // namespace
+
+// A read answered from the action's row gives what the column's own
+// statement gives: the value and its type, Null for a Null and for no row,
+// the same failure for a column the table lacks.
+TEST_F(UTolvaDb, ConfigurationAndParametersAnswerAsEachColumnRead)
+{
+    struct Estado {
+        const char *nome;
+        const char *mudanca;   // plain SQL, or none
+    };
+    const Estado estados[] = {
+        {"as the demo has it", nullptr},
+        {"with Nulls", "UPDATE \"TOLVA.CONFIG_TOLVA\" SET MOEDA_ESTRANGEIRA2 = NULL, CALCULO_FATURAMENTO = NULL, "
+                       "DATA_SISTEMA_CUSTO_NE = NULL"},
+        {"parameters with Nulls", "UPDATE \"TOLVA_FIN.PARAMETROS\" SET ALTERA_TITULO_PAGAR = NULL, "
+                                  "DIAS_MINIMO_VENCIMENTO = NULL WHERE CODIGO_EMPRESA = 1"},
+        {"without rows", "DELETE FROM \"TOLVA.CONFIG_TOLVA\""},
+    };
+    const QVariant empresas[] = {1, 2.0, QStringLiteral("1"), 99, QVariant()};
+    const QString parametros = QStringLiteral("SELECT %1 FROM TOLVA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA");
+    for (const Estado &estado : estados) {
+        if (estado.mudanca)
+            host->Execute(QString::fromUtf8(estado.mudanca));
+        // Each column both first and later in its action.
+        for (bool primeira : {true, false}) {
+            FimDaAcao();
+            if (!primeira) {
+                BuscaConfiguracao(QStringLiteral("MASCARA_CPF"));
+                for (const QVariant &empresa : empresas)
+                    BuscaParametro(QStringLiteral("ID_PARAMETRO"), empresa);
+            }
+            for (const QString &campo : kColunasConfiguracao) {
+                const QString caso = QStringLiteral("%1, %2, %3").arg(estado.nome, campo, primeira ? "first" : "later");
+                EsperaIgual(Le([&] { return BuscaConfiguracao(campo); }),
+                            PorColuna(QStringLiteral("SELECT %1 FROM TOLVA.CONFIG_TOLVA").arg(campo), campo, {}, true), caso);
+            }
+            for (const QVariant &empresa : empresas)
+                for (const QString &campo : kColunasParametros) {
+                    const QString caso = QStringLiteral("%1, %2 of %3 (%4), %5")
+                                             .arg(estado.nome, campo, empresa.toString(), empresa.typeName(),
+                                                  primeira ? "first" : "later");
+                    EsperaIgual(Le([&] { return BuscaParametro(campo, empresa); }),
+                                PorColuna(parametros.arg(campo), campo, {{"EMPRESA", empresa}}, false), caso);
+                }
+        }
+    }
+}
+
+TEST_F(UTolvaDb, OneActionReadsTheConfigurationAndACompanysParametersOnce)
+{
+    FimDaAcao();
+    EXPECT_EQ(BuscaConfiguracao("MOEDA_NACIONAL").toInt(), 1);
+    EXPECT_EQ(BuscaParametro("ALTERA_TITULO_PAGAR", 1).toInt(), 0);
+    {
+        Enviados enviados(*host);
+        EXPECT_EQ(BuscaConfiguracao("MOEDA_ESTRANGEIRA1").toInt(), 2);
+        EXPECT_EQ(BuscaConfiguracao("calculo_faturamento").toString(), "METODO_A");
+        EXPECT_EQ(BuscaConfiguracao("MOEDA_NACIONAL").toInt(), 1);
+        EXPECT_EQ(BuscaParametro("CODIGO_EMPRESA_LOCAL_TIT_PAGAR", 1).toInt(), 1);
+        QList<std::pair<QString, Binds>> antecipadas;
+        AntecipaConfiguracao(antecipadas);
+        AntecipaParametros(antecipadas, 1);
+        EXPECT_TRUE(antecipadas.isEmpty());
+        EXPECT_EQ(enviados.Statements(), 0);
+    }
+    // Another company's are its own row.
+    Enviados enviados(*host);
+    EXPECT_EQ(BuscaParametro("CODIGO_EMPRESA_LOCAL_TIT_PAGAR", 2).toInt(), 2);
+    EXPECT_GT(enviados.Statements(), 0);
+}
+
+// Another clerk or a DBA may change the configuration between two of the
+// clerk's actions; a change this program writes is seen at once.
+TEST_F(UTolvaDb, ConfigurationChangedBetweenActionsIsSeenByTheNext)
+{
+    const auto dba = db::Connection::Open(host->Location(), QStringLiteral("TOLVA"));
+    FimDaAcao();
+    EXPECT_EQ(BuscaConfiguracao("APROVACAO_PAGAMENTO").toInt(), 0);
+    EXPECT_EQ(BuscaParametro("DIAS_VENCIMENTO_FUTURO_PAGAR", 1).toInt(), 0);
+    dba->Execute("UPDATE \"TOLVA.CONFIG_TOLVA\" SET APROVACAO_PAGAMENTO = 1");
+    dba->Execute("UPDATE \"TOLVA_FIN.PARAMETROS\" SET DIAS_VENCIMENTO_FUTURO_PAGAR = 30 WHERE CODIGO_EMPRESA = 1");
+    FimDaAcao();
+    EXPECT_EQ(BuscaConfiguracao("APROVACAO_PAGAMENTO").toInt(), 1);
+    EXPECT_EQ(BuscaParametro("DIAS_VENCIMENTO_FUTURO_PAGAR", 1).toInt(), 30);
+
+    QList<std::pair<QString, Binds>> antecipadas;
+    sqlteste::Executa("UPDATE TOLVA.CONFIG_TOLVA SET APROVACAO_PAGAMENTO = 0");
+    sqlteste::Executa("UPDATE TOLVA_FIN.PARAMETROS SET DIAS_VENCIMENTO_FUTURO_PAGAR = 45 WHERE CODIGO_EMPRESA = 1");
+    EXPECT_EQ(BuscaConfiguracao("APROVACAO_PAGAMENTO").toInt(), 0);
+    EXPECT_EQ(BuscaParametro("DIAS_VENCIMENTO_FUTURO_PAGAR", 1).toInt(), 45);
+    // Within a transaction that may yet go either way.
+    database->StartTransaction();
+    sqlteste::Executa("UPDATE TOLVA.CONFIG_TOLVA SET APROVACAO_PAGAMENTO = 1");
+    EXPECT_EQ(BuscaConfiguracao("APROVACAO_PAGAMENTO").toInt(), 1);
+    database->Rollback();
+    EXPECT_EQ(BuscaConfiguracao("APROVACAO_PAGAMENTO").toInt(), 0);
 }
 
 TEST_F(UTolvaDb, AllCompaniesNeedNoDatabase)

@@ -490,6 +490,65 @@ TEST_F(Server, ResultColumnsNameTheTableColumnTheyRead)
     EXPECT_EQ(tableless->ColumnOrigin(0), QString());
 }
 
+// The catalogue of the module's schemas is read whole once per program: a
+// table of them is named without asking the catalogue again; one made
+// since, made again, a column added after the catalogue was read and the
+// session's own temporary table are asked for as a statement first names
+// them, and named all the same.
+TEST_F(Server, ColumnsOfRelationsMadeAfterTheCatalogueWasReadNameTheirOrigins)
+{
+    QStringList sent;
+    db::SetServerStatementHook([&sent](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &) {
+        sent << QString::fromUtf8(sql);
+    });
+    struct Unhook {
+        ~Unhook() { db::SetServerStatementHook(nullptr); }
+    } unhook;
+    auto later = Second(QStringLiteral("TOLVA"));
+    const auto asked = [&] {
+        return std::count_if(sent.begin(), sent.end(), [](const QString &s) { return s.contains(QLatin1String("pg_attribute")); });
+    };
+    auto originsOf = [&](const QString &sql) {
+        auto st = later->Prepare(sql, {});
+        QStringList origins;
+        for (int i = 0; i < st->ColumnCount(); ++i)
+            origins << st->ColumnOrigin(i);
+        return origins;
+    };
+    const struct {
+        const char *what;
+        const char *change;   // made after the program read the catalogue
+        const char *sql;
+        QStringList origins;
+        bool asks;            // the catalogue is asked about it
+    } cases[] = {
+        {"the module's tables", "", "SELECT d.no_insert, e.codigo_empresa FROM tolva.direito_usuario d, tolva.empresa_usuario e",
+         {QStringLiteral("TOLVA.DIREITO_USUARIO.NO_INSERT"), QStringLiteral("TOLVA.EMPRESA_USUARIO.CODIGO_EMPRESA")}, false},
+        {"a table made since", "CREATE TABLE tst.nova(a numeric, b text)", "SELECT b, a FROM tst.nova",
+         {QStringLiteral("TST.NOVA.B"), QStringLiteral("TST.NOVA.A")}, true},
+        {"a table made again", "DROP TABLE tst.nova; CREATE TABLE tst.nova(c numeric)", "SELECT c FROM tst.nova",
+         {QStringLiteral("TST.NOVA.C")}, true},
+        {"a column added to a table already named", "ALTER TABLE tst.pai ADD COLUMN extra numeric",
+         "SELECT extra, nome FROM tst.pai", {QStringLiteral("TST.PAI.EXTRA"), QStringLiteral("TST.PAI.NOME")}, true},
+        {"a system column of a table already named", "", "SELECT ctid, nome FROM tst.pai",
+         {QString(), QStringLiteral("TST.PAI.NOME")}, false},
+        {"the session's own table", "CREATE TEMP TABLE minha(x numeric)", "SELECT x, 1 AS um FROM minha",
+         {QStringLiteral("MINHA.X"), QString()}, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (*k.change)
+            later->ExecuteNative(QString::fromLatin1(k.change));
+        const qsizetype before = asked();
+        QStringList origins = originsOf(QString::fromLatin1(k.sql));
+        // A temporary table's schema is the session's own, numbered.
+        if (!origins.isEmpty() && origins[0].startsWith(QLatin1String("PG_TEMP_")))
+            origins[0] = origins[0].section(QLatin1Char('.'), 1);
+        EXPECT_EQ(origins, k.origins);
+        EXPECT_EQ(asked() > before, k.asks);
+    }
+}
+
 // USER and UID read the connection's user, as on the embedded side, for
 // each session its own; a name is a value, never SQL.
 TEST_F(Server, UserAndUidAreTheConnectionsOwn)
@@ -913,6 +972,49 @@ TEST_F(ServerWalk, DatasetsReadSideBySideAndOneThatWritesIsReadWhereItWrites)
     QCoreApplication::processEvents();
     EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
     c->ExecuteNative(QStringLiteral("DROP FUNCTION tst.grava(numeric)"));
+}
+
+// A view of the module's whose rows a routine returns from a table of the
+// session, made on the first read (as its session tables are), is read by the
+// clerk's own session, which holds that table's rows: a program whose
+// lists read nothing else makes no reading session at all, and a plain
+// list still reads on one.
+TEST_F(ServerWalk, AViewThatWritesAsItIsReadIsReadWhereItsRowsAre)
+{
+    c->ExecuteNative(QStringLiteral(
+        "CREATE FUNCTION tolva.teste_minhas() RETURNS SETOF tst.linha LANGUAGE plpgsql AS $$ BEGIN "
+        "CREATE TEMP TABLE IF NOT EXISTS minhas_linhas(k numeric, nome varchar(10)); "
+        "RETURN QUERY SELECT k, nome FROM minhas_linhas; END $$; "
+        "CREATE VIEW tolva.teste_minhas AS SELECT * FROM tolva.teste_minhas()"));
+    // A program started once the view was there.
+    auto clerk = Second(QStringLiteral("TOLVA"));
+    db::TDatabase own(QStringLiteral("Data_Base_Sessao"));
+    own.SetHandle(clerk.get());
+    Native{*clerk}.Run(QStringLiteral("SELECT count(*) FROM tolva.teste_minhas"));
+    Native{*clerk}.Run(QStringLiteral("INSERT INTO pg_temp.minhas_linhas VALUES (7, 'L7'), (8, 'L8')"));
+    auto readingSessions = [&] {
+        return Theirs(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                     "AND datname = current_database()")).toLongLong();
+    };
+    for (int again = 0; again < 2; ++again) {
+        db::TQuery q;
+        q.Database = &own;
+        q.SQL().SetText(QStringLiteral("select k, nome from tolva.teste_minhas order by k"));
+        q.Open();
+        const auto [keys, names] = WalkOn(q);
+        EXPECT_EQ(keys, (QList<int>{7, 8}));
+        EXPECT_TRUE(names);
+    }
+    EXPECT_EQ(readingSessions(), 0);
+    {
+        db::TQuery q;
+        q.Database = &own;
+        q.SQL().SetText(kWalk);
+        q.Open();
+        EXPECT_EQ(WalkOn(q).first.size(), 1000);
+    }
+    EXPECT_EQ(readingSessions(), 1);
+    own.SetHandle(nullptr);
 }
 
 // A change of the schema does not wait for the session's own half-read

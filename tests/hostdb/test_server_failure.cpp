@@ -9,6 +9,7 @@
 #include "platform/db/PgConnection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Routines.h"
 #include "NativeStatements.h"
 #include "OrdersOnOwnServer.h"
 #include "support/Sockets.h"
@@ -374,6 +375,97 @@ TEST_F(ServerFailure, AfterARestartTheNextStatementReconnectsAndOnlyWhatMetTheLo
                   QStringLiteral("7 TOLVA"));
         EXPECT_EQ(value(*c, QStringLiteral("SELECT count(*) FROM tst.pedido WHERE balconista = 'perdido'")).toLongLong(), 0);
         rows(*c, QStringLiteral("DELETE FROM tst.pedido"));
+    }
+}
+
+// A session made again after a restart is set as the one lost: the
+// clerk's session and the reading session, each with its own settings and
+// the clerk's state.
+TEST_F(ServerFailure, ASessionMadeAgainAfterARestartKeepsItsSettings)
+{
+    const QString settings = QStringLiteral(
+        "SELECT current_setting('search_path') || '|' || current_setting('DateStyle') || '|' || current_setting('IntervalStyle') "
+        "       || '|' || current_setting('lock_timeout') || '|' || current_setting('jit') || '|' "
+        "       || current_setting('join_collapse_limit') || '|' || current_setting('idle_in_transaction_session_timeout') "
+        "       || '|' || current_setting('tolva.user_name') || '|' || current_setting('tolva.empresa') AS s, "
+        "       current_setting('application_name') AS app");
+    c->SetState(QStringLiteral("EMPRESA"), 7);
+    auto read = [&](bool dataset) {
+        auto st = c->Prepare(settings, {}, dataset);
+        st->Execute({});
+        std::vector<db::RawValue> raw(2);
+        QStringList row;
+        if (st->Next(raw.data()))
+            row << raw[0].ToVariant().toString() << raw[1].ToVariant().toString();
+        while (st->Next(raw.data())) {
+        }
+        return row;
+    };
+    const struct {
+        const char *what;
+        bool dataset;   // a list's, read on the reading session
+        const char *application;
+    } cases[] = {
+        {"the clerk's session", false, "cambio"},
+        {"the reading session", true, "cambio (leitura)"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QStringList before = read(k.dataset);
+        ASSERT_EQ(before.size(), 2);
+        EXPECT_TRUE(before[0].startsWith(QLatin1String("oracompat, pg_catalog, public|ISO, DMY|postgres|"))) << before[0].toStdString();
+        EXPECT_TRUE(before[0].endsWith(QLatin1String("|TOLVA|7"))) << before[0].toStdString();
+        EXPECT_EQ(before[1], QLatin1String(k.application));
+        restart();
+        QStringList after;
+        EXPECT_NO_THROW(after = read(k.dataset));
+        EXPECT_EQ(after, before);
+    }
+}
+
+// A catalogue the server does not give within the answer time-out (a DBA
+// holds a lock on it): at the program's start that leaves it to the first
+// statement that needs it; a statement that needs it fails rather than
+// name no column, and the catalogue is read again the next time.
+TEST_F(ServerFailure, ACatalogueThatCannotBeReadFailsTheStatementAndIsReadAgain)
+{
+    const struct {
+        const char *what;
+        bool atStart;   // the lock held as the program starts
+        const char *sql;
+        const char *origin;
+    } cases[] = {
+        {"at the program's start", true, "SELECT balconista, id FROM tst.pedido", "TST.PEDIDO.BALCONISTA"},
+        {"for a table made since", false, "SELECT a FROM tst.nova", "TST.NOVA.A"},
+    };
+    // The schema a program's module registers: its catalogue is read as
+    // the program starts.
+    db::RegisterSchemaScript(QStringLiteral("TST"), QString());
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto dba = Connection::Open(s_server->Location(), QStringLiteral("DBA"));
+        const int timeout = db::ServerAnswerTimeout();
+        db::SetServerAnswerTimeout(1000);
+        std::unique_ptr<Connection> session;
+        if (!k.atStart)
+            session = Connection::Open(s_server->Location(), QStringLiteral("TOLVA"));
+        rows(*c, QStringLiteral("CREATE TABLE tst.nova(a numeric)"));
+        dba->Begin();
+        dba->ExecuteNative(QStringLiteral("LOCK TABLE pg_catalog.pg_depend IN ACCESS EXCLUSIVE MODE"));
+        if (k.atStart)
+            session = Connection::Open(s_server->Location(), QStringLiteral("TOLVA"));
+        db::SetServerAnswerTimeout(timeout);
+        const QString sql = QString::fromLatin1(k.sql);
+        const QString message = errorOf([&] { session->Prepare(sql, {}); });
+        EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01013"))) << message.toStdString();
+        dba->Rollback();
+        std::unique_ptr<db::Statement> st;
+        EXPECT_NO_THROW(st = session->Prepare(sql, {}));
+        if (st) {
+            EXPECT_EQ(st->ColumnOrigin(0), QLatin1String(k.origin));
+        }
+        EXPECT_EQ(value(*session, QStringLiteral("SELECT count(*) FROM tst.nova")).toLongLong(), 0);
+        rows(*c, QStringLiteral("DROP TABLE tst.nova"));
     }
 }
 

@@ -11,6 +11,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/GridData.h"
 
+#include <QCoreApplication>
+
 using namespace titulostest;
 
 namespace {
@@ -107,6 +109,34 @@ TEST_F(Acoes, AlterarTituloVistadoEditaSoComOParametroDaEmpresa)
     browse->B_AlteraClick(nullptr);
     EXPECT_FALSE(Detalhe().AtivaOuDesativa);
     EXPECT_TRUE(browse->Log_Tolva.isEmpty());
+}
+
+// Each click is an action of its own: a parameter a DBA changes between two
+// clicks decides the second, while a click reads each column of it once.
+TEST_F(Acoes, AlterarTituloVistadoSegueOParametroMudadoEntreDoisCliques)
+{
+    const auto dba = db::Connection::Open(conn->Location(), QStringLiteral("TOLVA"));
+    auto parametro = [&](int altera) {
+        dba->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.PARAMETROS\" SET ALTERA_TITULO_PAGAR = ?1 WHERE CODIGO_EMPRESA = 1"),
+                     {altera});
+    };
+    auto clica = [&] {
+        Abre(6);
+        bool editando = false;
+        script->OnModal([&](ui::TForm &f) {
+            editando = browse->Q_TituloPagar.State() == db::dsEdit;
+            f.Close();
+        });
+        browse->B_AlteraClick(browse->B_Altera);
+        QCoreApplication::processEvents();
+        return editando;
+    };
+    parametro(1);
+    EXPECT_TRUE(clica());
+    parametro(0);
+    EXPECT_FALSE(clica());
+    parametro(1);
+    EXPECT_TRUE(clica());
 }
 
 TEST_F(Acoes, TextosDeAuditoriaDeAlterarEExcluir)

@@ -33,6 +33,12 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
     ReadingSessionPlace &place = m_readingSession;
     if (Reading() || (m_transaction.begun && TransactionOpen()) || place.readHere.contains(sql))
         return *this;
+    // Known to write as it reads, it would only be refused there, after
+    // the reading session was made for it.
+    if (ReadsWritingView(sql)) {
+        place.readHere.insert(sql);
+        return *this;
+    }
     if (!place.session && !place.refused) {
         std::unique_ptr<PgConnection> r(new PgReadingSession(*this));
         r->m_location = m_location;

@@ -221,6 +221,22 @@ protected:
     // copied to the server's settings "tolva.<key>" where they differ from
     // what it holds, before a statement runs.
     void SyncSession();
+    // What of it differs from what the server holds: the statement that
+    // sets it and its values (none when nothing differs).
+    struct SessionChange {
+        QByteArray sql;
+        std::vector<QByteArray> texts;   // name, value, name, value...
+        std::vector<const char *> Pointers() const
+        {
+            std::vector<const char *> pointers;
+            for (const QByteArray &t : texts)
+                pointers.push_back(t.constData());
+            return pointers;
+        }
+    };
+    SessionChange SessionChanges() const;
+    // The server took it.
+    void SessionChanged(const SessionChange &change);
     // A server routine changed the package state: the copy here follows.
     static void Notice(void *connection, const PGresult *notice);
     struct Setup {
@@ -440,14 +456,29 @@ protected:
     StatementCache m_prepared;
     void AsNumbers(Prepared &p, const QByteArray &utf8);
     // The table column each result column reads, as the SQLite side names
-    // it; from the catalogue, once per table.
+    // it; from the catalogue, read whole once per program, and for a table
+    // (or column) made since when a statement names it.
     QStringList OriginsOf(const PGresult *description);
     // What the catalogue told, which is the database's: a clerk's reading
     // session uses its clerk's.
     struct Catalogue {
         QHash<Oid, QHash<int, QString>> tableColumns;
         QHash<QString, QString> sequenceNames;
+        bool whole = false;   // every relation of the module's schemas is in tableColumns
+        // Views whose rows a volatile routine returns ("schema.view"): it
+        // may write as it is read, which a read-only transaction refuses.
+        QSet<QByteArray> writingViews;
     } m_catalogue;
+    // The query of the catalogue: the columns of the relations whose oids
+    // are in $1 and of all those of the schemas in $2 (arrays' texts).
+    static const char *const kCatalogueQuery;
+    // The module's schemas, as the query takes them.
+    static QByteArray ModuleSchemas();
+    // Its answer, kept in the clerk's catalogue: the relations asked for
+    // are known from now on, even those it found none of.
+    void KeepCatalogue(const PGresult *rows, const QList<Oid> &asked, bool whole);
+    // The statement reads a view that may write as it is read.
+    bool ReadsWritingView(const QByteArray &sql) const;
 
     // --- Plain statements (PgConnection.cpp) ---
     QVariant SelectNative(const QString &sql);

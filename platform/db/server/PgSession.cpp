@@ -150,20 +150,63 @@ void PgConnection::AfterConnect()
     // text ('15/03/2024') reads the day first, as the session's format does;
     // the package state's notices reach the connection. USER and UID are
     // the connection's user, as on the embedded side (the host opens a
-    // server connection as the user the server let in): SyncSession hands
-    // them over with the rest of the session state.
+    // server connection as the user the server let in): they go with the
+    // rest of the session state.
     // The reading session's read-only transaction lasts as long as a list
     // on the screen has rows to give, a clerk's lunch included; it holds no
     // row, so the time-out a DBA sets for sessions idle in a transaction
     // (which keep rows others wait for) is not for it. The writing session
     // keeps it: its transactions are a save's statements, never a pause.
-    ExecuteNative(QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
-                                 "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3%4")
-                      .arg(PostgresSearchPath())
-                      .arg(BusyTimeout())
-                      .arg(PostgresPlannerSettings(),
-                           Reading() ? QStringLiteral("; SET idle_in_transaction_session_timeout = 0") : QString()));
-    SyncSession();
+    // Settings travel as commands rather than start-up options, which a
+    // pooler answering the start-up itself would never pass on.
+    QByteArrayList settings;
+    const QString text = QStringLiteral("SET search_path = %1; SET lock_timeout = %2; SET datestyle = 'ISO, DMY'; "
+                                        "SET intervalstyle = 'postgres'; SET client_min_messages = notice; %3%4")
+                             .arg(PostgresSearchPath())
+                             .arg(BusyTimeout())
+                             .arg(PostgresPlannerSettings(),
+                                  Reading() ? QStringLiteral("; SET idle_in_transaction_session_timeout = 0") : QString());
+    for (const QString &command : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!command.trimmed().isEmpty())
+            settings << command.trimmed().toUtf8();
+    const SessionChange change = SessionChanges();
+    // What the program learns of the catalogue, once, travels with them,
+    // the first statement's columns then named without a round trip of
+    // their own; a read that fails leaves it to the first statement.
+    const QByteArray schemas = ModuleSchemas();
+    const bool catalogue = !Clerk().m_catalogue.whole && schemas != "{}";
+    if (g_statementHook)
+        g_statementHook(text.toUtf8(), {});
+    if (!PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    const std::vector<const char *> pointers = change.Pointers();
+    bool sent = true;
+    for (const QByteArray &command : settings)
+        sent = sent && PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (!change.sql.isEmpty())
+        sent = sent && PQsendQueryParams(m_conn, change.sql.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                         nullptr, nullptr, 0);
+    // Each with a sync of its own: the catalogue's failure undoes no setting.
+    sent = sent && PQpipelineSync(m_conn);
+    const char *const wholeCatalogue[] = {"{}", schemas.constData()};
+    const bool catalogueSent = sent && catalogue
+                               && PQsendQueryParams(m_conn, kCatalogueQuery, 2, nullptr, wholeCatalogue, nullptr, nullptr, 0)
+                               && PQpipelineSync(m_conn);
+    const int commands = int(settings.size()) + (change.sql.isEmpty() ? 0 : 1);
+    const std::vector<std::shared_ptr<PGresult>> answers = sent ? PipelineAnswers(commands) : decltype(answers)();
+    const std::vector<std::shared_ptr<PGresult>> read = catalogueSent ? PipelineAnswers(1) : decltype(read)();
+    if (Alive())
+        PQexitPipelineMode(m_conn);
+    if (answers.size() < size_t(commands))
+        Fail(nullptr);
+    for (const std::shared_ptr<PGresult> &r : answers) {
+        const ExecStatusType s = PQresultStatus(r.get());
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+            Fail(r.get(), text.toUtf8());
+    }
+    SessionChanged(change);
+    if (!read.empty() && PQresultStatus(read[0].get()) == PGRES_TUPLES_OK)
+        KeepCatalogue(read[0].get(), {}, true);
 }
 
 void PgConnection::Ready()
@@ -297,10 +340,8 @@ QString PgConnection::ErrorOf(const PGresult *r, const QByteArray &statement)
     return message;
 }
 
-void PgConnection::SyncSession()
+PgConnection::SessionChange PgConnection::SessionChanges() const
 {
-    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
-        return;
     const PgConnection &session = Clerk();
     QList<std::pair<QString, QString>> wanted{
         {QStringLiteral("user_name"), session.m_userName},
@@ -311,22 +352,36 @@ void PgConnection::SyncSession()
     for (auto it = session.m_state.cbegin(); it != session.m_state.cend(); ++it)
         if (key.match(it.key()).hasMatch())
             wanted.append({it.key().toLower(), sessionText(it.value())});
-    std::vector<QByteArray> texts;
+    SessionChange change;
     QStringList calls;
     for (const auto &[name, value] : wanted) {
         auto sent = m_setup.sent.constFind(name);
         if (sent != m_setup.sent.constEnd() && *sent == value)
             continue;
-        texts.push_back(QByteArrayLiteral("tolva.") + name.toUtf8());
-        texts.push_back(value.toUtf8());
-        calls << QStringLiteral("set_config($%1, $%2, false)").arg(texts.size() - 1).arg(texts.size());
+        change.texts.push_back(QByteArrayLiteral("tolva.") + name.toUtf8());
+        change.texts.push_back(value.toUtf8());
+        calls << QStringLiteral("set_config($%1, $%2, false)").arg(change.texts.size() - 1).arg(change.texts.size());
     }
-    if (calls.isEmpty())
+    if (!calls.isEmpty())
+        change.sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
+    return change;
+}
+
+void PgConnection::SessionChanged(const SessionChange &change)
+{
+    for (size_t i = 0; i + 1 < change.texts.size(); i += 2)
+        m_setup.sent.insert(QString::fromUtf8(change.texts[i].mid(6)), QString::fromUtf8(change.texts[i + 1]));
+}
+
+void PgConnection::SyncSession()
+{
+    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         return;
-    std::vector<const char *> pointers;
-    for (const QByteArray &t : texts)
-        pointers.push_back(t.constData());
-    const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QLatin1String(", "))).toUtf8();
+    const SessionChange change = SessionChanges();
+    if (change.sql.isEmpty())
+        return;
+    const std::vector<const char *> pointers = change.Pointers();
+    const QByteArray &sql = change.sql;
     Result r;
     // The reading session's transaction holds its cursors: the values go
     // in it, and again should it be undone (AbortRead).
@@ -350,8 +405,7 @@ void PgConnection::SyncSession()
     }
     if (!inRead && PQresultStatus(r.r) != PGRES_TUPLES_OK)
         Fail(r.r);
-    for (size_t i = 0; i + 1 < texts.size(); i += 2)
-        m_setup.sent.insert(QString::fromUtf8(texts[i].mid(6)), QString::fromUtf8(texts[i + 1]));
+    SessionChanged(change);
 }
 
 void PgConnection::Notice(void *connection, const PGresult *notice)

@@ -2,10 +2,12 @@
 // trip; their parameters typed as Oracle's numbers, their columns named by
 // the table column they read.
 #include "platform/db/server/PgServerConnection.h"
+#include "platform/db/Routines.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <atomic>
+#include <cctype>
 
 namespace db::pg {
 
@@ -182,16 +184,91 @@ void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
     p.paramTypes = types;
 }
 
+// A relation's columns by number; a view flagged when a volatile routine
+// gives its rows (a session's table, made on the first read of it). The
+// module's schemas are those its program registered: the database may hold
+// others' tables, which it never reads.
+const char *const PgConnection::kCatalogueQuery =
+    "SELECT c.oid::bigint, n.nspname::text, c.relname::text, a.attnum::int, a.attname::text, "
+    "       c.relkind = 'v' AND EXISTS (SELECT 1 FROM pg_catalog.pg_rewrite w "
+    "                                     JOIN pg_catalog.pg_depend d ON d.classid = 'pg_catalog.pg_rewrite'::regclass "
+    "                                      AND d.objid = w.oid AND d.refclassid = 'pg_catalog.pg_proc'::regclass "
+    "                                     JOIN pg_catalog.pg_proc f ON f.oid = d.refobjid "
+    "                                    WHERE w.ev_class = c.oid AND f.provolatile = 'v' AND f.proretset) "
+    "  FROM pg_catalog.pg_class c "
+    "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+    " WHERE (c.oid = ANY ($1::oid[]) "
+    "        OR (n.nspname = ANY ($2::text[]) AND c.relkind IN ('r', 'v', 'm', 'p', 'f'))) "
+    "   AND a.attnum > 0 AND NOT a.attisdropped";
+
+QByteArray PgConnection::ModuleSchemas()
+{
+    // The server's names are the registered ones in lower case, quoted as
+    // an array's elements are.
+    QStringList quoted;
+    for (QString schema : RegisteredSchemas()) {
+        schema = schema.toLower().replace(QLatin1String("\\"), QLatin1String("\\\\"));
+        quoted << QLatin1Char('"') + schema.replace(QLatin1String("\""), QLatin1String("\\\"")) + QLatin1Char('"');
+    }
+    return (QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
+}
+
+void PgConnection::KeepCatalogue(const PGresult *rows, const QList<Oid> &asked, bool whole)
+{
+    Catalogue &catalogue = Clerk().m_catalogue;
+    QHash<Oid, QHash<int, QString>> found;
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        const Oid table = Oid(QByteArray(PQgetvalue(rows, row, 0)).toLongLong());
+        const QString schema = text(PQgetvalue(rows, row, 1)), name = text(PQgetvalue(rows, row, 2));
+        found[table].insert(QByteArray(PQgetvalue(rows, row, 3)).toInt(),
+                            (schema + QLatin1Char('.') + name + QLatin1Char('.') + text(PQgetvalue(rows, row, 4))).toUpper());
+        if (PQgetvalue(rows, row, 5)[0] == 't')
+            catalogue.writingViews.insert((schema + QLatin1Char('.') + name).toLower().toUtf8());
+    }
+    for (auto it = found.begin(); it != found.end(); ++it)
+        catalogue.tableColumns.insert(it.key(), std::move(it.value()));
+    // One gone meanwhile has no columns to name.
+    for (Oid table : asked)
+        if (!found.contains(table))
+            catalogue.tableColumns.insert(table, {});
+    catalogue.whole = catalogue.whole || whole;
+}
+
+bool PgConnection::ReadsWritingView(const QByteArray &sql) const
+{
+    const QSet<QByteArray> &views = Clerk().m_catalogue.writingViews;
+    if (views.isEmpty())
+        return false;
+    const QByteArray lower = sql.toLower();
+    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    for (const QByteArray &view : views)
+        for (qsizetype at = lower.indexOf(view); at >= 0; at = lower.indexOf(view, at + 1)) {
+            const qsizetype end = at + view.size();
+            if ((at == 0 || (!wordChar(lower[at - 1]) && lower[at - 1] != '.')) && (end == lower.size() || !wordChar(lower[end])))
+                return true;
+        }
+    return false;
+}
+
 QStringList PgConnection::OriginsOf(const PGresult *description)
 {
     // The catalogue is the database's: the reading session keeps what its
-    // owner read, and the tables a statement reads are asked for at once.
-    QHash<Oid, QHash<int, QString>> &known = Clerk().m_catalogue.tableColumns;
+    // owner read. The first statement to need it reads it whole, should
+    // the session's start not have; a table made since (or one of this
+    // session's own), or a column added to one, is asked for as a
+    // statement names it, with the other tables it names.
+    Catalogue &catalogue = Clerk().m_catalogue;
     QList<Oid> unknown;
     QStringList texts;
     for (int i = 0; i < PQnfields(description); ++i) {
         const Oid table = PQftable(description, i);
-        if (table != InvalidOid && !known.contains(table) && !unknown.contains(table)) {
+        if (table == InvalidOid || unknown.contains(table))
+            continue;
+        // A system column (a row's ctid) has no number the catalogue gives.
+        const int column = PQftablecol(description, i);
+        const auto known = catalogue.tableColumns.constFind(table);
+        if (known == catalogue.tableColumns.constEnd() || (column > 0 && !known->contains(column))) {
             unknown << table;
             texts << QString::number(table);
         }
@@ -199,7 +276,6 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
     if (!unknown.isEmpty()) {
         // A read of the catalogue writes nothing: reads sent ahead stand.
         auto ahead = std::move(m_answers.ahead);
-        QHash<Oid, QHash<int, QString>> found;
         // A catalogue that could not be read fails the statement, and is
         // read again the next time: origins left unknown would turn off,
         // for good, the check against another clerk's save.
@@ -207,24 +283,15 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
             std::map<QByteArray, AheadAnswer> &ahead, kept;
             ~Restore() { ahead = std::move(kept); }
         } restore{m_answers.ahead, std::move(ahead)};
-        {
-            const QList<QVariantList> rows = RowsOf(QStringLiteral(
-                "SELECT c.oid::bigint, n.nspname::text, c.relname::text, a.attnum::int, a.attname::text FROM pg_catalog.pg_class c "
-                "  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                "  JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-                " WHERE c.oid = ANY ($1::oid[]) AND a.attnum > 0 AND NOT a.attisdropped"),
-                {QStringLiteral("{%1}").arg(texts.join(QLatin1Char(',')))}, -1);
-            for (const QVariantList &row : rows)
-                found[Oid(row[0].toLongLong())].insert(row[3].toInt(), (row[1].toString() + QLatin1Char('.') + row[2].toString()
-                                                                         + QLatin1Char('.') + row[4].toString()).toUpper());
-        }
-        for (Oid table : unknown)
-            known.insert(table, found.value(table));
+        const bool whole = !catalogue.whole;
+        Result rows(RunWhole(QString::fromLatin1(kCatalogueQuery), {QStringLiteral("{%1}").arg(texts.join(QLatin1Char(','))),
+                                                                    QString::fromUtf8(whole ? ModuleSchemas() : "{}")}));
+        KeepCatalogue(rows.r, unknown, whole);
     }
     QStringList origins;
     for (int i = 0; i < PQnfields(description); ++i) {
         const Oid table = PQftable(description, i);
-        origins << (table == InvalidOid ? QString() : known.value(table).value(PQftablecol(description, i)));
+        origins << (table == InvalidOid ? QString() : catalogue.tableColumns.value(table).value(PQftablecol(description, i)));
     }
     return origins;
 }

@@ -107,6 +107,22 @@ TEST_F(DbTest, OracleErrorTexts)
         EXPECT_TRUE(errorOf([&] { Exec(QString::fromUtf8(c.sql)); }).startsWith(QLatin1String(c.code))) << c.sql;
 }
 
+// Oracle reads SYSDATE once per statement: every row of one statement has
+// the moment it began, even while the clock moves under it, and the next
+// statement reads the clock again.
+TEST_F(DbTest, SysdateIsOneMomentForTheWholeStatement)
+{
+    int leituras = 0;
+    db::SetServerClock([&leituras] { return ServerNow() + ++leituras / 86400.0; });
+    const QString momentos = Select(QStringLiteral(
+        "select count(distinct to_char(sysdate, 'HH24:MI:SS')) || ' ' || count(*) from tolva_fin.titulo_pagar"));
+    const QString primeiro = Select(QStringLiteral("select to_char(sysdate, 'HH24:MI:SS') from dual"));
+    const QString seguinte = Select(QStringLiteral("select to_char(sysdate, 'HH24:MI:SS') from dual"));
+    db::SetServerClock(ServerNow);
+    EXPECT_EQ(momentos, "1 3");
+    EXPECT_NE(primeiro, seguinte);
+}
+
 TEST_F(DbTest, SessionObjectsArePrivateToTheirConnection)
 {
     auto other = db::Connection::Open(location, QStringLiteral("bia"));
