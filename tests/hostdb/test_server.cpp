@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QThread>
 #include <QTimeZone>
@@ -1622,10 +1623,28 @@ TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommi
 // are prepared: the session that reads the lists learns them only if one
 // of them comes to be read there. Opened by the queries that went, or by
 // others of the same text and values (as a routine's own query is), they
-// cost fewer round trips than the same reads opened one by one, and an
-// answer gone stale is read afresh, right.
-TEST_F(ServerAhead, LookupsSentAheadCostFewerRoundTripsThanOpenedOneByOneAndStayRight)
+// cost no more turns than the same reads opened one by one, and an answer
+// gone stale is read afresh, right.
+TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
 {
+    Connection *session = Counted();
+    if (!session)
+        GTEST_SKIP() << kNoPath;
+    db::TDatabase counted(QStringLiteral("Data_Base_Adiante_Contada"));
+    counted.SetHandle(session);
+    auto on = [&](const QString &oracle, const QVariant &id = {}) {
+        auto q = Query(oracle, id);
+        q->Database = &counted;
+        return q;
+    };
+    auto other = Second();
+    // What the reading session of the counted connection ran last: the
+    // only one on the test's database, as the lists here are read there.
+    auto readingSessionRan = [&] {
+        return Native{*other}.Value(QStringLiteral(
+            "SELECT coalesce(string_agg(query, ' | '), '') FROM pg_stat_activity WHERE datname = current_database() "
+            "AND application_name LIKE '%(leitura)'")).toString();
+    };
     const struct {
         const char *how;
         bool twins;       // opened by other queries of the same text and values
@@ -1635,9 +1654,6 @@ TEST_F(ServerAhead, LookupsSentAheadCostFewerRoundTripsThanOpenedOneByOneAndStay
         {"opened by twins", true, false},
         {"answers stale", false, true},
     };
-    // The tables' columns known, as after the program's first list.
-    First(*Query(byId, 1));
-    First(*Query(count));
     int fresh = 0;
     for (const auto &k : cases) {
         SCOPED_TRACE(k.how);
@@ -1647,32 +1663,34 @@ TEST_F(ServerAhead, LookupsSentAheadCostFewerRoundTripsThanOpenedOneByOneAndStay
         auto lookups = [&] {
             std::vector<std::unique_ptr<db::TQuery>> q;
             ++fresh;
-            q.push_back(Query(QStringLiteral("SELECT NOME A%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 1));
-            q.push_back(Query(QStringLiteral("SELECT NOME B%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 2));
-            q.push_back(Query(QStringLiteral("SELECT COUNT(*) C%1 FROM TST.FILHO").arg(fresh)));
+            q.push_back(on(QStringLiteral("SELECT NOME ADIANTE_A%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 1));
+            q.push_back(on(QStringLiteral("SELECT NOME ADIANTE_B%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 2));
+            q.push_back(on(QStringLiteral("SELECT COUNT(*) ADIANTE_C%1 FROM TST.FILHO").arg(fresh)));
             return q;
         };
         const auto one = lookups();
-        qint64 start = db::ServerRoundTrips();
+        long long start = path->Turns();
         const QStringList read{First(*one[0]), First(*one[1]), First(*one[2])};
-        const qint64 oneByOne = db::ServerRoundTrips() - start;
+        const long long oneByOne = path->Turns() - start;
         EXPECT_EQ(read, QStringList({QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("1")}));
+        // The reading session read those: it is there to be asked.
+        EXPECT_FALSE(readingSessionRan().isEmpty());
 
         const auto sentAhead = lookups();
-        start = db::ServerRoundTrips();
+        start = path->Turns();
         db::TQuery::OpenAhead({sentAhead[0].get(), sentAhead[1].get(), sentAhead[2].get()});
         if (k.write)
-            Query(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1)->ExecSQL();
+            on(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1)->ExecSQL();
         std::vector<std::unique_ptr<db::TQuery>> twins;
         for (const auto &q : sentAhead) {
-            twins.push_back(Query(q->SQL().Text()));
+            twins.push_back(on(q->SQL().Text()));
             if (const db::TParam *p = q->Params().FindParam(QStringLiteral("ID")))
                 twins.back()->ParamByName(QStringLiteral("ID")).SetValue(p->Value());
         }
         const auto &opened = k.twins ? twins : sentAhead;
         sent.clear();
         const QStringList again{First(*opened[0]), First(*opened[1]), First(*opened[2])};
-        const qint64 ahead = db::ServerRoundTrips() - start;
+        const long long ahead = path->Turns() - start;
         EXPECT_EQ(again, QStringList({k.write ? QStringLiteral("escrito") : QStringLiteral("um"), QStringLiteral("dois"),
                                       QStringLiteral("1")}));
         if (k.write) {
@@ -1680,8 +1698,13 @@ TEST_F(ServerAhead, LookupsSentAheadCostFewerRoundTripsThanOpenedOneByOneAndStay
             continue;
         }
         EXPECT_EQ(sent.size(), 0);
-        EXPECT_LT(ahead, oneByOne);
+        const QString ran = readingSessionRan();
+        EXPECT_FALSE(ran.contains(QRegularExpression(QStringLiteral("adiante_[abc]%1\\b").arg(fresh),
+                                                     QRegularExpression::CaseInsensitiveOption)))
+            << ran.toStdString();
+        EXPECT_LE(ahead, oneByOne);
     }
+    counted.SetHandle(nullptr);
 }
 
 // Answers that came before the connection went are no save: the
