@@ -172,10 +172,24 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // locks its rows takes them all as it runs (a held cursor could not).
     // Its description comes from the session that is to read it.
     const bool dataset = persistent && statement.kind == StatementKind::Query;
-    const std::shared_ptr<const Prepared> p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
+    // One this session prepared to send ahead, whose answer may be waiting
+    // here, is described already: the reading session need not learn it
+    // unless it comes to read it.
+    std::shared_ptr<const Prepared> p = dataset ? SentAhead(statement.sql) : nullptr;
+    if (!p)
+        p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
     const SessionValue local = sessionValueOf(statement.kind);
     const bool throughCursor = dataset && PQnfields(p->description.get()) > 0;
     return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, *p, throughCursor, local);
+}
+
+std::unique_ptr<Statement> PgConnection::PrepareAhead(const SqlStatement &statement)
+{
+    // Sent ahead, it travels on this session: described by the reading
+    // session first, it would cost that session a round trip for nothing.
+    if (statement.kind != StatementKind::Query || Reading())
+        return Prepare(statement, true);
+    return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames);
 }
 
 Connection::BindValues PgConnection::TypedBinds(BindValues value, BindTypes typeOf) const

@@ -69,6 +69,7 @@ public:
     QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds) override;
     using Connection::Prepare;
     std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent) override;
+    std::unique_ptr<Statement> PrepareAhead(const SqlStatement &statement) override;
     BindValues TypedBinds(BindValues value, BindTypes typeOf) const override;
     qint64 NextSequenceValue(const QString &sequence) override;
     Connection &Sequences() override;

@@ -21,8 +21,14 @@ public:
                 SessionValue local)
         : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_throughCursor(throughCursor), m_localValue{local, false, {}}
     {
-        m_shape.origins = p.origins;
-        Describe(p);
+        Described(p);
+    }
+    // A dataset's query about to be sent ahead: described by the session
+    // it travels on as it goes, or by the one that reads it should it be
+    // opened after all (its answer gone stale, never sent).
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_throughCursor(true), m_localValue{SessionValue::None, false, {}}
+    {
     }
     ~PgStatement() override { Reset(); }
 
@@ -96,7 +102,7 @@ public:
     // Execute takes that answer or fails.
     void MustReadBefore() { m_readBefore = true; }
     // One that may go ahead of a write: rows, its locks taken as it runs.
-    bool MayGoBefore() const { return m_shape.count > 0 && m_localValue.kind == SessionValue::None; }
+    bool MayGoBefore() const { return (!m_described || m_shape.count > 0) && m_localValue.kind == SessionValue::None; }
     int ColumnCount() const override { return m_shape.count; }
     QString ColumnName(int column) const override { return m_shape.names.value(column); }
     QByteArray ColumnDeclaration(int column) const override { return m_shape.declarations.value(column); }
@@ -312,7 +318,15 @@ private:
             m_c.Drain();
         }
     }
-    void Describe(const Prepared &p) { Describe(p.description.get()); }
+    // The shape of its rows, once: the statement as prepared, wherever.
+    void Described(const Prepared &p)
+    {
+        if (std::exchange(m_described, true))
+            return;
+        m_shape.origins = p.origins;
+        Describe(p.description.get());
+        m_throughCursor = m_throughCursor && m_shape.count > 0;
+    }
     void Describe(const PGresult *r)
     {
         m_shape.count = PQnfields(r);
@@ -357,7 +371,8 @@ private:
     QStringList m_bindNames;
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
-    const bool m_throughCursor;
+    bool m_throughCursor;
+    bool m_described = false;
     bool m_readBefore = false;
     bool m_whole = false;   // its rows came whole, read before another statement
     int m_affected = 0;
