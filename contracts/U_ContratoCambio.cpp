@@ -151,6 +151,7 @@ TF_ContratoCambio::TF_ContratoCambio(QWidget *owner) : TF_EntryGrid5(owner, QStr
                                "DATA_CREDITO"};
     for (const QString &d : datas)
         MainTable->DeclareFieldType(d, db::ftDate);
+    MainTable->BeforeOpen = [this](db::TDataSet &) { AntecipaMascaraContrato(); };
     MainTable->AfterInsert = [this](db::TDataSet &d) { MainTableAfterInsert(d); };
     MainTable->BeforePost = [this](db::TDataSet &d) { MainTableBeforePost(d); };
     MontaUpdate(UPD_MainTable);
@@ -244,6 +245,7 @@ void TF_ContratoCambio::FormDestroy(QObject *Sender)
 void TF_ContratoCambio::FormShow(QObject *Sender)
 {
     Q_Empresa.Close();
+    AntecipaAbertura();
     Q_Empresa.Open();
     DBLookupComboBox1->RefreshList();
     DBLookupComboBox1->SetKeyValue(U_TOLVA::RetornaEmpresaSessao());
@@ -253,6 +255,17 @@ void TF_ContratoCambio::FormShow(QObject *Sender)
     MainTable->Close();
     AplicaCriterios();
     TF_EntryGrid5::FormShow(Sender);
+}
+
+// The companies, the session's company and the clock: none waits for
+// another's answer, and the period and the company of the list wait for them.
+void TF_ContratoCambio::LeiturasDaAbertura(QList<std::pair<QString, QVariantMap>> &consultas,
+                                           std::vector<db::TQuery *> &proprias)
+{
+    if (!Q_Empresa.Active())
+        proprias.push_back(&Q_Empresa);
+    U_TOLVA::AntecipaEmpresaSessao(consultas);
+    U_TOLVA::AntecipaDataHora(consultas);
 }
 
 double TF_ContratoCambio::EmpresaEscolhida()
@@ -337,17 +350,34 @@ void TF_ContratoCambio::MainTableAfterInsert(db::TDataSet &d)
     }
 }
 
+namespace {
+std::pair<QString, U_TOLVA::Binds> LeituraMascara(const QVariant &empresa)
+{
+    return {QStringLiteral("SELECT    DECODE(P.MASCARA_CONTRATO_CAMBIO,null,'',P.MASCARA_CONTRATO_CAMBIO || ';0') "
+                           "MASCARA_CONTRATO_CAMBIO FROM TOLVA_VEN.PARAMETRO_EXPORTACAO P "
+                           "WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+            {{QStringLiteral("CODIGO_EMPRESA"), Vazio(empresa) ? QVariant() : QVariant(empresa.toDouble())}}};
+}
+} // namespace
+
+// The list of one company shows that company's contracts only: the mask
+// its first row asks for goes ahead of the list. Of every company, the
+// first row's is known only once the list is read.
+void TF_ContratoCambio::AntecipaMascaraContrato()
+{
+    const double empresa = EmpresaEscolhida();
+    if (empresa > 0)
+        U_TOLVA::AntecipaConsultas({LeituraMascara(empresa)});
+}
+
 void TF_ContratoCambio::AplicaMascaraContrato(const QVariant &empresa)
 {
     db::TField *numero = MainTable->FindField(QStringLiteral("NUMERO_CONTRATO"));
     if (!numero)
         return;
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q,
-                          QStringLiteral("SELECT    DECODE(P.MASCARA_CONTRATO_CAMBIO,null,'',P.MASCARA_CONTRATO_CAMBIO || ';0') "
-                                         "MASCARA_CONTRATO_CAMBIO FROM TOLVA_VEN.PARAMETRO_EXPORTACAO P "
-                                         "WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                          {{QStringLiteral("CODIGO_EMPRESA"), Vazio(empresa) ? QVariant() : QVariant(empresa.toDouble())}});
+    const auto [sql, binds] = LeituraMascara(empresa);
+    U_TOLVA::AbreConsulta(q, sql, binds);
     const QString mascara = q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("MASCARA_CONTRATO_CAMBIO")).AsString();
     numero->SetEditMask(mascara.trimmed());
 }

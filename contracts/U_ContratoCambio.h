@@ -31,6 +31,7 @@ public:
     db::TDataSource DS_Empresa;
 
     void FormShow(QObject *Sender) override;
+    void LeiturasDaAbertura(QList<std::pair<QString, QVariantMap>> &consultas, std::vector<db::TQuery *> &proprias) override;
     void FormDestroy(QObject *Sender) override;
     void B_LocalizaClick(QObject *Sender) override;
     void B_NovoClick(QObject *Sender) override;
@@ -50,6 +51,7 @@ public:
     double EmpresaEscolhida();
     // The contract-number mask of a company's export parameters, or none.
     void AplicaMascaraContrato(const QVariant &empresa);
+    void AntecipaMascaraContrato();
 
 private:
     // The company, period and kind of date chosen, into the main query's values.

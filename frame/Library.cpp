@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <cstdio>
 
+#include "frame/forms/C_EntryGrid5.h"
 #include "frame/forms/U_PesquisaGlobal.h"
 #include "frame/forms/U_PesquisaGlobal2.h"
 #include "frame/forms/U_PesquisaGlobal5.h"
@@ -187,6 +188,9 @@ int Ex_F_ContratoCambio(void *, bool modal)
         F_ContratoCambio = tela;
         TelasCriadas().removeAll(nullptr);
         TelasCriadas().append(tela);
+        // The clock read here goes with the reads of the screen's show.
+        if (auto *browse = qobject_cast<TF_EntryGrid5 *>(tela.data()))
+            browse->AntecipaAbertura();
         const double servidor = U_TOLVA::DataHoraServidor();
         const double local = rtl::Now();
         if (!modal) {

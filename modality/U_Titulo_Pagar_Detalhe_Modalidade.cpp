@@ -318,8 +318,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposModalidade()
     f.titulo = [this](const QString &c) { return CampoTitulo(c); };
     f.visivel = [this](const QString &c) { return ControleVisivel(this, c); };
     f.empresaLocal = [this]() -> std::optional<QVariantMap> {
-        Q_EmpresaLocal.Close();
-        Q_EmpresaLocal.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(CampoTitulo(QStringLiteral("CODIGO_EMPRESA_LOCAL")).toDouble());
+        PreparaEmpresaLocal();
         Q_EmpresaLocal.Open();
         if (Q_EmpresaLocal.IsEmpty())
             return std::nullopt;

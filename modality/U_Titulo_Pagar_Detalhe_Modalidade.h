@@ -92,6 +92,15 @@ public:
     void Grava() override;
     void B_GravaClick(QObject *Sender) override;
     void MostraTabBanco();
+    // The reads of the show that wait for no other's rows, on values the
+    // row and the title already give, sent together: the paying company
+    // an Itaú row reads in each pass over its favoured party, the session's
+    // company and this station's barcode reader, at the company the session
+    // most likely has. Only for a row being changed or entered.
+    void AntecipaExibicao();
+    // The paying company's read and the barcode reader's, their values set.
+    void PreparaEmpresaLocal();
+    void PreparaPerifericos(qint64 empresa);
     void AjustaCamposModalidade();
     void AjustaModalidadeBrasil();
     void CarregaListasPagamentoBanco();

@@ -134,6 +134,39 @@ void LeiauteHsbc(TF_Titulo_Pagar_Detalhe_Modalidade &f, const QString &codigo)
 
 // ---- showing
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::PreparaEmpresaLocal()
+{
+    Q_EmpresaLocal.Close();
+    Q_EmpresaLocal.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(CampoTitulo(QStringLiteral("CODIGO_EMPRESA_LOCAL")).toDouble());
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::PreparaPerifericos(qint64 empresa)
+{
+    Q_ParametroPerifericos.Close();
+    Q_ParametroPerifericos.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(empresa);
+    Q_ParametroPerifericos.ParamByName(QStringLiteral("ESTACAO")).SetAsString(U_TOLVA::NomeTerminal().toUpper());
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
+{
+    // A form over a row at rest refuses the show's first change: it reads none of these.
+    if (!MainTable || (MainTable->State() != db::dsEdit && MainTable->State() != db::dsInsert))
+        return;
+    std::vector<db::TQuery *> proprias;
+    // Itaú's page shows the favoured party's panel that reads the paying company.
+    if (BancoModalidade() == 341) {
+        PreparaEmpresaLocal();
+        proprias = {&Q_EmpresaLocal, &Q_EmpresaLocal};
+    }
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    U_TOLVA::AntecipaEmpresaSessao(leituras);
+    if (const std::optional<double> empresa = U_TOLVA::EmpresaProvavelSessao()) {
+        PreparaPerifericos(qint64(*empresa));
+        proprias.push_back(&Q_ParametroPerifericos);
+    }
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
 {
     FirstTabField = DBEdit2;
@@ -150,6 +183,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
         if (db::TField *l = Campo(QStringLiteral("LEIAUTE_PAGFOR")))
             leiautePagfor = l->AsString();
     C<ui::TPanel>("pnlPagadorItau")->SetVisible(false);
+    AntecipaExibicao();
     MostraTabBanco();
     TF_DetailGrid2::FormShow(Sender);
     Q_Grid.Close();

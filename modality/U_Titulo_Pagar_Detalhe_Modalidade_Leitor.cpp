@@ -94,9 +94,7 @@ void ConfiguraLeitorCodBar(TF_Titulo_Pagar_Detalhe_Modalidade &f)
         if (f.ComPortLeitor.Connected())
             f.ComPortLeitor.Close();
         db::TQuery &q = f.Q_ParametroPerifericos;
-        q.Close();
-        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(U_TOLVA::RetornaEmpresaSessao().toLongLong());
-        q.ParamByName(QStringLiteral("ESTACAO")).SetAsString(U_TOLVA::NomeTerminal().toUpper());
+        f.PreparaPerifericos(U_TOLVA::RetornaEmpresaSessao().toLongLong());
         q.Open();
         if (q.IsEmpty())
             return;

@@ -503,6 +503,12 @@ void TF_Titulo_Pagar::FormCreate(QObject *Sender)
     v_origem = QStringLiteral("O");
     vCapitalGiro = false;
     sql_titulo_pagar = Q_TituloPagar.SQL().Text();
+    // The show's companies and the list's criteria wait for no answer:
+    // they travel with the session's company read here.
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    U_TOLVA::AntecipaEmpresaSessao(leituras);
+    Q_Empresa.Close();
+    AntecipaCriterios({&Q_Empresa}, leituras);
     // The company whose parameters the detail asks whether approved titles
     // may change, until a change of such a title names the title's.
     Q_BloqueiaAlteracaoTitulo.Close();
@@ -583,9 +589,10 @@ bool TF_Titulo_Pagar::PodeVisualizarTitulos()
     return q->IsEmpty() || Numero(q->Fields(0).Value()) == 0;
 }
 
-void TF_Titulo_Pagar::AntecipaCriterios(const std::vector<db::TQuery *> &tambem)
+void TF_Titulo_Pagar::AntecipaCriterios(const std::vector<db::TQuery *> &tambem,
+                                        QList<std::pair<QString, U_TOLVA::Binds>> leituras)
 {
-    QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraVisualizar()};
+    leituras.append(LeituraVisualizar());
     U_TOLVA::AntecipaDataHora(leituras);
     U_TOLVA::AntecipaConsultas(leituras, tambem);
 }

@@ -66,8 +66,9 @@ public:
     // Users without the view right see only the titles they created.
     bool PodeVisualizarTitulos();
     // The reads the list's criteria make as it opens, sent ahead with
-    // queries of the screen's own that go with them.
-    void AntecipaCriterios(const std::vector<db::TQuery *> &tambem = {});
+    // queries of the screen's own and other readings that go with them.
+    void AntecipaCriterios(const std::vector<db::TQuery *> &tambem = {},
+                           QList<std::pair<QString, QVariantMap>> leituras = {});
 
     // The search of the panel: company, status boxes and the search text.
     void B_PesquisaClick(QObject *Sender);

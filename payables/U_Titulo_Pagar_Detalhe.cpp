@@ -296,8 +296,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget *owner, TF_Titulo_Pagar
     Q_Parametros.SQL().SetText(QStringLiteral(
         "SELECT /*PRG #4044*/ MAX(NVL(QTDE_APROVACAO_FINANCEIRA, 1)) QTDE_APROVACAO_FINANCEIRA FROM TOLVA_FIN.PARAMETROS"
         " WHERE (:codigo_empresa = 0 OR CODIGO_EMPRESA = :codigo_empresa)"));
-    Q_Parametros.BeforeOpen = [this](db::TDataSet &) {
-        Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(Numero(T().FieldValues(QStringLiteral("CODIGO_EMPRESA"))));
+    Q_Parametros.BeforeOpen = [this](db::TDataSet &d) {
+        dynamic_cast<db::TQuery &>(d).ParamByName(QStringLiteral("codigo_empresa"))
+            .SetAsFloat(Numero(T().FieldValues(QStringLiteral("CODIGO_EMPRESA"))));
     };
 
     // ---- exits of the amounts
@@ -439,14 +440,17 @@ void TF_Titulo_Pagar_Detalhe::RegraAbaOrigem()
 void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
 {
     MainTable = &Browse->Q_TituloPagar;
-    frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
     // A key that gave no row is no title to show.
-    if (!EmEdicao() && (!T().Active() || T().IsEmpty())) {
+    const bool inexistente = !EmEdicao() && (!T().Active() || T().IsEmpty());
+    const QVariant chave = inexistente ? QVariant() : T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
+    if (!inexistente)
+        AntecipaExibicao(chave, InicioExibicao);
+    frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
+    if (inexistente) {
         ui::MessageDlg(QStringLiteral("Título inexistente ou título já foi baixado !"), ui::mtWarning, ui::mbOK);
         SetModalResult(ui::mrCancel);
         return;
     }
-    const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
     pgcObservacao->SetActivePageIndex(0);
     Q_Total.Close();
     Q_Total.ParamByName(QStringLiteral("CHAVE")).SetValue(chave);
@@ -488,11 +492,17 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
     Label45->SetVisible(cotacao);
     DBText28->SetVisible(cotacao);
     AbreVisoes(chave);
-    for (db::TQuery *q : {&Q_Custo_Titulo_Pagar, &Q_Titulo_Modalidade, &Q_Total_Modalidade}) {
-        q->Close();
-        q->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
-        q->Open();
-    }
+    auto abre = [&chave](db::TQuery &q) {
+        q.Close();
+        q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
+        q.Open();
+    };
+    abre(Q_Custo_Titulo_Pagar);
+    abre(Q_Titulo_Modalidade);
+    // The portfolio value the rows' opening may have stored made the reads
+    // sent ahead stale: the rest of the show's go again, together.
+    AntecipaExibicao(chave, AposInstrucoes);
+    abre(Q_Total_Modalidade);
     // Occurrences and attachments list the rows of the key just opened.
     if (Ocorrencias)
         Ocorrencias->Abre();
@@ -517,9 +527,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
         T().FieldByName(QStringLiteral("ORIGEM")).SetAsString(QStringLiteral("M"));
     DesvinculaNotas = false;
     RG_OrigemChange(nullptr);
-    if (Numero(Valor(QStringLiteral("SELECT /*PRG #4044*/ pedido_cheque FROM TOLVA_FIN.TITULO_PAGAR "
-                                    " WHERE SEQUENCIAL_TITULO_PAGAR = :sequencial_titulo "),
-                     {{QStringLiteral("sequencial_titulo"), chave}})) == 1)
+    if (const TLeitura cheque = LeituraPedidoCheque(chave); Numero(Valor(cheque.first, cheque.second)) == 1)
         ui::MessageDlg(QStringLiteral("ATENÇÃO: Já foi efetuado um pedido de cheque para este título !"), ui::mtInformation, ui::mbOK);
     EstadosDaExibicao();
     if (!T().FieldByName(QStringLiteral("DATA_INTEGRACAO")).IsNull() &&
@@ -642,16 +650,16 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject *Sender)
     }
     {
         // The conversion the title took part in, on either side.
-        const QVariant conversao = Valor(QStringLiteral("SELECT SEQUENCIAL_CONVERSAO\n"
-                                                        "FROM TOLVA_FIN.ITEM_CONVERSAO_PAGAR\n"
-                                                        "WHERE SEQUENCIAL_TITULO_ORIGEM = :SEQUENCIAL_TITULO\n"
-                                                        "OR SEQUENCIAL_TITULO_DESTINO = :SEQUENCIAL_TITULO"),
-                                         {{QStringLiteral("SEQUENCIAL_TITULO"), chave}});
+        const TLeitura leitura = LeituraConversao(chave);
+        const QVariant conversao = Valor(leitura.first, leitura.second);
+        // Sent ahead for a title in no conversion; for one in a conversion both sides go together now.
         for (db::TQuery *q : {&Q_ConversaoOrigem, &Q_ConversaoDestino}) {
             q->Close();
             q->ParamByName(QStringLiteral("SEQUENCIAL_CONVERSAO")).SetAsFloat(Numero(conversao));
-            q->Open();
         }
+        db::TQuery::OpenAhead({&Q_ConversaoOrigem, &Q_ConversaoDestino});
+        for (db::TQuery *q : {&Q_ConversaoOrigem, &Q_ConversaoDestino})
+            q->Open();
         tbs_Conversao->SetTabVisible(!Q_ConversaoDestino.IsEmpty());
     }
     Q_TitulosAdiantamento.Close();
@@ -862,8 +870,8 @@ double TF_Titulo_Pagar_Detalhe::BuscaValorIndice(const QVariant &indice)
 
 void TF_Titulo_Pagar_Detalhe::BuscaCifraMoeda(const QVariant &indice, QString &cifra)
 {
-    cifra = Texto(Valor(QStringLiteral("SELECT CIFRA FROM TOLVA_FIN.INDICE WHERE CODIGO_INDICE = :CODIGO_MOEDA"),
-                        {{QStringLiteral("CODIGO_MOEDA"), indice}}));
+    const TLeitura leitura = LeituraCifra(indice);
+    cifra = Texto(Valor(leitura.first, leitura.second));
 }
 
 void TF_Titulo_Pagar_Detalhe::dbMultaPercExit(QObject *)

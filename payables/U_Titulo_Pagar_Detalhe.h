@@ -125,6 +125,22 @@ public:
     void LegendasMoedas();
     // Opens the views of the title in the order the show needs them.
     void AbreVisoes(const QVariant &chave);
+    // A lookup's statement and values, for its reader and for the show
+    // that sends it ahead.
+    using TLeitura = std::pair<QString, QVariantMap>;
+    TLeitura LeituraLegendas() const;
+    TLeitura LeituraCompensados() const;
+    static TLeitura LeituraCifra(const QVariant &indice);
+    static TLeitura LeituraPedidoCheque(const QVariant &chave);
+    static TLeitura LeituraConversao(const QVariant &chave);
+    // The reads the show makes from `etapa` on, on values the title's row
+    // already gives, none waiting for another's rows: sent together in the
+    // order the show makes them, and taken there as it opens each (those
+    // whose answers wait already go no more). A few go at what they most
+    // likely are (the payments' day, no foreign payment, no conversion),
+    // and are read again where that is not so.
+    enum TEtapaExibicao { InicioExibicao, AposInstrucoes };
+    void AntecipaExibicao(const QVariant &chave, TEtapaExibicao etapa);
     // The views a show opens last: cancellations, compensation.
     void AbreVisoesFinais(const QVariant &chave);
 

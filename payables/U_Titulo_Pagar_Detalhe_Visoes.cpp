@@ -586,20 +586,25 @@ void TF_Titulo_Pagar_Detalhe::MostraFechamentoCambio()
         valor.SetAsFloat(0);
 }
 
+TF_Titulo_Pagar_Detalhe::TLeitura TF_Titulo_Pagar_Detalhe::LeituraLegendas() const
+{
+    return {QStringLiteral("SELECT /*PRG #4044*/\n"
+                           "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = c.moeda_nacional) cifra_nacional,\n"
+                           "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = c.moeda_estrangeira1) cifra_estrangeira1,\n"
+                           "       c.conta_moeda_internacional,\n"
+                           "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = %1) cifra_internacional1,\n"
+                           "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = %2) cifra_internacional2\n"
+                           "  FROM tolva.config_tolva c")
+                .arg(MoedaEstrangeiraPaga(1, QStringLiteral(":sequencial_titulo_pagar")),
+                     MoedaEstrangeiraPaga(2, QStringLiteral(":sequencial_titulo_pagar"))),
+            {{QStringLiteral("sequencial_titulo_pagar"), T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))}}};
+}
+
 void TF_Titulo_Pagar_Detalhe::LegendasMoedas()
 {
-    const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4044*/\n"
-                                            "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = c.moeda_nacional) cifra_nacional,\n"
-                                            "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = c.moeda_estrangeira1) cifra_estrangeira1,\n"
-                                            "       c.conta_moeda_internacional,\n"
-                                            "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = %1) cifra_internacional1,\n"
-                                            "       (SELECT I.CIFRA FROM TOLVA_FIN.INDICE I WHERE I.CODIGO_INDICE = %2) cifra_internacional2\n"
-                                            "  FROM tolva.config_tolva c")
-                                 .arg(MoedaEstrangeiraPaga(1, QStringLiteral(":sequencial_titulo_pagar")),
-                                      MoedaEstrangeiraPaga(2, QStringLiteral(":sequencial_titulo_pagar"))),
-                          {{QStringLiteral("sequencial_titulo_pagar"), chave}});
+    const TLeitura legendas = LeituraLegendas();
+    U_TOLVA::AbreConsulta(q, legendas.first, legendas.second);
     const QString liquidado = QStringLiteral("Liquidado");
     auto linha = [&](ui::TLabel *rotulo, std::initializer_list<ui::TDBText *> valores, bool mostra, const QString &cifra) {
         rotulo->SetVisible(mostra);
@@ -686,13 +691,16 @@ void TF_Titulo_Pagar_Detalhe::Q_ResumoAfterOpen(db::TDataSet &d)
     DS_Resumo.Notify(db::TDataSource::Changed);
 }
 
-void TF_Titulo_Pagar_Detalhe::Q_CotacaoBeforeOpen(db::TDataSet &)
+// Sets the values on the query given, so that the show's copy sent ahead
+// (AntecipaExibicao) carries the same ones.
+void TF_Titulo_Pagar_Detalhe::Q_CotacaoBeforeOpen(db::TDataSet &d)
 {
+    auto &q = dynamic_cast<db::TQuery &>(d);
     const QVariant origem = RG_Origem->ItemValue(RG_Origem->ItemIndex());
-    Q_Cotacao.ParamByName(QStringLiteral("ORIGEM")).SetAsString(Texto(origem));
-    Q_Cotacao.ParamByName(QStringLiteral("VALOR")).SetValue(T().FieldValues(QStringLiteral("VALOR_CAMBIO")));
-    Q_Cotacao.ParamByName(QStringLiteral("HOJE")).SetValue(T().FieldValues(QStringLiteral("DATA_EMISSAO")));
-    Q_Cotacao.ParamByName(QStringLiteral("CODIGO_INDICE")).SetValue(T().FieldValues(QStringLiteral("CODIGO_INDICE")));
+    q.ParamByName(QStringLiteral("ORIGEM")).SetAsString(Texto(origem));
+    q.ParamByName(QStringLiteral("VALOR")).SetValue(T().FieldValues(QStringLiteral("VALOR_CAMBIO")));
+    q.ParamByName(QStringLiteral("HOJE")).SetValue(T().FieldValues(QStringLiteral("DATA_EMISSAO")));
+    q.ParamByName(QStringLiteral("CODIGO_INDICE")).SetValue(T().FieldValues(QStringLiteral("CODIGO_INDICE")));
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_CotacaoAfterOpen(db::TDataSet &d)
@@ -732,9 +740,10 @@ void TF_Titulo_Pagar_Detalhe::dbg_DestinoDrawColumnCell(QObject *, ui::TGridDraw
     DestacaTitulo(dbg_Destino, T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")), i);
 }
 
-void TF_Titulo_Pagar_Detalhe::Q_NotaEntradaBeforeOpen(db::TDataSet &)
+void TF_Titulo_Pagar_Detalhe::Q_NotaEntradaBeforeOpen(db::TDataSet &d)
 {
-    Q_NotaEntrada.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    dynamic_cast<db::TQuery &>(d).ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))
+        .SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_NotaEntradaAfterOpen(db::TDataSet &d)
@@ -767,7 +776,16 @@ void TF_Titulo_Pagar_Detalhe::Q_HistoricoCancelamentoAfterOpen(db::TDataSet &d)
 
 void TF_Titulo_Pagar_Detalhe::ContaTitulosCompensados()
 {
-    const QVariant n = Valor(QStringLiteral(
+    const TLeitura compensados = LeituraCompensados();
+    const QVariant n = Valor(compensados.first, compensados.second);
+    pnlOrdemVenda->SetVisible(Numero(n) > 0);
+    if (pnlOrdemVenda->isVisibleTo(TabSheet1))
+        edtOrdemExpExit(nullptr);
+}
+
+TF_Titulo_Pagar_Detalhe::TLeitura TF_Titulo_Pagar_Detalhe::LeituraCompensados() const
+{
+    return {QStringLiteral(
         "select /*PRG #4044*/ count(1) qtde_titulos_compensados\n"
         "  from tolva_fin.recebimento_fatura rf, tolva_fin.transacao_receber_pagar trp, tolva_fin.transacao_titulo_pagar ttp,\n"
         "       tolva_fin.transacao_tipo_baixa ttb, tolva_fin.transacao_liquidacao tl, tolva_fin.titulo_pagar tp,\n"
@@ -783,10 +801,7 @@ void TF_Titulo_Pagar_Detalhe::ContaTitulosCompensados()
         "   and i.codigo_indice = ttb.codigo_indice\n"
         "   and tp.sequencial_titulo_pagar = :sequencial_titulo_pagar\n"
         " group by tp.sequencial_titulo_pagar, trp.id_transacao"),
-        {{QStringLiteral("sequencial_titulo_pagar"), T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))}});
-    pnlOrdemVenda->SetVisible(Numero(n) > 0);
-    if (pnlOrdemVenda->isVisibleTo(TabSheet1))
-        edtOrdemExpExit(nullptr);
+            {{QStringLiteral("sequencial_titulo_pagar"), T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))}}};
 }
 
 // ---- opening by the show

@@ -1,5 +1,6 @@
 #include "frame/forms/C_EntryGrid5.h"
 
+#include "frame/common/U_TOLVA.h"
 #include "platform/ui/Application.h"
 
 namespace frame {
@@ -232,6 +233,16 @@ TF_EntryGrid5::~TF_EntryGrid5()
 }
 
 void TF_EntryGrid5::FormCreate(QObject *) { MarcaBrowseCriado(); }
+
+void TF_EntryGrid5::AntecipaAbertura()
+{
+    QList<std::pair<QString, QVariantMap>> consultas;
+    std::vector<db::TQuery *> proprias;
+    LeiturasDaAbertura(consultas, proprias);
+    if (!Q_Criterio_Filtro2->Active())
+        proprias.push_back(Q_Criterio_Filtro2.get());
+    U_TOLVA::AntecipaConsultas(consultas, proprias);
+}
 
 void TF_EntryGrid5::FormShow(QObject *)
 {

@@ -114,6 +114,16 @@ public:
     virtual void MainTableAfterPost(db::TDataSet &DataSet);
     virtual void MainTableAfterDelete(db::TDataSet &DataSet);
 
+    // The reads of the show that wait for no other's answer (the
+    // descendant's lookups and the criteria list's), sent together now:
+    // the show, in this action, then opens each on its answer. Whoever
+    // opens the browse may call it before reading what it reads first.
+    void AntecipaAbertura();
+    // The lookups the descendant's show opens before the list, added to
+    // those sent ahead: queries of its own, closed, their binds set, and
+    // the readings of the frame's routines (U_TOLVA::Antecipa...).
+    virtual void LeiturasDaAbertura(QList<std::pair<QString, QVariantMap>> &, std::vector<db::TQuery *> &) {}
+
     void Ativa_Desativa_Botoes();
     // The grid or view that shows the main query, and giving it the focus
     // (remembered for the show while the browse is hidden).

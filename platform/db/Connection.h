@@ -144,6 +144,13 @@ public:
     // statement sent ahead may never be asked for.
     using Ahead = std::vector<std::pair<Statement *, std::function<QVariant(const QString &upperName)>>>;
     virtual void SendAhead(const Ahead &) {}
+    // Whether reads sent ahead travel at all: an engine without round trips
+    // runs each as it is opened, and preparing them first only costs time.
+    virtual bool TakesReadsAhead() const { return false; }
+    // A dataset's query (persistent) made to be sent ahead: an engine with
+    // more than one session may leave the learning of its columns to the
+    // one it travels on, instead of asking the one that would read it.
+    virtual std::unique_ptr<Statement> PrepareAhead(const SqlStatement &statement) { return Prepare(statement, true); }
     // Reads the caller makes right after its transaction commits, within
     // the same action: on the server they go with the COMMIT.
     virtual void SendAfterCommit(const Ahead &) {}

@@ -186,6 +186,11 @@ Binds TQuery::MakeBinds()
 
 void TQuery::Prepare()
 {
+    Prepare(false);
+}
+
+void TQuery::Prepare(bool ahead)
+{
     TDatabase *db = DatabaseObject();
     if (!db)
         throw EDatabaseError(QStringLiteral("%1: Database '%2' not found").arg(Name, DatabaseName));
@@ -196,7 +201,7 @@ void TQuery::Prepare()
     Unprepare();
     if (tr->steps.size() != 1 || tr->steps[0].kind != Step::Sql)
         return;  // blocks run step by step in ExecSQL
-    m_stmt = c.Prepare(tr->steps[0].Statement(), true);
+    m_stmt = ahead ? c.PrepareAhead(tr->steps[0].Statement()) : c.Prepare(tr->steps[0].Statement(), true);
     m_stmtConnection = &c;
     RegisterWith(db);
 }
@@ -218,21 +223,21 @@ void TQuery::OpenAfterCommit(const std::vector<TQuery *> &queries)
 bool TQuery::OpenBeforeNext(const std::vector<TQuery *> &queries)
 {
     Connection::Ahead ahead;
-    Connection *c = Ahead(queries, ahead);
+    Connection *c = Ahead(queries, ahead, true);
     return c && ahead.size() == queries.size() && c->SendBeforeNext(ahead);
 }
 
-Connection *TQuery::Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead)
+Connection *TQuery::Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead, bool described)
 {
     Connection *c = nullptr;
     for (TQuery *q : queries) {
         if (!q || q->Active())
             continue;
         TDatabase *db = q->DatabaseObject();
-        if (!db)
+        if (!db || !db->Connection_().TakesReadsAhead())
             continue;
         try {
-            q->Prepare();
+            q->Prepare(!described);
         } catch (const rtl::Exception &) {
             continue;
         }

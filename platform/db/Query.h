@@ -65,7 +65,10 @@ protected:
 private:
     // The statements of `queries` that may travel together, and the
     // connection they share (null if none may).
-    static Connection *Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead);
+    // `described`: each statement is to know its columns now (a read that
+    // goes ahead of a write, whose answer is checked).
+    static Connection *Ahead(const std::vector<TQuery *> &queries, Connection::Ahead &ahead, bool described = false);
+    void Prepare(bool ahead);
     void SqlChanged();
     Binds MakeBinds();
     std::shared_ptr<const Translation> CurrentTranslation();

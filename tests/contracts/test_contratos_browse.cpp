@@ -355,3 +355,31 @@ TEST_F(Browse, AmountsColumnsShowWhatTheListComputes)
     };
     EXPECT_EQ(celulas, esperado);
 }
+
+// The browse's lookups travel together as it opens; what another clerk
+// changed after the browse was closed shows when it is opened again, in
+// a later action: nothing read for one opening serves the next.
+TEST_F(Browse, OpenedAgainShowsWhatAnotherClerkChangedMeanwhile)
+{
+    ASSERT_NE(AbreBrowse(), nullptr);
+    EXPECT_FALSE(browse->DBLookupComboBox1->Text().contains(QStringLiteral("RENOMEADA")));
+    const QStringList antes = Coluna("NUMERO_CONTRATO");
+    ASSERT_FALSE(antes.isEmpty());
+    EXPECT_NE(antes[0], QStringLiteral("269990077"));
+    EXPECT_EQ(browse->MainTable->FieldByName("NUMERO_CONTRATO").EditMask(), QStringLiteral("999999999;0"));
+    browse->Free();
+    browse = nullptr;
+    {
+        auto outro = db::Connection::Open(host->Location(), QStringLiteral("TOLVA"));
+        outro->Execute("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = 'EMPRESA RENOMEADA' WHERE CODIGO_EMPRESA = 1");
+        outro->Execute("UPDATE \"TOLVA_FIN.CONTRATO_CAMBIO\" SET NUMERO_CONTRATO = '269990077' WHERE ID_CONTRATO_CAMBIO = 1");
+        outro->Execute("UPDATE \"TOLVA_VEN.PARAMETRO_EXPORTACAO\" SET MASCARA_CONTRATO_CAMBIO = '99.999' WHERE CODIGO_EMPRESA = 1");
+    }
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(AbreBrowse(), nullptr);
+    EXPECT_TRUE(browse->DBLookupComboBox1->Text().contains(QStringLiteral("EMPRESA RENOMEADA")))
+        << browse->DBLookupComboBox1->Text().toStdString();
+    EXPECT_EQ(Coluna("NUMERO_CONTRATO").value(0), QStringLiteral("269990077"));
+    EXPECT_EQ(browse->MainTable->FieldByName("NUMERO_CONTRATO").EditMask(), QStringLiteral("99.999;0"));
+    EXPECT_EQ(browse->edtDataFinal->Date(), std::floor(host->ServerNow()));
+}

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QThread>
 #include <QTimeZone>
@@ -1507,6 +1508,31 @@ TEST_F(ServerAhead, ABatchSentAfterAnotherKeepsTheFirstsAnswersUntilSomethingMay
     }
 }
 
+// A read a screen makes twice in an action travels twice and answers each
+// open once; a batch asked for again sends only the reads no answer waits
+// for, as many times as they are asked beyond those waiting.
+TEST_F(ServerAhead, AReadSentTwiceAnswersTwoOpensAndABatchAskedAgainSendsOnlyWhatNoAnswerWaitsFor)
+{
+    QCoreApplication::sendPostedEvents();
+    auto first = Query(byId, 1), second = Query(byId, 1), third = Query(byId, 1), children = Query(count);
+    db::TQuery::OpenAhead({first.get(), second.get(), children.get()});
+    sent.clear();
+    EXPECT_EQ(First(*first), QStringLiteral("um"));
+    EXPECT_EQ(sent.size(), 0);
+    // One answer of the two still waits, and the count's.
+    db::TQuery::OpenAhead({second.get(), third.get(), children.get()});
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 1);
+    EXPECT_EQ(Sent(QStringLiteral("FROM TST.FILHO")), 0);
+    sent.clear();
+    EXPECT_EQ(First(*second), QStringLiteral("um"));
+    EXPECT_EQ(First(*third), QStringLiteral("um"));
+    EXPECT_EQ(First(*children), QStringLiteral("1"));
+    EXPECT_EQ(sent.size(), 0);
+    // Every answer taken: the next open reads afresh.
+    EXPECT_EQ(First(*first), QStringLiteral("um"));
+    EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 1);
+}
+
 // A lookup sent ahead alone comes whole: its open takes it.
 TEST_F(ServerAhead, AQuerySentAheadAloneIsTakenWholeAtItsOpen)
 {
@@ -1616,6 +1642,94 @@ TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommi
         EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), kept);
         EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.adiada")).toLongLong(), 0);
     }
+}
+
+// Lookups a screen sends ahead travel on the clerk's session, where they
+// are prepared: the session that reads the lists learns them only if one
+// of them comes to be read there. Opened by the queries that went, or by
+// others of the same text and values (as a routine's own query is), they
+// cost no more turns than the same reads opened one by one, and an answer
+// gone stale is read afresh, right.
+TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
+{
+    Connection *session = Counted();
+    if (!session)
+        GTEST_SKIP() << kNoPath;
+    db::TDatabase counted(QStringLiteral("Data_Base_Adiante_Contada"));
+    counted.SetHandle(session);
+    auto on = [&](const QString &oracle, const QVariant &id = {}) {
+        auto q = Query(oracle, id);
+        q->Database = &counted;
+        return q;
+    };
+    auto other = Second();
+    // What the reading session of the counted connection ran last: the
+    // only one on the test's database, as the lists here are read there.
+    auto readingSessionRan = [&] {
+        return Native{*other}.Value(QStringLiteral(
+            "SELECT coalesce(string_agg(query, ' | '), '') FROM pg_stat_activity WHERE datname = current_database() "
+            "AND application_name LIKE '%(leitura)'")).toString();
+    };
+    const struct {
+        const char *how;
+        bool twins;       // opened by other queries of the same text and values
+        bool write;       // the clerk writes after they went: their answers are stale
+    } cases[] = {
+        {"opened by the queries sent", false, false},
+        {"opened by twins", true, false},
+        {"answers stale", false, true},
+    };
+    int fresh = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.how);
+        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
+        QCoreApplication::sendPostedEvents();
+        // Texts neither session has prepared yet.
+        auto lookups = [&] {
+            std::vector<std::unique_ptr<db::TQuery>> q;
+            ++fresh;
+            q.push_back(on(QStringLiteral("SELECT NOME ADIANTE_A%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 1));
+            q.push_back(on(QStringLiteral("SELECT NOME ADIANTE_B%1 FROM TST.PAI WHERE ID = :ID").arg(fresh), 2));
+            q.push_back(on(QStringLiteral("SELECT COUNT(*) ADIANTE_C%1 FROM TST.FILHO").arg(fresh)));
+            return q;
+        };
+        const auto one = lookups();
+        long long start = path->Turns();
+        const QStringList read{First(*one[0]), First(*one[1]), First(*one[2])};
+        const long long oneByOne = path->Turns() - start;
+        EXPECT_EQ(read, QStringList({QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("1")}));
+        // The reading session read those: it is there to be asked.
+        EXPECT_FALSE(readingSessionRan().isEmpty());
+
+        const auto sentAhead = lookups();
+        start = path->Turns();
+        db::TQuery::OpenAhead({sentAhead[0].get(), sentAhead[1].get(), sentAhead[2].get()});
+        if (k.write)
+            on(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1)->ExecSQL();
+        std::vector<std::unique_ptr<db::TQuery>> twins;
+        for (const auto &q : sentAhead) {
+            twins.push_back(on(q->SQL().Text()));
+            if (const db::TParam *p = q->Params().FindParam(QStringLiteral("ID")))
+                twins.back()->ParamByName(QStringLiteral("ID")).SetValue(p->Value());
+        }
+        const auto &opened = k.twins ? twins : sentAhead;
+        sent.clear();
+        const QStringList again{First(*opened[0]), First(*opened[1]), First(*opened[2])};
+        const long long ahead = path->Turns() - start;
+        EXPECT_EQ(again, QStringList({k.write ? QStringLiteral("escrito") : QStringLiteral("um"), QStringLiteral("dois"),
+                                      QStringLiteral("1")}));
+        if (k.write) {
+            EXPECT_EQ(Sent(QStringLiteral("FROM TST.PAI")), 2);
+            continue;
+        }
+        EXPECT_EQ(sent.size(), 0);
+        const QString ran = readingSessionRan();
+        EXPECT_FALSE(ran.contains(QRegularExpression(QStringLiteral("adiante_[abc]%1\\b").arg(fresh),
+                                                     QRegularExpression::CaseInsensitiveOption)))
+            << ran.toStdString();
+        EXPECT_LE(ahead, oneByOne);
+    }
+    counted.SetHandle(nullptr);
 }
 
 // Answers that came before the connection went are no save: the

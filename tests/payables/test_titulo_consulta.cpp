@@ -256,3 +256,36 @@ TEST_F(TitulosTest, OrdensDeVendaDasInvoicesDaNotaEPesquisaPorElas)
     EXPECT_EQ(pesquisa(13, 1, QStringLiteral("cl")), (QList<int>{5, 8}));
     EXPECT_EQ(browse->Q_TituloPagar.FieldValues(QStringLiteral("P_NUMERO_REFERENCIA_CLIENTE")).toString(), "CL%");
 }
+
+// The browse's companies and the list's criteria travel together as it is
+// made and shown; what another clerk changed after it was closed shows
+// when it is opened again, in a later action: nothing read for one
+// opening serves the next.
+TEST_F(TitulosTest, BrowseAbertoDeNovoMostraOQueOutroUsuarioMudou)
+{
+    auto abre = [this] {
+        browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+        browse->Show();
+        return browse->Combo_Empresa->Items().join(QLatin1Char('|'));
+    };
+    const QString empresas = abre();
+    EXPECT_TRUE(empresas.contains(QStringLiteral("<Todas>")));
+    EXPECT_FALSE(empresas.contains(QStringLiteral("EMPRESA RENOMEADA")));
+    db::TQuery &t = browse->Q_TituloPagar;
+    ASSERT_FALSE(t.IsEmpty());
+    const double chave = t.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).AsFloat();
+    EXPECT_NE(t.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("OUTRO-77"));
+    browse->Free();
+    browse = nullptr;
+    {
+        auto outro = db::Connection::Open(conn->Location(), QStringLiteral("TOLVA"));
+        outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIS.EMPRESA\" SET RAZAO_SOCIAL = 'EMPRESA RENOMEADA' WHERE CODIGO_EMPRESA = 1"));
+        outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET NUMERO_TITULO = 'OUTRO-77' WHERE SEQUENCIAL_TITULO_PAGAR = ?1"),
+                       {chave});
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(abre().contains(QStringLiteral("EMPRESA RENOMEADA")));
+    db::TQuery &denovo = browse->Q_TituloPagar;
+    ASSERT_TRUE(denovo.Locate(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), chave));
+    EXPECT_EQ(denovo.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("OUTRO-77"));
+}

@@ -3,10 +3,12 @@
 
 #include "contracts/ITituloPagarContrato.h"
 #include "frame/common/U_TOLVA.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Render.h"
 #include "support/Teclado.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 namespace titulopagar {
@@ -456,4 +458,69 @@ TEST_F(TitulosTest, GravarDeUmaCopiaDesatualizadaNaoDesfazOQueOutroUsuarioGravou
         << script->Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(), 8200);
     EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "EMB-3090");
+}
+
+namespace {
+// The texts of one column of a grid, as the clerk reads them.
+QStringList Coluna(ui::TDBGrid *grade, const QString &campo)
+{
+    QStringList textos;
+    ui::TGridData *dados = grade->Data();
+    const int indice = dados ? dados->FieldIndex(campo) : -1;
+    for (int linha = 0; indice >= 0 && linha < dados->RowCount(); ++linha)
+        textos << dados->Text(linha, indice);
+    return textos;
+}
+} // namespace
+
+TEST_F(TitulosTest, ListasDoDetalheMostramOQueOutroUsuarioGravouEntreDuasAberturas)
+{
+    // The detail's lists travel to the database together as it opens; what
+    // another clerk saves between two opens shows in the second, never the
+    // answers the first open read.
+    Executa(QStringLiteral("INSERT INTO TOLVA_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, "
+                           "NOME_ARQUIVO) VALUES (71, 8, 'BOLETO', 'boleto.pdf')"));
+    auto outro = db::Connection::Open(conn->Location(), QStringLiteral("TOLVA"));
+    Abre(8);
+    struct Visto {
+        QStringList anexos, aprovacoes;
+    };
+    auto abrePelaConsulta = [this] {
+        Visto visto;
+        script->OnModal([this, &visto](ui::TForm &) {
+            TF_Titulo_Pagar_Detalhe &d = Detalhe();
+            visto.anexos = Coluna(d.Anexos->cxGridAnexos, QStringLiteral("DESCRICAO"));
+            visto.aprovacoes = Coluna(d.DBGridAprovacao, QStringLiteral("TIPO"));
+            if (d.MainTable->State() != db::dsBrowse)
+                d.MainTable->Cancel();
+            d.Close();
+        });
+        browse->B_Altera->Click();
+        // Back in the event loop: the clerk's action ended.
+        QCoreApplication::sendPostedEvents();
+        return visto;
+    };
+    auto doBanco = [this](const QString &sql) {
+        QStringList textos;
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(sql);
+        for (q.Open(); !q.Eof(); q.Next())
+            textos << q.Fields(0).AsString();
+        return textos;
+    };
+    const QString anexos = QStringLiteral("SELECT DESCRICAO FROM TOLVA_FIN.TITULO_PAGAR_ANEXOS WHERE SEQUENCIAL_TITULO_PAGAR = 8"
+                                          " ORDER BY ID_TITULO_PAGAR_ANEXOS");
+    const Visto antes = abrePelaConsulta();
+    EXPECT_EQ(antes.anexos, doBanco(anexos));
+    EXPECT_TRUE(antes.anexos.contains(QStringLiteral("BOLETO")));
+    outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR_ANEXOS\" SET DESCRICAO = 'BOLETO CORRIGIDO'"
+                                  " WHERE ID_TITULO_PAGAR_ANEXOS = 71"));
+    outro->Execute(QStringLiteral("INSERT INTO \"TOLVA_FIN.TITULO_PAGAR_APROVACAO\" (ID_TITULO_PAGAR_APROVACAO, SEQUENCIAL_TITULO_PAGAR,"
+                                  " TIPO, USUARIO, DATA) VALUES (91, 8, 'V', 'TOLVA', ?)"),
+                   {hoje});
+    const Visto depois = abrePelaConsulta();
+    EXPECT_EQ(depois.anexos, doBanco(anexos));
+    EXPECT_TRUE(depois.anexos.contains(QStringLiteral("BOLETO CORRIGIDO"))) << depois.anexos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(depois.aprovacoes.size(), antes.aprovacoes.size() + 1);
+    EXPECT_EQ(depois.aprovacoes.count(QStringLiteral("Visto")), antes.aprovacoes.count(QStringLiteral("Visto")) + 1);
 }

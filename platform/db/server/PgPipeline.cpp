@@ -314,8 +314,9 @@ void PgConnection::SendAhead(const Ahead &statements)
     if (!kept)
         return;
     std::vector<Planned> planned = PlanAhead(statements, false, true);
-    // Those whose answers already wait (sent with the commit) go no more.
-    std::erase_if(planned, [this](const Planned &one) { return !one.first && m_answers.ahead.count(one.key) > 0; });
+    // Those whose answers already wait (sent with the commit, or by an
+    // earlier batch of the action) go no more.
+    m_answers.LeaveWaiting(planned);
     SendPlanned(planned, action, false);
 }
 
@@ -433,7 +434,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     // A commit whose answer did not come failed, as a lost one does.
     if (committing && !committed && failure.isEmpty())
         failure = ErrorOf(nullptr);
-    std::map<QByteArray, AheadAnswer> answers;
+    std::multimap<QByteArray, AheadAnswer> answers;
     struct FirstAnswer {
         const Planned *one;
         std::shared_ptr<PGresult> description;
@@ -473,7 +474,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
             else if (PQresultStatus(parse.r) == PGRES_COMMAND_OK)
                 m_prepared.GiveUp(one.first->name);
         } else if (s != PGRES_PIPELINE_ABORTED) {
-            answers.insert_or_assign(one.key, std::move(a));
+            answers.emplace(one.key, std::move(a));
         }
         sent = guarded ? answer(r) : synced();
     }
@@ -488,7 +489,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (FirstAnswer &f : firsts)
         if (!f.one->parses && kept.contains(f.one->first.get()) && f.answer.error.isEmpty()
             && SameValuesAs(*f.one->first, f.one->raw, f.one->values))
-            answers.insert_or_assign(aheadKey(*f.one->first, f.one->values), std::move(f.answer));
+            answers.emplace(aheadKey(*f.one->first, f.one->values), std::move(f.answer));
     if (committing && !failure.isEmpty()) {
         m_answers.ahead.clear();
         throw EDatabaseError(failure);
@@ -512,7 +513,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         return;
     }
     for (auto &[key, answer] : answers)
-        m_answers.ahead.insert_or_assign(key, std::move(answer));
+        m_answers.ahead.emplace(key, std::move(answer));
     m_answers.aheadAction = action;
 }
 
@@ -526,7 +527,7 @@ bool PgConnection::SameValuesAs(const Prepared &p, const QVariantList &raw, cons
 }
 
 bool PgConnection::KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGresult> &description, AheadAnswer answer,
-                                   std::map<QByteArray, AheadAnswer> &answers)
+                                   std::multimap<QByteArray, AheadAnswer> &answers)
 {
     Prepared &p = *one.first;
     const std::vector<Oid> declared = p.paramTypes;
@@ -554,7 +555,7 @@ bool PgConnection::KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGr
     m_prepared.Keep(QString::fromUtf8(p.sql), one.first);
     StatementCache::LearnTypes(p.sql, p.paramTypes);
     if (answer.error.isEmpty() && SameValuesAs(p, one.raw, one.values))
-        answers.insert_or_assign(aheadKey(p, one.values), std::move(answer));
+        answers.emplace(aheadKey(p, one.values), std::move(answer));
     return true;
 }
 
@@ -564,9 +565,20 @@ bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Resu
                           Alive(), rows);
 }
 
+void PgConnection::AheadAnswers::LeaveWaiting(std::vector<Planned> &planned) const
+{
+    std::map<QByteArray, int> waiting;
+    for (const auto &[key, answer] : ahead)
+        ++waiting[key];
+    std::erase_if(planned, [&waiting](const Planned &one) {
+        auto it = waiting.find(one.key);
+        return it != waiting.end() && it->second-- > 0;
+    });
+}
+
 bool PgConnection::AheadAnswers::Take(const QByteArray &key, bool alive, Result &rows)
 {
-    auto take = [&key, &rows](std::map<QByteArray, Answer> &answers) {
+    auto take = [&key, &rows](auto &answers) {
         auto it = answers.find(key);
         if (it == answers.end())
             return false;

@@ -69,6 +69,7 @@ public:
     QList<QVariantList> SelectRows(const QString &sqliteSql, const QVariantList &binds) override;
     using Connection::Prepare;
     std::unique_ptr<Statement> Prepare(const SqlStatement &statement, bool persistent) override;
+    std::unique_ptr<Statement> PrepareAhead(const SqlStatement &statement) override;
     BindValues TypedBinds(BindValues value, BindTypes typeOf) const override;
     qint64 NextSequenceValue(const QString &sequence) override;
     Connection &Sequences() override;
@@ -117,6 +118,7 @@ public:
     // writes nothing). TakeAhead gives the rows of one, raises the failure
     // that one met, or gives false (not sent ahead, or no longer valid).
     void SendAhead(const Ahead &statements) override;
+    bool TakesReadsAhead() const override { return true; }
     // Reads that follow the caller's commit: planned now, sent with the
     // COMMIT in its round trip, answered as those sent ahead are.
     void SendAfterCommit(const Ahead &statements) override;
@@ -454,8 +456,10 @@ protected:
             QString error;
         };
         // Sent ahead (SendAhead) or with the COMMIT: stale once anything
-        // that may write goes, or the action that asked ends.
-        std::map<QByteArray, Answer> ahead;   // by statement and values as sent
+        // that may write goes, or the action that asked ends. A read the
+        // screen makes twice in the action travels twice, each answer
+        // taken once, in the order sent: each stands for one run.
+        std::multimap<QByteArray, Answer> ahead;   // by statement and values as sent
         quint64 aheadAction = 0;
         std::vector<Planned> afterCommit;     // to go with the caller's COMMIT, within its action
         quint64 afterCommitAction = 0;
@@ -479,12 +483,15 @@ protected:
         // The answer for `key`, taken: its rows, its failure raised; false
         // when none is waiting or those waiting are stale.
         bool Take(const QByteArray &key, bool alive, Result &rows);
+        // Of `planned`, those no answer waits for: one waiting answers one
+        // of the same statement and values.
+        void LeaveWaiting(std::vector<Planned> &planned) const;
     } m_answers;
     using AheadAnswer = AheadAnswers::Answer;
     // A read prepared in its batch: kept with its answer when right.
     bool SameValuesAs(const Prepared &p, const QVariantList &raw, const Values &sent);
     bool KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGresult> &description, AheadAnswer answer,
-                         std::map<QByteArray, AheadAnswer> &answers);
+                         std::multimap<QByteArray, AheadAnswer> &answers);
 
     // --- Prepared statements (PgStatementCache.cpp) ---
     StatementCache m_prepared;

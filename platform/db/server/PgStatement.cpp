@@ -49,8 +49,7 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
         // Its answer missing (it never travelled, the session was lost),
         // the write it was to guard is refused, and it goes no more.
         const std::shared_ptr<const Prepared> ahead = m_c.PrepareOnServer(m_sql);
-        if (!m_described)
-            Described(*ahead);
+        Described(*ahead);
         if (!m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
             m_c.ForgetBeforeNext();
             throw EDatabaseError(QStringLiteral("O registro não pôde ser conferido antes de ser gravado. "
@@ -66,8 +65,7 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
             ahead && m_c.TakeAhead(*ahead, valuesOf(*ahead), m_result)) {
             // Its rows came whole with others sent ahead: read as a
             // cursor that has reached its end.
-            if (!m_described)
-                Described(*ahead);
+            Described(*ahead);
             m_cur.atEnd = true;
             m_cur.row = 0;
             return;

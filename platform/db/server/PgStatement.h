@@ -26,6 +26,13 @@ public:
         if (p)
             Described(*p);
     }
+    // A dataset's query about to be sent ahead: described by the session
+    // it travels on as it goes, or by the one that reads it should it be
+    // opened after all (its answer gone stale, never sent).
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames)
+        : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_throughCursor(true), m_localValue{SessionValue::None, false, {}}
+    {
+    }
     const QString &Sql() const { return m_sql; }
     ~PgStatement() override { Reset(); }
 
@@ -109,7 +116,7 @@ public:
     // Execute takes that answer or fails.
     void MustReadBefore() { m_readBefore = true; }
     // One that may go ahead of a write: rows, its locks taken as it runs.
-    bool MayGoBefore() const { return (m_described ? m_shape.count > 0 : m_throughCursor) && m_localValue.kind == SessionValue::None; }
+    bool MayGoBefore() const { return (!m_described || m_shape.count > 0) && m_localValue.kind == SessionValue::None; }
     int ColumnCount() const override { return Columns().count; }
     QString ColumnName(int column) const override { return Columns().names.value(column); }
     QByteArray ColumnDeclaration(int column) const override { return Columns().declarations.value(column); }
@@ -325,11 +332,14 @@ private:
             m_c.Drain();
         }
     }
+    // The shape of its rows, once: the statement as prepared, wherever.
     void Described(const Prepared &p)
     {
+        if (std::exchange(m_described, true))
+            return;
         m_shape.origins = p.origins;
         Describe(p.description.get());
-        m_described = true;
+        m_throughCursor = m_throughCursor && m_shape.count > 0;
     }
     // The first open of a dataset's statement not yet prepared: see
     // PgConnection::OpenFirstUse. False when it opens as any other.
@@ -378,10 +388,10 @@ private:
     QStringList m_bindNames;
     Result m_result;
     bool m_first = false;   // m_result holds a row Next has not given yet
-    const bool m_throughCursor;
+    bool m_throughCursor;
+    bool m_described = false;
     bool m_readBefore = false;
     bool m_whole = false;   // its rows came whole, read before another statement
-    bool m_described = false;   // m_shape holds its columns
     int m_affected = 0;
     // Its columns, as the server described them.
     struct Shape {

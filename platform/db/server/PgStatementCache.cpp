@@ -368,7 +368,7 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
         // read again the next time: origins left unknown would turn off,
         // for good, the check against another clerk's save.
         struct Restore {
-            std::map<QByteArray, AheadAnswer> &ahead, kept;
+            std::multimap<QByteArray, AheadAnswer> &ahead, kept;
             ~Restore() { ahead = std::move(kept); }
         } restore{m_answers.ahead, std::move(ahead)};
         const bool whole = !catalogue.whole;
