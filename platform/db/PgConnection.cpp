@@ -172,15 +172,20 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // locks its rows takes them all as it runs (a held cursor could not).
     // Its description comes from the session that is to read it.
     const bool dataset = persistent && statement.kind == StatementKind::Query;
+    const SessionValue local = sessionValueOf(statement.kind);
     // One this session prepared to send ahead, whose answer may be waiting
     // here, is described already: the reading session need not learn it
     // unless it comes to read it.
-    std::shared_ptr<const Prepared> p = dataset ? SentAhead(statement.sql) : nullptr;
-    if (!p)
-        p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
-    const SessionValue local = sessionValueOf(statement.kind);
+    if (std::shared_ptr<const Prepared> ahead = dataset ? SentAhead(statement.sql) : nullptr)
+        return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, ahead.get(),
+                                             PQnfields(ahead->description.get()) > 0, local);
+    // One not prepared yet where it is to be read is prepared as its first
+    // open declares its cursor, in that round trip.
+    if (dataset && local == SessionValue::None && !CursorSession(statement.sql.toUtf8()).m_prepared.Find(statement.sql))
+        return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, nullptr, true, local);
+    const std::shared_ptr<const Prepared> p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
     const bool throughCursor = dataset && PQnfields(p->description.get()) > 0;
-    return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, *p, throughCursor, local);
+    return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, p.get(), throughCursor, local);
 }
 
 std::unique_ptr<Statement> PgConnection::PrepareAhead(const SqlStatement &statement)

@@ -1752,3 +1752,196 @@ TEST_F(ServerAhead, ALostConnectionAfterReadsWentAheadStillFailsTheTransaction)
     c->Rollback();
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.pai WHERE id = 6")).toLongLong(), 0);
 }
+
+namespace {
+
+// A dataset's first open in a session prepares its statement in the round
+// trip that declares its cursor, its values written for the types they
+// seem to have; the server's own types then tell whether that opening is
+// the statement's. Whatever the guess, the rows are those the statement
+// gives once prepared, and a failure is the statement's own, on the
+// reading session as inside the caller's transaction.
+class ServerFirstUse : public ServerWalk {
+protected:
+    void SetUp() override
+    {
+        ServerWalk::SetUp();
+        if (IsSkipped())
+            return;
+        c->ExecuteNative(QStringLiteral("UPDATE tst.pai SET dia = '2024-03-15', valor = %1 WHERE id = 1").arg(kDays));
+    }
+    // The first column of the first row a dataset's statement gives, or
+    // the failure.
+    QString FirstValue(const QString &sql, const QVariant &value)
+    {
+        QString first;
+        const QString error = errorOf([&] {
+            auto st = c->Prepare(sql, {QStringLiteral("V")}, true);
+            st->Execute([&](const QString &) { return value; });
+            std::vector<db::RawValue> row(size_t(st->ColumnCount()));
+            first = st->Next(row.data()) ? row[0].ToVariant().toString() : QStringLiteral("<none>");
+            st->Reset();
+        });
+        return error.isEmpty() ? first : error;
+    }
+    static constexpr int kDays = 45366;   // 2024-03-15 as the fields hold it
+    const QDateTime day{QDate(2024, 3, 15), QTime(0, 0)};
+};
+
+struct Guess {
+    const char *what, *sql;
+    QVariant value;
+    const char *expected;   // the first value; a failure by its code
+};
+
+const Guess kGuesses[] = {
+    {"a date where the server has a timestamp", "SELECT nome FROM tst.pai WHERE dia = $1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "um"},
+    {"a date where the server has a number", "SELECT nome FROM tst.pai WHERE valor = $1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "um"},
+    {"a date where the server has a text", "SELECT $1 || '' FROM tst.pai WHERE id = 1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)),
+     "15/03/2024 00:00:00"},
+    {"days where the server has a timestamp", "SELECT nome FROM tst.pai WHERE dia = $1", 45366.0, "um"},
+    {"a fraction where the server has an integer", "SELECT nome FROM tst.pai WHERE id = coalesce($1, 0) + 0.5", 0.5, "um"},
+    {"a whole number where the server has an integer", "SELECT coalesce($1, 0) / 2 FROM tst.pai WHERE id = 1", 1, "0.5"},
+    {"a text where the server has a number", "SELECT nome FROM tst.pai WHERE id = $1", QStringLiteral("2"), "dois"},
+    {"a value the server refuses at bind", "SELECT nome FROM tst.pai WHERE id = $1", QStringLiteral("abc"), "ORA-01722"},
+    {"a statement the server refuses at prepare", "SELECT nome FROM tst.nada WHERE id = $1", 1, "ORA-00942"},
+};
+
+bool Gives(const QString &value, const char *expected)
+{
+    return QString::fromLatin1(expected).startsWith(QLatin1String("ORA-")) ? value.startsWith(QLatin1String(expected))
+                                                                            : value == QLatin1String(expected);
+}
+
+} // namespace
+
+TEST_F(ServerFirstUse, AGuessRightOrWrongGivesTheStatementsOwnRowsOrFailureOnTheReadingSession)
+{
+    int n = 0;
+    for (const Guess &g : kGuesses) {
+        SCOPED_TRACE(g.what);
+        // A text of its own: no session of this program prepared it yet.
+        const QString sql = QStringLiteral("%1 AND %2 = %2").arg(QLatin1String(g.sql)).arg(++n);
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        // The session's state changed since goes to the reading session,
+        // whatever became of what it began.
+        c->SetState(QStringLiteral("TST_MARCA"), n);
+        EXPECT_EQ(FirstValue(QStringLiteral("SELECT current_setting('tolva.tst_marca') FROM tst.pai WHERE id = $1"), 1),
+                  QString::number(n));
+        // Once prepared, the same.
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+    }
+}
+
+TEST_F(ServerFirstUse, AGuessRightOrWrongInsideTheCallersTransactionLeavesItWhole)
+{
+    int n = 0;
+    for (const Guess &g : kGuesses) {
+        SCOPED_TRACE(g.what);
+        const QString sql = QStringLiteral("%1 AND -%2 = -%2").arg(QLatin1String(g.sql)).arg(++n);
+        const int child = 100 + n;
+        c->Begin();
+        Native mine{*c};
+        mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 1)"), {child});
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
+        // The transaction goes on with what it wrote, and commits it.
+        EXPECT_TRUE(c->InTransaction());
+        EXPECT_EQ(mine.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {child}).toLongLong(), 1);
+        EXPECT_NO_THROW(c->Commit());
+        EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {child}).toLongLong(), 1);
+        EXPECT_EQ(State(), QStringLiteral("idle"));
+    }
+}
+
+TEST_F(ServerFirstUse, ASessionLostBeforeOrDuringAFirstOpenFailsOnlyWhatItHeld)
+{
+    // Lost in the middle of the first open, as the statement runs: it fails
+    // as lost, and the next open is read by a new session.
+    const QString ending = QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid()) FROM tst.pai WHERE id = $1");
+    EXPECT_TRUE(FirstValue(ending, 1).startsWith(QLatin1String("ORA-03113")));
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1 AND 0 = 0"), 1), QStringLiteral("um"));
+    c->Begin();
+    Native{*c}.Run(QStringLiteral("INSERT INTO tst.filho VALUES (201, 1)"));
+    EXPECT_TRUE(FirstValue(ending + QStringLiteral(" AND 0 = 0"), 1).startsWith(QLatin1String("ORA-03113")));
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 201")).toLongLong(), 0);
+    // The reading session, lost while idle, is made again for the open.
+    ASSERT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1"), 1), QStringLiteral("um"));
+    const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                                    "AND datname = current_database()"))
+                                  .toLongLong();
+    ASSERT_GT(reading, 0);
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {reading});
+    const QString first = QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 1 = 1");
+    const QString value = FirstValue(first, day);
+    EXPECT_TRUE(value == QLatin1String("um") || value.startsWith(QLatin1String("ORA-03113"))) << value.toStdString();
+    EXPECT_EQ(FirstValue(first, day), QStringLiteral("um"));
+    // The clerk's session, lost inside the caller's transaction: the
+    // transaction fails whole, and nothing of it was written.
+    Native mine{*c};
+    pid = mine.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    c->Begin();
+    mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES (200, 1)"));
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {pid});
+    EXPECT_TRUE(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day).startsWith(QLatin1String("ORA-03113")));
+    EXPECT_NO_THROW(c->Rollback());
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 200")).toLongLong(), 0);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day), QStringLiteral("um"));
+}
+
+// Reads sent ahead are prepared together; one the server refuses there
+// fails at its own open, and the others, and the caller's transaction
+// around them, go on as if it had never been sent.
+TEST_F(ServerAhead, AReadRefusedAtItsPreparationAmongThoseSentAheadFailsAtItsOwnOpenAlone)
+{
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside one");
+        const QString mark = inTransaction ? QStringLiteral("1") : QStringLiteral("2");
+        if (inTransaction) {
+            c->Begin();
+            Native{*c}.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (5, 'cinco')"));
+        }
+        // Texts of their own, prepared by nothing before.
+        auto before = Query(byId + QStringLiteral(" AND %1 = %1").arg(mark), 5);
+        auto refused = Query(QStringLiteral("SELECT NOME FROM TST.NADA WHERE ID = :ID AND %1 = %1").arg(mark), 1);
+        auto after = Query(count + QStringLiteral(" WHERE %1 = %1").arg(mark));
+        for (db::TQuery *q : {before.get(), refused.get(), after.get()})
+            q->Prepare();
+        db::TQuery::OpenAhead({before.get(), refused.get(), after.get()});
+        EXPECT_EQ(First(*before), inTransaction ? QStringLiteral("cinco") : QStringLiteral("<none>"));
+        const QString error = errorOf([&] { refused->Open(); });
+        EXPECT_TRUE(error.startsWith(QLatin1String("ORA-00942"))) << error.toStdString();
+        refused->Close();
+        EXPECT_EQ(First(*after), QStringLiteral("1"));
+        if (inTransaction) {
+            EXPECT_TRUE(c->InTransaction());
+            EXPECT_NO_THROW(c->Commit());
+            EXPECT_EQ(Native{*Second()}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 5")).toString(), QStringLiteral("cinco"));
+            Native{*c}.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = 5"));
+        }
+    }
+}
+
+// A read sent ahead before its statement was prepared in the session is
+// prepared in the batch: guessed wrong, or writing where it only should
+// read, it leaves nothing, and its open reads it as the statement is.
+TEST_F(ServerAhead, AReadPreparedInItsBatchLeavesNothingOfAWrongGuess)
+{
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.anotado(texto text); "
+                                    "CREATE FUNCTION tst.anota(x text) RETURNS text VOLATILE LANGUAGE sql AS "
+                                    "'INSERT INTO tst.anotado VALUES (x); SELECT x'"));
+    const QDateTime day(QDate(2024, 3, 15), QTime(0, 0));
+    auto noted = Query(QStringLiteral("SELECT TST.ANOTA(:ID) T FROM DUAL"), day);
+    auto name = Query(byId, 2);
+    for (db::TQuery *q : {noted.get(), name.get()})
+        q->Prepare();
+    db::TQuery::OpenAhead({noted.get(), name.get()});
+    EXPECT_EQ(First(*name), QStringLiteral("dois"));
+    const QString value = First(*noted);
+    EXPECT_EQ(Native{*c}.Rows(QStringLiteral("SELECT texto FROM tst.anotado")), (QList<QVariantList>{{value}}));
+    EXPECT_TRUE(value.startsWith(QLatin1String("15/03/2024"))) << value.toStdString();
+}

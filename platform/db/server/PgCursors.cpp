@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 namespace db::pg {
 
@@ -149,7 +150,7 @@ PGresult *PgConnection::FetchedAhead()
 }
 
 PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
-                                       const QVariantList &values)
+                                       const QVariantList &values, FirstUse *firstUse)
 {
     FinishReading();
     Ready();
@@ -165,7 +166,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         SyncSession();
     m_read.failureState.clear();
     m_read.openingRefused = false;
-    const Values v = p ? valuesOf(p->paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
+    const Values v = p ? valuesOf(firstUse ? firstUse->encodedAs : p->paramTypes, values,
+                                  SessionStateOf(QLatin1String(kNlsNumericCharacters)))
+                       : Values{};
+    if (firstUse)
+        firstUse->sent = v;
     if (g_statementHook && p)
         g_statementHook(p->sql, hookValues(v));
     // Beside the reading session's other cursors, a declaration runs under
@@ -203,16 +208,29 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
         sent << opener;
     sent << commands;
     const int last = int(sent.size()) - 1;
-    if (inside)
+    // A first use's savepoint stays until its guess is found right.
+    if (inside && !firstUse)
         sent << kStatementRelease;
+    const int parses = firstUse ? 2 * int(firstUse->parses.size()) : 0;
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1 || !ending.isEmpty();
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse;
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
+    // A first use is prepared and described ahead of the transaction its
+    // cursor begins, in the same sync: refused, nothing after it runs. The
+    // routines made go first, on their own.
+    const int parsedAt = makingEnd;
     for (int i = 0; i < sent.size(); ++i) {
+        if (i == parsedAt && firstUse)
+            for (const ToParse &one : firstUse->parses)
+                if (!PQsendPrepare(m_conn, one.name.constData(), one.sql.constData(), int(one.types.size()), one.types.data())
+                    || !PQsendDescribePrepared(m_conn, one.name.constData())) {
+                    PQexitPipelineMode(m_conn);
+                    Fail(nullptr);
+                }
         const bool bound = i == first && p;
         if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
                                bound ? p->paramTypes.data() : nullptr, bound ? v.pointers.data() : nullptr,
@@ -228,8 +246,20 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
     QString error;
+    bool refused = false;   // at a first use's preparation, before anything began
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
+        if (command >= parsedAt && command < parsedAt + parses) {
+            firstUse->answers[size_t(command - parsedAt)].reset(r, PQclear);
+            if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
+                m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                error = ErrorOf(r, p->sql);
+                refused = true;
+            }
+            return;
+        }
+        if (command >= parsedAt)
+            command -= parses;
         if (error.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE)) {
             m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             error = ErrorOf(r, p ? p->sql : QByteArray());
@@ -264,13 +294,160 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (!error.isEmpty()) {
         if (inside)
             FailStatement(error);
-        if ((reading || keep) && Alive())
+        if (refused && reading) {
+            m_read.open = false;
+            m_read.cursor.clear();
+        } else if (firstUse && reading && Alive()) {
+            firstUse->aborted = true;   // its first use tells whether that was the statement's failure
+        } else if ((reading || keep) && Alive()) {
             AbortRead();
+        }
         throw EDatabaseError(error);
     }
     if (reading)
         PostReadEnd();
     return rows.Release();
+}
+
+namespace {
+
+std::vector<Oid> paramTypesOf(const PGresult *description)
+{
+    std::vector<Oid> types;
+    for (int i = 0; i < PQnparams(description); ++i)
+        types.push_back(PQparamtype(description, i));
+    return types;
+}
+
+} // namespace
+
+bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
+{
+    // A session lost is made again first: the cursor about to be declared
+    // is not among those it lost.
+    Ready();
+    const QString text = QString::fromUtf8(sql);
+    if (m_prepared.Find(text))
+        return false;
+    if (Reading())
+        return !(m_read.open && HasLiveCursor());
+    return m_transaction.begun && TransactionOpen();
+}
+
+void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetch, const QString &sql, const QVariantList &values,
+                                FirstOpen &open)
+{
+    Ready();
+    const QByteArray utf8 = sql.toUtf8();
+    // Unknown, the cursor's parameters are typed as the server types them,
+    // and the values written as their kind would be for a type of theirs.
+    Prepared guess;
+    guess.sql = utf8;
+    guess.paramTypes = StatementCache::KnownTypes(utf8);
+    FirstUse first;
+    first.encodedAs = guess.paramTypes;
+    if (guess.paramTypes.size() != size_t(values.size())) {
+        guess.paramTypes.assign(size_t(values.size()), 0);
+        first.encodedAs = guessedTypes(values);
+    }
+    try {
+        valuesOf(first.encodedAs, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    } catch (const EDatabaseError &) {
+        return;   // the statement's own types tell
+    }
+    first.parses.push_back({m_prepared.NewName(), utf8, {}});
+    // As guessed: the types the cursor is declared with, whose description
+    // tells what the server made of them.
+    const bool typed = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t != 0; });
+    if (typed)
+        first.parses.push_back({m_prepared.NewName(), utf8, guess.paramTypes});
+    first.answers.resize(2 * first.parses.size());
+    std::exception_ptr failure;
+    const int notices = m_stateNotices;
+    try {
+        open.rows.Reset(CursorCommands(cursor, {fetch}, &guess, values, &first));
+    } catch (const EDatabaseError &) {
+        failure = std::current_exception();
+    }
+    auto ok = [&](size_t answer) { return first.answers[answer] && PQresultStatus(first.answers[answer].get()) == PGRES_COMMAND_OK; };
+    const bool described = ok(0) && ok(1);
+    if (!described) {
+        // Refused as the server types it, or lost: what any first use meets.
+        for (size_t i = 0; i < first.parses.size(); ++i)
+            if (ok(2 * i))
+                m_prepared.GiveUp(first.parses[i].name);
+        if (failure)
+            std::rethrow_exception(failure);
+        Fail(nullptr);
+    }
+    // Lost on the way: nothing of it is the next session's.
+    if (!Alive()) {
+        if (failure)
+            std::rethrow_exception(failure);
+        Fail(nullptr);
+    }
+    const std::vector<Oid> own = paramTypesOf(first.answers[1].get());
+    const std::vector<Oid> numbers = asNumbers(own);
+    const bool typedDescribed = typed && ok(2) && ok(3);
+    const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get()) : typed ? std::vector<Oid>() : own;
+    bool right = own.size() == size_t(values.size()) && declared == numbers;
+    if (right) {
+        try {
+            right = sameValues(valuesOf(numbers, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))), first.sent);
+        } catch (const EDatabaseError &) {
+            right = false;
+        }
+    }
+    auto p = std::make_shared<Prepared>();
+    p->sql = utf8;
+    // The statement kept is the one its own types make: the server's, or
+    // with whole numbers as numbers, which the guessed one is when the
+    // server described it so.
+    const bool asGuessed = numbers != own && typedDescribed && paramTypesOf(first.answers[3].get()) == numbers;
+    const size_t keptAt = asGuessed ? 1 : 0;
+    p->name = first.parses[keptAt].name;
+    p->description = first.answers[2 * keptAt + 1];
+    p->paramTypes = asGuessed ? numbers : own;
+    for (size_t i = 0; i < first.parses.size(); ++i)
+        if (i != keptAt && ok(2 * i))
+            m_prepared.GiveUp(first.parses[i].name);
+    if (!right) {
+        // Not what the statement's types would have opened: undone. The
+        // read transaction, which left nothing, ends with the next command
+        // even when the guess failed in it; the settings the session holds
+        // are then as they were before it, unless a routine changed them.
+        if (Alive() && Reading() && first.aborted && m_stateNotices != notices) {
+            AbortRead();
+        } else if (Alive() && Reading() && (!failure || first.aborted)) {
+            CloseCursor(cursor);
+        } else if (!failure && Alive()) {
+            if (const QString undo = UndoStatement(); !undo.isEmpty())
+                throw EDatabaseError(undo);
+        }
+        open.rows.Reset(nullptr);
+    } else if (failure) {
+        // The statement's own failure, met as any open meets it.
+        if (first.aborted)
+            AbortRead();
+    } else if (!Reading()) {
+        m_transaction.deferred << kStatementRelease;
+    }
+    try {
+        if (!asGuessed && numbers != own) {
+            std::vector<Prepared *> retyped{p.get()};
+            AsNumbers(retyped);
+        }
+        p->origins = OriginsOf(p->description.get());
+    } catch (const EDatabaseError &) {
+        m_prepared.GiveUp(p->name);
+        throw;
+    }
+    m_prepared.Keep(sql, p);
+    StatementCache::LearnTypes(utf8, p->paramTypes);
+    open.prepared = p;
+    if (right && failure)
+        std::rethrow_exception(failure);
+    open.taken = right;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/server/PgStatement.h"
 
+#include <QSet>
+
 namespace db::pg {
 
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
@@ -231,12 +233,61 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 } // namespace
 
-std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite)
+std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite, bool firstInBatch)
 {
     std::vector<Planned> planned;
+    if (firstInBatch && !(m_transaction.begun && TransactionOpen())) {
+        Ready();
+        QHash<QString, std::shared_ptr<Prepared>> made;
+        for (const auto &[statement, value] : statements) {
+            auto *s = dynamic_cast<PgStatement *>(statement);
+            if (!s || !s->MayGoAhead() || m_prepared.Find(s->Sql()))
+                continue;
+            try {
+                Planned one;
+                one.raw = s->BindValues(value);
+                std::shared_ptr<Prepared> &first = made[s->Sql()];
+                one.parses = !first;
+                if (!first) {
+                    first = std::make_shared<Prepared>();
+                    first->name = m_prepared.NewName();
+                    first->sql = s->Sql().toUtf8();
+                    first->paramTypes = StatementCache::KnownTypes(first->sql);
+                }
+                one.first = first;
+                std::vector<Oid> encodedAs = one.first->paramTypes;
+                if (encodedAs.size() != size_t(one.raw.size()) || std::count(encodedAs.begin(), encodedAs.end(), Oid(0))) {
+                    if (one.parses && encodedAs.size() != size_t(one.raw.size()))
+                        one.first->paramTypes.assign(size_t(one.raw.size()), 0);
+                    encodedAs = guessedTypes(one.raw);
+                }
+                one.values = valuesOf(encodedAs, one.raw, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+                one.p = one.first;
+                planned.push_back(std::move(one));
+            } catch (const rtl::Exception &) {
+            }
+        }
+    }
+    // Those not prepared yet are prepared together first, in one round
+    // trip; one the server refuses fails at its own Execute.
+    QStringList unprepared;
+    for (const auto &one : statements)
+        if (auto *s = dynamic_cast<PgStatement *>(one.first);
+            s && (beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) && !m_prepared.Find(s->Sql()) && !unprepared.contains(s->Sql())
+            && std::none_of(planned.begin(), planned.end(), [s](const Planned &one) { return one.first->sql == s->Sql().toUtf8(); }))
+            unprepared << s->Sql();
+    QStringList refused;
+    if (unprepared.size() > 1) {
+        try {
+            QString failure;
+            PrepareTogether(unprepared, failure, &refused);
+        } catch (const rtl::Exception &) {
+        }
+    }
     for (const auto &[statement, value] : statements) {
         auto *s = dynamic_cast<PgStatement *>(statement);
-        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()))
+        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || refused.contains(s->Sql())
+            || std::any_of(planned.begin(), planned.end(), [s](const Planned &one) { return one.first && one.first->sql == s->Sql().toUtf8(); }))
             continue;
         // One whose values cannot travel fails at its own Execute.
         try {
@@ -262,7 +313,7 @@ void PgConnection::SendAhead(const Ahead &statements)
         m_answers.ahead.clear();
     if (!kept)
         return;
-    std::vector<Planned> planned = PlanAhead(statements);
+    std::vector<Planned> planned = PlanAhead(statements, false, true);
     // Those whose answers already wait (sent with the commit, or by an
     // earlier batch of the action) go no more.
     m_answers.LeaveWaiting(planned);
@@ -338,9 +389,18 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         sent = sent && command(c.constData());
     for (const Planned &one : planned) {
         const Values &v = one.values;
+        const Prepared *first = one.first.get();
         sent = sent && (!guarded || command(kStatementSavepoint))
+               && (!first || !one.parses
+                   || (PQsendPrepare(m_conn, first->name.constData(), first->sql.constData(), int(first->paramTypes.size()),
+                                     first->paramTypes.data())
+                       && PQsendDescribePrepared(m_conn, first->name.constData())))
+               && (!first || command("BEGIN TRANSACTION READ ONLY"))
                && PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                       v.lengths.data(), v.formats.data(), 0)
+               // Its end in a sync of its own: it ends the read-only
+               // transaction whatever became of what ran in it.
+               && (!first || (PQpipelineSync(m_conn) && command("COMMIT")))
                && (guarded ? command(kStatementRelease) : PQpipelineSync(m_conn) != 0);
     }
     sent = sent && (!(guarded || planned.empty()) || PQpipelineSync(m_conn));
@@ -375,6 +435,12 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (committing && !committed && failure.isEmpty())
         failure = ErrorOf(nullptr);
     std::multimap<QByteArray, AheadAnswer> answers;
+    struct FirstAnswer {
+        const Planned *one;
+        std::shared_ptr<PGresult> description;
+        AheadAnswer answer;
+    };
+    std::vector<FirstAnswer> firsts;
     for (const Planned &one : planned) {
         if (!sent)
             break;
@@ -384,6 +450,11 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
                 break;
             continue;
         }
+        Result parse, description, begin;
+        if (one.parses && !((sent = answer(parse)) && (sent = answer(description))))
+            break;
+        if (one.first && !(sent = answer(begin)))
+            break;
         if (!(sent = answer(r)))
             break;
         const ExecStatusType s = PQresultStatus(r.r);
@@ -394,13 +465,31 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
             a.error = ErrorOf(r.r, one.p->sql);
             failed = true;
         }
-        if (s != PGRES_PIPELINE_ABORTED)
+        if (one.first) {
+            Result commit;
+            if (!(sent = synced() && answer(commit)))
+                break;
+            if (!one.parses || PQresultStatus(description.r) == PGRES_COMMAND_OK)
+                firsts.push_back({&one, one.parses ? std::shared_ptr<PGresult>(description.Release(), PQclear) : nullptr, std::move(a)});
+            else if (PQresultStatus(parse.r) == PGRES_COMMAND_OK)
+                m_prepared.GiveUp(one.first->name);
+        } else if (s != PGRES_PIPELINE_ABORTED) {
             answers.emplace(one.key, std::move(a));
+        }
         sent = guarded ? answer(r) : synced();
     }
     if (sent && (guarded || planned.empty()))
         sent = synced();
     PQexitPipelineMode(m_conn);
+    // The others of the same text are taken as the first of them was.
+    QSet<const Prepared *> kept;
+    for (FirstAnswer &f : firsts)
+        if (f.one->parses && KeepFirstAnswer(*f.one, f.description, std::move(f.answer), answers))
+            kept.insert(f.one->first.get());
+    for (FirstAnswer &f : firsts)
+        if (!f.one->parses && kept.contains(f.one->first.get()) && f.answer.error.isEmpty()
+            && SameValuesAs(*f.one->first, f.one->raw, f.one->values))
+            answers.emplace(aheadKey(*f.one->first, f.one->values), std::move(f.answer));
     if (committing && !failure.isEmpty()) {
         m_answers.ahead.clear();
         throw EDatabaseError(failure);
@@ -426,6 +515,48 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (auto &[key, answer] : answers)
         m_answers.ahead.emplace(key, std::move(answer));
     m_answers.aheadAction = action;
+}
+
+bool PgConnection::SameValuesAs(const Prepared &p, const QVariantList &raw, const Values &sent)
+{
+    try {
+        return sameValues(valuesOf(p.paramTypes, raw, SessionStateOf(QLatin1String(kNlsNumericCharacters))), sent);
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+bool PgConnection::KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGresult> &description, AheadAnswer answer,
+                                   std::multimap<QByteArray, AheadAnswer> &answers)
+{
+    Prepared &p = *one.first;
+    const std::vector<Oid> declared = p.paramTypes;
+    p.paramTypes.clear();
+    for (int i = 0; i < PQnparams(description.get()); ++i)
+        p.paramTypes.push_back(PQparamtype(description.get(), i));
+    p.description = description;
+    // Typed as the server types it, and its values as they would have
+    // travelled: its own answer. One the server typed as integers is given
+    // up, and prepared again as numbers at its own Execute. A failure of
+    // the read-only transaction (a statement that writes) is no answer.
+    bool right = p.paramTypes == asNumbers(p.paramTypes) && p.paramTypes.size() == size_t(one.raw.size())
+                 && std::equal(declared.begin(), declared.end(), p.paramTypes.begin(),
+                               [](Oid guess, Oid own) { return guess == 0 || guess == own; });
+    if (!right) {
+        m_prepared.GiveUp(p.name);
+        return false;
+    }
+    try {
+        p.origins = OriginsOf(p.description.get());
+    } catch (const EDatabaseError &) {
+        m_prepared.GiveUp(p.name);
+        return false;
+    }
+    m_prepared.Keep(QString::fromUtf8(p.sql), one.first);
+    StatementCache::LearnTypes(p.sql, p.paramTypes);
+    if (answer.error.isEmpty() && SameValuesAs(p, one.raw, one.values))
+        answers.emplace(aheadKey(p, one.values), std::move(answer));
+    return true;
 }
 
 bool PgConnection::TakeAhead(const Prepared &p, const QVariantList &values, Result &rows)

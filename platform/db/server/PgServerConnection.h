@@ -156,8 +156,29 @@ public:
     // savepoint, so that a failure undoes only them. Given `p`, the cursor
     // is opened first over it with `values`; the result of the last
     // command is returned (rows of a FETCH).
+    // A statement's first use: prepared and described in the pipeline of
+    // its cursor's opening, which `p` opens with guessed types.
+    struct FirstUse;
     PGresult *CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p = nullptr,
-                             const QVariantList &values = {});
+                             const QVariantList &values = {}, FirstUse *firstUse = nullptr);
+    // A dataset's statement that `session` has not prepared opens its
+    // cursor with the statement's preparation, in one round trip, its
+    // values typed as guessed: as the last session of this program to
+    // prepare it found them, else by their own kind. Once described, the
+    // opening is taken if the guess made it the one the statement's own
+    // types would have made (an error there then the statement's);
+    // otherwise it is undone, and the statement, now prepared, opens as
+    // any other. Only where nothing it runs could last: on the reading
+    // session, or inside the caller's transaction under the statement's
+    // savepoint.
+    bool MayOpenFirstUse(const QByteArray &sql);
+    struct FirstOpen {
+        Result rows;
+        std::shared_ptr<const Prepared> prepared;   // null: not prepared, opens as any other
+        bool taken = false;
+    };
+    void OpenFirstUse(const QByteArray &cursor, const QByteArray &fetch, const QString &sql, const QVariantList &values,
+                      FirstOpen &open);
     // Batches of the read transaction's cursor asked ahead in a pipeline
     // that stays open while the reader reads the ones before them, so that
     // the server computes the next meanwhile; before another command goes,
@@ -240,6 +261,7 @@ protected:
     void SessionChanged(const SessionChange &change);
     // A server routine changed the package state: the copy here follows.
     static void Notice(void *connection, const PGresult *notice);
+    int m_stateNotices = 0;   // changes of the package state a routine told
     struct Setup {
         std::vector<QByteArray> keywords, values;   // how to reach the server again
         QHash<QString, QString> sent;               // setting (without "tolva.") -> value the server holds
@@ -409,8 +431,17 @@ protected:
         std::shared_ptr<const Prepared> p;
         Values values;
         QByteArray key;
+        // Not prepared yet: prepared in the batch, as a first open is (see
+        // OpenFirstUse), its answer taken once its description shows it
+        // the statement's own; read-only, it leaves nothing whatever it was.
+        std::shared_ptr<Prepared> first;
+        bool parses = false;   // the first of the batch with its text: prepares it for the others
+        QVariantList raw;
     };
-    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false);
+    // With `firstInBatch`, those not prepared yet outside the caller's
+    // transaction are prepared in the batch itself; the others, before it,
+    // together.
+    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false, bool firstInBatch = false);
     // The statements in one round trip, behind the commands held back (and
     // the COMMIT when `committing`, whose failure is then raised).
     void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
@@ -457,10 +488,42 @@ protected:
         void LeaveWaiting(std::vector<Planned> &planned) const;
     } m_answers;
     using AheadAnswer = AheadAnswers::Answer;
+    // A read prepared in its batch: kept with its answer when right.
+    bool SameValuesAs(const Prepared &p, const QVariantList &raw, const Values &sent);
+    bool KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGresult> &description, AheadAnswer answer,
+                         std::multimap<QByteArray, AheadAnswer> &answers);
 
     // --- Prepared statements (PgStatementCache.cpp) ---
     StatementCache m_prepared;
-    void AsNumbers(Prepared &p, const QByteArray &utf8);
+    // Statements to prepare (with the types given, or none: the server's)
+    // and describe, each in a sync of its own, all in one round trip; each
+    // one's description, or the failure the server met (empty for one
+    // skipped after another's failure inside the caller's transaction).
+    struct ToParse {
+        QByteArray name, sql;
+        std::vector<Oid> types;
+    };
+    struct Parsed {
+        std::shared_ptr<PGresult> description;
+        QString error;
+        QByteArray state;
+    };
+    std::vector<Parsed> ParseTogether(const std::vector<ToParse> &statements);
+public:
+    struct FirstUse {
+        std::vector<ToParse> parses;   // the statement as the server types it, then as guessed
+        std::vector<std::shared_ptr<PGresult>> answers;   // of each Parse and Describe
+        std::vector<Oid> encodedAs;   // the types its values are written for
+        Values sent;
+        bool aborted = false;         // failed in the read transaction, left to it to end
+    };
+protected:
+    // The statements prepared, described, typed and kept, those not kept
+    // null (the first failure in `failure`, the texts the server refused
+    // in `refused`).
+    std::vector<std::shared_ptr<const Prepared>> PrepareTogether(const QStringList &sqls, QString &failure,
+                                                                 QStringList *refused = nullptr);
+    void AsNumbers(const std::vector<Prepared *> &statements);
     // The table column each result column reads, as the SQLite side names
     // it; from the catalogue, read whole once per program, and for a table
     // (or column) made since when a statement names it.

@@ -375,11 +375,21 @@ void PgConnection::SessionChanged(const SessionChange &change)
 
 void PgConnection::SyncSession()
 {
-    if (!Alive() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+    if (!Alive())
         return;
     const SessionChange change = SessionChanges();
     if (change.sql.isEmpty())
         return;
+    if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        // A first open's failed guess left the reading session's read to
+        // end with the next command: it ends now, before values that would
+        // not go in it.
+        if (Reading() && m_read.open && !HasLiveCursor()) {
+            AbortRead();
+            SyncSession();
+        }
+        return;
+    }
     const std::vector<const char *> pointers = change.Pointers();
     const QByteArray &sql = change.sql;
     Result r;
@@ -434,6 +444,7 @@ void PgConnection::Notice(void *connection, const PGresult *notice)
     PgConnection *session = &c->Clerk();
     session->StateMap().insert(name.toUpper(), value.isEmpty() ? QVariant() : QVariant(value));
     c->m_setup.sent.insert(name, value);
+    ++c->m_stateNotices;
 }
 
 } // namespace pg

@@ -70,9 +70,9 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
             m_cur.row = 0;
             return;
         }
-        if (!m_described)
-            Described(*m_c.DescribeForCursor(m_sql));
     }
+    if (m_throughCursor && !m_described && OpenFirstUse(value))
+        return;
     if (m_throughCursor) {
         const QByteArray sql = m_sql.toUtf8();
         for (;;) {
@@ -83,6 +83,8 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
                 m_c.ForgetAhead();
             const std::shared_ptr<const Prepared> prepared = m_c.DescribeForCursor(m_sql);
             const Prepared &p = *prepared;
+            if (!m_described)
+                Described(p);
             const QVariantList values = valuesOf(p);
             // The batches another cursor asked ahead are taken first:
             // should they have failed, the read transaction goes with
@@ -121,6 +123,8 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
         }
     }
     const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
+    if (!m_described)
+        Described(*prepared);
     m_c.Send(*prepared, valuesOf(*prepared), true);
     m_c.m_reading = this;
     m_result.Reset(m_c.NextResult());
@@ -129,6 +133,48 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
         return;
     }
     Describe(m_result.r);
+}
+
+bool PgStatement::OpenFirstUse(const std::function<QVariant(const QString &)> &value)
+{
+    const QByteArray sql = m_sql.toUtf8();
+    PgConnection &on = m_c.CursorSession(sql);
+    if (!on.MayOpenFirstUse(sql))
+        return false;
+    const QVariantList values = BindValues(value);
+    on.FinishReading();
+    const QByteArray cursor = on.OpenCursor(this);
+    m_cur.batch = FirstRows > 1 ? FirstRows + 1 : kFirstBatch;
+    PgConnection::FirstOpen open;
+    try {
+        on.OpenFirstUse(cursor, Fetch(cursor, m_cur.batch), m_sql, values, open);
+    } catch (const EDatabaseError &) {
+        on.ForgetCursor(cursor);
+        m_cur.lost = false;
+        m_cur.lostWhy.clear();
+        // As any other open, one the reading session cannot run opens
+        // where it can.
+        if (&on != &m_c && on.OpeningRefused())
+            return false;
+        if (&on == &m_c || on.CursorFailureState() != "25006")
+            throw;
+        m_c.ReadHere(sql);
+        return false;
+    }
+    if (!open.taken) {
+        on.ForgetCursor(cursor);
+        m_cur.lost = false;
+        m_cur.lostWhy.clear();
+        return false;
+    }
+    Described(*open.prepared);
+    m_result.Reset(open.rows.Release());
+    m_cur.atEnd = (m_result.r ? PQntuples(m_result.r) : 0) < m_cur.batch;
+    m_cur.batches = 1;
+    m_cur.on = &on;
+    m_cur.name = cursor;
+    m_cur.row = 0;
+    return true;
 }
 
 } // namespace db::pg

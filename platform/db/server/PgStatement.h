@@ -17,11 +17,14 @@ public:
     // A statement read through a cursor gives its rows in batches, between
     // which the connection runs other statements. One that reads only a
     // session value is answered here: the server would echo it back.
-    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const Prepared &p, bool throughCursor,
+    // Without `p`, a dataset's statement not yet prepared where it is to be
+    // read: its first open prepares it as it opens its cursor.
+    PgStatement(PgConnection &c, QString sql, QStringList bindNames, const Prepared *p, bool throughCursor,
                 SessionValue local)
         : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_throughCursor(throughCursor), m_localValue{local, false, {}}
     {
-        Described(p);
+        if (p)
+            Described(*p);
     }
     // A dataset's query about to be sent ahead: described by the session
     // it travels on as it goes, or by the one that reads it should it be
@@ -30,6 +33,7 @@ public:
         : m_c(c), m_sql(std::move(sql)), m_bindNames(std::move(bindNames)), m_throughCursor(true), m_localValue{SessionValue::None, false, {}}
     {
     }
+    const QString &Sql() const { return m_sql; }
     ~PgStatement() override { Reset(); }
 
     void Execute(const std::function<QVariant(const QString &)> &value) override;
@@ -91,9 +95,19 @@ public:
     std::shared_ptr<const Prepared> Planned(const std::function<QVariant(const QString &)> &value, QVariantList &values)
     {
         std::shared_ptr<const Prepared> p = m_c.PrepareOnServer(m_sql);
+        if (!m_described)
+            Described(*p);
         for (int i = 0; i < int(p->paramTypes.size()); ++i)
             values << (value && i < m_bindNames.size() ? value(m_bindNames[i]) : QVariant());
         return p;
+    }
+    // The values of its binds, in their order.
+    QVariantList BindValues(const std::function<QVariant(const QString &)> &value) const
+    {
+        QVariantList values;
+        for (const QString &name : m_bindNames)
+            values << (value ? value(name) : QVariant());
+        return values;
     }
     // Rows that a grid reads as it needs, and not a value answered here:
     // one that may be sent ahead.
@@ -103,10 +117,10 @@ public:
     void MustReadBefore() { m_readBefore = true; }
     // One that may go ahead of a write: rows, its locks taken as it runs.
     bool MayGoBefore() const { return (!m_described || m_shape.count > 0) && m_localValue.kind == SessionValue::None; }
-    int ColumnCount() const override { return m_shape.count; }
-    QString ColumnName(int column) const override { return m_shape.names.value(column); }
-    QByteArray ColumnDeclaration(int column) const override { return m_shape.declarations.value(column); }
-    QString ColumnOrigin(int column) const override { return m_shape.origins.value(column); }
+    int ColumnCount() const override { return Columns().count; }
+    QString ColumnName(int column) const override { return Columns().names.value(column); }
+    QByteArray ColumnDeclaration(int column) const override { return Columns().declarations.value(column); }
+    QString ColumnOrigin(int column) const override { return Columns().origins.value(column); }
     bool IsDateValue(int column) const override { return isDateOid(m_shape.types[size_t(column)]); }
     int RowsAffected() const override { return m_affected; }
 
@@ -327,6 +341,9 @@ private:
         Describe(p.description.get());
         m_throughCursor = m_throughCursor && m_shape.count > 0;
     }
+    // The first open of a dataset's statement not yet prepared: see
+    // PgConnection::OpenFirstUse. False when it opens as any other.
+    bool OpenFirstUse(const std::function<QVariant(const QString &)> &value);
     void Describe(const PGresult *r)
     {
         m_shape.count = PQnfields(r);
@@ -385,6 +402,13 @@ private:
         QList<QByteArray> declarations;
         QStringList origins;
     } m_shape;
+    // Its columns, asked before its first open: described then.
+    const Shape &Columns() const
+    {
+        if (!m_described)
+            const_cast<PgStatement *>(this)->Described(*m_c.DescribeForCursor(m_sql));
+        return m_shape;
+    }
     // A session value answered here.
     struct LocalValue {
         const SessionValue kind;

@@ -5,6 +5,7 @@
 #include "platform/db/Routines.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <atomic>
 #include <cctype>
@@ -46,11 +47,48 @@ QByteArray StatementCache::NewMark()
     return program + QByteArray::number(++connections, 36) + "_";
 }
 
+namespace {
+struct KnownTypesOf {
+    QMutex lock;
+    QHash<QByteArray, std::vector<Oid>> types;
+};
+KnownTypesOf &knownTypes()
+{
+    static KnownTypesOf known;
+    return known;
+}
+// A program that runs ever new texts keeps guessing from the values past these.
+constexpr qsizetype kMostKnownTypes = 20000;
+} // namespace
+
+std::vector<Oid> StatementCache::KnownTypes(const QByteArray &sql)
+{
+    KnownTypesOf &known = knownTypes();
+    QMutexLocker locked(&known.lock);
+    return known.types.value(sql);
+}
+
+void StatementCache::LearnTypes(const QByteArray &sql, const std::vector<Oid> &types)
+{
+    KnownTypesOf &known = knownTypes();
+    QMutexLocker locked(&known.lock);
+    if (known.types.size() < kMostKnownTypes || known.types.contains(sql))
+        known.types.insert(sql, types);
+}
+
 void StatementCache::Forget()
 {
     m_order.clear();
     m_index.clear();
     m_released.clear();
+}
+
+std::vector<Oid> asNumbers(std::vector<Oid> types)
+{
+    for (Oid &t : types)
+        if (t == kInt2 || t == kInt4 || t == kInt8)
+            t = kNumeric;
+    return types;
 }
 
 std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql)
@@ -65,15 +103,24 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
         Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
+    QString failure;
+    std::shared_ptr<const Prepared> p = PrepareTogether({sql}, failure).front();
+    if (!p)
+        throw EDatabaseError(failure);
+    return p;
+}
+
+std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<ToParse> &statements)
+{
     FinishReading();
     Ready();
-    auto p = std::make_shared<Prepared>();
-    p->name = m_prepared.NewName();
-    const QByteArray utf8 = sql.toUtf8();
-    p->sql = utf8;
-    // Given up statements go first, then the statement is prepared and
-    // described, all in one round trip, which ends the read transaction
-    // first: a statement the server refuses would undo it.
+    // Given up statements go first, then each statement is prepared and
+    // described in a sync of its own, all in one round trip, which ends
+    // the read transaction first: a statement the server refuses would
+    // undo it. Inside the caller's transaction a statement the server
+    // refuses undoes only itself, as when it runs; those after it meet the
+    // aborted transaction, and are left unprepared.
+    const bool inside = !m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     QByteArrayList release;
     for (const QByteArray &name : m_prepared.TakeReleased())
         release << "DEALLOCATE " + name;
@@ -81,107 +128,148 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
         Fail(nullptr);
     const int ended = QueueReadEnd();
     const int released = QueueCommands(release);
-    // Inside the caller's transaction a statement the server refuses
-    // undoes only itself, as when it runs.
-    const bool inside = !m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     auto guard = [&](const char *command) {
         return !inside || PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
-    const bool sent = guard(kStatementSavepoint) && PQsendPrepare(m_conn, p->name.constData(), utf8.constData(), 0, nullptr)
-                      && PQsendDescribePrepared(m_conn, p->name.constData()) && guard(kStatementRelease)
-                      && PQpipelineSync(m_conn);
+    bool sent = true;
+    for (const ToParse &one : statements)
+        sent = sent && guard(kStatementSavepoint)
+               && PQsendPrepare(m_conn, one.name.constData(), one.sql.constData(), int(one.types.size()), one.types.data())
+               && PQsendDescribePrepared(m_conn, one.name.constData()) && guard(kStatementRelease) && PQpipelineSync(m_conn);
     ReadEndAnswers(ended);
     if (released)
         PipelineAnswers(released);
     const int first = inside ? 1 : 0;
-    std::vector<std::shared_ptr<PGresult>> answers =
-        sent ? PipelineAnswers(2 + 2 * first) : std::vector<std::shared_ptr<PGresult>>();
-    PQexitPipelineMode(m_conn);
-    if (answers.size() < size_t(2 + 2 * first))
-        Fail(nullptr);
-    answers.erase(answers.begin(), answers.begin() + first);
-    if (PQresultStatus(answers[0].get()) != PGRES_COMMAND_OK) {
-        const QString error = ErrorOf(answers[0].get(), utf8);
-        if (inside)
-            FailStatement(error);
-        throw EDatabaseError(error);
+    std::vector<Parsed> parsed(statements.size());
+    bool failed = false;
+    for (size_t i = 0; sent && i < statements.size(); ++i) {
+        std::vector<std::shared_ptr<PGresult>> answers = PipelineAnswers(2 + 2 * first);
+        if (answers.size() < size_t(2 + 2 * first)) {
+            sent = false;
+            break;
+        }
+        Parsed &one = parsed[i];
+        const PGresult *parse = answers[size_t(first)].get();
+        if (failed) {
+            if (PQresultStatus(parse) == PGRES_COMMAND_OK)
+                m_prepared.GiveUp(statements[i].name);
+            continue;   // skipped by the failure before it
+        }
+        if (PQresultStatus(parse) != PGRES_COMMAND_OK) {
+            one.state = PQresultErrorField(parse, PG_DIAG_SQLSTATE);
+            one.error = ErrorOf(parse, statements[i].sql);
+            failed = inside;
+            continue;
+        }
+        if (PQresultStatus(answers[size_t(first) + 1].get()) != PGRES_COMMAND_OK) {
+            one.error = ErrorOf(answers[size_t(first) + 1].get(), statements[i].sql);
+            m_prepared.GiveUp(statements[i].name);
+            failed = inside;
+            continue;
+        }
+        one.description = answers[size_t(first) + 1];
     }
-    // The types the server gave the parameters: a date travels as days.
-    p->description = answers[1];
-    if (PQresultStatus(p->description.get()) != PGRES_COMMAND_OK)
-        Fail(p->description.get(), utf8);
-    for (int i = 0; i < PQnparams(p->description.get()); ++i)
-        p->paramTypes.push_back(PQparamtype(p->description.get(), i));
+    PQexitPipelineMode(m_conn);
+    if (!sent || !Alive())
+        Fail(nullptr);
+    if (failed)
+        if (const QString undo = UndoStatement(); !undo.isEmpty())
+            throw EDatabaseError(undo);
+    return parsed;
+}
+
+std::vector<std::shared_ptr<const Prepared>> PgConnection::PrepareTogether(const QStringList &sqls, QString &failure,
+                                                                          QStringList *refused)
+{
+    std::vector<ToParse> parses;
+    for (const QString &sql : sqls)
+        parses.push_back({m_prepared.NewName(), sql.toUtf8(), {}});
+    std::vector<Parsed> parsed = ParseTogether(parses);
+    std::vector<std::shared_ptr<Prepared>> made(sqls.size());
+    for (size_t i = 0; i < parses.size(); ++i) {
+        if (!parsed[i].description) {
+            if (failure.isEmpty())
+                failure = parsed[i].error;
+            if (refused && !parsed[i].error.isEmpty())
+                *refused << sqls[int(i)];
+            continue;
+        }
+        made[i] = std::make_shared<Prepared>();
+        Prepared &p = *made[i];
+        p.name = parses[i].name;
+        p.sql = parses[i].sql;
+        // The types the server gave the parameters: a date travels as days.
+        p.description = parsed[i].description;
+        for (int k = 0; k < PQnparams(p.description.get()); ++k)
+            p.paramTypes.push_back(PQparamtype(p.description.get(), k));
+    }
+    std::vector<Prepared *> typed;
+    for (const std::shared_ptr<Prepared> &p : made)
+        if (p)
+            typed.push_back(p.get());
+    std::vector<std::shared_ptr<const Prepared>> kept(sqls.size());
     try {
-        AsNumbers(*p, utf8);
-        p->origins = OriginsOf(p->description.get());
+        AsNumbers(typed);
+        for (size_t i = 0; i < made.size(); ++i) {
+            if (!made[i])
+                continue;
+            made[i]->origins = OriginsOf(made[i]->description.get());
+            m_prepared.Keep(sqls[int(i)], made[i]);
+            StatementCache::LearnTypes(made[i]->sql, made[i]->paramTypes);
+            kept[i] = made[i];
+        }
     } catch (const EDatabaseError &) {
         // Not kept: the next use prepares and describes it again.
-        m_prepared.GiveUp(p->name);
+        for (const std::shared_ptr<Prepared> &p : made)
+            if (p && !m_prepared.Find(QString::fromUtf8(p->sql)))
+                m_prepared.GiveUp(p->name);
         throw;
     }
-    m_prepared.Keep(sql, p);
-    return p;
+    return kept;
 }
 
 // A value bound beside a whole number ("NVL(:x, 0)", ":x + 1") is taken by
 // the server for an integer, and a fraction bound there would be refused;
 // Oracle's numbers have no such kind. Such a statement is prepared again
 // with those values as numeric, unless the server will not have it so (a
-// position only an integer fits): then it stays as the server chose.
-void PgConnection::AsNumbers(Prepared &p, const QByteArray &utf8)
+// position only an integer fits): then it stays as the server chose. The
+// statements so typed are prepared again together, in one round trip.
+void PgConnection::AsNumbers(const std::vector<Prepared *> &statements)
 {
-    std::vector<Oid> types = p.paramTypes;
-    bool integers = false;
-    for (Oid &t : types)
-        if (t == kInt2 || t == kInt4 || t == kInt8) {
-            t = kNumeric;
-            integers = true;
+    std::vector<Prepared *> retyped;
+    for (Prepared *p : statements)
+        if (asNumbers(p->paramTypes) != p->paramTypes)
+            retyped.push_back(p);
+    QString failure;
+    while (!retyped.empty()) {
+        std::vector<ToParse> parses;
+        for (Prepared *p : retyped)
+            parses.push_back({m_prepared.NewName(), p->sql, asNumbers(p->paramTypes)});
+        const std::vector<Parsed> parsed = ParseTogether(parses);
+        std::vector<Prepared *> skipped;
+        for (size_t i = 0; i < parses.size(); ++i) {
+            Prepared &p = *retyped[i];
+            if (!parsed[i].description) {
+                // Only the server's refusal of the types (a position only
+                // an integer fits: class 42) leaves the statement as it
+                // chose; any other failure fails the statement, which is
+                // not kept half typed. One skipped after another's failure
+                // inside the caller's transaction goes again.
+                if (parsed[i].error.isEmpty())
+                    skipped.push_back(&p);
+                else if (!parsed[i].state.startsWith("42") && failure.isEmpty())
+                    failure = parsed[i].error;
+                continue;
+            }
+            m_prepared.GiveUp(p.name);
+            p.name = parses[i].name;
+            p.description = parsed[i].description;
+            p.paramTypes = parses[i].types;
         }
-    if (!integers)
-        return;
-    // A refused preparation must not spoil the caller's transaction.
-    const bool inside = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
-    if (inside) {
-        Result set(Exec(kStatementSavepoint));
-        if (PQresultStatus(set.r) != PGRES_COMMAND_OK)
-            Fail(set.r);
+        retyped = std::move(skipped);
     }
-    const QByteArray name = m_prepared.NewName();
-    Result r(PQsendPrepare(m_conn, name.constData(), utf8.constData(), int(types.size()), types.data()) ? Collect() : nullptr);
-    Result description;
-    if (PQresultStatus(r.r) == PGRES_COMMAND_OK && PQsendDescribePrepared(m_conn, name.constData()))
-        description.Reset(Collect());
-    const PGresult *failed = PQresultStatus(r.r) != PGRES_COMMAND_OK ? r.r : description.r;
-    const bool described = PQresultStatus(description.r) == PGRES_COMMAND_OK;
-    // Only the server's refusal of the types (a position only an integer
-    // fits: class 42) leaves the statement as it chose; a time-out or a
-    // lost session fails the statement, which is not kept half typed.
-    const bool refused = !described && failed && QByteArray(PQresultErrorField(failed, PG_DIAG_SQLSTATE)).startsWith("42");
-    const QString failure = described || refused ? QString() : ErrorOf(failed, utf8);
-    if (!described && PQresultStatus(r.r) == PGRES_COMMAND_OK)
-        m_prepared.GiveUp(name);
-    if (inside) {
-        if (described) {
-            Result release(Exec(kStatementRelease));
-            if (PQresultStatus(release.r) != PGRES_COMMAND_OK)
-                Fail(release.r);
-        } else if (const QString undo = UndoStatement(); !undo.isEmpty()) {
-            throw EDatabaseError(undo);
-        }
-    }
-    if (!Alive())
-        Fail(nullptr);
     if (!failure.isEmpty())
         throw EDatabaseError(failure);
-    if (!described)
-        return;
-    Result deallocated(Exec("DEALLOCATE " + p.name));
-    if (PQresultStatus(deallocated.r) != PGRES_COMMAND_OK)
-        Fail(deallocated.r);
-    p.name = name;
-    p.description.reset(description.Release(), PQclear);
-    p.paramTypes = types;
 }
 
 // A relation's columns by number; a view flagged when a volatile routine

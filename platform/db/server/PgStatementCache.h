@@ -23,6 +23,9 @@ struct Prepared {
 // that runs many different texts keeps the ones it used last; the least
 // recently used is given up (deallocated with the next preparation), so that
 // the statements in use are never all thrown away together.
+// Whole-number parameters as Oracle's numbers (see PgConnection::AsNumbers).
+std::vector<Oid> asNumbers(std::vector<Oid> types);
+
 class StatementCache {
 public:
     explicit StatementCache(size_t capacity = 2000) : m_capacity(capacity), m_mark(NewMark()) {}
@@ -43,6 +46,10 @@ public:
     // program.
     const QByteArray &Mark() const { return m_mark; }
     size_t Size() const { return m_order.size(); }
+    // The parameter types a session of this program last prepared the
+    // text with (none if none did): a first use's best guess of them.
+    static std::vector<Oid> KnownTypes(const QByteArray &sql);
+    static void LearnTypes(const QByteArray &sql, const std::vector<Oid> &types);
 
 private:
     using Entry = std::pair<QString, std::shared_ptr<const Prepared>>;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -332,6 +333,35 @@ QString sessionText(const QVariant &value)
     default:
         return value.toString();
     }
+}
+
+// The types a first use guesses for its values, where no earlier session
+// of this program prepared the statement: a number as a number (a whole
+// one the server types as an integer is one, see AsNumbers), a date as a
+// timestamp, anything else as the server will type it.
+std::vector<Oid> guessedTypes(const QVariantList &values)
+{
+    static const int numbers[] = {QMetaType::Bool, QMetaType::Int,    QMetaType::UInt,   QMetaType::LongLong, QMetaType::ULongLong,
+                                  QMetaType::Long, QMetaType::Short, QMetaType::Double, QMetaType::Float};
+    std::vector<Oid> types;
+    for (const QVariant &value : values) {
+        const int kind = value.isNull() ? QMetaType::UnknownType : value.typeId();
+        const bool number = std::find(std::begin(numbers), std::end(numbers), kind) != std::end(numbers)
+                            || value.metaType() == QMetaType::fromType<rtl::Currency>();
+        const bool date = kind == QMetaType::QDate || kind == QMetaType::QDateTime;
+        types.push_back(number ? Oid(kNumeric) : date ? Oid(kTimestamp) : Oid(0));
+    }
+    return types;
+}
+
+bool sameValues(const Values &a, const Values &b)
+{
+    if (a.pointers.size() != b.pointers.size())
+        return false;
+    for (size_t i = 0; i < a.pointers.size(); ++i)
+        if (!a.pointers[i] != !b.pointers[i] || a.formats[i] != b.formats[i] || (a.pointers[i] && a.texts[i] != b.texts[i]))
+            return false;
+    return true;
 }
 
 std::vector<std::optional<QByteArray>> hookValues(const Values &v)
