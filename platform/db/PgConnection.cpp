@@ -174,7 +174,20 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // locks its rows takes them all as it runs (a held cursor could not).
     // Its description comes from the session that is to read it.
     const bool dataset = persistent && statement.kind == StatementKind::Query;
-    const std::shared_ptr<const Prepared> p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
+    // A write to be held for the commit runs counted: that is the one
+    // the server prepares.
+    const QString counted = dataset || !HoldingNext() ? QString() : CountedWrite(statement.sql);
+    std::shared_ptr<const Prepared> p;
+    if (!counted.isEmpty())
+        try {
+            p = PrepareOnServer(counted);
+        } catch (const EDatabaseError &) {
+            // Refused so (a table whose rules rewrite it): run as written.
+            if (!HoldingNext())
+                throw;
+        }
+    if (!p)
+        p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
     const SessionValue local = sessionValueOf(statement.kind);
     const bool throughCursor = dataset && PQnfields(p->description.get()) > 0;
     return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, *p, throughCursor, local);

@@ -137,6 +137,11 @@ std::shared_ptr<const std::optional<ModifyShape>> CachedShape(const QString &tex
     return entry;
 }
 
+QString CountFailure(const QString &name)
+{
+    return name + QStringLiteral(": Update failed: the statement affected %1 rows instead of 1");
+}
+
 bool Blank(const QVariant &v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
@@ -208,14 +213,23 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
         CheckNotChangedByAnother(dataSet, *stored);
     if (together)
         c.ExecuteScript(QStringLiteral("SAVEPOINT ROW_CHECK"));
+    const QString name = Name.isEmpty() ? dataSet.Name : Name;
+    // Unguarded by a look, the write needs nothing of its answer before
+    // the commit: a server may send it with the COMMIT, and check there
+    // that it changed its one row.
+    const bool held = !stored && c.InTransaction() && c.HoldNextWrite(CountFailure(name));
     Binds binds;
     binds.get = value;
     int affected = 0;
     try {
         affected = ExecuteTranslation(c, *translation, binds);
+        if (held)
+            c.HoldNextWrite({});
         if (together)
             CheckNotChangedByAnother(dataSet, *stored);
     } catch (...) {
+        if (held)
+            c.HoldNextWrite({});
         // What stopped the write is the caller's to hear: a session lost
         // meanwhile took the write with it.
         if (together && c.InTransaction())
@@ -229,9 +243,7 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (together)
         c.ExecuteScript(QStringLiteral("RELEASE ROW_CHECK"));
     if (affected >= 0 && affected != 1)
-        throw EDatabaseError(QStringLiteral("%1: Update failed: the statement affected %2 rows instead of 1")
-                                 .arg(Name.isEmpty() ? dataSet.Name : Name)
-                                 .arg(affected));
+        throw EDatabaseError(CountFailure(name).arg(affected));
 }
 
 // The update statements write every column back from the copy the record

@@ -395,6 +395,108 @@ TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
     base.SetHandle(nullptr);
 }
 
+// A write whose save needs nothing of its answer but its count travels
+// with the COMMIT, and the server counts it there. One refused, or one that
+// changes no row, fails the commit with the words it fails with when it
+// runs at once (outside a transaction, where it does), and with it the
+// whole transaction: nothing is committed, the transaction is the caller's
+// to roll back, and the connection saves again afterwards. The session
+// lost before the commit leaves nothing written either.
+TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
+{
+    auto other = Second();
+    Native mine{*c}, theirs{*other};
+    db::TDatabase base(QStringLiteral("Data_Base_Comita"));
+    base.SetHandle(c.get());
+    db::TUpdateSQL upd;
+    upd.InsertSQL.SetText(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (:ID, :NOME)"));
+    upd.DeleteSQL.SetText(QStringLiteral("DELETE FROM tst.pai WHERE id = :OLD_ID"));
+    enum Write { Insert, Delete };
+    const struct {
+        const char *what;
+        Write write;
+        qint64 id;
+        bool goneBefore;   // another session deleted the row the save deletes
+        bool lost;         // the session is lost between the write and the commit
+        const char *error; // how the save fails; empty: saved
+    } cases[] = {
+        {"inserted", Insert, 30, false, false, ""},
+        {"deleted", Delete, 31, false, false, ""},
+        {"refused by the key", Insert, 1, false, false, "ORA-00001"},
+        {"deleting a row gone", Delete, 32, true, false, "Update failed: the statement affected 0 rows"},
+        {"session lost", Insert, 33, false, true, "ORA-03113"},
+    };
+    auto save = [&](const auto &k, bool inTransaction) {
+        db::TQuery q;
+        q.Name = QStringLiteral("Q_Pai");
+        q.Database = &base;
+        q.SQL().SetText(QStringLiteral("SELECT id, nome FROM tst.pai WHERE id = :ID"));
+        q.ParamByName(QStringLiteral("ID")).SetValue(k.id);
+        q.UpdateObject = &upd;
+        q.Open();
+        if (k.goneBefore)
+            theirs.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = $1"), {k.id});
+        const qint64 pid = mine.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        return errorOf([&] {
+            if (inTransaction) {
+                base.StartTransaction();
+                // Something else of the same transaction, committed or not with it.
+                mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 2)"), {k.id + 100});
+            }
+            if (k.write == Insert) {
+                q.Insert();
+                q.FieldByName(QStringLiteral("ID")).SetValue(k.id);
+                q.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("novo"));
+                q.Post();
+            } else {
+                q.Delete();
+            }
+            if (k.lost)
+                theirs.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+            if (inTransaction)
+                base.Commit();
+        });
+    };
+    auto there = [&](const QString &table, qint64 id) {
+        return theirs.Value(QStringLiteral("SELECT count(*) FROM tst.%1 WHERE id = $1").arg(table), {id}).toLongLong();
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto reset = [&] {
+            theirs.Run(QStringLiteral("DELETE FROM tst.filho WHERE id >= 100"));
+            theirs.Run(QStringLiteral("DELETE FROM tst.pai WHERE id >= 30"));
+            if (k.write == Delete)
+                theirs.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES ($1, 'velho')"), {k.id});
+        };
+        // The same save run at once, as a write outside a transaction runs.
+        reset();
+        const QString alone = k.lost ? QString() : save(k, false);
+        reset();
+        const QString error = save(k, true);
+        if (*k.error) {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(k.error))) << error.toStdString();
+            if (!k.lost)
+                EXPECT_EQ(error, alone);
+            // Nothing of the transaction was committed.
+            EXPECT_EQ(there(QStringLiteral("filho"), k.id + 100), 0);
+            EXPECT_EQ(there(QStringLiteral("pai"), k.id), k.write == Insert ? (k.id == 1 ? 1 : 0) : 0);
+            if (base.InTransaction())
+                base.Rollback();
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(there(QStringLiteral("filho"), k.id + 100), 1);
+            EXPECT_EQ(there(QStringLiteral("pai"), k.id), k.write == Insert ? 1 : 0);
+        }
+        EXPECT_FALSE(base.InTransaction());
+        // The connection saves on.
+        base.StartTransaction();
+        mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES (199, 2)"));
+        base.Commit();
+        EXPECT_EQ(there(QStringLiteral("filho"), 199), 1);
+    }
+    base.SetHandle(nullptr);
+}
+
 TEST_F(Server, AConnectionKilledInTheMiddleOfASaveLeavesNothingWrittenAndSaysSo)
 {
     auto other = Second();

@@ -318,7 +318,21 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     // rest of the batch then, and those run again when asked for. Outside
     // it, each is a transaction of its own: one failing leaves the others.
     const bool guarded = !committing && m_transaction.begun && TransactionOpen();
-    QByteArrayList ahead = m_transaction.deferred;
+    // A write held for the commit goes ahead of it, under its savepoint,
+    // behind the commands held back before it: should it fail, the server
+    // skips the rest, the COMMIT with it.
+    std::optional<CallerTransaction::Held> held;
+    if (committing)
+        held = std::exchange(m_transaction.held, std::nullopt);
+    QByteArrayList ahead;
+    qsizetype writeAt = -1;   // the command the held write goes ahead of
+    if (held) {
+        ahead = held->before;
+        ahead << kStatementSavepoint;
+        writeAt = ahead.size();
+        ahead << kStatementRelease;
+    }
+    ahead += m_transaction.deferred;
     if (committing)
         ahead << "COMMIT";
     DropDeferred();
@@ -333,9 +347,15 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     auto command = [this](const char *text) {
         return PQsendQueryParams(m_conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
     };
+    const Values heldValues =
+        held ? valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
     bool sent = true;
-    for (const QByteArray &c : ahead)
-        sent = sent && command(c.constData());
+    for (qsizetype i = 0; i < ahead.size(); ++i) {
+        if (i == writeAt)
+            sent = sent && PQsendQueryPrepared(m_conn, held->p->name.constData(), int(heldValues.pointers.size()),
+                                               heldValues.pointers.data(), heldValues.lengths.data(), heldValues.formats.data(), 0);
+        sent = sent && command(ahead[i].constData());
+    }
     for (const Planned &one : planned) {
         const Values &v = one.values;
         sent = sent && (!guarded || command(kStatementSavepoint))
@@ -366,6 +386,14 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     Result r;
     bool committed = false;
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
+        if (i == writeAt) {
+            // Its rows only when it changed other than one: refused.
+            if ((sent = answer(r)) && failure.isEmpty()
+                && (PQresultStatus(r.r) == PGRES_FATAL_ERROR || PQresultStatus(r.r) == PGRES_BAD_RESPONSE))
+                failure = HeldFailure(r.r, *held);
+            if (!sent)
+                break;
+        }
         sent = answer(r);
         if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && !TookTransactionId(r.r)
             && failure.isEmpty())

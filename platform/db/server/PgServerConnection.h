@@ -33,6 +33,7 @@
 #include <libpq-fe.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace db::pg {
 
@@ -125,6 +126,16 @@ public:
     // under its own savepoint: answered as those sent ahead are; should one
     // fail, the statement is not run and fails with that read's error.
     bool SendBeforeNext(const Ahead &statements) override;
+    // A write needing only its count goes with the COMMIT (PgTransactions.cpp).
+    bool HoldNextWrite(const QString &countFailure) override;
+    // The statement about to run is that write, kept back: true, and it
+    // goes with the COMMIT, or ahead of whatever else goes first.
+    bool HoldWrite(const QString &sql, const std::function<QVariantList(const Prepared &)> &values);
+    // The statement a write held for the COMMIT runs as: counted by the
+    // server; empty for one that cannot be so held.
+    static QString CountedWrite(const QString &sql);
+    // The next write is to be held so: only its counted form is prepared.
+    bool HoldingNext() const { return !m_transaction.holdNext.isEmpty() && MayHold(); }
     // Those still to go, and the answers of those that went: forgotten.
     void ForgetBeforeNext() { m_answers.ForgetBeforeNext(); }
     bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
@@ -272,6 +283,22 @@ protected:
         // given up half read): raised by the next statement, in place of
         // the aborted transaction's failure, which names nothing.
         QString undoFailure;
+        // A write kept back for the COMMIT, which then travels in its round
+        // trip: counted by the server, so that a write of any other number
+        // of rows fails there and the COMMIT behind it is skipped.
+        QString holdNext;   // the next write may be kept so; its count's refusal
+        struct Held {
+            std::shared_ptr<const Prepared> p;   // the write, counted
+            QVariantList values;
+            QByteArray sql;                      // as written, for its failure's words
+            QByteArrayList before;               // the commands held back ahead of it
+            QString countFailure;
+            QHash<QString, QVariant> state;      // the session state it was written under
+        };
+        std::optional<Held> held;
+        // The held write failed where something else sent it first: the
+        // transaction may no longer commit, whoever heard that failure.
+        QString heldFailure;
     } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
     bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
@@ -288,6 +315,10 @@ protected:
     // server knows it, on the session made again if need be.
     enum class CommitFate { Committed, Aborted, Unknown };
     CommitFate SettleCommit();
+    bool MayHold() const;
+    // The held write sent alone, before another command: its failure raised.
+    void SendHeld();
+    QString HeldFailure(const PGresult *r, const CallerTransaction::Held &held);
 
     // --- The statement's savepoint (PgTransactions.cpp) ---
     // Inside the caller's transaction every statement runs under it, sent
