@@ -9,6 +9,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
 
+#include <optional>
+
 namespace frame {
 
 namespace {
@@ -253,7 +255,12 @@ void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void(
     if (propria)
         base.StartTransaction();
     try {
-        trabalho();
+        {
+            std::optional<db::TDatabase::CommitFollows> commitFollows;
+            if (propria)
+                commitFollows.emplace(base);
+            trabalho();
+        }
         if (propria && base.InTransaction())
             base.Commit();
     } catch (...) {

@@ -214,10 +214,10 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (together)
         c.ExecuteScript(QStringLiteral("SAVEPOINT ROW_CHECK"));
     const QString name = Name.isEmpty() ? dataSet.Name : Name;
-    // Unguarded by a look, the write needs nothing of its answer before
-    // the commit: a server may send it with the COMMIT, and check there
-    // that it changed its one row.
-    const bool held = !stored && c.InTransaction() && c.HoldNextWrite(CountFailure(name));
+    // Unguarded by a look, in a transaction whose caller commits next,
+    // the write needs nothing of its answer before the commit: a server may
+    // send it with the COMMIT, and check there that it changed its one row.
+    const bool held = !stored && db->CommitFollowsNow() && c.InTransaction() && c.HoldNextWrite(CountFailure(name));
     Binds binds;
     binds.get = value;
     int affected = 0;

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -438,8 +439,11 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
             theirs.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = $1"), {k.id});
         const qint64 pid = mine.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         return errorOf([&] {
+            // A save's writes, which its commit follows.
+            std::optional<db::TDatabase::CommitFollows> follows;
             if (inTransaction) {
                 base.StartTransaction();
+                follows.emplace(base);
                 // Something else of the same transaction, committed or not with it.
                 mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 2)"), {k.id + 100});
             }
@@ -453,6 +457,7 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
             }
             if (k.lost)
                 theirs.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+            follows.reset();
             if (inTransaction)
                 base.Commit();
         });

@@ -367,10 +367,13 @@ TEST_F(ServerFailure, AWriteThatWentWithACommitWhoseAnswerIsLostIsSettledWithIt)
             q.ParamByName(QStringLiteral("ID")).SetValue(k.id);
             q.UpdateObject = &upd;
             q.Open();
-            q.Insert();
-            q.FieldByName(QStringLiteral("ID")).SetValue(k.id);
-            q.FieldByName(QStringLiteral("BALCONISTA")).SetValue(QStringLiteral("novo"));
-            q.Post();
+            {
+                const db::TDatabase::CommitFollows follows(base);
+                q.Insert();
+                q.FieldByName(QStringLiteral("ID")).SetValue(k.id);
+                q.FieldByName(QStringLiteral("BALCONISTA")).SetValue(QStringLiteral("novo"));
+                q.Post();
+            }
             path.CutAfterCommit(false);
             base.Commit();
             save.told = Save::Saved;
