@@ -15,6 +15,9 @@ namespace frame {
 
 namespace {
 
+// The hook a save runs as it commits, until a screen sets its own.
+void SemGancho(bool) {}
+
 bool Editando(const db::TDataSet *d) { return d && (d->State() == db::dsEdit || d->State() == db::dsInsert); }
 
 // The kinds read-only mode acts on: buttons and menu items are disabled,
@@ -238,7 +241,7 @@ void TDetailGridCore::ExcluiRegistroCore(db::TQuery &MTable, bool pergunta, int 
             MTable.ApplyUpdates();
             if (OnCommit)
                 OnCommit(true);
-        });
+        }, SemGanchoNoCommit());
     } catch (...) {
         MTable.CancelUpdates();
         throw;
@@ -249,7 +252,7 @@ void TDetailGridCore::ExcluiRegistroCore(db::TQuery &MTable, bool pergunta, int 
 // The save's work in a transaction of its own, committed or rolled back
 // here; inside a caller's transaction it joins it and leaves its end to the
 // caller, who began it.
-void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho)
+void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho, bool juntoAoCommit)
 {
     const bool propria = !base.InTransaction();
     if (propria)
@@ -257,7 +260,7 @@ void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void(
     try {
         {
             std::optional<db::TDatabase::CommitFollows> commitFollows;
-            if (propria)
+            if (propria && juntoAoCommit)
                 commitFollows.emplace(base);
             trabalho();
         }
@@ -268,6 +271,12 @@ void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void(
             base.Rollback();
         throw;
     }
+}
+
+bool TDetailGridCore::SemGanchoNoCommit() const
+{
+    auto *const gancho = OnCommit.target<void (*)(bool)>();
+    return !OnCommit || (gancho && *gancho == &SemGancho) || (m_ganchoSoGrava && OnCommit.target_type() == *m_ganchoSoGrava);
 }
 
 // ---- the record
@@ -293,7 +302,7 @@ void TDetailGridCore::Grava()
             MainTable->ApplyUpdates();
             if (OnCommit)
                 OnCommit(false);
-        });
+        }, SemGanchoNoCommit());
     } catch (...) {
         // The change stays in the cache; the record is open for correction.
         if (MainTable->State() == db::dsBrowse && !MainTable->IsEmpty())
@@ -385,7 +394,7 @@ bool TDetailGridCore::AlteradoAposExibicao() const
 
 void TDetailGridCore::FormCreate(QObject *)
 {
-    OnCommit = [](bool) {};
+    OnCommit = &SemGancho;
     OnCancel = [] {};
     SavedObjectsCount = 0;
     if (m_politica.firstTabFieldDoLayout && ActiveControl())

@@ -169,6 +169,11 @@ bool SameValue(const QVariant &a, const QVariant &b)
 struct TUpdateSQL::StoredRow {
     TQuery look;
     std::vector<int> fields;   // of the dataset, one for each column looked at
+    // The same look, judged by the server: it refuses, with the clerk's
+    // words, a row that holds neither what this copy read nor what it
+    // writes. Empty where a column's values are no plain text, number or date.
+    TQuery check;
+    bool checkable = false;
 };
 
 void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
@@ -204,6 +209,14 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
         });
     Connection &c = db->Connection_();
     std::unique_ptr<StoredRow> stored = kind == ukModify ? LookAtStoredRow(dataSet, text, value) : nullptr;
+    const QString name = Name.isEmpty() ? dataSet.Name : Name;
+    // In a save whose commit follows, a server judges the row itself, ahead
+    // of the write in its round trip: a row found changed fails the write,
+    // which never runs, and the COMMIT that may travel behind it.
+    const bool judged = stored && stored->checkable && db->CommitFollowsNow() && c.InTransaction()
+                        && EngineOf(db) == Engine::Postgres && TQuery::OpenBeforeNext({&stored->check});
+    if (judged)
+        stored.reset();
     // Inside a transaction a server takes the look in the write's round
     // trip, reading the row as it was before the write; a row found changed
     // then undoes the write, under a savepoint of its own, before the
@@ -213,7 +226,6 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
         CheckNotChangedByAnother(dataSet, *stored);
     if (together)
         c.ExecuteScript(QStringLiteral("SAVEPOINT ROW_CHECK"));
-    const QString name = Name.isEmpty() ? dataSet.Name : Name;
     // Unguarded by a look, in a transaction whose caller commits next,
     // the write needs nothing of its answer before the commit: a server may
     // send it with the COMMIT, and check there that it changed its one row.
@@ -292,6 +304,47 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
                            .arg(columns.join(QStringLiteral(", ")), s.from, s.where));
     for (TParam &p : look.Params())
         p.SetValue(value(p.Name().toUpper()));
+    // Each column holds what was read or what is written, as SameValue
+    // tells them: a blank is an empty or missing value, a number equal to
+    // within its last digits.
+    QStringList same;
+    stored->checkable = true;
+    for (size_t k = 0; k < stored->fields.size(); ++k) {
+        const TField &f = dataSet.Fields(stored->fields[k]);
+        const QString column = columns[qsizetype(k)];
+        const TFieldType type = f.DataType();
+        const bool text = type == ftString, number = type == ftInteger || type == ftFloat,
+                   date = type == ftDate || type == ftDateTime;
+        if (!text && !number && !date) {
+            stored->checkable = false;
+            break;
+        }
+        QStringList either;
+        for (const bool old : {true, false}) {
+            const QVariant v = old ? dataSet.FieldOldValue(f.Index()) : dataSet.FieldValue(f.Index());
+            const QString bind = QLatin1Char(':') + (old ? QStringLiteral("OLD_") : QString()) + f.FieldName().toUpper();
+            if (Blank(v))
+                either << (text ? QStringLiteral("(%1 IS NULL OR LENGTH(%1) = 0)") : QStringLiteral("%1 IS NULL")).arg(column);
+            else if (number)
+                either << QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind);
+            else
+                either << QStringLiteral("%1 = %2").arg(column, bind);
+        }
+        same << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    if (stored->checkable) {
+        TQuery &check = stored->check;
+        check.Database = dataSet.DatabaseObject();
+        check.Name = dataSet.Name + QStringLiteral("_Checked");
+        // Judged as this side judges it: only a row found alone.
+        check.SQL().SetText(QStringLiteral("SELECT CASE WHEN COUNT(*) <> 1 OR MIN(TOLVA_SAME) = 1 THEN 0 ELSE oracompat.refuse('%2', 0) END "
+                                           "TOLVA_CHANGED FROM (SELECT CASE WHEN %1 THEN 1 ELSE 0 END TOLVA_SAME FROM %3 WHERE %4 FOR UPDATE) "
+                                           "TOLVA_LOOK")
+                                .arg(same.join(QStringLiteral(" AND ")), QStringLiteral("tolva-refused:") + kChangedByAnother,
+                                     s.from, s.where));
+        for (TParam &p : check.Params())
+            p.SetValue(value(p.Name().toUpper()));
+    }
     return stored;
 }
 

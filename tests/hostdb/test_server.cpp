@@ -502,6 +502,85 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
     base.SetHandle(nullptr);
 }
 
+// In a save whose commit follows, the server itself judges the stored row
+// ahead of the write, the COMMIT queued behind both: a row another session
+// changed, holds or deleted fails the commit with the words the look of this
+// side gives (a row already holding what is written is no change), and
+// nothing of the transaction is committed.
+TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStopsTheWrite)
+{
+    const int before = db::BusyTimeout();
+    db::SetBusyTimeout(200);
+    auto ana = Second(QStringLiteral("ANA"));
+    db::SetBusyTimeout(before);
+    db::TDatabase base(QStringLiteral("Data_Base_Julga"));
+    base.SetHandle(ana.get());
+    Native mine{*c}, hers{*ana};
+    db::TUpdateSQL upd;
+    upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = :VALOR WHERE id = :OLD_ID"));
+    const struct {
+        const char *what;
+        const char *other;     // what another session did before the save
+        bool commits;          // in a transaction it committed
+        const char *error;     // the save's refusal; empty: written
+        const char *stored;    // the row afterwards
+    } cases[] = {
+        {"nobody else", "", true, "", "um|5"},
+        {"saved as this one writes it", "UPDATE tst.pai SET valor = 5 WHERE id = 3", true, "", "um|5"},
+        {"saved by another", "UPDATE tst.pai SET nome = 'outro' WHERE id = 3", true, "O registro foi alterado por outro usuário",
+         "outro|~"},
+        {"held by another", "UPDATE tst.pai SET nome = 'preso' WHERE id = 3", false, "ORA-00054", "um|~"},
+        {"deleted by another", "DELETE FROM tst.pai WHERE id = 3", true, "Update failed: the statement affected 0 rows", "|"},
+    };
+    auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("~") : v.toString(); };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        QString said[2];
+        for (const bool judged : {false, true}) {
+            mine.Run(QStringLiteral("DELETE FROM tst.filho WHERE id = 70"));
+            mine.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (3, 'um') ON CONFLICT (id) DO UPDATE SET nome = 'um', valor = NULL"));
+            db::TQuery q;
+            q.Database = &base;
+            q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = 3"));
+            q.UpdateObject = &upd;
+            q.Open();
+            if (*k.other) {
+                c->Begin();
+                mine.Run(QString::fromLatin1(k.other));
+                if (k.commits)
+                    c->Commit();
+            }
+            said[judged] = errorOf([&] {
+                base.StartTransaction();
+                hers.Run(QStringLiteral("INSERT INTO tst.filho VALUES (70, 2)"));
+                {
+                    std::optional<db::TDatabase::CommitFollows> follows;
+                    if (judged)
+                        follows.emplace(base);
+                    q.Edit();
+                    q.FieldByName(QStringLiteral("VALOR")).SetValue(5);
+                    q.Post();
+                }
+                base.Commit();
+            });
+            if (base.InTransaction())
+                base.Rollback();
+            if (*k.other && !k.commits)
+                c->Rollback();
+            if (!*k.error)
+                continue;
+            EXPECT_TRUE(said[judged].contains(QString::fromUtf8(k.error))) << said[judged].toStdString();
+        }
+        EXPECT_EQ(said[1], said[0]);
+        const QList<QVariantList> row = mine.Rows(QStringLiteral("SELECT nome, valor FROM tst.pai WHERE id = 3"));
+        const QString stored = row.isEmpty() ? QStringLiteral("|") : row[0][0].toString() + QLatin1Char('|') + text(row[0][1]);
+        EXPECT_EQ(stored, QString::fromLatin1(k.stored));
+        // The rest of the transaction went with it, or was committed with it.
+        EXPECT_EQ(mine.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 70")).toLongLong(), *k.error ? 0 : 1);
+    }
+    base.SetHandle(nullptr);
+}
+
 TEST_F(Server, AConnectionKilledInTheMiddleOfASaveLeavesNothingWrittenAndSaysSo)
 {
     auto other = Second();

@@ -325,11 +325,23 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (committing)
         held = std::exchange(m_transaction.held, std::nullopt);
     QByteArrayList ahead;
-    qsizetype writeAt = -1;   // the command the held write goes ahead of
+    // The statements that go ahead of a command: the held write's reads,
+    // then the write, each under its savepoint.
+    std::vector<std::pair<qsizetype, const Planned *>> statementAt;
+    Planned write;
+    qsizetype writeAt = -1;
     if (held) {
         ahead = held->before;
+        write.p = held->p;
+        write.values = valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        for (const Planned &read : held->reads) {
+            ahead << kStatementSavepoint;
+            statementAt.emplace_back(ahead.size(), &read);
+            ahead << kStatementRelease;
+        }
         ahead << kStatementSavepoint;
         writeAt = ahead.size();
+        statementAt.emplace_back(writeAt, &write);
         ahead << kStatementRelease;
     }
     ahead += m_transaction.deferred;
@@ -347,13 +359,19 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     auto command = [this](const char *text) {
         return PQsendQueryParams(m_conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
     };
-    const Values heldValues =
-        held ? valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters))) : Values{};
+    auto statementBefore = [&statementAt](qsizetype i) -> const Planned * {
+        for (const auto &[at, one] : statementAt)
+            if (at == i)
+                return one;
+        return nullptr;
+    };
     bool sent = true;
     for (qsizetype i = 0; i < ahead.size(); ++i) {
-        if (i == writeAt)
-            sent = sent && PQsendQueryPrepared(m_conn, held->p->name.constData(), int(heldValues.pointers.size()),
-                                               heldValues.pointers.data(), heldValues.lengths.data(), heldValues.formats.data(), 0);
+        if (const Planned *one = statementBefore(i)) {
+            const Values &v = one->values;
+            sent = sent && PQsendQueryPrepared(m_conn, one->p->name.constData(), int(v.pointers.size()), v.pointers.data(),
+                                               v.lengths.data(), v.formats.data(), 0);
+        }
         sent = sent && command(ahead[i].constData());
     }
     for (const Planned &one : planned) {
@@ -386,11 +404,12 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     Result r;
     bool committed = false;
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
-        if (i == writeAt) {
-            // Its rows only when it changed other than one: refused.
+        if (const Planned *one = statementBefore(i)) {
+            // The write's rows only when it changed other than one: refused;
+            // a read's, the row it found unchanged.
             if ((sent = answer(r)) && failure.isEmpty()
                 && (PQresultStatus(r.r) == PGRES_FATAL_ERROR || PQresultStatus(r.r) == PGRES_BAD_RESPONSE))
-                failure = HeldFailure(r.r, *held);
+                failure = i == writeAt ? HeldFailure(r.r, *held) : ErrorOf(r.r, one->p->sql);
             if (!sent)
                 break;
         }

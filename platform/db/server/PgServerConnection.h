@@ -266,6 +266,14 @@ protected:
         QSet<QByteArray> readHere;  // statements the reading session cannot run
     } m_readingSession;
 
+    // A statement planned to travel ahead of its Execute: prepared, with
+    // its values as they go, and the key its answer is found by.
+    struct Planned {
+        std::shared_ptr<const Prepared> p;
+        Values values;
+        QByteArray key;
+    };
+
     // --- Transaction (PgTransactions.cpp) ---
     // The caller's transaction as this side knows it.
     struct CallerTransaction {
@@ -290,6 +298,7 @@ protected:
         struct Held {
             std::shared_ptr<const Prepared> p;   // the write, counted
             QVariantList values;
+            std::vector<Planned> reads;          // those to go ahead of it (SendBeforeNext)
             QByteArray sql;                      // as written, for its failure's words
             QByteArrayList before;               // the commands held back ahead of it
             QString countFailure;
@@ -419,11 +428,6 @@ protected:
         bool failed = false;
         QByteArray sql;           // for its failure's words
     } m_sent;
-    struct Planned {
-        std::shared_ptr<const Prepared> p;
-        Values values;
-        QByteArray key;
-    };
     std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false);
     // The statements in one round trip, behind the commands held back (and
     // the COMMIT when `committing`, whose failure is then raised).

@@ -254,7 +254,7 @@ bool PgConnection::HoldNextWrite(const QString &countFailure)
 bool PgConnection::MayHold() const
 {
     return m_transaction.begun && Alive() && !m_transaction.deferredBegin && !m_read.open && !m_transaction.held
-           && m_transaction.heldFailure.isEmpty() && PQtransactionStatus(m_conn) == PQTRANS_INTRANS && m_answers.beforeNext.empty();
+           && m_transaction.heldFailure.isEmpty() && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
 }
 
 QString PgConnection::CountedWrite(const QString &sql)
@@ -300,6 +300,10 @@ bool PgConnection::HoldWrite(const QString &sql, const std::function<QVariantLis
     if (g_statementHook)
         g_statementHook(p->sql, hookValues(valuesOf(p->paramTypes, held.values, SessionStateOf(QLatin1String(kNlsNumericCharacters)))));
     held.before = std::exchange(m_transaction.deferred, {});
+    // The reads that were to go ahead of it go ahead of it still.
+    held.reads = std::exchange(m_answers.beforeNext, {});
+    if (m_answers.beforeNextAction != rtl::CurrentAction())
+        held.reads.clear();
     m_transaction.held = std::move(held);
     return true;
 }
@@ -314,7 +318,8 @@ void PgConnection::SendHeld()
     // Sent as the statement it is, with the commands held back before it;
     // those held back since go with what follows.
     const QByteArrayList later = std::exchange(m_transaction.deferred, held.before);
-    std::vector<Planned> before = std::exchange(m_answers.beforeNext, {});
+    std::vector<Planned> before = std::exchange(m_answers.beforeNext, std::move(held.reads));
+    const quint64 beforeAction = std::exchange(m_answers.beforeNextAction, rtl::CurrentAction());
     QString failure;
     try {
         Send(*held.p, held.values, false);
@@ -329,6 +334,7 @@ void PgConnection::SendHeld()
     }
     m_transaction.deferred = later;
     m_answers.beforeNext = std::move(before);
+    m_answers.beforeNextAction = beforeAction;
     if (failure.isEmpty())
         return;
     m_transaction.heldFailure = StatementFailure(failure);
