@@ -44,6 +44,31 @@ protected:
     {
         return Connection::Open(c->Location(), user);
     }
+    // One that waits `busyTimeout` ms for a row another session holds.
+    std::unique_ptr<Connection> SecondWaiting(const QString &user, int busyTimeout)
+    {
+        const int before = db::BusyTimeout();
+        db::SetBusyTimeout(busyTimeout);
+        auto second = Second(user);
+        db::SetBusyTimeout(before);
+        return second;
+    }
+    // The row `id` of tst.pai opened to be saved again through `upd`, once
+    // another session did `other` to it, in a transaction it committed or
+    // still holds.
+    void OpenAfterOther(db::TQuery &q, db::TDatabase &base, db::TUpdateSQL &upd, qint64 id, const char *other, bool commits)
+    {
+        q.Database = &base;
+        q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = %1").arg(id));
+        q.UpdateObject = &upd;
+        q.Open();
+        if (!*other)
+            return;
+        c->Begin();
+        Native{*c}.Run(QString::fromLatin1(other));
+        if (commits)
+            c->Commit();
+    }
     std::unique_ptr<Connection> c;
 };
 
@@ -335,10 +360,7 @@ TEST_F(Server, ARowHeldByAnotherSessionIsBusyAfterTheTimeOut)
 // which goes on to commit the rest.
 TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
 {
-    const int before = db::BusyTimeout();
-    db::SetBusyTimeout(200);
-    auto ana = Second(QStringLiteral("ANA"));
-    db::SetBusyTimeout(before);
+    auto ana = SecondWaiting(QStringLiteral("ANA"), 200);
     db::TDatabase base(QStringLiteral("Data_Base_Olhar"));
     base.SetHandle(ana.get());
     Native mine{*c};
@@ -361,16 +383,7 @@ TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
         db::TUpdateSQL upd;
         upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = :VALOR WHERE id = :OLD_ID"));
         db::TQuery q;
-        q.Database = &base;
-        q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = 1"));
-        q.UpdateObject = &upd;
-        q.Open();
-        if (*k.other) {
-            c->Begin();
-            mine.Run(QString::fromLatin1(k.other));
-            if (k.commits)
-                c->Commit();
-        }
+        OpenAfterOther(q, base, upd, 1, k.other, k.commits);
         base.StartTransaction();
         q.Edit();
         q.FieldByName(QStringLiteral("VALOR")).SetValue(5);
@@ -509,10 +522,7 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
 // nothing of the transaction is committed.
 TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStopsTheWrite)
 {
-    const int before = db::BusyTimeout();
-    db::SetBusyTimeout(200);
-    auto ana = Second(QStringLiteral("ANA"));
-    db::SetBusyTimeout(before);
+    auto ana = SecondWaiting(QStringLiteral("ANA"), 200);
     db::TDatabase base(QStringLiteral("Data_Base_Julga"));
     base.SetHandle(ana.get());
     Native mine{*c}, hers{*ana};
@@ -540,16 +550,7 @@ TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStops
             mine.Run(QStringLiteral("DELETE FROM tst.filho WHERE id = 70"));
             mine.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (3, 'um') ON CONFLICT (id) DO UPDATE SET nome = 'um', valor = NULL"));
             db::TQuery q;
-            q.Database = &base;
-            q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = 3"));
-            q.UpdateObject = &upd;
-            q.Open();
-            if (*k.other) {
-                c->Begin();
-                mine.Run(QString::fromLatin1(k.other));
-                if (k.commits)
-                    c->Commit();
-            }
+            OpenAfterOther(q, base, upd, 3, k.other, k.commits);
             said[judged] = errorOf([&] {
                 base.StartTransaction();
                 hers.Run(QStringLiteral("INSERT INTO tst.filho VALUES (70, 2)"));
