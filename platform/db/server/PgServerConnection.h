@@ -6,8 +6,9 @@
 //                       (PgSession.cpp); it holds the parts below and answers
 //                       the Connection interface (PgConnection.cpp)
 //     CallerTransaction the caller's transaction: the deferred BEGIN with the
-//                       transaction's id, the commit and its fate, and the
-//                       savepoint each statement runs under (PgTransactions.cpp)
+//                       transaction's id, the write held for the commit, the
+//                       commit and its fate, and the savepoint each statement
+//                       runs under (PgTransactions.cpp)
 //     ReadTransaction   server cursors and the session's read transaction
 //                       (PgCursors.cpp)
 //     InFlight          the statement sent and the commands ahead of it in its
