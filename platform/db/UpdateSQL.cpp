@@ -210,10 +210,14 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     Connection &c = db->Connection_();
     std::unique_ptr<StoredRow> stored = kind == ukModify ? LookAtStoredRow(dataSet, text, value) : nullptr;
     const QString name = Name.isEmpty() ? dataSet.Name : Name;
+    // A lone statement, whose failure nothing of its own swallows: only its
+    // refusal may wait for the commit.
+    const bool alone = translation->error.isEmpty() && !translation->swallowErrors && translation->steps.size() == 1
+                       && translation->steps[0].kind == Step::Sql;
     // In a save whose commit follows, a server judges the row itself, ahead
     // of the write in its round trip: a row found changed fails the write,
     // which never runs, and the COMMIT that may travel behind it.
-    const bool judged = stored && stored->checkable && db->CommitFollowsNow() && c.InTransaction()
+    const bool judged = alone && stored && stored->checkable && db->CommitFollowsNow() && c.InTransaction()
                         && EngineOf(db) == Engine::Postgres && TQuery::OpenBeforeNext({&stored->check});
     if (judged)
         stored.reset();
@@ -229,7 +233,7 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     // Unguarded by a look, in a transaction whose caller commits next,
     // the write needs nothing of its answer before the commit: a server may
     // send it with the COMMIT, and check there that it changed its one row.
-    const bool held = !stored && db->CommitFollowsNow() && c.InTransaction() && c.HoldNextWrite(CountFailure(name));
+    const bool held = alone && !stored && db->CommitFollowsNow() && c.InTransaction() && c.HoldNextWrite(CountFailure(name));
     Binds binds;
     binds.get = value;
     int affected = 0;

@@ -425,7 +425,11 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
     db::TUpdateSQL upd;
     upd.InsertSQL.SetText(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (:ID, :NOME)"));
     upd.DeleteSQL.SetText(QStringLiteral("DELETE FROM tst.pai WHERE id = :OLD_ID"));
-    enum Write { Insert, Delete };
+    // A block whose own handler swallows the write's failure: nothing of
+    // it waits for the commit, which the failure then does not stop.
+    db::TUpdateSQL quiet;
+    quiet.InsertSQL.SetText(QStringLiteral("BEGIN INSERT INTO tst.pai(id, nome) VALUES (:ID, :NOME); EXCEPTION WHEN OTHERS THEN NULL; END;"));
+    enum Write { Insert, Delete, Swallowed };
     const struct {
         const char *what;
         Write write;
@@ -439,6 +443,7 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
         {"refused by the key", Insert, 1, false, false, "ORA-00001"},
         {"deleting a row gone", Delete, 32, true, false, "Update failed: the statement affected 0 rows"},
         {"session lost", Insert, 33, false, true, "ORA-03113"},
+        {"refused in a block that swallows it", Swallowed, 1, false, false, ""},
     };
     auto save = [&](const auto &k, bool inTransaction) {
         db::TQuery q;
@@ -446,7 +451,7 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
         q.Database = &base;
         q.SQL().SetText(QStringLiteral("SELECT id, nome FROM tst.pai WHERE id = :ID"));
         q.ParamByName(QStringLiteral("ID")).SetValue(k.id);
-        q.UpdateObject = &upd;
+        q.UpdateObject = k.write == Swallowed ? &quiet : &upd;
         q.Open();
         if (k.goneBefore)
             theirs.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = $1"), {k.id});
@@ -460,7 +465,7 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
                 // Something else of the same transaction, committed or not with it.
                 mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 2)"), {k.id + 100});
             }
-            if (k.write == Insert) {
+            if (k.write != Delete) {
                 q.Insert();
                 q.FieldByName(QStringLiteral("ID")).SetValue(k.id);
                 q.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("novo"));
@@ -503,7 +508,7 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
         } else {
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
             EXPECT_EQ(there(QStringLiteral("filho"), k.id + 100), 1);
-            EXPECT_EQ(there(QStringLiteral("pai"), k.id), k.write == Insert ? 1 : 0);
+            EXPECT_EQ(there(QStringLiteral("pai"), k.id), k.write == Delete ? 0 : 1);
         }
         EXPECT_FALSE(base.InTransaction());
         // The connection saves on.
