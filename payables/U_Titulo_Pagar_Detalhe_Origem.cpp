@@ -19,7 +19,7 @@ void TF_Titulo_Pagar_Detalhe::LigaOrigem()
     RG_Origem->OnExit = [this](QObject *s) { RG_OrigemExit(s); };
     // The unlinking confirmed by the user is written with the title, in the
     // save's own transaction: a failed or dropped save leaves the invoices linked.
-    OnCommit = [this](bool exclusao) {
+    GanchoQueSoGrava([this](bool exclusao) {
         if (exclusao || !DesvinculaNotas)
             return;
         const U_TOLVA::Binds chave{{QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))}};
@@ -30,7 +30,7 @@ void TF_Titulo_Pagar_Detalhe::LigaOrigem()
         Executa(QStringLiteral("DELETE FROM TOLVA_MAT.VENCIMENTOS_NOTA\n"
                                            "WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"),
                             chave);
-    };
+    });
 }
 
 int TF_Titulo_Pagar_Detalhe::IndiceOrigem(const QString &origem) const { return RG_Origem->Values.indexOf(origem); }

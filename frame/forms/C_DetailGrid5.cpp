@@ -9,9 +9,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBControls.h"
 
+#include <optional>
+
 namespace frame {
 
 namespace {
+
+// The hook a save runs as it commits, until a screen sets its own.
+void SemGancho(bool) {}
 
 bool Editando(const db::TDataSet *d) { return d && (d->State() == db::dsEdit || d->State() == db::dsInsert); }
 
@@ -236,7 +241,7 @@ void TDetailGridCore::ExcluiRegistroCore(db::TQuery &MTable, bool pergunta, int 
             MTable.ApplyUpdates();
             if (OnCommit)
                 OnCommit(true);
-        });
+        }, SemGanchoNoCommit());
     } catch (...) {
         MTable.CancelUpdates();
         throw;
@@ -247,13 +252,18 @@ void TDetailGridCore::ExcluiRegistroCore(db::TQuery &MTable, bool pergunta, int 
 // The save's work in a transaction of its own, committed or rolled back
 // here; inside a caller's transaction it joins it and leaves its end to the
 // caller, who began it.
-void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho)
+void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho, bool juntoAoCommit)
 {
     const bool propria = !base.InTransaction();
     if (propria)
         base.StartTransaction();
     try {
-        trabalho();
+        {
+            std::optional<db::TDatabase::CommitFollows> commitFollows;
+            if (propria && juntoAoCommit)
+                commitFollows.emplace(base);
+            trabalho();
+        }
         if (propria && base.InTransaction())
             base.Commit();
     } catch (...) {
@@ -261,6 +271,12 @@ void TDetailGridCore::NaTransacao(db::TDatabase &base, const std::function<void(
             base.Rollback();
         throw;
     }
+}
+
+bool TDetailGridCore::SemGanchoNoCommit() const
+{
+    auto *const gancho = OnCommit.target<void (*)(bool)>();
+    return !OnCommit || (gancho && *gancho == &SemGancho) || (m_ganchoSoGrava && OnCommit.target_type() == *m_ganchoSoGrava);
 }
 
 // ---- the record
@@ -286,7 +302,7 @@ void TDetailGridCore::Grava()
             MainTable->ApplyUpdates();
             if (OnCommit)
                 OnCommit(false);
-        });
+        }, SemGanchoNoCommit());
     } catch (...) {
         // The change stays in the cache; the record is open for correction.
         if (MainTable->State() == db::dsBrowse && !MainTable->IsEmpty())
@@ -378,7 +394,7 @@ bool TDetailGridCore::AlteradoAposExibicao() const
 
 void TDetailGridCore::FormCreate(QObject *)
 {
-    OnCommit = [](bool) {};
+    OnCommit = &SemGancho;
     OnCancel = [] {};
     SavedObjectsCount = 0;
     if (m_politica.firstTabFieldDoLayout && ActiveControl())

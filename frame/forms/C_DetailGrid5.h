@@ -12,6 +12,7 @@
 #include "platform/ui/Grids.h"
 
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 namespace frame {
@@ -61,6 +62,13 @@ public:
     bool NO_Insert = false, NO_Update = false, NO_Delete = false;
     // Runs inside the save's transaction, after the apply: True for a delete.
     std::function<void(bool Exclusao)> OnCommit;
+    // A hook that only writes, in the save's transaction, and waits for
+    // nothing else: the save's writes may still travel with the commit.
+    void GanchoQueSoGrava(std::function<void(bool Exclusao)> gancho)
+    {
+        OnCommit = std::move(gancho);
+        m_ganchoSoGrava = &OnCommit.target_type();
+    }
     std::function<void()> OnCancel;
     // Read-only mode requested for the next activation, and the insert,
     // update and delete denials that go with it.
@@ -108,7 +116,12 @@ private:
     // Shows modally; afterwards a row still being edited is cancelled.
     void MostraModal();
     void Recusa(const QString &mensagem);
-    static void NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho);
+    // `juntoAoCommit`: nothing of the screen's runs between the work's
+    // writes and the commit, which may then carry them.
+    static void NaTransacao(db::TDatabase &base, const std::function<void()> &trabalho, bool juntoAoCommit = false);
+    // No hook of the screen's runs as the save commits.
+    bool SemGanchoNoCommit() const;
+    const std::type_info *m_ganchoSoGrava = nullptr;
     // The stored record as its show left it, in each field's text: what the
     // show itself wrote (a rule's default, a description looked up) is no
     // change of the user's, and leaving without typing asks nothing.

@@ -160,6 +160,13 @@ public:
     // ran; the caller opens them after it. False when the engine takes no
     // such reads: the caller opens them first, as always.
     virtual bool SendBeforeNext(const Ahead &) { return false; }
+    // The next write of the transaction open now needs no answer before
+    // the commit but that it changed exactly one row: the engine may keep
+    // it back to travel with the COMMIT, where changing any other number
+    // of rows fails the write (with `countFailure`, its %1 the count), and
+    // with it the commit. Empty: writes run at once again. False when the
+    // engine runs it at once, as always.
+    virtual bool HoldNextWrite(const QString &) { return false; }
 
     // The values of a statement's binds as this engine takes them. typeOf
     // tells the type of the value bound to a name; an engine that needs no

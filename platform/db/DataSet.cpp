@@ -4,6 +4,7 @@
 #include "platform/db/UpdateSQL.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <limits>
 
@@ -1184,8 +1185,13 @@ void TDataSet::ApplyUpdates()
     const bool own = !c.InTransaction();
     c.ExecuteScript(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT APPLY_UPDATES"));
     try {
-        for (const auto &[row, kind] : work)
-            ApplyRow(row, kind);
+        {
+            std::optional<TDatabase::CommitFollows> commitFollows;
+            if (own)
+                commitFollows.emplace(*db);
+            for (const auto &[row, kind] : work)
+                ApplyRow(row, kind);
+        }
         if (own)
             c.Commit();
         else

@@ -169,8 +169,11 @@ void TDatabase::ApplyUpdates(const std::vector<TDataSet *> &dataSets)
 {
     StartTransaction();
     try {
-        for (TDataSet *d : dataSets)
-            d->ApplyUpdates();
+        {
+            CommitFollows commitFollows(*this);
+            for (TDataSet *d : dataSets)
+                d->ApplyUpdates();
+        }
         Commit();
     } catch (...) {
         Rollback();

@@ -66,6 +66,22 @@ public:
     void Commit();
     void Rollback();
 
+    // While one lives, the transaction open is committed right after what
+    // runs, and rolled back whole should any of it fail: the datasets'
+    // writes then need no answer before the commit but their count, and a
+    // server may send them with the COMMIT.
+    class CommitFollows {
+    public:
+        explicit CommitFollows(TDatabase &d) : m_d(d) { ++m_d.m_commitFollows; }
+        ~CommitFollows() { --m_d.m_commitFollows; }
+        CommitFollows(const CommitFollows &) = delete;
+        CommitFollows &operator=(const CommitFollows &) = delete;
+
+    private:
+        TDatabase &m_d;
+    };
+    bool CommitFollowsNow() const { return m_commitFollows > 0; }
+
     // Applies the cached updates of every dataset in one transaction, then
     // clears their caches; on failure rolls back and keeps them.
     void ApplyUpdates(const std::vector<TDataSet *> &dataSets);
@@ -88,6 +104,7 @@ private:
     Connection *m_handle = nullptr;
     std::unique_ptr<Connection> m_own;
     std::vector<TDataSet *> m_dataSets;
+    int m_commitFollows = 0;
 };
 
 } // namespace db

@@ -183,7 +183,20 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // open declares its cursor, in that round trip.
     if (dataset && local == SessionValue::None && !CursorSession(statement.sql.toUtf8()).m_prepared.Find(statement.sql))
         return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, nullptr, true, local);
-    const std::shared_ptr<const Prepared> p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
+    // A write to be held for the commit runs counted: that is the one
+    // the server prepares.
+    const QString counted = dataset || !HoldingNext() ? QString() : CountedWrite(statement.sql);
+    std::shared_ptr<const Prepared> p;
+    if (!counted.isEmpty())
+        try {
+            p = PrepareOnServer(counted);
+        } catch (const EDatabaseError &) {
+            // Refused so (a table whose rules rewrite it): run as written.
+            if (!HoldingNext())
+                throw;
+        }
+    if (!p)
+        p = dataset ? DescribeForCursor(statement.sql) : PrepareOnServer(statement.sql);
     const bool throughCursor = dataset && PQnfields(p->description.get()) > 0;
     return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, p.get(), throughCursor, local);
 }

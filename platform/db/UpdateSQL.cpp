@@ -137,6 +137,11 @@ std::shared_ptr<const std::optional<ModifyShape>> CachedShape(const QString &tex
     return entry;
 }
 
+QString CountFailure(const QString &name)
+{
+    return name + QStringLiteral(": Update failed: the statement affected %1 rows instead of 1");
+}
+
 bool Blank(const QVariant &v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
@@ -164,6 +169,11 @@ bool SameValue(const QVariant &a, const QVariant &b)
 struct TUpdateSQL::StoredRow {
     TQuery look;
     std::vector<int> fields;   // of the dataset, one for each column looked at
+    // The same look, judged by the server: it refuses, with the clerk's
+    // words, a row that holds neither what this copy read nor what it
+    // writes. Empty where a column's values are no plain text, number or date.
+    TQuery check;
+    bool checkable = false;
 };
 
 void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
@@ -199,6 +209,18 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
         });
     Connection &c = db->Connection_();
     std::unique_ptr<StoredRow> stored = kind == ukModify ? LookAtStoredRow(dataSet, text, value) : nullptr;
+    const QString name = Name.isEmpty() ? dataSet.Name : Name;
+    // A lone statement, whose failure nothing of its own swallows: only its
+    // refusal may wait for the commit.
+    const bool alone = translation->error.isEmpty() && !translation->swallowErrors && translation->steps.size() == 1
+                       && translation->steps[0].kind == Step::Sql;
+    // In a save whose commit follows, a server judges the row itself, ahead
+    // of the write in its round trip: a row found changed fails the write,
+    // which never runs, and the COMMIT that may travel behind it.
+    const bool judged = alone && stored && stored->checkable && db->CommitFollowsNow() && c.InTransaction()
+                        && EngineOf(db) == Engine::Postgres && TQuery::OpenBeforeNext({&stored->check});
+    if (judged)
+        stored.reset();
     // Inside a transaction a server takes the look in the write's round
     // trip, reading the row as it was before the write; a row found changed
     // then undoes the write, under a savepoint of its own, before the
@@ -208,14 +230,22 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
         CheckNotChangedByAnother(dataSet, *stored);
     if (together)
         c.ExecuteScript(QStringLiteral("SAVEPOINT ROW_CHECK"));
+    // Unguarded by a look, in a transaction whose caller commits next,
+    // the write needs nothing of its answer before the commit: a server may
+    // send it with the COMMIT, and check there that it changed its one row.
+    const bool held = alone && !stored && db->CommitFollowsNow() && c.InTransaction() && c.HoldNextWrite(CountFailure(name));
     Binds binds;
     binds.get = value;
     int affected = 0;
     try {
         affected = ExecuteTranslation(c, *translation, binds);
+        if (held)
+            c.HoldNextWrite({});
         if (together)
             CheckNotChangedByAnother(dataSet, *stored);
     } catch (...) {
+        if (held)
+            c.HoldNextWrite({});
         // What stopped the write is the caller's to hear: a session lost
         // meanwhile took the write with it.
         if (together && c.InTransaction())
@@ -229,9 +259,7 @@ void TUpdateSQL::Apply(TDataSet &dataSet, TUpdateKind kind)
     if (together)
         c.ExecuteScript(QStringLiteral("RELEASE ROW_CHECK"));
     if (affected >= 0 && affected != 1)
-        throw EDatabaseError(QStringLiteral("%1: Update failed: the statement affected %2 rows instead of 1")
-                                 .arg(Name.isEmpty() ? dataSet.Name : Name)
-                                 .arg(affected));
+        throw EDatabaseError(CountFailure(name).arg(affected));
 }
 
 // The update statements write every column back from the copy the record
@@ -280,6 +308,47 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
                            .arg(columns.join(QStringLiteral(", ")), s.from, s.where));
     for (TParam &p : look.Params())
         p.SetValue(value(p.Name().toUpper()));
+    // Each column holds what was read or what is written, as SameValue
+    // tells them: a blank is an empty or missing value, a number equal to
+    // within its last digits.
+    QStringList same;
+    stored->checkable = true;
+    for (size_t k = 0; k < stored->fields.size(); ++k) {
+        const TField &f = dataSet.Fields(stored->fields[k]);
+        const QString column = columns[qsizetype(k)];
+        const TFieldType type = f.DataType();
+        const bool text = type == ftString, number = type == ftInteger || type == ftFloat,
+                   date = type == ftDate || type == ftDateTime;
+        if (!text && !number && !date) {
+            stored->checkable = false;
+            break;
+        }
+        QStringList either;
+        for (const bool old : {true, false}) {
+            const QVariant v = old ? dataSet.FieldOldValue(f.Index()) : dataSet.FieldValue(f.Index());
+            const QString bind = QLatin1Char(':') + (old ? QStringLiteral("OLD_") : QString()) + f.FieldName().toUpper();
+            if (Blank(v))
+                either << (text ? QStringLiteral("(%1 IS NULL OR LENGTH(%1) = 0)") : QStringLiteral("%1 IS NULL")).arg(column);
+            else if (number)
+                either << QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind);
+            else
+                either << QStringLiteral("%1 = %2").arg(column, bind);
+        }
+        same << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    if (stored->checkable) {
+        TQuery &check = stored->check;
+        check.Database = dataSet.DatabaseObject();
+        check.Name = dataSet.Name + QStringLiteral("_Checked");
+        // Judged as this side judges it: only a row found alone.
+        check.SQL().SetText(QStringLiteral("SELECT CASE WHEN COUNT(*) <> 1 OR MIN(TOLVA_SAME) = 1 THEN 0 ELSE oracompat.refuse('%2', 0) END "
+                                           "TOLVA_CHANGED FROM (SELECT CASE WHEN %1 THEN 1 ELSE 0 END TOLVA_SAME FROM %3 WHERE %4 FOR UPDATE) "
+                                           "TOLVA_LOOK")
+                                .arg(same.join(QStringLiteral(" AND ")), QStringLiteral("tolva-refused:") + kChangedByAnother,
+                                     s.from, s.where));
+        for (TParam &p : check.Params())
+            p.SetValue(value(p.Name().toUpper()));
+    }
     return stored;
 }
 

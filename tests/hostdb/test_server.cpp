@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -76,6 +77,31 @@ protected:
         counted = Connection::Open(c->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(path->Port()),
                                    QStringLiteral("TOLVA"));
         return counted.get();
+    }
+    // One that waits `busyTimeout` ms for a row another session holds.
+    std::unique_ptr<Connection> SecondWaiting(const QString &user, int busyTimeout)
+    {
+        const int before = db::BusyTimeout();
+        db::SetBusyTimeout(busyTimeout);
+        auto second = Second(user);
+        db::SetBusyTimeout(before);
+        return second;
+    }
+    // The row `id` of tst.pai opened to be saved again through `upd`, once
+    // another session did `other` to it, in a transaction it committed or
+    // still holds.
+    void OpenAfterOther(db::TQuery &q, db::TDatabase &base, db::TUpdateSQL &upd, qint64 id, const char *other, bool commits)
+    {
+        q.Database = &base;
+        q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = %1").arg(id));
+        q.UpdateObject = &upd;
+        q.Open();
+        if (!*other)
+            return;
+        c->Begin();
+        Native{*c}.Run(QString::fromLatin1(other));
+        if (commits)
+            c->Commit();
     }
     std::unique_ptr<Connection> c;
     std::unique_ptr<testsupport::StallingProxy> path;
@@ -370,10 +396,7 @@ TEST_F(Server, ARowHeldByAnotherSessionIsBusyAfterTheTimeOut)
 // which goes on to commit the rest.
 TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
 {
-    const int before = db::BusyTimeout();
-    db::SetBusyTimeout(200);
-    auto ana = Second(QStringLiteral("ANA"));
-    db::SetBusyTimeout(before);
+    auto ana = SecondWaiting(QStringLiteral("ANA"), 200);
     db::TDatabase base(QStringLiteral("Data_Base_Olhar"));
     base.SetHandle(ana.get());
     Native mine{*c};
@@ -396,16 +419,7 @@ TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
         db::TUpdateSQL upd;
         upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = :VALOR WHERE id = :OLD_ID"));
         db::TQuery q;
-        q.Database = &base;
-        q.SQL().SetText(QStringLiteral("SELECT id, nome, valor FROM tst.pai WHERE id = 1"));
-        q.UpdateObject = &upd;
-        q.Open();
-        if (*k.other) {
-            c->Begin();
-            mine.Run(QString::fromLatin1(k.other));
-            if (k.commits)
-                c->Commit();
-        }
+        OpenAfterOther(q, base, upd, 1, k.other, k.commits);
         base.StartTransaction();
         q.Edit();
         q.FieldByName(QStringLiteral("VALOR")).SetValue(5);
@@ -427,6 +441,184 @@ TEST_F(Server, ARowLookedAtWithItsWriteLeavesNothingWrittenWhenItStopsTheWrite)
                                QLatin1Char('|') + text(mine.Value(QStringLiteral("SELECT valor FROM tst.pai WHERE id = 1")));
         EXPECT_EQ(stored, QString::fromLatin1(k.stored));
         EXPECT_EQ(mine.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 2")).toString(), QStringLiteral("deles"));
+    }
+    base.SetHandle(nullptr);
+}
+
+// A write whose save needs nothing of its answer but its count travels
+// with the COMMIT, and the server counts it there. One refused, or one that
+// changes no row, fails the commit with the words it fails with when it
+// runs at once (outside a transaction, where it does), and with it the
+// whole transaction: nothing is committed, the transaction is the caller's
+// to roll back, and the connection saves again afterwards. The session
+// lost before the commit leaves nothing written either.
+TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
+{
+    auto other = Second();
+    Native mine{*c}, theirs{*other};
+    db::TDatabase base(QStringLiteral("Data_Base_Comita"));
+    base.SetHandle(c.get());
+    db::TUpdateSQL upd;
+    upd.InsertSQL.SetText(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (:ID, :NOME)"));
+    upd.DeleteSQL.SetText(QStringLiteral("DELETE FROM tst.pai WHERE id = :OLD_ID"));
+    // A block whose own handler swallows the write's failure: nothing of
+    // it waits for the commit, which the failure then does not stop.
+    db::TUpdateSQL quiet;
+    quiet.InsertSQL.SetText(QStringLiteral("BEGIN INSERT INTO tst.pai(id, nome) VALUES (:ID, :NOME); EXCEPTION WHEN OTHERS THEN NULL; END;"));
+    enum Write { Insert, Delete, Swallowed };
+    const struct {
+        const char *what;
+        Write write;
+        qint64 id;
+        bool goneBefore;   // another session deleted the row the save deletes
+        bool lost;         // the session is lost between the write and the commit
+        const char *error; // how the save fails; empty: saved
+    } cases[] = {
+        {"inserted", Insert, 30, false, false, ""},
+        {"deleted", Delete, 31, false, false, ""},
+        {"refused by the key", Insert, 1, false, false, "ORA-00001"},
+        {"deleting a row gone", Delete, 32, true, false, "Update failed: the statement affected 0 rows"},
+        {"session lost", Insert, 33, false, true, "ORA-03113"},
+        {"refused in a block that swallows it", Swallowed, 1, false, false, ""},
+    };
+    auto save = [&](const auto &k, bool inTransaction) {
+        db::TQuery q;
+        q.Name = QStringLiteral("Q_Pai");
+        q.Database = &base;
+        q.SQL().SetText(QStringLiteral("SELECT id, nome FROM tst.pai WHERE id = :ID"));
+        q.ParamByName(QStringLiteral("ID")).SetValue(k.id);
+        q.UpdateObject = k.write == Swallowed ? &quiet : &upd;
+        q.Open();
+        if (k.goneBefore)
+            theirs.Run(QStringLiteral("DELETE FROM tst.pai WHERE id = $1"), {k.id});
+        const qint64 pid = mine.Value(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        return errorOf([&] {
+            // A save's writes, which its commit follows.
+            std::optional<db::TDatabase::CommitFollows> follows;
+            if (inTransaction) {
+                base.StartTransaction();
+                follows.emplace(base);
+                // Something else of the same transaction, committed or not with it.
+                mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 2)"), {k.id + 100});
+            }
+            if (k.write != Delete) {
+                q.Insert();
+                q.FieldByName(QStringLiteral("ID")).SetValue(k.id);
+                q.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("novo"));
+                q.Post();
+            } else {
+                q.Delete();
+            }
+            if (k.lost)
+                theirs.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+            follows.reset();
+            if (inTransaction)
+                base.Commit();
+        });
+    };
+    auto there = [&](const QString &table, qint64 id) {
+        return theirs.Value(QStringLiteral("SELECT count(*) FROM tst.%1 WHERE id = $1").arg(table), {id}).toLongLong();
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto reset = [&] {
+            theirs.Run(QStringLiteral("DELETE FROM tst.filho WHERE id >= 100"));
+            theirs.Run(QStringLiteral("DELETE FROM tst.pai WHERE id >= 30"));
+            if (k.write == Delete)
+                theirs.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES ($1, 'velho')"), {k.id});
+        };
+        // The same save run at once, as a write outside a transaction runs.
+        reset();
+        const QString alone = k.lost ? QString() : save(k, false);
+        reset();
+        const QString error = save(k, true);
+        if (*k.error) {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(k.error))) << error.toStdString();
+            if (!k.lost)
+                EXPECT_EQ(error, alone);
+            // Nothing of the transaction was committed.
+            EXPECT_EQ(there(QStringLiteral("filho"), k.id + 100), 0);
+            EXPECT_EQ(there(QStringLiteral("pai"), k.id), k.write == Insert ? (k.id == 1 ? 1 : 0) : 0);
+            if (base.InTransaction())
+                base.Rollback();
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(there(QStringLiteral("filho"), k.id + 100), 1);
+            EXPECT_EQ(there(QStringLiteral("pai"), k.id), k.write == Delete ? 0 : 1);
+        }
+        EXPECT_FALSE(base.InTransaction());
+        // The connection saves on.
+        base.StartTransaction();
+        mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES (199, 2)"));
+        base.Commit();
+        EXPECT_EQ(there(QStringLiteral("filho"), 199), 1);
+    }
+    base.SetHandle(nullptr);
+}
+
+// In a save whose commit follows, the server itself judges the stored row
+// ahead of the write, the COMMIT queued behind both: a row another session
+// changed, holds or deleted fails the commit with the words the look of this
+// side gives (a row already holding what is written is no change), and
+// nothing of the transaction is committed.
+TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStopsTheWrite)
+{
+    auto ana = SecondWaiting(QStringLiteral("ANA"), 200);
+    db::TDatabase base(QStringLiteral("Data_Base_Julga"));
+    base.SetHandle(ana.get());
+    Native mine{*c}, hers{*ana};
+    db::TUpdateSQL upd;
+    upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = :VALOR WHERE id = :OLD_ID"));
+    const struct {
+        const char *what;
+        const char *other;     // what another session did before the save
+        bool commits;          // in a transaction it committed
+        const char *error;     // the save's refusal; empty: written
+        const char *stored;    // the row afterwards
+    } cases[] = {
+        {"nobody else", "", true, "", "um|5"},
+        {"saved as this one writes it", "UPDATE tst.pai SET valor = 5 WHERE id = 3", true, "", "um|5"},
+        {"saved by another", "UPDATE tst.pai SET nome = 'outro' WHERE id = 3", true, "O registro foi alterado por outro usuário",
+         "outro|~"},
+        {"held by another", "UPDATE tst.pai SET nome = 'preso' WHERE id = 3", false, "ORA-00054", "um|~"},
+        {"deleted by another", "DELETE FROM tst.pai WHERE id = 3", true, "Update failed: the statement affected 0 rows", "|"},
+    };
+    auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("~") : v.toString(); };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        QString said[2];
+        for (const bool judged : {false, true}) {
+            mine.Run(QStringLiteral("DELETE FROM tst.filho WHERE id = 70"));
+            mine.Run(QStringLiteral("INSERT INTO tst.pai(id, nome) VALUES (3, 'um') ON CONFLICT (id) DO UPDATE SET nome = 'um', valor = NULL"));
+            db::TQuery q;
+            OpenAfterOther(q, base, upd, 3, k.other, k.commits);
+            said[judged] = errorOf([&] {
+                base.StartTransaction();
+                hers.Run(QStringLiteral("INSERT INTO tst.filho VALUES (70, 2)"));
+                {
+                    std::optional<db::TDatabase::CommitFollows> follows;
+                    if (judged)
+                        follows.emplace(base);
+                    q.Edit();
+                    q.FieldByName(QStringLiteral("VALOR")).SetValue(5);
+                    q.Post();
+                }
+                base.Commit();
+            });
+            if (base.InTransaction())
+                base.Rollback();
+            if (*k.other && !k.commits)
+                c->Rollback();
+            if (!*k.error)
+                continue;
+            EXPECT_TRUE(said[judged].contains(QString::fromUtf8(k.error))) << said[judged].toStdString();
+        }
+        EXPECT_EQ(said[1], said[0]);
+        const QList<QVariantList> row = mine.Rows(QStringLiteral("SELECT nome, valor FROM tst.pai WHERE id = 3"));
+        const QString stored = row.isEmpty() ? QStringLiteral("|") : row[0][0].toString() + QLatin1Char('|') + text(row[0][1]);
+        EXPECT_EQ(stored, QString::fromLatin1(k.stored));
+        // The rest of the transaction went with it, or was committed with it.
+        EXPECT_EQ(mine.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 70")).toLongLong(), *k.error ? 0 : 1);
     }
     base.SetHandle(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Routines.h"
+#include "platform/db/UpdateSQL.h"
 #include "NativeStatements.h"
 #include "OrdersOnOwnServer.h"
 #include "support/Sockets.h"
@@ -329,6 +330,75 @@ TEST_F(ServerFailure, ACommitWhoseAnswerIsLostIsSettledByTheServer)
         }();
         EXPECT_EQ(again.told, Save::Saved) << again.message.toStdString();
     }
+}
+
+// The same for a dataset's write that went with the COMMIT in its round
+// trip: written and committed, the save succeeded; refused there (its key
+// taken), the server skipped the COMMIT behind it, and nothing of the
+// transaction is there. The session saves again afterwards.
+TEST_F(ServerFailure, AWriteThatWentWithACommitWhoseAnswerIsLostIsSettledWithIt)
+{
+    CuttingPath path(s_server->Location().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0));
+    ASSERT_TRUE(path.Ok());
+    auto session = Connection::Open(path.Location(), QStringLiteral("TOLVA"));
+    db::TDatabase base(QStringLiteral("Data_Base_Corte"));
+    base.SetHandle(session.get());
+    db::TUpdateSQL upd;
+    upd.InsertSQL.SetText(QStringLiteral("INSERT INTO tst.pedido(id, balconista) VALUES (:ID, :BALCONISTA)"));
+    rows(*c, QStringLiteral("INSERT INTO tst.pedido VALUES (1, 'antes')"));
+    const struct {
+        const char *what;
+        qint64 id;
+        Save::Told told;
+    } cases[] = {
+        {"committed", 7, Save::Saved},
+        {"refused with the commit", 1, Save::NotSaved},
+    };
+    auto count = [&](qint64 id) { return value(*c, QStringLiteral("SELECT count(*) FROM tst.pedido WHERE id = $1"), {id}).toLongLong(); };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        rows(*c, QStringLiteral("DELETE FROM tst.pedido WHERE id <> 1"));
+        Save save;
+        try {
+            base.StartTransaction();
+            rows(*session, QStringLiteral("INSERT INTO tst.pedido VALUES ($1, 'junto')"), {k.id + 100});
+            db::TQuery q;
+            q.Database = &base;
+            q.SQL().SetText(QStringLiteral("SELECT id, balconista FROM tst.pedido WHERE id = :ID"));
+            q.ParamByName(QStringLiteral("ID")).SetValue(k.id);
+            q.UpdateObject = &upd;
+            q.Open();
+            {
+                const db::TDatabase::CommitFollows follows(base);
+                q.Insert();
+                q.FieldByName(QStringLiteral("ID")).SetValue(k.id);
+                q.FieldByName(QStringLiteral("BALCONISTA")).SetValue(QStringLiteral("novo"));
+                q.Post();
+            }
+            path.CutAfterCommit(false);
+            base.Commit();
+            save.told = Save::Saved;
+        } catch (const db::EDatabaseError &e) {
+            save.message = e.Message();
+            save.told = save.message.contains(kInDoubt) ? Save::InDoubt : Save::NotSaved;
+            base.Rollback();
+        }
+        EXPECT_TRUE(path.Cut());
+        EXPECT_EQ(save.told, k.told) << save.message.toStdString();
+        // The refusal, should it come before the path was cut; else the loss.
+        if (k.told == Save::NotSaved)
+            EXPECT_TRUE(save.message.contains(kLost) || save.message.startsWith(QLatin1String("ORA-00001")))
+                << save.message.toStdString();
+        EXPECT_EQ(count(k.id + 100), k.told == Save::Saved ? 1 : 0);
+        EXPECT_EQ(count(k.id), 1);
+        EXPECT_EQ(value(*c, QStringLiteral("SELECT balconista FROM tst.pedido WHERE id = $1"), {k.id}).toString(),
+                  k.told == Save::Saved ? QStringLiteral("novo") : QStringLiteral("antes"));
+        base.StartTransaction();
+        rows(*session, QStringLiteral("INSERT INTO tst.pedido VALUES (50, 'depois')"));
+        base.Commit();
+        EXPECT_EQ(count(50), 1);
+    }
+    base.SetHandle(nullptr);
 }
 
 // After a restart, the next statement of a session finds a new server

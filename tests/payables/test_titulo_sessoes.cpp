@@ -222,6 +222,30 @@ TEST_F(SessoesTest, TituloSeguroPorOutraSessaoDaOcupadoEDepoisRecusaACopiaVelha)
     EXPECT_EQ(Titulo8(), QStringLiteral("EMB-3090 8200"));
 }
 
+// Another connection holds title 8 in a transaction of its own, with no
+// save of the module around it: this clerk's save, whose write goes with its
+// commit, is refused busy as a whole, his change stays on the screen, and
+// once the row is free the same click saves it.
+TEST_F(SessoesTest, TituloPresoPorOutraConexaoRecusaAGravacaoInteiraEAProximaGrava)
+{
+    Conecta(200);
+    auto outra = db::Connection::Open(banco, QStringLiteral("OUTRO"));
+    NoTitulo8([&](TF_Titulo_Pagar_Detalhe &d) {
+        outra->Begin();
+        outra->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET VALOR = VALOR WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
+        AcrescentaAoNumeroEGrava(d, QStringLiteral("-A"));
+        const QStringList ocupado = Mensagens();
+        ASSERT_EQ(ocupado.size(), 1) << ocupado.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(ocupado[0].startsWith(kBusy)) << ocupado[0].toStdString();
+        EXPECT_EQ(d.MainTable->FieldValues(QStringLiteral("NUMERO_TITULO")).toString(), QStringLiteral("EMB-3090-A"));
+        outra->Rollback();
+        EXPECT_EQ(Titulo8(), QStringLiteral("EMB-3090 7500"));
+        Grava(d);
+        EXPECT_EQ(Mensagens(), QStringList());
+    });
+    EXPECT_EQ(Titulo8(), QStringLiteral("EMB-3090-A 7500"));
+}
+
 // This clerk's save reaches the row while the other session still holds it
 // and waits for it (the lock, not the time-out, ends the wait): the copy it
 // read is stale by then, and the other's saved value stays.

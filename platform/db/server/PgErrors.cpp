@@ -183,6 +183,10 @@ QString errorText(const PGresult *r, PGconn *conn, const QByteArray &statement)
     if (!r || PQstatus(conn) == CONNECTION_BAD)
         return lostText(conn);
     const QString state = text(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    // A refusal the module's own statement raises in the clerk's words.
+    static const QLatin1String refused("tolva-refused:");
+    if (state == QLatin1String("P0001") && message.startsWith(refused))
+        return message.mid(refused.size());
     const StateCode *k = codeOf(state);
     if (!k)
         return QStringLiteral("ORA-00600: %1 (SQLSTATE %2)").arg(message, state);

@@ -369,7 +369,33 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     // rest of the batch then, and those run again when asked for. Outside
     // it, each is a transaction of its own: one failing leaves the others.
     const bool guarded = !committing && m_transaction.begun && TransactionOpen();
-    QByteArrayList ahead = m_transaction.deferred;
+    // A write held for the commit goes ahead of it, under its savepoint,
+    // behind the commands held back before it: should it fail, the server
+    // skips the rest, the COMMIT with it.
+    std::optional<CallerTransaction::Held> held;
+    if (committing)
+        held = std::exchange(m_transaction.held, std::nullopt);
+    QByteArrayList ahead;
+    // The statements that go ahead of a command: the held write's reads,
+    // then the write, each under its savepoint.
+    std::vector<std::pair<qsizetype, const Planned *>> statementAt;
+    Planned write;
+    qsizetype writeAt = -1;
+    if (held) {
+        ahead = held->before;
+        write.p = held->p;
+        write.values = valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        for (const Planned &read : held->reads) {
+            ahead << kStatementSavepoint;
+            statementAt.emplace_back(ahead.size(), &read);
+            ahead << kStatementRelease;
+        }
+        ahead << kStatementSavepoint;
+        writeAt = ahead.size();
+        statementAt.emplace_back(writeAt, &write);
+        ahead << kStatementRelease;
+    }
+    ahead += m_transaction.deferred;
     if (committing)
         ahead << "COMMIT";
     DropDeferred();
@@ -384,9 +410,21 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     auto command = [this](const char *text) {
         return PQsendQueryParams(m_conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
     };
+    auto statementBefore = [&statementAt](qsizetype i) -> const Planned * {
+        for (const auto &[at, one] : statementAt)
+            if (at == i)
+                return one;
+        return nullptr;
+    };
     bool sent = true;
-    for (const QByteArray &c : ahead)
-        sent = sent && command(c.constData());
+    for (qsizetype i = 0; i < ahead.size(); ++i) {
+        if (const Planned *one = statementBefore(i)) {
+            const Values &v = one->values;
+            sent = sent && PQsendQueryPrepared(m_conn, one->p->name.constData(), int(v.pointers.size()), v.pointers.data(),
+                                               v.lengths.data(), v.formats.data(), 0);
+        }
+        sent = sent && command(ahead[i].constData());
+    }
     for (const Planned &one : planned) {
         const Values &v = one.values;
         const Prepared *first = one.first.get();
@@ -425,6 +463,15 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     Result r;
     bool committed = false;
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
+        if (const Planned *one = statementBefore(i)) {
+            // The write's rows only when it changed other than one: refused;
+            // a read's, the row it found unchanged.
+            if ((sent = answer(r)) && failure.isEmpty()
+                && (PQresultStatus(r.r) == PGRES_FATAL_ERROR || PQresultStatus(r.r) == PGRES_BAD_RESPONSE))
+                failure = i == writeAt ? HeldFailure(r.r, *held) : ErrorOf(r.r, one->p->sql);
+            if (!sent)
+                break;
+        }
         sent = answer(r);
         if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && !TookTransactionId(r.r)
             && failure.isEmpty())

@@ -6,8 +6,9 @@
 //                       (PgSession.cpp); it holds the parts below and answers
 //                       the Connection interface (PgConnection.cpp)
 //     CallerTransaction the caller's transaction: the deferred BEGIN with the
-//                       transaction's id, the commit and its fate, and the
-//                       savepoint each statement runs under (PgTransactions.cpp)
+//                       transaction's id, the write held for the commit, the
+//                       commit and its fate, and the savepoint each statement
+//                       runs under (PgTransactions.cpp)
 //     ReadTransaction   server cursors and the session's read transaction
 //                       (PgCursors.cpp)
 //     InFlight          the statement sent and the commands ahead of it in its
@@ -33,6 +34,7 @@
 #include <libpq-fe.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace db::pg {
 
@@ -126,6 +128,16 @@ public:
     // under its own savepoint: answered as those sent ahead are; should one
     // fail, the statement is not run and fails with that read's error.
     bool SendBeforeNext(const Ahead &statements) override;
+    // A write needing only its count goes with the COMMIT (PgTransactions.cpp).
+    bool HoldNextWrite(const QString &countFailure) override;
+    // The statement about to run is that write, kept back: true, and it
+    // goes with the COMMIT, or ahead of whatever else goes first.
+    bool HoldWrite(const QString &sql, const std::function<QVariantList(const Prepared &)> &values);
+    // The statement a write held for the COMMIT runs as: counted by the
+    // server; empty for one that cannot be so held.
+    static QString CountedWrite(const QString &sql);
+    // The next write is to be held so: only its counted form is prepared.
+    bool HoldingNext() const { return !m_transaction.holdNext.isEmpty() && MayHold(); }
     // Those still to go, and the answers of those that went: forgotten.
     void ForgetBeforeNext() { m_answers.ForgetBeforeNext(); }
     bool TakeAhead(const Prepared &p, const QVariantList &values, Result &rows);
@@ -294,6 +306,20 @@ protected:
         QSet<QByteArray> readHere;  // statements the reading session cannot run
     } m_readingSession;
 
+    // A statement planned to travel ahead of its Execute: prepared, with
+    // its values as they go, and the key its answer is found by.
+    struct Planned {
+        std::shared_ptr<const Prepared> p;
+        Values values;
+        QByteArray key;
+        // Not prepared yet: prepared in the batch, as a first open is (see
+        // OpenFirstUse), its answer taken once its description shows it
+        // the statement's own; read-only, it leaves nothing whatever it was.
+        std::shared_ptr<Prepared> first;
+        bool parses = false;   // the first of the batch with its text: prepares it for the others
+        QVariantList raw;
+    };
+
     // --- Transaction (PgTransactions.cpp) ---
     // The caller's transaction as this side knows it.
     struct CallerTransaction {
@@ -311,6 +337,23 @@ protected:
         // given up half read): raised by the next statement, in place of
         // the aborted transaction's failure, which names nothing.
         QString undoFailure;
+        // A write kept back for the COMMIT, which then travels in its round
+        // trip: counted by the server, so that a write of any other number
+        // of rows fails there and the COMMIT behind it is skipped.
+        QString holdNext;   // the next write may be kept so; its count's refusal
+        struct Held {
+            std::shared_ptr<const Prepared> p;   // the write, counted
+            QVariantList values;
+            std::vector<Planned> reads;          // those to go ahead of it (SendBeforeNext)
+            QByteArray sql;                      // as written, for its failure's words
+            QByteArrayList before;               // the commands held back ahead of it
+            QString countFailure;
+            QHash<QString, QVariant> state;      // the session state it was written under
+        };
+        std::optional<Held> held;
+        // The held write failed where something else sent it first: the
+        // transaction may no longer commit, whoever heard that failure.
+        QString heldFailure;
     } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
     bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
@@ -327,6 +370,10 @@ protected:
     // server knows it, on the session made again if need be.
     enum class CommitFate { Committed, Aborted, Unknown };
     CommitFate SettleCommit();
+    bool MayHold() const;
+    // The held write sent alone, before another command: its failure raised.
+    void SendHeld();
+    QString HeldFailure(const PGresult *r, const CallerTransaction::Held &held);
 
     // --- The statement's savepoint (PgTransactions.cpp) ---
     // Inside the caller's transaction every statement runs under it, sent
@@ -427,17 +474,6 @@ protected:
         bool failed = false;
         QByteArray sql;           // for its failure's words
     } m_sent;
-    struct Planned {
-        std::shared_ptr<const Prepared> p;
-        Values values;
-        QByteArray key;
-        // Not prepared yet: prepared in the batch, as a first open is (see
-        // OpenFirstUse), its answer taken once its description shows it
-        // the statement's own; read-only, it leaves nothing whatever it was.
-        std::shared_ptr<Prepared> first;
-        bool parses = false;   // the first of the batch with its text: prepares it for the others
-        QVariantList raw;
-    };
     // With `firstInBatch`, those not prepared yet outside the caller's
     // transaction are prepared in the batch itself; the others, before it,
     // together.

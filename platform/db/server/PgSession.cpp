@@ -215,6 +215,9 @@ void PgConnection::Ready()
         throw EDatabaseError(PgWait::BusyText());
     if (!m_transaction.undoFailure.isEmpty())
         throw EDatabaseError(std::exchange(m_transaction.undoFailure, QString()));
+    // A write held for the COMMIT goes ahead of anything else.
+    if (m_transaction.held && !m_transaction.committing)
+        SendHeld();
     m_timedOut = false;
     SettleReadEnd();
     if (Alive() && m_sent.done && !m_reading && !m_read.streaming && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF
@@ -251,6 +254,7 @@ void PgConnection::Lost()
     m_sent.pipelined = false;
     m_read.endInFlight = 0;
     DropDeferred();
+    m_transaction.held.reset();
     m_setup.sent.clear();
     m_prepared.Forget();
     CursorsLost(false, why);

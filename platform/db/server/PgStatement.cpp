@@ -122,6 +122,12 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
             return;
         }
     }
+    // Counted by the server where it goes, a write held for the commit
+    // changed its one row, or fails the commit.
+    if (m_c.HoldWrite(m_sql, valuesOf)) {
+        m_affected = 1;
+        return;
+    }
     const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
     if (!m_described)
         Described(*prepared);

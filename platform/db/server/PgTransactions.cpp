@@ -7,6 +7,7 @@
 #include "platform/db/server/PgErrors.h"
 #include "platform/rtl/ActionValue.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <cstring>
 
@@ -21,6 +22,9 @@ constexpr char kTransactionIdQuery[] = "SELECT pg_current_xact_id()::text AS tol
 // soon as it finds the session gone.
 constexpr int kSettleAttempts = 30;
 constexpr unsigned long kSettlePause = 100;   // milliseconds
+// What the server says of a held write that did not change one row: this,
+// then the count.
+constexpr char kRowsRefused[] = "tolva-rows:";
 } // namespace
 
 bool PgConnection::InTransaction() const
@@ -51,6 +55,12 @@ void PgConnection::Begin()
 
 void PgConnection::Commit()
 {
+    // A write held under a session state that has changed since runs
+    // under that state, alone, as it would have.
+    if (m_transaction.held && m_transaction.held->state != SessionState())
+        SendHeld();
+    if (!m_transaction.heldFailure.isEmpty())
+        throw EDatabaseError(m_transaction.heldFailure);
     // A transaction that sent nothing has nothing to commit.
     if (m_transaction.deferredBegin) {
         m_transaction.begun = false;
@@ -68,7 +78,7 @@ void PgConnection::Commit()
     m_transaction.committing = true;
     m_transaction.commitSent = false;
     try {
-        if (after.empty() || !Alive()) {
+        if ((after.empty() && !m_transaction.held) || !Alive()) {
             ExecuteNative(QStringLiteral("COMMIT"));
         } else {
             m_answers.ahead.clear();
@@ -141,6 +151,9 @@ void PgConnection::Rollback()
 {
     m_transaction.begun = false;
     m_transaction.undoFailure.clear();
+    m_transaction.held.reset();
+    m_transaction.holdNext.clear();
+    m_transaction.heldFailure.clear();
     if (m_transaction.deferredBegin) {
         DropDeferred();
         TransactionEnded(false);
@@ -231,8 +244,116 @@ void PgConnection::FailStatement(const QString &failure)
     throw EDatabaseError(undo.isEmpty() ? failure : undo);
 }
 
+bool PgConnection::HoldNextWrite(const QString &countFailure)
+{
+    m_transaction.holdNext = countFailure;
+    return !countFailure.isEmpty() && MayHold();
+}
+
+bool PgConnection::MayHold() const
+{
+    return m_transaction.begun && Alive() && !m_transaction.deferredBegin && !m_read.open && !m_transaction.held
+           && m_transaction.heldFailure.isEmpty() && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+}
+
+QString PgConnection::CountedWrite(const QString &sql)
+{
+    // The server counts what a plain write changed as it returns it; one
+    // that returns rows already, or is more than one statement, runs as
+    // written.
+    static const QRegularExpression plainWrite(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression returns(QStringLiteral("\\bRETURNING\\b|;"), QRegularExpression::CaseInsensitiveOption);
+    if (!plainWrite.match(sql).hasMatch() || returns.match(sql).hasMatch())
+        return {};
+    return QStringLiteral("WITH tolva_written AS (%1 RETURNING 1) SELECT oracompat.refuse('%2' || count(*), 0) "
+                          "FROM tolva_written HAVING count(*) <> 1")
+        .arg(sql, QLatin1String(kRowsRefused));
+}
+
+bool PgConnection::HoldWrite(const QString &sql, const std::function<QVariantList(const Prepared &)> &values)
+{
+    const QString countFailure = std::exchange(m_transaction.holdNext, QString());
+    const QString counted = CountedWrite(sql);
+    if (countFailure.isEmpty() || !MayHold() || counted.isEmpty())
+        return false;
+    std::shared_ptr<const Prepared> p;
+    try {
+        p = PrepareOnServer(counted);
+    } catch (const EDatabaseError &) {
+        // Refused so (a table whose rules rewrite it): it runs as written,
+        // its refusal undone.
+        if (!MayHold())
+            throw;
+        return false;
+    }
+    CallerTransaction::Held held;
+    held.p = p;
+    held.values = values(*p);
+    held.sql = sql.toUtf8();
+    held.countFailure = countFailure;
+    held.state = SessionState();
+    // It may write: what was read ahead may no longer be what it reads.
+    m_answers.ahead.clear();
+    SyncSession();
+    if (g_statementHook)
+        g_statementHook(p->sql, hookValues(valuesOf(p->paramTypes, held.values, SessionStateOf(QLatin1String(kNlsNumericCharacters)))));
+    held.before = std::exchange(m_transaction.deferred, {});
+    // The reads that were to go ahead of it go ahead of it still.
+    held.reads = std::exchange(m_answers.beforeNext, {});
+    if (m_answers.beforeNextAction != rtl::CurrentAction())
+        held.reads.clear();
+    m_transaction.held = std::move(held);
+    return true;
+}
+
+void PgConnection::SendHeld()
+{
+    CallerTransaction::Held held = std::move(*m_transaction.held);
+    m_transaction.held.reset();
+    // Gone with the session: whoever sends next hears so.
+    if (!Alive())
+        return;
+    // Sent as the statement it is, with the commands held back before it;
+    // those held back since go with what follows.
+    const QByteArrayList later = std::exchange(m_transaction.deferred, held.before);
+    std::vector<Planned> before = std::exchange(m_answers.beforeNext, std::move(held.reads));
+    const quint64 beforeAction = std::exchange(m_answers.beforeNextAction, rtl::CurrentAction());
+    QString failure;
+    try {
+        Send(*held.p, held.values, false);
+        while (PGresult *r = NextResult()) {
+            const ExecStatusType s = PQresultStatus(r);
+            if (failure.isEmpty() && (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE))
+                failure = HeldFailure(r, held);
+            PQclear(r);
+        }
+    } catch (const EDatabaseError &e) {
+        failure = e.Message();
+    }
+    m_transaction.deferred = later;
+    m_answers.beforeNext = std::move(before);
+    m_answers.beforeNextAction = beforeAction;
+    if (failure.isEmpty())
+        return;
+    m_transaction.heldFailure = StatementFailure(failure);
+    throw EDatabaseError(m_transaction.heldFailure);
+}
+
+QString PgConnection::HeldFailure(const PGresult *r, const CallerTransaction::Held &held)
+{
+    const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const QByteArray said = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (state && std::strcmp(state, "P0001") == 0 && said.startsWith(kRowsRefused))
+        return held.countFailure.arg(QString::fromLatin1(said.mid(qsizetype(std::strlen(kRowsRefused)))));
+    return ErrorOf(r, held.sql);
+}
+
 void PgConnection::TransactionEnded(bool committed)
 {
+    m_transaction.held.reset();
+    m_transaction.holdNext.clear();
+    m_transaction.heldFailure.clear();
     m_answers.afterCommit.clear();
     ForgetBeforeNext();
     if (!committed) {
