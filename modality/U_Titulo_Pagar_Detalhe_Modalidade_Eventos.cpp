@@ -152,12 +152,22 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
     // A form over a row at rest refuses the show's first change: it reads none of these.
     if (!MainTable || (MainTable->State() != db::dsEdit && MainTable->State() != db::dsInsert))
         return;
-    std::vector<db::TQuery *> proprias;
-    // Itaú's page shows the favoured party's panel that reads the paying company.
-    if (BancoModalidade() == 341) {
-        PreparaEmpresaLocal();
-        proprias = {&Q_EmpresaLocal, &Q_EmpresaLocal};
+    // Itaú's favoured party's panel is never hidden, only its page: the
+    // favoured party's steps read the paying company on every bank's page,
+    // twice, the supplier's bank named between them. A read the show then
+    // leaves goes stale with the action.
+    PreparaEmpresaLocal();
+    db::TQuery banco(QStringLiteral("data_base"));
+    std::vector<db::TQuery *> proprias{&Q_EmpresaLocal};
+    if (const QVariant codigo = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR")); !Vazio(codigo)) {
+        const auto [sql, binds] = U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QStringLiteral("NOME"),
+                                                        QStringLiteral("CODIGO_BANCO"), {}, codigo);
+        banco.SQL().SetText(sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            banco.ParamByName(it.key()).SetValue(it.value());
+        proprias.push_back(&banco);
     }
+    proprias.push_back(&Q_EmpresaLocal);
     QList<std::pair<QString, U_TOLVA::Binds>> leituras;
     U_TOLVA::AntecipaEmpresaSessao(leituras);
     if (const std::optional<double> empresa = U_TOLVA::EmpresaProvavelSessao()) {

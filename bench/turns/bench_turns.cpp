@@ -34,8 +34,13 @@
 //                       totals, payments) bound on the title's key and the
 //                       columns it read: only known from the row; their
 //                       columns' origins are known already.
-// modality form   1  1. the form's lookups (banks, parameters) on the row's
-//                       bank and kind, known from the row already on screen.
+// modality form   1  1. the clerk's rights, which decide whether Modifica
+//                       opens the form, and the form's reads of its show
+//                       (the session's company, the station's peripherals,
+//                       the paying company, the banks' names): each is
+//                       bound on the title's and the row's columns already
+//                       on screen, none on another's answer. The end of the
+//                       last read's transaction needs no answer either.
 // first save      4  1. the title's key drawn from its sequence.
 //                    2. the title written (insert, its checks) with the key.
 //                    3. the instruction row's key drawn and the row written:
@@ -135,14 +140,36 @@ struct Program {
         benchmark::DoNotOptimize(F_Titulo_Pagar_Detalhe->grab());
         QCoreApplication::sendPostedEvents();
     }
-    void ShowModality()
+    // The clerk on the detail's "Modalidade Pagamento" tab presses Modifica
+    // on the first instruction row; `painted` is called once the form has
+    // painted, before its Sair closes it without a change.
+    void ShowModality(const std::function<void()> &painted)
     {
-        auto *form = dynamic_cast<frame::TF_DetailGrid2 *>(F_Titulo_Pagar_Detalhe->F_Titulo_Pagar_Detalhe_Modalidade.get());
-        db::TQuery &q = F_Titulo_Pagar_Detalhe->Q_Titulo_Modalidade;
-        form->MainTable = &q;
-        form->Show();
-        benchmark::DoNotOptimize(form->grab());
+        TF_Titulo_Pagar_Detalhe &d = *F_Titulo_Pagar_Detalhe;
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        d.Q_Titulo_Modalidade.First();
         QCoreApplication::sendPostedEvents();
+        script.OnModal([&](ui::TForm &form) {
+            benchmark::DoNotOptimize(form.grab());
+            QCoreApplication::sendPostedEvents();
+            painted();
+            dynamic_cast<frame::TF_DetailGrid2 &>(form).B_Sair->Click();
+        });
+        d.SpeedButton2->Click();
+        QCoreApplication::sendPostedEvents();
+    }
+    // The messages the action showed, and a scripted form it never opened:
+    // either means the action did not do what a clerk does.
+    QString Shown() const
+    {
+        QStringList out;
+        for (const ui::ShownDialog &dialog : script.Shown())
+            if (dialog.kind != ui::DialogKind::ModalForm)
+                out << dialog.text;
+        out << script.Problems();
+        if (script.Pending() > 0)
+            out << QStringLiteral("a form expected was not shown");
+        return out.join(QLatin1Char('|')).left(200).replace(QLatin1Char(' '), QLatin1Char('_'));
     }
     void Save(int n)
     {
@@ -169,14 +196,27 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     // The steps before the action, then the action between the marks.
     long long turns0 = 0;
     Clock::time_point t0;
-    auto mark = [&] {
+    auto trace = [](const char *line) {
         if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
             if (std::FILE *f = std::fopen(path, "a")) {
-                std::fprintf(f, "\n=== %s\n", kActionNames[action]);
+                std::fprintf(f, "\n=== %s\n", line);
                 std::fclose(f);
             }
+    };
+    auto mark = [&] {
+        trace(kActionNames[action]);
         turns0 = proxy.Turns();
         t0 = Clock::now();
+    };
+    // Where the clerk's wait ends, when it ends before the action's return.
+    long long turns1 = -1;
+    Clock::time_point t1;
+    auto end = [&] {
+        if (turns1 < 0) {
+            trace("end");
+            turns1 = proxy.Turns();
+            t1 = Clock::now();
+        }
     };
     QList<double> titles;
     if (action == Start)
@@ -192,11 +232,12 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
         titles = p.Titles();
         if (action == DetailAgain)
             p.ShowDetail(titles.value(1));
+        // The first title with an instruction row, open and unpaid.
         if (action == Modality)
-            p.ShowDetail(titles.value(7, titles.last()));
+            p.ShowDetail(titles.value(4, titles.last()));
         mark();
         if (action == Modality)
-            p.ShowModality();
+            p.ShowModality(end);
         else
             p.ShowDetail(titles.value(0));
         break;
@@ -211,13 +252,14 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
         break;
     case Contracts: mark(); p.ShowContracts(); break;
     }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const long long turns = proxy.Turns() - turns0;
+    end();
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const long long turns = turns1 - turns0;
     QStringList each;
     for (long long t : proxy.TurnsPerConnection())
         each << QString::number(t);
     std::printf("turns=%lld ms=%.1f sessions=%s shown=%s\n", turns, ms,
-                qPrintable(each.join(QLatin1Char(','))), qPrintable(p.script.Texts().join(QLatin1Char('|')).left(200)));
+                qPrintable(each.join(QLatin1Char(','))), qPrintable(p.Shown()));
     std::fflush(stdout);
     if (p.browse)
         p.browse->Free();
