@@ -507,6 +507,10 @@ void TF_Titulo_Pagar::FormCreate(QObject *Sender)
     // they travel with the session's company read here.
     QList<std::pair<QString, U_TOLVA::Binds>> leituras;
     U_TOLVA::AntecipaEmpresaSessao(leituras);
+    // The show reads the configuration and the inherited show the user's
+    // rights: neither waits for another answer.
+    U_TOLVA::AntecipaConfiguracao(leituras);
+    frame::AntecipaDireitos(leituras);
     Q_Empresa.Close();
     AntecipaCriterios({&Q_Empresa}, leituras);
     // The company whose parameters the detail asks whether approved titles

@@ -37,8 +37,10 @@ void TF_EntryGrid2::FormShow(QObject *)
         MainTableFiltro = MainTable;
     SQL_INICIAL_Filtro = MainTableFiltro ? MainTableFiltro->SQL().Text() : QString();
     DefineTelaAtual(Name());
-    ui::Application()->ProcessMessages();
+    // The rights are read before the events let through end the action,
+    // while their answer sent with the opening's reads still serves.
     LeDireitosDoUsuario();
+    ui::Application()->ProcessMessages();
     B_Novo->SetEnabled(!NO_Insert);
     // Without the update right the editor opens read-only: the button stays.
     B_Altera->SetCaption(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));

@@ -239,6 +239,8 @@ void TF_EntryGrid5::AntecipaAbertura()
     QList<std::pair<QString, QVariantMap>> consultas;
     std::vector<db::TQuery *> proprias;
     LeiturasDaAbertura(consultas, proprias);
+    // The show reads the user's rights next: they travel with the rest.
+    AntecipaDireitos(consultas);
     if (!Q_Criterio_Filtro2->Active())
         proprias.push_back(Q_Criterio_Filtro2.get());
     U_TOLVA::AntecipaConsultas(consultas, proprias);
@@ -248,8 +250,10 @@ void TF_EntryGrid5::FormShow(QObject *)
 {
     DefineTelaAtual(Name());
     Q_Criterio_Filtro2->Open();
-    ui::Application()->ProcessMessages();
+    // The rights are read before the events let through end the action,
+    // while their answer sent with the opening's reads still serves.
     LeDireitosDoUsuario();
+    ui::Application()->ProcessMessages();
     MainTable->Open();
     Ativa_Desativa_Botoes();
     // The browse opens on its list, so the keys move through the rows at once.

@@ -25,7 +25,7 @@ void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
 {
     const std::array<bool, 3> d = g_direitos.Get([] {
         db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().Add(kDireitos);
+        q.SQL().SetText(kDireitos);
         q.Open();
         auto negado = [&q](const char *campo) { return q.FieldByName(QLatin1String(campo)).AsInteger() == 1; };
         return std::array<bool, 3>{negado("NO_INSERT"), negado("NO_UPDATE"), negado("NO_DELETE")};

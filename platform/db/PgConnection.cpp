@@ -10,6 +10,9 @@
 #include "platform/db/server/PgErrors.h"
 #include "platform/db/server/PgServerConnection.h"
 #include "platform/db/server/PgStatement.h"
+#include "platform/db/server/PgValues.h"
+
+#include <QRegularExpression>
 
 
 namespace db {
@@ -17,6 +20,42 @@ namespace db {
 namespace pg {
 
 ServerStatementHook g_statementHook;
+
+namespace {
+// The one column of a statement that reads only the session's user or its
+// number, as the server would describe it: its answer is given here, and
+// its shape, which the routine's type and the alias decide, need not be
+// asked for. Null for a text of another form: then the server describes it.
+std::shared_ptr<const Prepared> sessionValueShape(const QString &sql, SessionValue local)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*SELECT\s+oracompat\.sys(user|uid)\(\)\s+(?:AS\s+)?("(?:[^"]|"")+"|[a-z_][a-z0-9_$]*)\s+FROM\s+oracompat\.dual\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(sql);
+    if (!m.hasMatch() || (m.captured(1).compare(QLatin1String("user"), Qt::CaseInsensitive) == 0) != (local == SessionValue::User))
+        return nullptr;
+    QString alias = m.captured(2);
+    // The server folds an unquoted name to lower case and keeps a quoted one.
+    alias = alias.startsWith(QLatin1Char('"')) ? alias.mid(1, alias.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""))
+                                              : alias.toLower();
+    if (alias.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
+        return nullptr;
+    std::shared_ptr<PGresult> r(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK), PQclear);
+    QByteArray name = alias.toUtf8();
+    PGresAttDesc column{};
+    column.name = name.data();
+    column.typid = local == SessionValue::User ? kText : kNumeric;
+    column.typlen = -1;
+    column.atttypmod = -1;
+    if (!r || !PQsetResultAttrs(r.get(), 1, &column))
+        return nullptr;
+    auto p = std::make_shared<Prepared>();
+    p->sql = sql.toUtf8();
+    p->description = std::move(r);
+    p->origins = QStringList{QString()};
+    return p;
+}
+} // namespace
 
 double PgConnection::ServerNow()
 {
@@ -173,6 +212,9 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // Its description comes from the session that is to read it.
     const bool dataset = persistent && statement.kind == StatementKind::Query;
     const SessionValue local = sessionValueOf(statement.kind);
+    if (local != SessionValue::None)
+        if (const std::shared_ptr<const Prepared> shape = sessionValueShape(statement.sql, local))
+            return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, shape.get(), dataset, local);
     // One this session prepared to send ahead, whose answer may be waiting
     // here, is described already: the reading session need not learn it
     // unless it comes to read it.

@@ -125,6 +125,25 @@ TEST_F(Browse, ReadOnlyUserCannotCreateOrDelete)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM \"TOLVA_FIN.CONTRATO_CAMBIO\"").toInt(), 6);
 }
 
+// The rights travel with the browse's opening reads: taken away or given
+// back between two openings, each opening shows them as they are then.
+TEST_F(Browse, EachOpeningShowsTheRightsAsTheyAreThen)
+{
+    struct Caso { int direito; bool ligados; };
+    for (const Caso &c : {Caso{0, true}, Caso{1, false}, Caso{0, true}}) {
+        SCOPED_TRACE(c.direito);
+        hostdb::SetSessionRights(*host, c.direito, 0, c.direito);
+        ASSERT_NE(AbreBrowse(), nullptr);
+        EXPECT_EQ(browse->B_Novo->Enabled(), c.ligados);
+        EXPECT_EQ(browse->B_Exclui->Enabled(), c.ligados);
+        EXPECT_EQ(Coluna("ID_CONTRATO_CAMBIO"), QStringList({"1", "2", "3", "4", "5"}));
+        browse->Free();
+        browse = nullptr;
+        // The clerk's next opening is another action.
+        QCoreApplication::processEvents();
+    }
+}
+
 // The browse opens on its list and every search ends there, so the keys
 // work at once: Down moves to the next contract, Alt+Enter opens it.
 TEST_F(Browse, KeysWorkOnTheListFromTheStartAndAfterEachSearch)

@@ -757,6 +757,44 @@ TEST_F(Server, UserAndUidAreTheConnectionsOwn)
     EXPECT_EQ(other->UserName(), QStringLiteral("O'BRIEN"));
 }
 
+// A list that reads only USER or UID is answered by the client: its one
+// column has the name, the type and the size the server gives the same
+// value read through an expression, whatever alias it takes.
+TEST_F(Server, AListOfTheUserOrItsNumberHasTheServersShape)
+{
+    db::TDatabase base(QStringLiteral("Data_Base_Usuario"));
+    base.SetHandle(c.get());
+    struct Caso { const char *local, *servidor, *nome; QVariant valor; };
+    const Caso casos[] = {
+        {"SELECT USER \"user\" FROM DUAL", "SELECT USER || '' \"user\" FROM DUAL", "USER", c->UserName()},
+        {"select user quem from dual", "select user || '' quem from dual", "QUEM", c->UserName()},
+        {"SELECT USER AS \"Quem\" FROM DUAL", "SELECT USER || '' AS \"Quem\" FROM DUAL", "Quem", c->UserName()},
+        {"SELECT UID \"UID\" FROM DUAL", "SELECT UID + 0 \"UID\" FROM DUAL", "UID", c->UserId()},
+        {"SELECT UID numero FROM DUAL", "SELECT UID + 0 numero FROM DUAL", "NUMERO", c->UserId()},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.local);
+        db::TQuery local, servidor;
+        for (auto [q, sql] : {std::pair{&local, k.local}, std::pair{&servidor, k.servidor}}) {
+            q->Database = &base;
+            q->SQL().SetText(QString::fromUtf8(sql));
+            q->Open();
+            ASSERT_EQ(q->FieldCount(), 1);
+            ASSERT_EQ(q->RecordCount(), 1);
+        }
+        EXPECT_EQ(local.Fields(0).FieldName(), QString::fromLatin1(k.nome));
+        EXPECT_EQ(local.Fields(0).FieldName(), servidor.Fields(0).FieldName());
+        EXPECT_EQ(local.Fields(0).DataType(), servidor.Fields(0).DataType());
+        EXPECT_EQ(local.Fields(0).Size(), servidor.Fields(0).Size());
+        EXPECT_EQ(local.Fields(0).AsString(), servidor.Fields(0).AsString());
+        EXPECT_EQ(local.Fields(0).AsString(), k.valor.toString());
+        // Read again, it gives the same row.
+        local.Close();
+        local.Open();
+        EXPECT_EQ(local.Fields(0).AsString(), k.valor.toString());
+    }
+}
+
 // The attachments read their copy on a connection of their own, made from
 // the parameters of the attached one: another server session, on the same
 // database, as the same user, seeing what the first committed only.

@@ -289,3 +289,24 @@ TEST_F(TitulosTest, BrowseAbertoDeNovoMostraOQueOutroUsuarioMudou)
     ASSERT_TRUE(denovo.Locate(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), chave));
     EXPECT_EQ(denovo.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString(), QStringLiteral("OUTRO-77"));
 }
+
+// The configuration and the rights travel with the browse's opening reads:
+// what a DBA changed between two openings shows at the second.
+TEST_F(TitulosTest, BrowseAbertoDeNovoMostraConfiguracaoEDireitosDeAgora)
+{
+    struct Caso { const char *recibo; int semDireito; };
+    for (const Caso &c : {Caso{"1", 0}, Caso{"0", 1}, Caso{"1", 0}}) {
+        SCOPED_TRACE(c.recibo);
+        Config(QStringLiteral("RECIBO_TITULO_PAGAR"), QString::fromLatin1(c.recibo));
+        hostdb::SetSessionRights(*conn, c.semDireito, 0, c.semDireito);
+        QCoreApplication::sendPostedEvents();
+        browse = ui::TForm::Create<TF_Titulo_Pagar>(nullptr);
+        browse->Show();
+        EXPECT_EQ(browse->B_Recibo->Visible(), c.semDireito == 0);
+        EXPECT_EQ(browse->B_Novo->Enabled(), c.semDireito == 0);
+        EXPECT_EQ(browse->B_Exclui->Enabled(), c.semDireito == 0);
+        EXPECT_FALSE(browse->Q_TituloPagar.IsEmpty());
+        browse->Free();
+        browse = nullptr;
+    }
+}
