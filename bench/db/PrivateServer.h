@@ -12,12 +12,12 @@
 #include <QProcess>
 #include <QString>
 
-#include <arpa/inet.h>
+#include "tests/support/Sockets.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -69,16 +69,9 @@ class DelayProxy {
 public:
     DelayProxy(QByteArray socketPath, std::chrono::microseconds delay) : m_socket(std::move(socketPath)), m_delay(delay)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 16) != 0)
+        m_listen = testsupport::ListenOnLoopback(m_port);
+        if (m_listen < 0)
             throw std::runtime_error("the delay proxy cannot listen on 127.0.0.1");
-        socklen_t n = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &n);
-        m_port = ntohs(a.sin_port);
         m_accept = std::thread([this] { acceptLoop(); });
     }
     ~DelayProxy()
@@ -116,14 +109,9 @@ private:
                 continue;
             const int one = 1;
             ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un u{};
-            u.sun_family = AF_UNIX;
-            std::snprintf(u.sun_path, sizeof u.sun_path, "%s", m_socket.constData());
-            if (server < 0 || ::connect(server, reinterpret_cast<sockaddr *>(&u), sizeof u) != 0) {
+            const int server = testsupport::ConnectUnix(m_socket);
+            if (server < 0) {
                 ::close(client);
-                if (server >= 0)
-                    ::close(server);
                 continue;
             }
             std::atomic<long long> *turns;
@@ -185,7 +173,7 @@ private:
                 while (open && !held.empty() && held.front().first <= clock::now() + std::chrono::microseconds(200)) {
                     while (clock::now() < held.front().first) {
                     }
-                    if (!writeAll(to, held.front().second.constData(), size_t(held.front().second.size())))
+                    if (!testsupport::WriteAll(to, held.front().second.constData(), size_t(held.front().second.size())))
                         open = false;
                     held.pop_front();
                     if (answer)
@@ -263,18 +251,6 @@ private:
         QByteArray m_pending;
         bool m_started = false;
     };
-
-    static bool writeAll(int fd, const char *data, size_t n)
-    {
-        while (n > 0) {
-            const ssize_t w = ::write(fd, data, n);
-            if (w <= 0)
-                return false;
-            data += w;
-            n -= size_t(w);
-        }
-        return true;
-    }
 
     QByteArray m_socket;
     std::chrono::microseconds m_delay;
