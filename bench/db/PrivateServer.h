@@ -9,6 +9,7 @@
 // server's last answer reached it, which is what the clerk waits for.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 
@@ -236,10 +237,21 @@ private:
                     const char type = m_pending.at(0);
                     std::fprintf(m_out, " %c", type);
                     QByteArray body = m_pending.mid(5, length - 4);
-                    if (type == 'P')
+                    if (type == 'P') {
+                        const QByteArray name = body.left(body.indexOf('\0'));
                         body = body.mid(body.indexOf('\0') + 1);
+                        m_texts[name] = body.left(body.indexOf('\0')).simplified().left(110);
+                    }
                     if (type == 'P' || type == 'Q')
                         std::fprintf(m_out, "[%s]", body.left(body.indexOf('\0')).simplified().left(110).constData());
+                    // A bound statement prepared in an earlier turn: its text.
+                    if (type == 'B') {
+                        const QByteArray portal = body.left(body.indexOf('\0'));
+                        QByteArray name = body.mid(portal.size() + 1);
+                        name = name.left(name.indexOf('\0'));
+                        if (!name.isEmpty())
+                            std::fprintf(m_out, "{%s}", m_texts.value(name).left(70).constData());
+                    }
                 }
                 m_pending.remove(0, head + length);
             }
@@ -249,6 +261,7 @@ private:
         int m_index;
         std::FILE *m_out = nullptr;
         QByteArray m_pending;
+        QHash<QByteArray, QByteArray> m_texts;
         bool m_started = false;
     };
 
