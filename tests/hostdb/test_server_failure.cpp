@@ -526,7 +526,8 @@ TEST_F(ServerFailure, ACatalogueThatCannotBeReadFailsTheStatementAndIsReadAgain)
             session = Connection::Open(s_server->Location(), QStringLiteral("TOLVA"));
         db::SetServerAnswerTimeout(timeout);
         const QString sql = QString::fromLatin1(k.sql);
-        const QString message = errorOf([&] { session->Prepare(sql, {}); });
+        // Named as the module's statements are, once prepared.
+        const QString message = errorOf([&] { session->Prepare(sql, {})->ColumnOrigin(0); });
         EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01013"))) << message.toStdString();
         dba->Rollback();
         std::unique_ptr<db::Statement> st;

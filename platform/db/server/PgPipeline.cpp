@@ -9,7 +9,7 @@
 
 namespace db::pg {
 
-void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
+void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow, FirstRun *first)
 {
     // It may write: what was read ahead may no longer be what it reads.
     m_answers.ahead.clear();
@@ -22,24 +22,31 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     FinishReading();
     m_timedOut = false;
     SyncSession();
-    const int n = int(p.paramTypes.size());
-    const Values v = valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    const Values v = first ? first->sent : valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    const int n = int(v.pointers.size());
+    const QByteArray &name = first ? first->name : p.name;
+    const QByteArray &sql = first ? first->sql : p.sql;
     if (g_statementHook) {
         for (const Planned &one : before)
             g_statementHook(one.p->sql, hookValues(one.values));
-        g_statementHook(p.sql, hookValues(v));
+        g_statementHook(sql, hookValues(v));
     }
-    m_sent.sql = p.sql;
+    m_sent.sql = sql;
     m_sent.failed = false;
     // Inside a transaction a failed statement undoes only itself, as on
     // Oracle (and SQLite), and the transaction goes on: each runs under a
     // savepoint, sent with it in one round trip, as are the transaction
-    // commands held back for it.
-    m_sent.guarded = m_transaction.begun && TransactionOpen();
-    m_sent.pipelined = m_sent.guarded || !m_transaction.deferred.isEmpty() || m_read.open || !before.empty();
-    const QByteArrayList ahead = m_transaction.deferred;
+    // commands held back for it (and the undo of a first run's guard).
+    const bool undo = std::exchange(m_transaction.undoAhead, false);
+    m_sent.guarded = (m_transaction.begun && TransactionOpen()) || undo;
+    m_sent.pipelined = m_sent.guarded || !m_transaction.deferred.isEmpty() || m_read.open || !before.empty() || first;
+    QByteArrayList ahead = m_transaction.deferred;
+    if (undo)
+        ahead = QByteArrayList{"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease} + ahead;
     DropDeferred();
-    int ending = 0;
+    if (first)
+        first->guarded = m_sent.guarded;
+    int ending = 0, released = 0;
     if (m_sent.pipelined) {
         if (!PQenterPipelineMode(m_conn)) {
             m_sent.pipelined = false;
@@ -47,6 +54,12 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         }
         m_sent.done = false;
         ending = QueueReadEnd();
+        if (first) {
+            QByteArrayList release;
+            for (const QByteArray &given : m_prepared.TakeReleased())
+                release << "DEALLOCATE " + given;
+            released = QueueCommands(release);
+        }
         for (const QByteArray &command : ahead)
             if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
@@ -60,8 +73,12 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         }
         if (m_sent.guarded && !PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
+        if (first
+            && (!PQsendPrepare(m_conn, name.constData(), sql.constData(), 0, nullptr) || !PQsendDescribePrepared(m_conn, name.constData())
+                || (!first->guard.isEmpty() && !PQsendQueryParams(m_conn, first->guard.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))))
+            Fail(nullptr);
     }
-    if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
+    if (!PQsendQueryPrepared(m_conn, name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
         Fail(nullptr);
     m_sent.done = false;
     if (singleRow && !m_sent.pipelined)
@@ -72,6 +89,8 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             Fail(nullptr);
         // The answers of the commands ahead of it come first.
         ReadEndAnswers(ending);
+        if (released)
+            PipelineAnswers(released);
         bool ok = true;
         // A command that failed ahead of the statement is its failure: the
         // server skips the rest of the round trip.
@@ -112,17 +131,53 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             if (m_sent.guarded)
                 commandDone();
         }
+        if (ok && first) {
+            // Its preparation, its description and the guard's word; the
+            // server skips the rest after a refusal.
+            Result parse, described, guard;
+            auto answer = [this](Result &r) {
+                r.Reset(Receive());
+                if (r.r)
+                    while (PGresult *rest = Receive())
+                        PQclear(rest);
+                return r.r != nullptr;
+            };
+            if (!answer(parse) || PQresultStatus(parse.r) != PGRES_COMMAND_OK) {
+                first->error = ErrorOf(parse.r, sql);
+            } else if (!answer(described) || PQresultStatus(described.r) != PGRES_COMMAND_OK) {
+                first->error = ErrorOf(described.r, sql);
+                m_prepared.GiveUp(name);
+            } else {
+                first->description.reset(described.Release(), PQclear);
+                if (!first->guard.isEmpty() && (!answer(guard) || PQresultStatus(guard.r) != PGRES_TUPLES_OK)) {
+                    if (guard.r)
+                        first->wrong = true;
+                    else
+                        first->error = ErrorOf(nullptr);
+                }
+            }
+            ok = first->error.isEmpty() && !first->wrong;
+            // Read whole where its columns' origins are still to be asked,
+            // which waits for its end.
+            singleRow = singleRow && ok && StreamsFirstRun(*first);
+        }
         if (!ok) {
             // The server skipped the statement, which never ran: a read
             // that failed ahead of it is undone, and its failure, or the
-            // command's, is the statement's.
+            // command's, is the statement's. A first run found wrong goes
+            // again (SendAgain).
             PipelineResults([](int, PGresult *r) { PQclear(r); });
             PQexitPipelineMode(m_conn);
             m_sent.pipelined = false;
             m_sent.done = true;
             if (!readFailure.isEmpty())
                 FailStatement(readFailure);
-            throw EDatabaseError(heldBack);
+            if (first && first->wrong)
+                return;
+            const QString failure = first && !first->error.isEmpty() ? first->error : heldBack;
+            if (first && m_sent.guarded)
+                FailStatement(failure);
+            throw EDatabaseError(failure);
         }
         // In a pipeline the row-by-row mode is asked for the query at the
         // head of the queue: the statement's, now that the savepoint's
@@ -131,6 +186,37 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         if (ok && singleRow)
             PQsetSingleRowMode(m_conn);
     }
+}
+
+std::shared_ptr<const Prepared> PgConnection::SendAgain(const FirstRun &run, const QVariantList &values, bool singleRow)
+{
+    const std::shared_ptr<Prepared> p = MadeBy(run);
+    // Inside the caller's transaction the guard's failure is undone under
+    // the statement's savepoint: in the round trip that runs it again,
+    // unless the statement's keeping asks the server something first.
+    const bool inside = run.guarded && Alive() && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    const bool asked = asNumbers(p->paramTypes) != p->paramTypes || !UnknownTables(p->description.get()).isEmpty();
+    if (inside && asked)
+        if (const QString undo = UndoStatement(); !undo.isEmpty())
+            throw EDatabaseError(undo);
+    const std::shared_ptr<const Prepared> kept = KeepDescribed({p}).front();
+    // Its values as the statement's Execute writes them for its parameters.
+    QVariantList own = values.mid(0, qsizetype(kept->paramTypes.size()));
+    while (own.size() < qsizetype(kept->paramTypes.size()))
+        own << QVariant();
+    if (inside && !asked) {
+        try {
+            valuesOf(kept->paramTypes, own, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        } catch (const EDatabaseError &) {
+            // They cannot go: undone alone, and refused as they would be.
+            if (const QString undo = UndoStatement(); !undo.isEmpty())
+                throw EDatabaseError(undo);
+            throw;
+        }
+        m_transaction.undoAhead = true;
+    }
+    Send(*kept, own, singleRow);
+    return kept;
 }
 
 PGresult *PgConnection::NextResult()

@@ -104,8 +104,40 @@ public:
     PGresult *Exec(const QByteArray &sql);
 
     // --- Pipeline (PgPipeline.cpp) ---
-    // Sends the statement with its values; rows come back one by one.
-    void Send(const Prepared &p, const QVariantList &values, bool singleRow);
+    // A plain statement's first use in the session, prepared and described
+    // in the round trip that runs it: its values written as guessed (see
+    // OpenFirstUse), and run only when a guard, in the same round trip,
+    // finds the types the server gave it take them as written, as later
+    // uses would write them; otherwise nothing of it runs.
+    struct FirstRun {
+        QByteArray name, sql;
+        Values sent;                              // as guessed
+        QByteArray guard;                         // empty: it has no parameters
+        std::shared_ptr<PGresult> description;
+        QString error;                            // the server refused it so
+        bool wrong = false;                       // the guard found the guess wrong
+        bool guarded = false;                     // under the statement's savepoint
+    };
+    // False where it is prepared already, or its values cannot be written
+    // for any type that would take them as guessed.
+    bool PlanFirstRun(const QString &sql, const QVariantList &values, FirstRun &run);
+    // The statement as the first run's description makes it, kept as a
+    // preparation keeps it.
+    std::shared_ptr<const Prepared> KeepFirstRun(const FirstRun &run) { return KeepDescribed({MadeBy(run)}).front(); }
+    // What the first run prepared, as the server described it.
+    static std::shared_ptr<Prepared> MadeBy(const FirstRun &run);
+    // One that failed: prepared again by its next use.
+    void ForgetFirstRun(const FirstRun &run) { m_prepared.GiveUp(run.name); }
+    // After a wrong guess: the statement kept, what the guard's failure
+    // left undone (in the round trip of the run when nothing goes before),
+    // and the statement sent again with its own types.
+    std::shared_ptr<const Prepared> SendAgain(const FirstRun &run, const QVariantList &values, bool singleRow);
+    // Its rows arrive one by one: the columns' origins are known without
+    // asking the catalogue.
+    bool StreamsFirstRun(const FirstRun &run) { return run.description && UnknownTables(run.description.get()).isEmpty(); }
+    // Sends the statement with its values; rows come back one by one. With
+    // `first`, that first use is sent in its place (`p` and `values` unused).
+    void Send(const Prepared &p, const QVariantList &values, bool singleRow, FirstRun *first = nullptr);
     // The next result of the statement sent; nullptr when all came.
     PGresult *NextResult();
     // Reads and drops whatever remains of the statement's results.
@@ -354,6 +386,9 @@ protected:
         // The held write failed where something else sent it first: the
         // transaction may no longer commit, whoever heard that failure.
         QString heldFailure;
+        // A first run's guard failed under the statement's savepoint: it is
+        // undone ahead of the statement sent next.
+        bool undoAhead = false;
     } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
     bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
@@ -552,6 +587,10 @@ public:
         std::vector<Oid> encodedAs;   // the types its values are written for
         Values sent;
         bool aborted = false;         // failed in the read transaction, left to it to end
+        // Outside any transaction whose undo would take back what it ran:
+        // nothing runs unless the server's types take the values as sent.
+        QByteArray guard;
+        bool wrong = false;           // and the guard found them not
     };
 protected:
     // The statements prepared, described, typed and kept, those not kept
@@ -564,6 +603,12 @@ protected:
     // it; from the catalogue, read whole once per program, and for a table
     // (or column) made since when a statement names it.
     QStringList OriginsOf(const PGresult *description);
+    // The tables of the description's columns the catalogue does not know
+    // (or not all of whose columns it knows).
+    QList<Oid> UnknownTables(const PGresult *description) const;
+    // The statements described, typed as numbers where they take whole
+    // numbers, their origins read, and kept; those not kept given up.
+    std::vector<std::shared_ptr<const Prepared>> KeepDescribed(const std::vector<std::shared_ptr<Prepared>> &made);
     // What the catalogue told, which is the database's: a clerk's reading
     // session uses its clerk's.
     struct Catalogue {
