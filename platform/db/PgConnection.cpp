@@ -243,10 +243,10 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // the server prepares.
     const QString counted = dataset || !HoldingNext() ? QString() : CountedWrite(statement.sql);
     // Any other not prepared yet is prepared in the round trip of its first
-    // run, should its values be run so.
-    if (!dataset && counted.isEmpty() && local == SessionValue::None) {
+    // run (the held write's, of the COMMIT), should its values be run so.
+    if (!dataset && local == SessionValue::None) {
         Ready();
-        if (!m_prepared.Find(statement.sql))
+        if (!m_prepared.Find(counted.isEmpty() ? statement.sql : counted))
             return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, nullptr, false, local);
     }
     std::shared_ptr<const Prepared> p;

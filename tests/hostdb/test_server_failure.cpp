@@ -5,6 +5,7 @@
 #include "hostdb/HostDb.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Database.h"
@@ -346,6 +347,9 @@ TEST_F(ServerFailure, AWriteThatWentWithACommitWhoseAnswerIsLostIsSettledWithIt)
     db::TUpdateSQL upd;
     upd.InsertSQL.SetText(QStringLiteral("INSERT INTO tst.pedido(id, balconista) VALUES (:ID, :BALCONISTA)"));
     rows(*c, QStringLiteral("INSERT INTO tst.pedido VALUES (1, 'antes')"));
+    // The module's routines, with which the server counts the write it
+    // takes with the COMMIT.
+    c->ExecuteNative(db::PostgresSupportScript());
     const struct {
         const char *what;
         qint64 id;

@@ -192,28 +192,23 @@ std::shared_ptr<const Prepared> PgConnection::SendAgain(const FirstRun &run, con
 {
     const std::shared_ptr<Prepared> p = MadeBy(run);
     // Inside the caller's transaction the guard's failure is undone under
-    // the statement's savepoint: in the round trip that runs it again,
-    // unless the statement's keeping asks the server something first.
+    // the statement's savepoint, with whatever the server is asked next:
+    // the statement's retyping, the catalogue's read, or its run again.
     const bool inside = run.guarded && Alive() && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
-    const bool asked = asNumbers(p->paramTypes) != p->paramTypes || !UnknownTables(p->description.get()).isEmpty();
-    if (inside && asked)
-        if (const QString undo = UndoStatement(); !undo.isEmpty())
-            throw EDatabaseError(undo);
-    const std::shared_ptr<const Prepared> kept = KeepDescribed({p}).front();
-    // Its values as the statement's Execute writes them for its parameters.
-    QVariantList own = values.mid(0, qsizetype(kept->paramTypes.size()));
-    while (own.size() < qsizetype(kept->paramTypes.size()))
-        own << QVariant();
-    if (inside && !asked) {
-        try {
+    m_transaction.undoAhead = inside;
+    std::shared_ptr<const Prepared> kept;
+    QVariantList own;
+    try {
+        kept = KeepDescribed({p}).front();
+        own = Fitted(values, kept->paramTypes.size());
+        if (m_transaction.undoAhead)
             valuesOf(kept->paramTypes, own, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
-        } catch (const EDatabaseError &) {
-            // They cannot go: undone alone, and refused as they would be.
+    } catch (const EDatabaseError &) {
+        // Nothing went: undone alone, and the failure raised.
+        if (std::exchange(m_transaction.undoAhead, false))
             if (const QString undo = UndoStatement(); !undo.isEmpty())
                 throw EDatabaseError(undo);
-            throw;
-        }
-        m_transaction.undoAhead = true;
+        throw;
     }
     Send(*kept, own, singleRow);
     return kept;
@@ -467,10 +462,23 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     std::vector<std::pair<qsizetype, const Planned *>> statementAt;
     Planned write;
     qsizetype writeAt = -1;
+    // Not prepared yet, the write is prepared and described ahead of its
+    // run, which its guard allows only as its own types would run it.
+    FirstRun *first = held && held->first ? &*held->first : nullptr;
+    if (held && !held->p && !first)
+        held.reset();   // it ran as written already
     if (held) {
         ahead = held->before;
-        write.p = held->p;
-        write.values = valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        if (first) {
+            auto standIn = std::make_shared<Prepared>();
+            standIn->name = first->name;
+            standIn->sql = first->sql;
+            write.p = standIn;
+            write.values = first->sent;
+        } else {
+            write.p = held->p;
+            write.values = valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        }
         for (const Planned &read : held->reads) {
             ahead << kStatementSavepoint;
             statementAt.emplace_back(ahead.size(), &read);
@@ -481,7 +489,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         statementAt.emplace_back(writeAt, &write);
         ahead << kStatementRelease;
     }
-    ahead += m_transaction.deferred;
+    const QByteArrayList later = m_transaction.deferred;
+    ahead += later;
     if (committing)
         ahead << "COMMIT";
     DropDeferred();
@@ -506,6 +515,10 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (qsizetype i = 0; i < ahead.size(); ++i) {
         if (const Planned *one = statementBefore(i)) {
             const Values &v = one->values;
+            if (i == writeAt && first)
+                sent = sent && PQsendPrepare(m_conn, first->name.constData(), first->sql.constData(), 0, nullptr)
+                       && PQsendDescribePrepared(m_conn, first->name.constData())
+                       && (first->guard.isEmpty() || command(first->guard.constData()));
             sent = sent && PQsendQueryPrepared(m_conn, one->p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                                v.lengths.data(), v.formats.data(), 0);
         }
@@ -548,11 +561,34 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     bool failed = false;
     Result r;
     bool committed = false;
+    bool again = false;   // the held write's first run did not run: the server skipped the rest
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
         if (const Planned *one = statementBefore(i)) {
+            if (i == writeAt && first) {
+                // Its preparation, description and guard; skipped all after
+                // a failure before them.
+                Result answers[3];
+                const int count = first->guard.isEmpty() ? 2 : 3;
+                for (int k = 0; sent && k < count; ++k)
+                    sent = answer(answers[k]);
+                if (!sent)
+                    break;
+                if (!failure.isEmpty()) {
+                } else if (PQresultStatus(answers[0].r) != PGRES_COMMAND_OK) {
+                    first->error = ErrorOf(answers[0].r, first->sql);
+                    again = true;
+                } else if (PQresultStatus(answers[1].r) != PGRES_COMMAND_OK) {
+                    first->error = ErrorOf(answers[1].r, first->sql);
+                    m_prepared.GiveUp(first->name);
+                    again = true;
+                } else {
+                    first->description.reset(answers[1].Release(), PQclear);
+                    first->wrong = again = count == 3 && PQresultStatus(answers[2].r) != PGRES_TUPLES_OK;
+                }
+            }
             // The write's rows only when it changed other than one: refused;
             // a read's, the row it found unchanged.
-            if ((sent = answer(r)) && failure.isEmpty()
+            if ((sent = answer(r)) && failure.isEmpty() && !again
                 && (PQresultStatus(r.r) == PGRES_FATAL_ERROR || PQresultStatus(r.r) == PGRES_BAD_RESPONSE))
                 failure = i == writeAt ? HeldFailure(r.r, *held) : ErrorOf(r.r, one->p->sql);
             if (!sent)
@@ -560,12 +596,12 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         }
         sent = answer(r);
         if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && !TookTransactionId(r.r)
-            && failure.isEmpty())
+            && failure.isEmpty() && !again)
             failure = ErrorOf(r.r);
-        committed = committing && sent && failure.isEmpty() && i == ahead.size() - 1;
+        committed = committing && sent && failure.isEmpty() && !again && i == ahead.size() - 1;
     }
     // A commit whose answer did not come failed, as a lost one does.
-    if (committing && !committed && failure.isEmpty())
+    if (committing && !committed && failure.isEmpty() && !(again && sent))
         failure = ErrorOf(nullptr);
     std::multimap<QByteArray, AheadAnswer> answers;
     struct FirstAnswer {
@@ -614,6 +650,28 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (sent && (guarded || planned.empty()))
         sent = synced();
     PQexitPipelineMode(m_conn);
+    if (again && sent && Alive()) {
+        // The held write did not run, nor anything after it: undone, it
+        // goes again, prepared now (or as written, counted here), and the
+        // rest with it; what went before it stands.
+        held->before.clear();
+        held->reads.clear();
+        if (const QString again = HeldAgain(*held, true); !again.isEmpty()) {
+            m_answers.ahead.clear();
+            throw EDatabaseError(again);
+        }
+        m_transaction.deferred = later;
+        if (held->p)
+            m_transaction.held = std::move(held);
+        SendPlanned(planned, action, committing);
+        return;
+    }
+    if (held && first && first->description && !first->wrong)
+        try {
+            KeepFirstRun(*first);
+        } catch (const EDatabaseError &) {
+            // Prepared again by its next use.
+        }
     // The others of the same text are taken as the first of them was.
     QSet<const Prepared *> kept;
     for (FirstAnswer &f : firsts)

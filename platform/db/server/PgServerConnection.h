@@ -164,7 +164,18 @@ public:
     bool HoldNextWrite(const QString &countFailure) override;
     // The statement about to run is that write, kept back: true, and it
     // goes with the COMMIT, or ahead of whatever else goes first.
-    bool HoldWrite(const QString &sql, const std::function<QVariantList(const Prepared &)> &values);
+    // Not prepared yet, its counted form is prepared in the round trip of
+    // the COMMIT, as a first run is (see FirstRun).
+    bool HoldWrite(const QString &sql, const QVariantList &values);
+    // Values as the statement's Execute gives them for its parameters: one
+    // per parameter, none where it has no bind.
+    static QVariantList Fitted(const QVariantList &values, size_t parameters)
+    {
+        QVariantList fitted = values.mid(0, qsizetype(parameters));
+        while (fitted.size() < qsizetype(parameters))
+            fitted << QVariant();
+        return fitted;
+    }
     // The statement a write held for the COMMIT runs as: counted by the
     // server; empty for one that cannot be so held.
     static QString CountedWrite(const QString &sql);
@@ -376,6 +387,8 @@ protected:
         struct Held {
             std::shared_ptr<const Prepared> p;   // the write, counted
             QVariantList values;
+            std::optional<FirstRun> first;       // in place of p, not prepared yet
+            QVariantList raw;                    // the values of its binds
             std::vector<Planned> reads;          // those to go ahead of it (SendBeforeNext)
             QByteArray sql;                      // as written, for its failure's words
             QByteArrayList before;               // the commands held back ahead of it
@@ -409,6 +422,11 @@ protected:
     // The held write sent alone, before another command: its failure raised.
     void SendHeld();
     QString HeldFailure(const PGresult *r, const CallerTransaction::Held &held);
+    // A held write whose first run did not run: its guard found the guess
+    // wrong (it goes again as prepared), or the server would not count it
+    // (it runs as written, its rows counted here); the savepoint it ran
+    // under undone. Its failure, or empty.
+    QString HeldAgain(CallerTransaction::Held &held, bool undo);
 
     // --- The statement's savepoint (PgTransactions.cpp) ---
     // Inside the caller's transaction every statement runs under it, sent

@@ -124,8 +124,10 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
     }
     // Counted by the server where it goes, a write held for the commit
     // changed its one row, or fails the commit.
-    if (m_c.HoldWrite(m_sql, valuesOf)) {
+    if (m_c.HoldWrite(m_sql, BindValues(value))) {
         m_affected = 1;
+        // A plain write gives no rows: nothing to describe before it goes.
+        m_described = true;
         return;
     }
     // Its first use in the session is prepared and described in the round

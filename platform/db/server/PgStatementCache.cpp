@@ -120,7 +120,10 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     // undo it. Inside the caller's transaction a statement the server
     // refuses undoes only itself, as when it runs; those after it meet the
     // aborted transaction, and are left unprepared.
-    const bool inside = !m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    // A first run's guard that failed under the statement's savepoint is
+    // undone first.
+    const bool undo = std::exchange(m_transaction.undoAhead, false);
+    const bool inside = undo || (!m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS);
     QByteArrayList release;
     for (const QByteArray &name : m_prepared.TakeReleased())
         release << "DEALLOCATE " + name;
@@ -128,6 +131,7 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
         Fail(nullptr);
     const int ended = QueueReadEnd();
     const int released = QueueCommands(release);
+    const int undone = undo ? QueueCommands({"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease}) : 0;
     auto guard = [&](const char *command) {
         return !inside || PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
@@ -139,6 +143,11 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     ReadEndAnswers(ended);
     if (released)
         PipelineAnswers(released);
+    QString undoFailure;
+    if (undone)
+        for (const std::shared_ptr<PGresult> &r : PipelineAnswers(undone))
+            if (undoFailure.isEmpty() && PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                undoFailure = ErrorOf(r.get());
     const int first = inside ? 1 : 0;
     std::vector<Parsed> parsed(statements.size());
     bool failed = false;
@@ -172,6 +181,8 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     PQexitPipelineMode(m_conn);
     if (!sent || !Alive())
         Fail(nullptr);
+    if (!undoFailure.isEmpty())
+        throw EDatabaseError(undoFailure);
     if (failed)
         if (const QString undo = UndoStatement(); !undo.isEmpty())
             throw EDatabaseError(undo);
