@@ -15,8 +15,9 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     m_answers.ahead.clear();
     // Reads of what it is about to change go ahead of it, within the
     // action and the transaction that asked.
+    const bool undo = std::exchange(m_transaction.undoAhead, false);
     std::vector<Planned> before = std::exchange(m_answers.beforeNext, {});
-    if (m_answers.beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !TransactionOpen())
+    if (m_answers.beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !(TransactionOpen() || undo))
         before.clear();
     BeforeSchemaChange(p.sql);
     FinishReading();
@@ -37,7 +38,6 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
     // Oracle (and SQLite), and the transaction goes on: each runs under a
     // savepoint, sent with it in one round trip, as are the transaction
     // commands held back for it (and the undo of a first run's guard).
-    const bool undo = std::exchange(m_transaction.undoAhead, false);
     m_sent.guarded = (m_transaction.begun && TransactionOpen()) || undo;
     m_sent.pipelined = m_sent.guarded || !m_transaction.deferred.isEmpty() || m_read.open || !before.empty() || first;
     QByteArrayList ahead = m_transaction.deferred;
@@ -66,6 +66,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         for (const Planned &one : before) {
             const Values &v = one.values;
             if (!PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                || (one.run && !SendFirstRun(*one.run))
                 || !PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                         v.lengths.data(), v.formats.data(), 0)
                 || !PQsendQueryParams(m_conn, kStatementRelease, 0, nullptr, nullptr, nullptr, nullptr, 0))
@@ -73,9 +74,7 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         }
         if (m_sent.guarded && !PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
-        if (first
-            && (!PQsendPrepare(m_conn, name.constData(), sql.constData(), 0, nullptr) || !PQsendDescribePrepared(m_conn, name.constData())
-                || (!first->guard.isEmpty() && !PQsendQueryParams(m_conn, first->guard.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))))
+        if (first && !SendFirstRun(*first))
             Fail(nullptr);
     }
     if (!PQsendQueryPrepared(m_conn, name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
@@ -108,11 +107,37 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             commandDone();
         QString readFailure;
         std::map<QByteArray, AheadAnswer> read;
+        size_t wrongRead = before.size();   // the first read whose guess was wrong
         for (const Planned &one : before) {
             if (ok)
                 commandDone();
             if (!ok)
                 break;
+            if (one.run) {
+                if (!FirstRunAnswers(*one.run)) {
+                    heldBack = ErrorOf(nullptr);
+                    ok = false;
+                } else if (!one.run->error.isEmpty()) {
+                    readFailure = one.run->error;
+                    ok = false;
+                } else if (one.run->wrong) {
+                    wrongRead = size_t(&one - before.data());
+                    ok = false;
+                }
+                if (!ok)
+                    break;
+                // Kept as prepared, for its Execute to find its answer; the
+                // catalogue, should it be asked, once the statement's
+                // answers are read.
+                const std::shared_ptr<Prepared> made = MadeBy(*one.run);
+                if (UnknownTables(made->description.get()).isEmpty()) {
+                    KeepDescribed({made});
+                } else {
+                    m_prepared.Keep(QString::fromUtf8(made->sql), made);
+                    StatementCache::LearnTypes(made->sql, made->paramTypes);
+                    m_sent.namedAfter.push_back(made);
+                }
+            }
             Result r(Receive());
             if (r.r && PQresultStatus(r.r) == PGRES_TUPLES_OK) {
                 read[one.key].rows.reset(r.Release());
@@ -134,28 +159,8 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         if (ok && first) {
             // Its preparation, its description and the guard's word; the
             // server skips the rest after a refusal.
-            Result parse, described, guard;
-            auto answer = [this](Result &r) {
-                r.Reset(Receive());
-                if (r.r)
-                    while (PGresult *rest = Receive())
-                        PQclear(rest);
-                return r.r != nullptr;
-            };
-            if (!answer(parse) || PQresultStatus(parse.r) != PGRES_COMMAND_OK) {
-                first->error = ErrorOf(parse.r, sql);
-            } else if (!answer(described) || PQresultStatus(described.r) != PGRES_COMMAND_OK) {
-                first->error = ErrorOf(described.r, sql);
-                m_prepared.GiveUp(name);
-            } else {
-                first->description.reset(described.Release(), PQclear);
-                if (!first->guard.isEmpty() && (!answer(guard) || PQresultStatus(guard.r) != PGRES_TUPLES_OK)) {
-                    if (guard.r)
-                        first->wrong = true;
-                    else
-                        first->error = ErrorOf(nullptr);
-                }
-            }
+            if (!FirstRunAnswers(*first))
+                first->error = ErrorOf(nullptr);
             ok = first->error.isEmpty() && !first->wrong;
             // Read whole where its columns' origins are still to be asked,
             // which waits for its end.
@@ -172,6 +177,24 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             m_sent.done = true;
             if (!readFailure.isEmpty())
                 FailStatement(readFailure);
+            if (wrongRead < before.size() && Alive()) {
+                // The reads before it stand, it and the rest go again with
+                // the statement, its savepoint's undo ahead of them.
+                for (auto &[key, answer] : read)
+                    m_answers.readBefore.insert_or_assign(key, std::move(answer));
+                m_transaction.undoAhead = true;
+                try {
+                    m_answers.beforeNext = ReadsAgain(before, wrongRead);
+                } catch (const EDatabaseError &) {
+                    if (std::exchange(m_transaction.undoAhead, false))
+                        if (const QString undone = UndoStatement(); !undone.isEmpty())
+                            throw EDatabaseError(undone);
+                    throw;
+                }
+                m_answers.beforeNextAction = rtl::CurrentAction();
+                Send(p, values, singleRow, first);
+                return;
+            }
             if (first && first->wrong)
                 return;
             const QString failure = first && !first->error.isEmpty() ? first->error : heldBack;
@@ -186,6 +209,38 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         if (ok && singleRow)
             PQsetSingleRowMode(m_conn);
     }
+}
+
+bool PgConnection::SendFirstRun(const FirstRun &run)
+{
+    return PQsendPrepare(m_conn, run.name.constData(), run.sql.constData(), 0, nullptr)
+           && PQsendDescribePrepared(m_conn, run.name.constData())
+           && (run.guard.isEmpty() || PQsendQueryParams(m_conn, run.guard.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+bool PgConnection::FirstRunAnswers(FirstRun &run, bool skipped)
+{
+    Result answers[3];
+    const int count = run.guard.isEmpty() ? 2 : 3;
+    for (int k = 0; k < count; ++k) {
+        answers[k].Reset(Receive());
+        if (!answers[k].r)
+            return false;
+        while (PGresult *rest = Receive())
+            PQclear(rest);
+    }
+    if (skipped)
+        return true;
+    if (PQresultStatus(answers[0].r) != PGRES_COMMAND_OK) {
+        run.error = ErrorOf(answers[0].r, run.sql);
+    } else if (PQresultStatus(answers[1].r) != PGRES_COMMAND_OK) {
+        run.error = ErrorOf(answers[1].r, run.sql);
+        m_prepared.GiveUp(run.name);
+    } else {
+        run.description.reset(answers[1].Release(), PQclear);
+        run.wrong = count == 3 && PQresultStatus(answers[2].r) != PGRES_TUPLES_OK;
+    }
+    return true;
 }
 
 std::shared_ptr<const Prepared> PgConnection::SendAgain(const FirstRun &run, const QVariantList &values, bool singleRow)
@@ -242,6 +297,12 @@ void PgConnection::EndStatement()
     // its place should the undo fail (TakeUndoFailure).
     if (m_sent.failed && m_sent.guarded)
         m_transaction.undoFailure = UndoStatement();
+    for (const std::shared_ptr<Prepared> &p : std::exchange(m_sent.namedAfter, {}))
+        try {
+            p->origins = OriginsOf(p->description.get());
+        } catch (const EDatabaseError &) {
+            // Unnamed, its columns: the read it made is all it was for.
+        }
 }
 
 int PgConnection::QueueCommands(const QByteArrayList &commands)
@@ -314,6 +375,22 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 } // namespace
 
+std::vector<PgConnection::Planned> PgConnection::ReadsAgain(const std::vector<Planned> &reads, size_t wrong)
+{
+    std::vector<Planned> again(reads.begin() + qsizetype(wrong), reads.end());
+    Planned &one = again.front();
+    one.p = KeepDescribed({MadeBy(*one.run)}).front();
+    one.values = valuesOf(one.p->paramTypes, Fitted(one.raw, one.p->paramTypes.size()),
+                          SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    one.key = aheadKey(*one.p, one.values);
+    one.run.reset();
+    // Those after it were skipped: prepared by the next round trip.
+    for (Planned &later : again)
+        if (later.run)
+            *later.run = FirstRun{later.run->name, later.run->sql, later.run->sent, later.run->guard, {}, {}, false, false};
+    return again;
+}
+
 std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite, bool firstInBatch)
 {
     std::vector<Planned> planned;
@@ -349,13 +426,42 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
             }
         }
     }
+    // Before a write, one not prepared yet is prepared in the write's round
+    // trip, as a first run (its failure then the write's, as any read's).
+    std::vector<std::optional<Planned>> runs(statements.size());
+    if (beforeWrite || (firstInBatch && m_transaction.begun && TransactionOpen())) {
+        Ready();
+        for (size_t i = 0; i < statements.size(); ++i) {
+            auto *s = dynamic_cast<PgStatement *>(statements[i].first);
+            if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || m_prepared.Find(s->Sql()))
+                continue;
+            Planned one;
+            one.raw = s->BindValues(statements[i].second);
+            one.run = std::make_shared<FirstRun>();
+            if (!PlanFirstRun(s->Sql(), one.raw, *one.run))
+                continue;
+            auto standIn = std::make_shared<Prepared>();
+            standIn->name = one.run->name;
+            standIn->sql = one.run->sql;
+            one.p = standIn;
+            one.values = one.run->sent;
+            one.key = aheadKey(*standIn, one.values);
+            runs[i] = std::move(one);
+        }
+    }
+    auto planning = [&planned, &runs](const PgStatement *s) {
+        const QByteArray sql = s->Sql().toUtf8();
+        auto of = [&sql](const Planned &one) { return (one.first && one.first->sql == sql) || (one.run && one.run->sql == sql); };
+        return std::any_of(planned.begin(), planned.end(), of)
+               || std::any_of(runs.begin(), runs.end(), [&of](const std::optional<Planned> &one) { return one && of(*one); });
+    };
     // Those not prepared yet are prepared together first, in one round
     // trip; one the server refuses fails at its own Execute.
     QStringList unprepared;
     for (const auto &one : statements)
         if (auto *s = dynamic_cast<PgStatement *>(one.first);
             s && (beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) && !m_prepared.Find(s->Sql()) && !unprepared.contains(s->Sql())
-            && std::none_of(planned.begin(), planned.end(), [s](const Planned &one) { return one.first->sql == s->Sql().toUtf8(); }))
+            && !planning(s))
             unprepared << s->Sql();
     QStringList refused;
     if (unprepared.size() > 1) {
@@ -365,10 +471,15 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
         } catch (const rtl::Exception &) {
         }
     }
-    for (const auto &[statement, value] : statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const auto &[statement, value] = statements[i];
+        if (runs[i]) {
+            planned.push_back(std::move(*runs[i]));
+            runs[i].reset();
+            continue;
+        }
         auto *s = dynamic_cast<PgStatement *>(statement);
-        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || refused.contains(s->Sql())
-            || std::any_of(planned.begin(), planned.end(), [s](const Planned &one) { return one.first && one.first->sql == s->Sql().toUtf8(); }))
+        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || refused.contains(s->Sql()) || planning(s))
             continue;
         // One whose values cannot travel fails at its own Execute.
         try {
@@ -515,10 +626,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (qsizetype i = 0; i < ahead.size(); ++i) {
         if (const Planned *one = statementBefore(i)) {
             const Values &v = one->values;
-            if (i == writeAt && first)
-                sent = sent && PQsendPrepare(m_conn, first->name.constData(), first->sql.constData(), 0, nullptr)
-                       && PQsendDescribePrepared(m_conn, first->name.constData())
-                       && (first->guard.isEmpty() || command(first->guard.constData()));
+            if (const FirstRun *run = i == writeAt ? first : one->run.get())
+                sent = sent && SendFirstRun(*run);
             sent = sent && PQsendQueryPrepared(m_conn, one->p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                                v.lengths.data(), v.formats.data(), 0);
         }
@@ -527,7 +636,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (const Planned &one : planned) {
         const Values &v = one.values;
         const Prepared *first = one.first.get();
-        sent = sent && (!guarded || command(kStatementSavepoint))
+        sent = sent && (!guarded || command(kStatementSavepoint)) && (!one.run || SendFirstRun(*one.run))
                && (!first || !one.parses
                    || (PQsendPrepare(m_conn, first->name.constData(), first->sql.constData(), int(first->paramTypes.size()),
                                      first->paramTypes.data())
@@ -561,29 +670,25 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     bool failed = false;
     Result r;
     bool committed = false;
-    bool again = false;   // the held write's first run did not run: the server skipped the rest
+    bool again = false;   // a first run ahead of the COMMIT did not run: the server skipped the rest
+    size_t wrongRead = held ? held->reads.size() : 0;   // the read ahead of the write whose guess was wrong
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
         if (const Planned *one = statementBefore(i)) {
-            if (i == writeAt && first) {
+            if (FirstRun *run = i == writeAt ? first : one->run.get()) {
                 // Its preparation, description and guard; skipped all after
-                // a failure before them.
-                Result answers[3];
-                const int count = first->guard.isEmpty() ? 2 : 3;
-                for (int k = 0; sent && k < count; ++k)
-                    sent = answer(answers[k]);
-                if (!sent)
+                // a failure before them. A read the server refused fails the
+                // commit as its failure would; a write it would not count
+                // runs again as written.
+                const bool skipped = !failure.isEmpty() || again;
+                if (!(sent = FirstRunAnswers(*run, skipped)))
                     break;
-                if (!failure.isEmpty()) {
-                } else if (PQresultStatus(answers[0].r) != PGRES_COMMAND_OK) {
-                    first->error = ErrorOf(answers[0].r, first->sql);
+                if (skipped) {
+                } else if (!run->error.isEmpty() && i != writeAt) {
+                    failure = run->error;
+                } else if (!run->error.isEmpty() || run->wrong) {
                     again = true;
-                } else if (PQresultStatus(answers[1].r) != PGRES_COMMAND_OK) {
-                    first->error = ErrorOf(answers[1].r, first->sql);
-                    m_prepared.GiveUp(first->name);
-                    again = true;
-                } else {
-                    first->description.reset(answers[1].Release(), PQclear);
-                    first->wrong = again = count == 3 && PQresultStatus(answers[2].r) != PGRES_TUPLES_OK;
+                    if (i != writeAt)
+                        wrongRead = size_t(one - held->reads.data());
                 }
             }
             // The write's rows only when it changed other than one: refused;
@@ -615,9 +720,19 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
             break;
         if (guarded && (!(sent = answer(r)) || PQresultStatus(r.r) != PGRES_COMMAND_OK)) {
             // Skipped: a statement before it failed.
+            if (sent && one.run && !(sent = FirstRunAnswers(*one.run, true)))
+                break;
             if (sent && (!(sent = answer(r)) || !(sent = answer(r))))
                 break;
             continue;
+        }
+        // Prepared in the batch, it runs only where its guess was right: a
+        // wrong one, and those after it, run at their own Execute, as one
+        // that failed does.
+        if (one.run) {
+            if (!(sent = FirstRunAnswers(*one.run)))
+                break;
+            failed = failed || !one.run->error.isEmpty() || one.run->wrong;
         }
         Result parse, description, begin;
         if (one.parses && !((sent = answer(parse)) && (sent = answer(description))))
@@ -633,6 +748,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         else if (s != PGRES_PIPELINE_ABORTED) {
             a.error = ErrorOf(r.r, one.p->sql);
             failed = true;
+        } else if (one.run && !one.run->error.isEmpty()) {
+            a.error = one.run->error;   // refused: raised at its Execute, as prepared alone it would be
         }
         if (one.first) {
             Result commit;
@@ -642,7 +759,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
                 firsts.push_back({&one, one.parses ? std::shared_ptr<PGresult>(description.Release(), PQclear) : nullptr, std::move(a)});
             else if (PQresultStatus(parse.r) == PGRES_COMMAND_OK)
                 m_prepared.GiveUp(one.first->name);
-        } else if (s != PGRES_PIPELINE_ABORTED) {
+        } else if (s != PGRES_PIPELINE_ABORTED || !a.error.isEmpty()) {
             answers.emplace(one.key, std::move(a));
         }
         sent = guarded ? answer(r) : synced();
@@ -650,18 +767,43 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (sent && (guarded || planned.empty()))
         sent = synced();
     PQexitPipelineMode(m_conn);
+
+    if (held && Alive())
+        for (const Planned &read : held->reads)
+            if (read.run && read.run->description && !read.run->wrong)
+                try {
+                    KeepFirstRun(*read.run);
+                } catch (const EDatabaseError &) {
+                    // Prepared again by its next use.
+                }
     if (again && sent && Alive()) {
         // The held write did not run, nor anything after it: undone, it
         // goes again, prepared now (or as written, counted here), and the
         // rest with it; what went before it stands.
         held->before.clear();
-        held->reads.clear();
-        if (const QString again = HeldAgain(*held, true); !again.isEmpty()) {
-            m_answers.ahead.clear();
-            throw EDatabaseError(again);
+        if (wrongRead < held->reads.size()) {
+            // From that read on, after its savepoint's undo.
+            m_transaction.undoAhead = true;
+            try {
+                held->reads = ReadsAgain(held->reads, wrongRead);
+            } catch (const EDatabaseError &) {
+                m_answers.ahead.clear();
+                if (std::exchange(m_transaction.undoAhead, false))
+                    if (const QString undone = UndoStatement(); !undone.isEmpty())
+                        throw EDatabaseError(undone);
+                throw;
+            }
+            if (std::exchange(m_transaction.undoAhead, false))
+                held->before = {"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease};
+        } else {
+            held->reads.clear();
+            if (const QString again = HeldAgain(*held, true); !again.isEmpty()) {
+                m_answers.ahead.clear();
+                throw EDatabaseError(again);
+            }
         }
         m_transaction.deferred = later;
-        if (held->p)
+        if (held->p || held->first)
             m_transaction.held = std::move(held);
         SendPlanned(planned, action, committing);
         return;
@@ -693,6 +835,21 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         if (const QString undo = UndoStatement(); !undo.isEmpty()) {
             m_answers.ahead.clear();
             throw EDatabaseError(undo);
+        }
+    }
+    // Those prepared in the batch as the server had them are kept; the
+    // answer of one not kept is no answer.
+    for (const Planned &one : planned) {
+        if (!one.run || !one.run->description)
+            continue;
+        if (one.run->wrong) {
+            m_prepared.GiveUp(one.run->name);
+            continue;
+        }
+        try {
+            KeepFirstRun(*one.run);
+        } catch (const EDatabaseError &) {
+            answers.erase(one.key);
         }
     }
     if (!failure.isEmpty()) {

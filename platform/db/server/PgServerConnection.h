@@ -361,7 +361,17 @@ protected:
         std::shared_ptr<Prepared> first;
         bool parses = false;   // the first of the batch with its text: prepares it for the others
         QVariantList raw;
+        // Going ahead of a write, not prepared yet: a first run (p stands in).
+        std::shared_ptr<FirstRun> run;
     };
+    // A first run's preparation, description and guard sent, in a pipeline.
+    bool SendFirstRun(const FirstRun &run);
+    // Their answers, each read to its end, unless `skipped` the run's as the
+    // server gave them; false when the connection went.
+    bool FirstRunAnswers(FirstRun &run, bool skipped = false);
+    // Reads to go ahead of a write again from the one whose guess was
+    // wrong: that one as the server prepared it, the rest as they were.
+    std::vector<Planned> ReadsAgain(const std::vector<Planned> &reads, size_t wrong);
 
     // --- Transaction (PgTransactions.cpp) ---
     // The caller's transaction as this side knows it.
@@ -526,6 +536,9 @@ protected:
         bool done = true;         // every result of it was read
         bool failed = false;
         QByteArray sql;           // for its failure's words
+        // Reads prepared ahead of it whose columns the catalogue is to
+        // name once its answers are read.
+        std::vector<std::shared_ptr<Prepared>> namedAfter;
     } m_sent;
     // With `firstInBatch`, those not prepared yet outside the caller's
     // transaction are prepared in the batch itself; the others, before it,
