@@ -348,8 +348,9 @@ bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
     if (Reading())
         return !(m_read.open && HasLiveCursor());
     // Outside the caller's transaction, a guard in its round trip keeps a
-    // wrong guess from running at all (see FirstUse::guard).
-    return true;
+    // wrong guess from running at all (see FirstUse::guard); not in one a
+    // script began, which the guard's failure would undo.
+    return !ScriptTransaction();
 }
 
 void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetch, const QString &sql, const QVariantList &values,

@@ -223,9 +223,10 @@ public:
     // opening is taken if the guess made it the one the statement's own
     // types would have made (an error there then the statement's);
     // otherwise it is undone, and the statement, now prepared, opens as
-    // any other. Only where nothing it runs could last: on the reading
-    // session, or inside the caller's transaction under the statement's
-    // savepoint.
+    // any other. On the reading session and inside the caller's
+    // transaction (under the statement's savepoint) what it ran leaves
+    // nothing; on the clerk's session outside it, where it could last, it
+    // runs only as the statement's own types would (FirstUse::guard).
     bool MayOpenFirstUse(const QByteArray &sql);
     struct FirstOpen {
         Result rows;
@@ -415,6 +416,9 @@ protected:
     } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
     bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
+    // One a script began, whose statements run under no savepoint: a
+    // failure undoes it whole, as the server has it.
+    bool ScriptTransaction() const { return !m_transaction.begun && !m_read.open && TransactionOpen(); }
     bool Defer(const QByteArray &command);
     void DropDeferred()
     {

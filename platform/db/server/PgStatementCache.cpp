@@ -250,7 +250,8 @@ bool PgConnection::PlanFirstRun(const QString &sql, const QVariantList &values, 
     Ready();
     // Beside the reading session's cursors, a guess found wrong would undo
     // the transaction they live in.
-    if (m_prepared.Find(sql) || (Reading() && m_read.open && HasLiveCursor()))
+    // Nor in a transaction a script began, which a wrong guess would undo.
+    if (m_prepared.Find(sql) || (Reading() && m_read.open && HasLiveCursor()) || ScriptTransaction())
         return false;
     const QByteArray utf8 = sql.toUtf8();
     std::vector<Oid> encodedAs = StatementCache::KnownTypes(utf8);
