@@ -2204,15 +2204,34 @@ const FirstWrite kFirstWrites[] = {
     {"a number written with the session's decimal sign", "UPDATE tst.pai SET valor = $2 WHERE id = $1", QStringLiteral("1234,5"), "1234.5", false},
 };
 
+// Where a case runs: outside a transaction, in the caller's, or in one a
+// script began (whose statements run under no savepoint of their own).
+enum class Place { Outside, Caller, Script };
+constexpr Place kPlaces[] = {Place::Outside, Place::Caller, Place::Script};
+const char *whereOf(Place place)
+{
+    return place == Place::Outside ? "outside a transaction" : place == Place::Caller ? "in the caller's transaction" : "in a script's";
+}
+
 // The `n`th case's text, its own (no session of this program prepared it
 // yet); inside a transaction, begun for it with a row written first.
-QString OwnText(Connection &session, const char *sql, int n, bool inside)
+QString OwnText(Connection &session, const char *sql, int n, Place place)
 {
-    if (inside) {
-        session.Begin();
+    if (place != Place::Outside) {
+        place == Place::Caller ? session.Begin() : session.ExecuteScript(QStringLiteral("BEGIN"));
         Native{session}.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 1)"), {100 + n});
     }
     return QStringLiteral("%1 AND %2 = %2").arg(QLatin1String(sql)).arg(n);
+}
+
+// The transaction the case ran in goes on, and commits what it wrote.
+void Commits(Connection &session, Place place)
+{
+    if (place == Place::Outside)
+        return;
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_NO_THROW(place == Place::Caller ? session.Commit() : session.ExecuteScript(QStringLiteral("COMMIT")));
+    EXPECT_FALSE(session.InTransaction());
 }
 
 } // namespace
@@ -2227,11 +2246,11 @@ TEST_F(Server, AStatementsFirstWriteTakesNoTurnOfItsOwnAndWritesWhatItsSecondWri
     mine.Run(clear);
     mine.Value(QString::fromLatin1(kHeld), {1});
     int n = 0;
-    for (const bool inside : {false, true}) {
+    for (const Place place : kPlaces) {
         for (const FirstWrite &w : kFirstWrites) {
             SCOPED_TRACE(w.what);
-            SCOPED_TRACE(inside ? "inside a transaction" : "outside one");
-            const QString sql = OwnText(*session, w.sql, ++n, inside);
+            SCOPED_TRACE(whereOf(place));
+            const QString sql = OwnText(*session, w.sql, ++n, place);
             long long before = path->Turns();
             mine.Run(sql, {1, w.value});
             const long long first = path->Turns() - before;
@@ -2243,16 +2262,15 @@ TEST_F(Server, AStatementsFirstWriteTakesNoTurnOfItsOwnAndWritesWhatItsSecondWri
             EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
             mine.Run(clear);
             // A wrong guess costs what the preparation of its own did, and
-            // the retyping as numbers.
-            if (w.guessed)
+            // the retyping as numbers; in a script's transaction, which a
+            // wrong guess would undo, it is prepared on its own as before.
+            if (w.guessed && place != Place::Script)
                 EXPECT_LE(first, second);
             else
                 EXPECT_LE(first, second + 2);
-            if (inside) {
-                EXPECT_TRUE(session->InTransaction());
-                EXPECT_NO_THROW(session->Commit());
+            Commits(*session, place);
+            if (place != Place::Outside)
                 EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {100 + n}).toLongLong(), 1);
-            }
         }
     }
     // A query's first use reads its rows whole where the catalogue must
@@ -2293,22 +2311,23 @@ TEST_F(Server, AStatementsFirstUseFailsAsItsSecondAndLeavesTheTransactionWhole)
     };
     Native mine{*c};
     int n = 0;
-    for (const bool inside : {false, true}) {
+    // In a script's transaction a failure undoes it whole, as the server
+    // has it: only the caller's goes on.
+    for (const Place place : {Place::Outside, Place::Caller}) {
         for (const auto &f : failures) {
-            SCOPED_TRACE(std::string(f.what) + (inside ? ", inside a transaction" : ", outside one"));
-            const QString sql = OwnText(*c, f.sql, ++n, inside);
+            SCOPED_TRACE(std::string(f.what) + ", " + whereOf(place));
+            const QString sql = OwnText(*c, f.sql, ++n, place);
             const QString first = errorOf([&] { mine.Run(sql, {1, f.value}); });
             const QString second = errorOf([&] { mine.Run(sql, {1, f.value}); });
             EXPECT_TRUE(first.startsWith(QLatin1String(f.error))) << first.toStdString();
             EXPECT_EQ(first, second);
-            if (inside) {
-                EXPECT_TRUE(c->InTransaction());
+            if (place == Place::Caller)
                 mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 1)"), {200 + n});
-                EXPECT_NO_THROW(c->Commit());
+            Commits(*c, place);
+            if (place == Place::Caller)
                 EXPECT_EQ(Native{*Second()}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id IN ($1, $2)"), {100 + n, 200 + n})
                               .toLongLong(),
                           2);
-            }
             EXPECT_EQ(mine.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), QStringLiteral("um"));
         }
     }
