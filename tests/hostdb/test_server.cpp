@@ -1623,6 +1623,25 @@ protected:
         db::SetServerStatementHook(nullptr);
         if (base)
             base->SetHandle(nullptr);
+        if (countedBase)
+            countedBase->SetHandle(nullptr);
+    }
+    // The queries of CountedQuery go through a connection that counts its
+    // turns (Counted): false when there is no such path.
+    bool CountTurns()
+    {
+        Connection *session = Counted();
+        if (!session)
+            return false;
+        countedBase = std::make_unique<db::TDatabase>(QStringLiteral("Data_Base_Adiante_Contada"));
+        countedBase->SetHandle(session);
+        return true;
+    }
+    std::unique_ptr<db::TQuery> CountedQuery(const QString &oracle, const QVariant &id = {})
+    {
+        auto q = Query(oracle, id);
+        q->Database = countedBase.get();
+        return q;
     }
     std::unique_ptr<db::TQuery> Query(const QString &oracle, const QVariant &id = {})
     {
@@ -1646,6 +1665,7 @@ protected:
         return std::count_if(sent.begin(), sent.end(), [&](const QString &s) { return s.contains(part, Qt::CaseInsensitive); });
     }
     std::unique_ptr<db::TDatabase> base;
+    std::unique_ptr<db::TDatabase> countedBase;
     QStringList sent;
     const QString byId = QStringLiteral("SELECT NOME FROM TST.PAI WHERE ID = :ID");
     const QString count = QStringLiteral("SELECT COUNT(*) FROM TST.FILHO");
@@ -1882,16 +1902,9 @@ TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommi
 // gone stale is read afresh, right.
 TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
 {
-    Connection *session = Counted();
-    if (!session)
+    if (!CountTurns())
         GTEST_SKIP() << kNoPath;
-    db::TDatabase counted(QStringLiteral("Data_Base_Adiante_Contada"));
-    counted.SetHandle(session);
-    auto on = [&](const QString &oracle, const QVariant &id = {}) {
-        auto q = Query(oracle, id);
-        q->Database = &counted;
-        return q;
-    };
+    auto on = [this](const QString &oracle, const QVariant &id = {}) { return CountedQuery(oracle, id); };
     auto other = Second();
     // What the reading session of the counted connection ran last: the
     // only one on the test's database, as the lists here are read there.
@@ -1959,7 +1972,6 @@ TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
             << ran.toStdString();
         EXPECT_LE(ahead, oneByOne);
     }
-    counted.SetHandle(nullptr);
 }
 
 // Answers that came before the connection went are no save: the
@@ -2174,4 +2186,76 @@ TEST_F(ServerAhead, AReadPreparedInItsBatchLeavesNothingOfAWrongGuess)
     const QString value = First(*noted);
     EXPECT_EQ(Native{*c}.Rows(QStringLiteral("SELECT texto FROM tst.anotado")), (QList<QVariantList>{{value}}));
     EXPECT_TRUE(value.startsWith(QLatin1String("15/03/2024"))) << value.toStdString();
+}
+
+// A new row's key drawn as a screen draws it, sent ahead with the lookups
+// of the same step before either was prepared in the session: the draw
+// travels in their batch, on the clerk's session, and its open takes that
+// number and leaves the lookup's answer to its own open, so that it costs
+// no more turns than when both statements are known.
+TEST_F(ServerAhead, AKeyDrawnAheadAtItsFirstUseCostsNoMoreTurnsThanWhenKnownAndLeavesTheOtherAnswers)
+{
+    if (!CountTurns())
+        GTEST_SKIP() << kNoPath;
+    c->ExecuteNative(QStringLiteral("CREATE SEQUENCE tolva_fin.sq_tst_chave"));
+    auto on = [this](const QString &oracle, const QVariant &id = {}) { return CountedQuery(oracle, id); };
+    auto last = [&] { return Native{*c}.Value(QStringLiteral("SELECT last_value FROM tolva_fin.sq_tst_chave")).toLongLong(); };
+    // The session made and its settings sent, as by the screen before;
+    // read ahead, so that the reading session has nothing on its way.
+    auto before = on(byId, 1);
+    db::TQuery::OpenAhead({before.get()});
+    EXPECT_EQ(First(*before), QStringLiteral("um"));
+    long long turns[2] = {0, 0};
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "both known" : "first use");
+        QCoreApplication::sendPostedEvents();
+        auto key = on(QStringLiteral("SELECT TOLVA_FIN.SQ_TST_CHAVE.NEXTVAL SEQUENCIAL FROM DUAL"));
+        auto name = on(QStringLiteral("SELECT NOME CHAVE_NOME FROM TST.PAI WHERE ID = :ID"), 2);
+        const long long start = path->Turns();
+        db::TQuery::OpenAhead({key.get(), name.get()});
+        sent.clear();
+        const QString number = First(*key);
+        EXPECT_EQ(First(*name), QStringLiteral("dois"));
+        turns[known] = path->Turns() - start;
+        EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1String(" | ")).toStdString();
+        // The number the open gives is the one drawn, and only one was.
+        EXPECT_EQ(number.toLongLong(), last());
+    }
+    EXPECT_LE(turns[0], turns[1]);
+}
+
+// A draw the server refuses, for a sequence it does not have or one used
+// up, fails at the open that asked for it with the server's words, sent
+// ahead at its first use or known, or opened alone; the lookup sent with
+// it still answers its own open.
+TEST_F(ServerAhead, ADrawTheServerRefusesFailsAtItsOwnOpenWithTheServersWords)
+{
+    c->ExecuteNative(QStringLiteral("CREATE SEQUENCE tolva_fin.sq_tst_curta MINVALUE 0 MAXVALUE 1 START 1; SELECT nextval('tolva_fin.sq_tst_curta')"));
+    const struct {
+        const char *what, *oracle, *code;
+    } cases[] = {
+        {"no such sequence", "SELECT TOLVA_FIN.SQ_TST_NADA.NEXTVAL SEQUENCIAL FROM DUAL", "ORA-00942"},
+        {"sequence used up", "SELECT TOLVA_FIN.SQ_TST_CURTA.NEXTVAL SEQUENCIAL FROM DUAL", "2200H"},
+    };
+    for (const auto &k : cases) {
+        QStringList errors;
+        for (const char *how : {"ahead at its first use", "ahead, known", "alone"}) {
+            SCOPED_TRACE(std::string(k.what) + ", " + how);
+            QCoreApplication::sendPostedEvents();
+            auto key = Query(QString::fromLatin1(k.oracle));
+            auto name = Query(byId, 2);
+            const bool ahead = QLatin1String(how) != QLatin1String("alone");
+            if (ahead)
+                db::TQuery::OpenAhead({key.get(), name.get()});
+            sent.clear();
+            errors << errorOf([&] { key->Open(); });
+            key->Close();
+            EXPECT_TRUE(errors.back().contains(QLatin1String(k.code))) << errors.back().toStdString();
+            EXPECT_EQ(First(*name), QStringLiteral("dois"));
+            if (ahead)
+                EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 0);
+        }
+        EXPECT_EQ(errors.size(), 3);
+        EXPECT_EQ(errors, QStringList(errors.size(), errors.front()));
+    }
 }

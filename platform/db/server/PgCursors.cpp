@@ -34,6 +34,10 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
     ReadingSessionPlace &place = m_readingSession;
     if (Reading() || (m_transaction.begun && TransactionOpen()) || place.readHere.contains(sql))
         return *this;
+    // A draw from a sequence writes, if only the sequence: the reading
+    // session's read-only transaction would refuse it.
+    if (DrawsOnlyFromSequences(QString::fromUtf8(sql)))
+        return *this;
     // Known to write as it reads, it would only be refused there, after
     // the reading session was made for it.
     if (ReadsWritingView(sql)) {

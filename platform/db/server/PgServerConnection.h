@@ -151,6 +151,9 @@ public:
     PgStatement *m_reading = nullptr;
     void FinishReading();
 
+    // The statement run to its end, its whole result checked (PgConnection.cpp).
+    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
+
     // --- Prepared statements (PgStatementCache.cpp) ---
     std::shared_ptr<const Prepared> PrepareOnServer(const QString &sql);
 
@@ -317,6 +320,10 @@ protected:
         // the statement's own; read-only, it leaves nothing whatever it was.
         std::shared_ptr<Prepared> first;
         bool parses = false;   // the first of the batch with its text: prepares it for the others
+        // It only draws from sequences (DrawsOnlyFromSequences): it runs
+        // outside the read-only transaction, which would refuse it, and
+        // its failure is its own.
+        bool draws = false;
         QVariantList raw;
     };
 
@@ -587,8 +594,6 @@ protected:
 
     // --- Plain statements (PgConnection.cpp) ---
     QVariant SelectNative(const QString &sql);
-    // The statement run to its end, its whole result checked.
-    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
     QList<QVariantList> RowsOf(const QString &sql, const QVariantList &binds, int limit);
 };
 
