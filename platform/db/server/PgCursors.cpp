@@ -348,7 +348,7 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     first.encodedAs = guess.paramTypes;
     if (guess.paramTypes.size() != size_t(values.size())) {
         guess.paramTypes.assign(size_t(values.size()), 0);
-        first.encodedAs = guessedTypes(values);
+        first.encodedAs = guessedTypes(values, utf8);
     }
     try {
         valuesOf(first.encodedAs, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
