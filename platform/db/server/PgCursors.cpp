@@ -55,6 +55,7 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
         try {
             if (r->Reach()) {
                 r->AfterConnect();
+                r->m_setup.firstStart = true;
                 place.session = std::move(r);
             }
         } catch (const EDatabaseError &) {
@@ -62,7 +63,7 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
         // A server out of connections still serves the clerk, on one.
         place.refused = !place.session;
     }
-    return place.session ? *place.session : *this;
+    return place.session && !place.refused ? *place.session : *this;
 }
 
 void PgReadingSession::SessionMade()
@@ -101,7 +102,9 @@ std::shared_ptr<const Prepared> PgConnection::DescribeForCursor(const QString &s
     // A statement the server refuses would undo the reading session's
     // transaction, and the cursors still open in it: this session
     // describes it then.
-    if (&on != this && on.m_read.open && on.HasLiveCursor() && !on.m_prepared.Find(sql))
+    // So does a reading session just made, whose settings are to travel
+    // with its cursor's commands rather than alone.
+    if (&on != this && ((on.m_read.open && on.HasLiveCursor()) || !on.m_setup.held.isEmpty()) && !on.m_prepared.Find(sql))
         return PrepareOnServer(sql);
     return on.PrepareOnServer(sql);
 }
@@ -162,7 +165,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // the reading session, where it lives while any of its cursors does.
     const bool keep = !p && InRead(cursor);
     const bool beside = Reading() && m_read.open && HasLiveCursor(cursor);
-    if (!keep)
+    // The reading session's state goes in the commands' round trip, ahead
+    // of them, where no read transaction of its holds it (QueueSetup);
+    // beside its other cursors, in that transaction, as before.
+    const bool carried = Reading() && !keep && !beside;
+    if (!keep && !carried)
         SyncSession();
     m_read.failureState.clear();
     m_read.openingRefused = false;
@@ -178,6 +185,8 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // undoes only itself.
     const bool inside = (m_transaction.begun && TransactionOpen()) || (beside && p);
     const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands(p ? cursor : QByteArray());
+    const SessionChange change = carried && Alive() ? SessionChanges() : SessionChange();
+    const bool setup = !change.sql.isEmpty() || !m_setup.held.isEmpty();
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
@@ -215,10 +224,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse;
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse || setup;
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
+    const int settings = QueueSetup(change);
     // A first use is prepared and described ahead of the transaction its
     // cursor begins, in the same sync: refused, nothing after it runs. The
     // routines made go first, on their own.
@@ -243,9 +253,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (pipelined && !PQpipelineSync(m_conn))
         Fail(nullptr);
     ReadEndAnswers(ended);
+    // Settings or state refused fail what follows them, whatever it gave.
+    const QString setupFailure = SetupAnswers(settings, change);
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
-    QString error;
+    QString error = setupFailure;
     bool refused = false;   // at a first use's preparation, before anything began
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
@@ -286,6 +298,10 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     }
     if (error.isEmpty() && !Alive())
         error = ErrorOf(nullptr);
+    if (!setupFailure.isEmpty() && !m_setup.held.isEmpty()) {
+        SettingsRefused();
+        throw EDatabaseError(setupFailure);
+    }
     if (reading && Alive()) {
         m_read.open = true;
         m_read.cursor = cursor;

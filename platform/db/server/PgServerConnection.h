@@ -230,7 +230,10 @@ public:
     // The SQLSTATE of the last failure a cursor's commands met.
     const QByteArray &CursorFailureState() const { return m_read.failureState; }
     // That failure was the making of an opening routine (see
-    // PgReadingSession), which this session then goes without.
+    // PgReadingSession), which this session then goes without, or the
+    // settings of the reading session's first making, which the clerk then
+    // goes without (SettingsRefused): either way the statement opens again
+    // where it now can.
     bool OpeningRefused() const { return m_read.openingRefused; }
 
 protected:
@@ -277,7 +280,30 @@ protected:
     struct Setup {
         std::vector<QByteArray> keywords, values;   // how to reach the server again
         QHash<QString, QString> sent;               // setting (without "tolva.") -> value the server holds
+        // The reading session's settings, made for its first list: nothing
+        // it sends needs their answer first, so they wait to travel ahead
+        // of its next commands, in their round trip (QueueSetup).
+        QByteArrayList held;
+        QByteArray heldText;   // as written, for a refusal's words
+        bool firstStart = false;   // of the session's first making, not of one made again
     } m_setup;
+    // In the pipeline the caller has entered, with a sync of their own so
+    // that nothing the caller sends after them can undo them: the settings
+    // held and the state `change` brings the session to. Returns how many
+    // commands went.
+    int QueueSetup(const SessionChange &change);
+    // Their answers: empty when the server took them all, else the failure
+    // that fails the caller's statement. Settings refused give the session
+    // up (SettingsRefused) once the caller has read its own answers.
+    QString SetupAnswers(int commands, const SessionChange &change);
+    // Settings held, sent in a round trip of their own by what cannot take
+    // them along; their refusal raised.
+    void SendSetup();
+    // The server would not take the session's settings: the session is
+    // closed. One made for the clerk's first list leaves him reading alone,
+    // as when the server would not have a second session; one made again
+    // fails what it was made for, and is made again for the next.
+    void SettingsRefused();
     PGconn *m_conn = nullptr;
     int m_answerTimeout = 0;                          // milliseconds
     bool m_timedOut = false;                          // the statement sent was cancelled for it

@@ -169,7 +169,6 @@ void PgConnection::AfterConnect()
     for (const QString &command : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (!command.trimmed().isEmpty())
             settings << command.trimmed().toUtf8();
-    const SessionChange change = SessionChanges();
     // What the program learns of the catalogue, once, travels with them,
     // the first statement's columns then named without a round trip of
     // their own; a read that fails leaves it to the first statement.
@@ -177,6 +176,17 @@ void PgConnection::AfterConnect()
     const bool catalogue = !Clerk().m_catalogue.whole && schemas != "{}";
     if (g_statementHook)
         g_statementHook(text.toUtf8(), {});
+    m_setup.held.clear();
+    m_setup.firstStart = false;
+    // The reading session is made for a list, whose commands need no
+    // answer of these: they go with them (QueueSetup), the clerk's state
+    // too, as it then is.
+    if (Reading() && !catalogue) {
+        m_setup.held = settings;
+        m_setup.heldText = text.toUtf8();
+        return;
+    }
+    const SessionChange change = SessionChanges();
     if (!PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const std::vector<const char *> pointers = change.Pointers();
@@ -420,6 +430,70 @@ void PgConnection::SyncSession()
     if (!inRead && PQresultStatus(r.r) != PGRES_TUPLES_OK)
         Fail(r.r);
     SessionChanged(change);
+}
+
+int PgConnection::QueueSetup(const SessionChange &change)
+{
+    for (const QByteArray &command : std::as_const(m_setup.held))
+        if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            Fail(nullptr);
+    const std::vector<const char *> pointers = change.Pointers();
+    if (!change.sql.isEmpty()
+        && !PQsendQueryParams(m_conn, change.sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0))
+        Fail(nullptr);
+    const int commands = int(m_setup.held.size()) + (change.sql.isEmpty() ? 0 : 1);
+    if (commands > 0 && !PQpipelineSync(m_conn))
+        Fail(nullptr);
+    return commands;
+}
+
+QString PgConnection::SetupAnswers(int commands, const SessionChange &change)
+{
+    if (commands == 0)
+        return {};
+    const std::vector<std::shared_ptr<PGresult>> answers = PipelineAnswers(commands);
+    const int settings = int(m_setup.held.size());
+    for (int i = 0; i < int(answers.size()); ++i) {
+        const ExecStatusType s = PQresultStatus(answers[size_t(i)].get());
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+            m_read.failureState = PQresultErrorField(answers[size_t(i)].get(), PG_DIAG_SQLSTATE);
+            // A start's failure in the start's words; a sync's in none, as either went alone.
+            return ErrorOf(answers[size_t(i)].get(), settings > 0 ? m_setup.heldText : QByteArray());
+        }
+    }
+    if (answers.size() < size_t(commands))
+        return ErrorOf(nullptr);
+    m_setup.held.clear();
+    SessionChanged(change);
+    return {};
+}
+
+void PgConnection::SendSetup()
+{
+    if (m_setup.held.isEmpty() || !Alive())
+        return;
+    if (!PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    const QString failure = SetupAnswers(QueueSetup({}), {});
+    if (Alive())
+        PQexitPipelineMode(m_conn);
+    if (!failure.isEmpty()) {
+        if (!m_setup.held.isEmpty())
+            SettingsRefused();
+        throw EDatabaseError(failure);
+    }
+}
+
+void PgConnection::SettingsRefused()
+{
+    if (Reading() && m_setup.firstStart) {
+        Clerk().m_readingSession.refused = true;
+        m_read.openingRefused = true;
+    }
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    Lost();
 }
 
 void PgConnection::Notice(void *connection, const PGresult *notice)
