@@ -2133,20 +2133,28 @@ TEST_F(ServerFirstUse, ASessionLostBeforeOrDuringAFirstOpenFailsOnlyWhatItHeld)
 // clerk's state brought to it, nor does a first use whose values the guess
 // writes as the statement's own types would: each travels with the list,
 // in its round trip. Measured against the same list where there is
-// nothing to carry, and the session's start-up alone.
+// nothing to carry, and the session's start-up alone; nor is the server
+// asked again for the TLS the clerk's session found it without.
 TEST_F(ServerFirstUse, WhatAListNeedsNoAnswerOfTravelsWithIt)
 {
     Connection *mine = Counted();
     if (!mine)
         GTEST_SKIP() << kNoPath;
-    // What a session's start-up alone takes on the same path.
-    long long before = path->Turns();
-    const QByteArray bare = (c->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(path->Port())).toUtf8();
-    PGconn *started = PQconnectdb(bare.constData());
-    const bool reached = PQstatus(started) == CONNECTION_OK;
-    PQfinish(started);
-    ASSERT_TRUE(reached);
-    const long long startUp = path->Turns() - before;
+    // What a session's start-up alone takes on the same path, without the
+    // question of TLS where the clerk's found the server has none.
+    const QString bare = c->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(path->Port());
+    bool tls = false;
+    auto startUp = [&](const QString &location) {
+        const long long from = path->Turns();
+        PGconn *started = PQconnectdb(location.toUtf8().constData());
+        EXPECT_EQ(PQstatus(started), CONNECTION_OK);
+        tls = PQsslInUse(started);
+        PQfinish(started);
+        return path->Turns() - from;
+    };
+    long long start = startUp(bare);
+    if (!tls)
+        start = startUp(bare + QStringLiteral(" sslmode=disable"));
     mine->SetState(QStringLiteral("EMPRESA"), 7);
     const QString list = QStringLiteral("SELECT current_setting('tolva.empresa') || ' ' || current_setting('DateStyle') "
                                         "FROM tst.pai WHERE id = $1");
@@ -2161,7 +2169,7 @@ TEST_F(ServerFirstUse, WhatAListNeedsNoAnswerOfTravelsWithIt)
     };
     const long long made = turns(list + QStringLiteral(" AND 1 = 1"), 1, "7 ISO, DMY");
     const long long again = turns(list + QStringLiteral(" AND 2 = 2"), 1, "7 ISO, DMY");
-    EXPECT_LE(made, again + startUp);
+    EXPECT_LE(made, again + start);
     // The clerk's state changed since the list last opened.
     const long long same = turns(list + QStringLiteral(" AND 2 = 2"), 1, "7 ISO, DMY");
     mine->SetState(QStringLiteral("EMPRESA"), 8);

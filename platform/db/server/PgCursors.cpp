@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 
 namespace db::pg {
 
@@ -28,6 +29,23 @@ void PgConnection::CloseCursor(const QByteArray &name)
     if (Reading() && m_read.open && !HasLiveCursor())
         PostReadEnd();
 }
+
+namespace {
+
+// The session's TLS was libpq's "prefer": taken where the server has it.
+bool TlsPreferred(PGconn *conn)
+{
+    bool preferred = false;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "sslmode") == 0)
+                preferred = o->val && std::strcmp(o->val, "prefer") == 0;
+        PQconninfoFree(options);
+    }
+    return preferred;
+}
+
+} // namespace
 
 PgConnection &PgConnection::CursorSession(const QByteArray &sql)
 {
@@ -52,8 +70,22 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
         for (size_t i = 0; i < r->m_setup.keywords.size(); ++i)
             if (r->m_setup.keywords[i] == "fallback_application_name")
                 r->m_setup.values[i] += " (leitura)";
+        // Where libpq was only to prefer TLS and the clerk's session found
+        // the server without it, the reading session does not ask again:
+        // the question costs its start a round trip for the same answer.
+        // One made again later asks, as the server may have changed.
+        const bool plain = Alive() && !PQsslInUse(m_conn) && TlsPreferred(m_conn);
+        if (plain) {
+            r->m_setup.keywords.push_back("sslmode");
+            r->m_setup.values.push_back("disable");
+        }
         try {
-            if (r->Reach()) {
+            const bool reached = r->Reach();
+            if (plain) {
+                r->m_setup.keywords.pop_back();
+                r->m_setup.values.pop_back();
+            }
+            if (reached) {
                 r->AfterConnect();
                 r->m_setup.firstStart = true;
                 place.session = std::move(r);
