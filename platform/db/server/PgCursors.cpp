@@ -198,7 +198,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     const bool keep = !p && InRead(cursor);
     const bool beside = Reading() && m_read.open && HasLiveCursor(cursor);
     // The reading session's state goes in the commands' round trip, ahead
-    // of them, where no read transaction of its holds it (QueueSetup);
+    // of them, where no read transaction of its holds it (SetupCommands);
     // beside its other cursors, in that transaction, as before.
     const bool carried = Reading() && !keep && !beside;
     if (!keep && !carried)
@@ -218,13 +218,16 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     const bool inside = (m_transaction.begun && TransactionOpen()) || (beside && p);
     const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands(p ? cursor : QByteArray());
     const SessionChange change = carried && Alive() ? SessionChanges() : SessionChange();
-    const bool setup = !change.sql.isEmpty() || !m_setup.held.isEmpty();
+    int changeAt = -1;
+    QList<QByteArray> sent = carried ? SetupCommands(change, changeAt) : QByteArrayList();
+    const int setupEnd = int(sent.size());
+    const std::vector<const char *> changeValues = change.Pointers();
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
     QByteArrayList making;
     const QByteArray opener = p ? Opener(cursor, *p, reading, making) : QByteArray();
-    QList<QByteArray> sent = m_transaction.deferred;
+    sent << m_transaction.deferred;
     DropDeferred();
     if (inside)
         sent << kStatementSavepoint;
@@ -256,11 +259,10 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse || setup;
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse;
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
-    const int settings = QueueSetup(change);
     // A first use is prepared and described ahead of the transaction its
     // cursor begins, in the same sync: refused, nothing after it runs. The
     // routines made go first, on their own.
@@ -274,8 +276,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
                     Fail(nullptr);
                 }
         const bool bound = i == first && p;
-        if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
-                               bound ? p->paramTypes.data() : nullptr, bound ? v.pointers.data() : nullptr,
+        const bool changing = i == changeAt;
+        if (!PQsendQueryParams(m_conn, sent[i].constData(),
+                               bound ? int(p->paramTypes.size()) : changing ? int(changeValues.size()) : 0,
+                               bound ? p->paramTypes.data() : nullptr,
+                               bound ? v.pointers.data() : changing ? changeValues.data() : nullptr,
                                bound ? v.lengths.data() : nullptr, bound ? v.formats.data() : nullptr, 0)) {
             if (pipelined)
                 PQexitPipelineMode(m_conn);
@@ -285,14 +290,23 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     if (pipelined && !PQpipelineSync(m_conn))
         Fail(nullptr);
     ReadEndAnswers(ended);
-    // Settings or state refused fail what follows them, whatever it gave.
-    const QString setupFailure = SetupAnswers(settings, change);
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
-    QString error = setupFailure;
-    bool refused = false;   // at a first use's preparation, before anything began
+    QString error;
+    bool refused = false;   // at a first use's preparation, or at the settings, before anything began
+    QString setupFailure;   // settings or state refused: the server skipped the rest
+    bool setupDone = setupEnd == 0;
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
+        if (command < setupEnd) {
+            if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
+                error = setupFailure = SetupFailure(r);
+                refused = true;
+            }
+            setupDone = setupDone || (command == setupEnd - 1 && status == PGRES_COMMAND_OK);
+            PQclear(r);
+            return;
+        }
         if (command >= parsedAt && command < parsedAt + parses) {
             firstUse->answers[size_t(command - parsedAt)].reset(r, PQclear);
             if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
@@ -330,9 +344,12 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     }
     if (error.isEmpty() && !Alive())
         error = ErrorOf(nullptr);
-    if (!setupFailure.isEmpty() && !m_setup.held.isEmpty()) {
+    if (setupDone) {
+        if (setupEnd > 0)
+            SetupDone(change);
+    } else if (!m_setup.held.isEmpty()) {
         SettingsRefused();
-        throw EDatabaseError(setupFailure);
+        throw EDatabaseError(setupFailure.isEmpty() ? error : setupFailure);
     }
     if (reading && Alive()) {
         m_read.open = true;

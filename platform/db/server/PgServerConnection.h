@@ -282,20 +282,24 @@ protected:
         QHash<QString, QString> sent;               // setting (without "tolva.") -> value the server holds
         // The reading session's settings, made for its first list: nothing
         // it sends needs their answer first, so they wait to travel ahead
-        // of its next commands, in their round trip (QueueSetup).
+        // of its next commands, in their round trip (SetupCommands).
         QByteArrayList held;
         QByteArray heldText;   // as written, for a refusal's words
         bool firstStart = false;   // of the session's first making, not of one made again
     } m_setup;
-    // In the pipeline the caller has entered, with a sync of their own so
-    // that nothing the caller sends after them can undo them: the settings
-    // held and the state `change` brings the session to. Returns how many
-    // commands went.
-    int QueueSetup(const SessionChange &change);
-    // Their answers: empty when the server took them all, else the failure
-    // that fails the caller's statement. Settings refused give the session
-    // up (SettingsRefused) once the caller has read its own answers.
-    QString SetupAnswers(int commands, const SessionChange &change);
+    // What brings the session to the settings held and to the state
+    // `change` (at changeAt, bound to its values; -1 for none), in a
+    // transaction of their own: ahead of a list's commands in their round
+    // trip, nothing after them undoes them, and their failure skips the rest.
+    QByteArrayList SetupCommands(const SessionChange &change, int &changeAt) const;
+    // One of them failed: in the words of the statement that failed alone.
+    QString SetupFailure(const PGresult *r);
+    // The server took them all.
+    void SetupDone(const SessionChange &change)
+    {
+        m_setup.held.clear();
+        SessionChanged(change);
+    }
     // Settings held, sent in a round trip of their own by what cannot take
     // them along; their refusal raised.
     void SendSetup();

@@ -179,7 +179,7 @@ void PgConnection::AfterConnect()
     m_setup.held.clear();
     m_setup.firstStart = false;
     // The reading session is made for a list, whose commands need no
-    // answer of these: they go with them (QueueSetup), the clerk's state
+    // answer of these: they go with them (SetupCommands), the clerk's state
     // too, as it then is.
     if (Reading() && !catalogue) {
         m_setup.held = settings;
@@ -432,56 +432,51 @@ void PgConnection::SyncSession()
     SessionChanged(change);
 }
 
-int PgConnection::QueueSetup(const SessionChange &change)
+QByteArrayList PgConnection::SetupCommands(const SessionChange &change, int &changeAt) const
 {
-    for (const QByteArray &command : std::as_const(m_setup.held))
-        if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-            Fail(nullptr);
-    const std::vector<const char *> pointers = change.Pointers();
-    if (!change.sql.isEmpty()
-        && !PQsendQueryParams(m_conn, change.sql.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0))
-        Fail(nullptr);
-    const int commands = int(m_setup.held.size()) + (change.sql.isEmpty() ? 0 : 1);
-    if (commands > 0 && !PQpipelineSync(m_conn))
-        Fail(nullptr);
-    return commands;
+    changeAt = -1;
+    if (m_setup.held.isEmpty() && change.sql.isEmpty())
+        return {};
+    QByteArrayList commands{"BEGIN"};
+    commands << m_setup.held;
+    if (!change.sql.isEmpty()) {
+        changeAt = int(commands.size());
+        commands << change.sql;
+    }
+    return commands << "COMMIT";
 }
 
-QString PgConnection::SetupAnswers(int commands, const SessionChange &change)
+QString PgConnection::SetupFailure(const PGresult *r)
 {
-    if (commands == 0)
-        return {};
-    const std::vector<std::shared_ptr<PGresult>> answers = PipelineAnswers(commands);
-    const int settings = int(m_setup.held.size());
-    for (int i = 0; i < int(answers.size()); ++i) {
-        const ExecStatusType s = PQresultStatus(answers[size_t(i)].get());
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-            m_read.failureState = PQresultErrorField(answers[size_t(i)].get(), PG_DIAG_SQLSTATE);
-            // A start's failure in the start's words; a sync's in none, as either went alone.
-            return ErrorOf(answers[size_t(i)].get(), settings > 0 ? m_setup.heldText : QByteArray());
-        }
-    }
-    if (answers.size() < size_t(commands))
-        return ErrorOf(nullptr);
-    m_setup.held.clear();
-    SessionChanged(change);
-    return {};
+    if (r)
+        m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    // A start's in the start's words; a change of state's in none, as when
+    // each went alone.
+    return ErrorOf(r, !m_setup.held.isEmpty() ? m_setup.heldText : QByteArray());
 }
 
 void PgConnection::SendSetup()
 {
     if (m_setup.held.isEmpty() || !Alive())
         return;
+    int changeAt = -1;
+    const QByteArrayList commands = SetupCommands({}, changeAt);
     if (!PQenterPipelineMode(m_conn))
         Fail(nullptr);
-    const QString failure = SetupAnswers(QueueSetup({}), {});
+    QueueCommands(commands);
+    const std::vector<std::shared_ptr<PGresult>> answers = PipelineAnswers(int(commands.size()));
     if (Alive())
         PQexitPipelineMode(m_conn);
-    if (!failure.isEmpty()) {
-        if (!m_setup.held.isEmpty())
-            SettingsRefused();
-        throw EDatabaseError(failure);
-    }
+    QString failure;
+    for (const std::shared_ptr<PGresult> &r : answers)
+        if (failure.isEmpty() && PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            failure = SetupFailure(r.get());
+    if (failure.isEmpty() && answers.size() < size_t(commands.size()))
+        failure = SetupFailure(nullptr);
+    if (failure.isEmpty())
+        return SetupDone({});
+    SettingsRefused();
+    throw EDatabaseError(failure);
 }
 
 void PgConnection::SettingsRefused()
