@@ -23,6 +23,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <optional>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -2013,12 +2014,12 @@ protected:
         c->ExecuteNative(QStringLiteral("UPDATE tst.pai SET dia = '2024-03-15', valor = %1 WHERE id = 1").arg(kDays));
     }
     // The first column of the first row a dataset's statement gives, or
-    // the failure.
-    QString FirstValue(const QString &sql, const QVariant &value)
+    // the failure; on the fixture's connection unless told another.
+    QString FirstValue(const QString &sql, const QVariant &value, Connection *on = nullptr)
     {
         QString first;
         const QString error = errorOf([&] {
-            auto st = c->Prepare(sql, {QStringLiteral("V")}, true);
+            auto st = (on ? on : c.get())->Prepare(sql, {QStringLiteral("V")}, true);
             st->Execute([&](const QString &) { return value; });
             std::vector<db::RawValue> row(size_t(st->ColumnCount()));
             first = st->Next(row.data()) ? row[0].ToVariant().toString() : QStringLiteral("<none>");
@@ -2041,6 +2042,11 @@ const Guess kGuesses[] = {
     {"a date where the server has a number", "SELECT nome FROM tst.pai WHERE valor = $1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "um"},
     {"a date where the server has a text", "SELECT $1 || '' FROM tst.pai WHERE id = 1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)),
      "15/03/2024 00:00:00"},
+    {"a date standing alone as a column", "SELECT $1 AS dia, nome FROM tst.pai WHERE id = 1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)),
+     "15/03/2024 00:00:00"},
+    {"a date alone as a column of a union's branch",
+     "SELECT d FROM (SELECT $1 d FROM tst.pai WHERE id = 1 UNION ALL SELECT dia FROM tst.pai WHERE id = 1) u WHERE d IS NOT NULL",
+     QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "45366"},
     {"days where the server has a timestamp", "SELECT nome FROM tst.pai WHERE dia = $1", 45366.0, "um"},
     {"a fraction where the server has an integer", "SELECT nome FROM tst.pai WHERE id = coalesce($1, 0) + 0.5", 0.5, "um"},
     {"a whole number where the server has an integer", "SELECT coalesce($1, 0) / 2 FROM tst.pai WHERE id = 1", 1, "0.5"},
@@ -2133,6 +2139,94 @@ TEST_F(ServerFirstUse, ASessionLostBeforeOrDuringAFirstOpenFailsOnlyWhatItHeld)
     EXPECT_FALSE(c->InTransaction());
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 200")).toLongLong(), 0);
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day), QStringLiteral("um"));
+}
+
+// A list needs no answer of the reading session's settings, nor of the
+// clerk's state brought to it, nor does a first use whose values the guess
+// writes as the statement's own types would: each travels with the list,
+// in its round trip. Measured against the same list where there is
+// nothing to carry, and the session's start-up alone; nor is the server
+// asked again for the TLS the clerk's session found it without.
+TEST_F(ServerFirstUse, WhatAListNeedsNoAnswerOfTravelsWithIt)
+{
+    Connection *mine = Counted();
+    if (!mine)
+        GTEST_SKIP() << kNoPath;
+    // What a session's start-up alone takes on the same path, without the
+    // question of TLS where the clerk's found the server has none.
+    const QString bare = c->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(path->Port());
+    bool tls = false;
+    auto startUp = [&](const QString &location) {
+        const long long from = path->Turns();
+        PGconn *started = PQconnectdb(location.toUtf8().constData());
+        EXPECT_EQ(PQstatus(started), CONNECTION_OK);
+        tls = PQsslInUse(started);
+        PQfinish(started);
+        return path->Turns() - from;
+    };
+    long long start = startUp(bare);
+    if (!tls)
+        start = startUp(bare + QStringLiteral(" sslmode=disable"));
+    mine->SetState(QStringLiteral("EMPRESA"), 7);
+    const QString list = QStringLiteral("SELECT current_setting('tolva.empresa') || ' ' || current_setting('DateStyle') "
+                                        "FROM tst.pai WHERE id = $1");
+    auto turns = [&](const QString &sql, const QVariant &value, const char *expected) {
+        // Whatever the last list left to end has ended first.
+        QCoreApplication::processEvents();
+        if (!ReadingState().isEmpty())
+            ReadingStateOnceEnded();
+        const long long from = path->Turns();
+        EXPECT_EQ(FirstValue(sql, value, mine), QLatin1String(expected)) << sql.toStdString();
+        return path->Turns() - from;
+    };
+    const long long made = turns(list + QStringLiteral(" AND 1 = 1"), 1, "7 ISO, DMY");
+    const long long again = turns(list + QStringLiteral(" AND 2 = 2"), 1, "7 ISO, DMY");
+    EXPECT_LE(made, again + start);
+    // The clerk's state changed since the list last opened.
+    const long long same = turns(list + QStringLiteral(" AND 2 = 2"), 1, "7 ISO, DMY");
+    mine->SetState(QStringLiteral("EMPRESA"), 8);
+    EXPECT_LE(turns(list + QStringLiteral(" AND 2 = 2"), 1, "8 ISO, DMY"), same);
+    // A date standing alone as a column, beside a first use no guess can miss.
+    const long long lone = turns(QStringLiteral("SELECT $1 AS dia FROM tst.pai WHERE id = 1"), day, "15/03/2024 00:00:00");
+    const long long sure = turns(QStringLiteral("SELECT length($1) FROM tst.pai WHERE id = 1"), QStringLiteral("um"), "2");
+    EXPECT_LE(lone, sure);
+}
+
+// The reading session's settings, refused by the server as they travel
+// with its first list, fail as they failed alone: at the session's first
+// making the clerk reads his lists himself, as when the server would not
+// have a second session; on a session made again the list fails with the
+// refusal, and the next one, the setting right again, reads with them all.
+TEST_F(ServerFirstUse, ReadingSettingsTheServerRefusesFailAsTheyDidAlone)
+{
+    const QString timeout = QStringLiteral("SELECT current_setting('lock_timeout') FROM tst.pai WHERE id = $1");
+    const QString clerks = Native{*c}.Value(QStringLiteral("SELECT current_setting('lock_timeout')")).toString();
+    const int busy = db::BusyTimeout();
+    struct Restore {
+        int busy;
+        ~Restore() { db::SetBusyTimeout(busy); }
+    } restore{busy};
+    db::SetBusyTimeout(-1);
+    EXPECT_EQ(FirstValue(timeout, 1), clerks);
+    EXPECT_EQ(FirstValue(timeout + QStringLiteral(" AND 1 = 1"), 1), clerks);
+    EXPECT_EQ(ReadingStateOnceEnded(QString()), QString());
+    db::SetBusyTimeout(busy);
+
+    auto second = Connection::Open(c->Location(), QStringLiteral("TOLVA"));
+    EXPECT_EQ(FirstValue(timeout, 1, second.get()), clerks);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                                      "WHERE application_name = 'cambio (leitura)' AND datname = current_database()"));
+    db::SetBusyTimeout(-1);
+    QString refused = FirstValue(timeout + QStringLiteral(" AND 2 = 2"), 1, second.get());
+    if (refused.startsWith(QLatin1String("ORA-03113")))   // the loss met before it was seen
+        refused = FirstValue(timeout + QStringLiteral(" AND 2 = 2"), 1, second.get());
+    EXPECT_TRUE(refused.startsWith(QLatin1String("ORA-")) && refused.contains(QLatin1String("lock_timeout"))) << refused.toStdString();
+    db::SetBusyTimeout(busy);
+    EXPECT_EQ(FirstValue(timeout + QStringLiteral(" AND 2 = 2"), 1, second.get()), clerks);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT current_setting('search_path') FROM tst.pai WHERE id = $1"), 1, second.get()),
+              QStringLiteral("oracompat, pg_catalog, public"));
 }
 
 // Reads sent ahead are prepared together; one the server refuses there

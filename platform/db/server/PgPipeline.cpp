@@ -262,7 +262,7 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
                 if (encodedAs.size() != size_t(one.raw.size()) || std::count(encodedAs.begin(), encodedAs.end(), Oid(0))) {
                     if (one.parses && encodedAs.size() != size_t(one.raw.size()))
                         one.first->paramTypes.assign(size_t(one.raw.size()), 0);
-                    encodedAs = guessedTypes(one.raw);
+                    encodedAs = guessedTypes(one.raw, one.first->sql);
                 }
                 one.values = valuesOf(encodedAs, one.raw, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
                 one.p = one.first;

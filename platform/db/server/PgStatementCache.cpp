@@ -114,6 +114,7 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
 {
     FinishReading();
     Ready();
+    SendSetup();
     // Given up statements go first, then each statement is prepared and
     // described in a sync of its own, all in one round trip, which ends
     // the read transaction first: a statement the server refuses would
