@@ -33,14 +33,7 @@ using db::Connection;
 // is reached otherwise.
 QString ServerSocket()
 {
-    QString host, port = QStringLiteral("5432");
-    for (const QString &word : hostdb::TestServer().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (word.startsWith(QLatin1String("host=")))
-            host = word.mid(5);
-        else if (word.startsWith(QLatin1String("port=")))
-            port = word.mid(5);
-    }
-    return host.startsWith(QLatin1Char('/')) ? host + QStringLiteral("/.s.PGSQL.") + port : QString();
+    return testsupport::UnixSocketOf(hostdb::TestServer());
 }
 
 constexpr const char *kNoPath = "counts turns on a path of its own to the test server's Unix socket";
