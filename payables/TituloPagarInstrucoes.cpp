@@ -273,6 +273,7 @@ void TF_Titulo_Pagar_Detalhe::CriaInstrucoes()
     Q_Titulo_Modalidade.AfterOpen = [this](db::TDataSet &d) { Q_Titulo_ModalidadeAfterOpen(d); };
     Q_Titulo_Modalidade.AfterInsert = [this](db::TDataSet &d) { Q_Titulo_ModalidadeAfterInsert(d); };
     Q_Titulo_Modalidade.BeforePost = [this](db::TDataSet &d) { Q_Titulo_ModalidadeBeforePost(d); };
+    Q_Titulo_Modalidade.AfterPost = [this](db::TDataSet &d) { Q_Titulo_ModalidadeAfterPost(d); };
     Q_Total_Modalidade.Name = QStringLiteral("Q_Total_Modalidade");
     Q_Total_Modalidade.SQL().SetText(
         QStringLiteral("SELECT /*PRG #4044*/ ") + SomaDoTitulo("") + QStringLiteral(" - ") + SomaRetorno("R") +
@@ -346,28 +347,63 @@ double TF_Titulo_Pagar_Detalhe::SomaPagamentosSemModalidade()
 // updated value a change of the portfolio value asks for. The payments are
 // read at the server's day, which that clock reading gives: they go at the
 // day it most likely is, and are taken only if it is that day.
+void TF_Titulo_Pagar_Detalhe::LeiturasDaAberturaDasInstrucoes(QList<std::pair<QString, QVariantMap>> &leituras,
+                                                              std::vector<db::TQuery *> &proprias, db::TQuery &valor,
+                                                              db::TQuery &semInstrucoes, db::TQuery &todas, double dia)
+{
+    U_TOLVA::AntecipaDataHora(leituras);
+    if (T().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull()) {
+        frame::AntecipaDireitos(leituras);
+        valor.Close();
+        valor.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+        proprias.push_back(&valor);
+    }
+    PreparaBaixa(semInstrucoes, true, dia);
+    PreparaBaixa(todas, false, dia);
+    proprias.push_back(&semInstrucoes);
+    proprias.push_back(&todas);
+}
+
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforeOpen(db::TDataSet &)
 {
     m_diaBaixasAntecipadas.reset();
     if (!MainTable || !T().Active() || (T().IsEmpty() && T().State() != db::dsInsert))
         return;
     QList<std::pair<QString, U_TOLVA::Binds>> leituras;
-    U_TOLVA::AntecipaDataHora(leituras);
     std::vector<db::TQuery *> proprias{&Q_Titulo_Modalidade};
-    if (T().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull()) {
-        frame::AntecipaDireitos(leituras);
-        Q_ValorAtualizado.Close();
-        Q_ValorAtualizado.ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
-        proprias.push_back(&Q_ValorAtualizado);
-    }
     const double dia = U_TOLVA::DiaProvavelServidor();
     db::TQuery semInstrucoes(Q_Baixa.DatabaseName), todas(Q_Baixa.DatabaseName);
-    PreparaBaixa(semInstrucoes, true, dia);
-    PreparaBaixa(todas, false, dia);
-    proprias.push_back(&semInstrucoes);
-    proprias.push_back(&todas);
+    LeiturasDaAberturaDasInstrucoes(leituras, proprias, Q_ValorAtualizado, semInstrucoes, todas, dia);
     U_TOLVA::AntecipaConsultas(leituras, proprias);
     m_diaBaixasAntecipadas = dia;
+}
+
+void TF_Titulo_Pagar_Detalhe::AntecipaReaberturaInstrucoes()
+{
+    if (!MainTable || !T().Active())
+        return;
+    // Copies: the rows being saved and the values shown stay as they are
+    // until the reopening reads each.
+    const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
+    auto copia = [&chave](db::TQuery &destino, const db::TQuery &q) -> db::TQuery & {
+        destino.DatabaseName = q.DatabaseName;
+        destino.SQL().SetText(q.SQL().Text());
+        destino.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
+        return destino;
+    };
+    db::TQuery linhas, total, valor(Q_ValorAtualizado.DatabaseName), semInstrucoes(Q_Baixa.DatabaseName), todas(Q_Baixa.DatabaseName);
+    valor.SQL().SetText(Q_ValorAtualizado.SQL().Text());
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    std::vector<db::TQuery *> proprias{&copia(linhas, Q_Titulo_Modalidade)};
+    LeiturasDaAberturaDasInstrucoes(leituras, proprias, valor, semInstrucoes, todas, U_TOLVA::DiaProvavelServidor());
+    proprias.push_back(&copia(total, Q_Total_Modalidade));
+    U_TOLVA::AntecipaAposCommit(leituras, proprias);
+}
+
+void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterPost(db::TDataSet &)
+{
+    if (m_reabreInstrucoes)
+        AntecipaReaberturaInstrucoes();
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::TDataSet &)
@@ -798,6 +834,23 @@ void TF_Titulo_Pagar_Detalhe::MascaraFavorecido()
 
 // ---- the tab's buttons
 
+namespace {
+// A mark of what follows the save running inside its scope (the title's
+// edit, the rows' reopening once the modality form returns).
+struct TLigadoEnquanto {
+    explicit TLigadoEnquanto(bool &ligado) : ligado(ligado) { ligado = true; }
+    ~TLigadoEnquanto() { ligado = false; }
+    bool &ligado;
+};
+} // namespace
+
+void TF_Titulo_Pagar_Detalhe::GravaEEdita()
+{
+    const TLigadoEnquanto edita(m_editaAposGravar);
+    Grava();
+    T().Edit();
+}
+
 bool TF_Titulo_Pagar_Detalhe::PodeAlterarInstrucoes(TAcaoInstrucao acao, bool usaForma)
 {
     frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
@@ -825,8 +878,8 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject *)
             Q_Titulo_Modalidade.Insert();
             MostraNaLinha(Q_Titulo_Modalidade, [this] { F_Titulo_Pagar_Detalhe_Modalidade->ShowModal(); });
         } else {
-            Grava();
-            T().Edit();
+            GravaEEdita();
+            const TLigadoEnquanto reabre(m_reabreInstrucoes);
             F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
         }
         ReabreInstrucoes();
@@ -840,12 +893,10 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(QObject *)
     if (!PodeAlterarInstrucoes(Alterar, true))
         return;
     if (T().State() == db::dsInsert) {
-        if (ModoDevolucao()) {
+        if (ModoDevolucao())
             Gravar(T());
-        } else {
-            Grava();
-            T().Edit();
-        }
+        else
+            GravaEEdita();
     }
     if (ModoDevolucao()) {
         if (!Q_Titulo_Modalidade.Active() || Q_Titulo_Modalidade.IsEmpty())
@@ -855,6 +906,7 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(QObject *)
         Q_Titulo_Modalidade.Edit();
         MostraNaLinha(Q_Titulo_Modalidade, [this] { F_Titulo_Pagar_Detalhe_Modalidade->ShowModal(); });
     } else {
+        const TLigadoEnquanto reabre(m_reabreInstrucoes);
         F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
     }
     ReabreInstrucoes();

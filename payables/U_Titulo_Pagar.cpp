@@ -975,8 +975,9 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &DataSet)
 {
     // A title saved again is edited again at once, which reads its state
-    // as committed; a new one is edited by the clerk's next step.
-    if (DataSet.UpdateStatus() == db::usModified)
+    // as committed; a new one is edited by the clerk's next step, unless
+    // the detail's save edits it at once.
+    if (DataSet.UpdateStatus() == db::usModified || (F_Titulo_Pagar_Detalhe.Made() && F_Titulo_Pagar_Detalhe.Made()->EditaAposGravar()))
         U_TOLVA::AntecipaAposCommit({LeituraSituacao(F("SEQUENCIAL_TITULO_PAGAR").Value())});
     // Inside a save the regeneration is only marked: it runs once the save has committed.
     if (F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->GeraCustoTituloPagar)

@@ -230,6 +230,9 @@ public:
 
     // Saves the title without a transaction of its own and puts it back into edit.
     void Gravar(db::TQuery &query);
+    // The save running now is followed at once, in the same step, by the
+    // title's edit (whose reading of its state then travels with the commit).
+    bool EditaAposGravar() const { return m_editaAposGravar; }
 
     void FormCreate(QObject *Sender) override;
     void FormShow(QObject *Sender) override;
@@ -267,6 +270,7 @@ public:
     void Q_Titulo_ModalidadeAfterOpen(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeAfterInsert(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeBeforePost(db::TDataSet &DataSet);
+    void Q_Titulo_ModalidadeAfterPost(db::TDataSet &DataSet);
     // The favoured party's CNPJ or CPF of the instruction row being saved.
     void ValidaFavorecidoCnpjCpf();
     void edtFavorecidoExit(QObject *Sender);
@@ -299,6 +303,20 @@ private:
     void PreparaBaixa(db::TQuery &q, bool semInstrucoes, double hoje);
     // The day the payments went ahead at with the rows' opening, if they did.
     std::optional<double> m_diaBaixasAntecipadas;
+    // What the rows' opening reads besides the rows (see
+    // Q_Titulo_ModalidadeAfterOpen): the clock, the payments at `dia`, and
+    // the rights and updated value (`valor`, bound here) a change of the
+    // portfolio value asks for; the queries among them go into `proprias`.
+    void LeiturasDaAberturaDasInstrucoes(QList<std::pair<QString, QVariantMap>> &leituras, std::vector<db::TQuery *> &proprias,
+                                         db::TQuery &valor, db::TQuery &semInstrucoes, db::TQuery &todas, double dia);
+    // A row saved by the modality form, which the tab's buttons reopen the
+    // rows after (ReabreInstrucoes): what that reopening reads travels with
+    // the save's commit.
+    void AntecipaReaberturaInstrucoes();
+    bool m_reabreInstrucoes = false;
+    bool m_editaAposGravar = false;
+    // Saves the title, then edits it again, in one step.
+    void GravaEEdita();
     // VALOR_CARTEIRA recomputed by the opening of the rows, stored with the title.
     void AtualizaCarteira(double carteira, bool semLinhas);
     // The CNPJ/CPF caption and mask of the favoured party.

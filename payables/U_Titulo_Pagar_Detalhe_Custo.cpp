@@ -725,7 +725,18 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforePost(db::TDataSet &)
                                                                codigoHistorico));
 }
 
-void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterPost(db::TDataSet &) { GeraCustoTituloPagar(); }
+void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterPost(db::TDataSet &)
+{
+    GeraCustoTituloPagar();
+    // The editor's close after its save reads the totals again, on values
+    // known now: they travel with the save's commit.
+    if (Editor->FechaAposGravar()) {
+        db::TQuery totais(Q_Total_Custo.DatabaseName);
+        totais.SQL().SetText(Q_Total_Custo.SQL().Text());
+        totais.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
+        U_TOLVA::AntecipaAposCommit({}, {&totais});
+    }
+}
 
 void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarBeforeDelete(db::TDataSet &)
 {
@@ -1297,7 +1308,14 @@ void TF_Titulo_Pagar_Detalhe_Custo::B_GravaClick(QObject *Sender)
         Close();
         return;
     }
-    TF_DetailGrid2::B_GravaClick(Sender);
+    {
+        m_fechaAposGravar = true;
+        struct Desliga {
+            bool &ligado;
+            ~Desliga() { ligado = false; }
+        } desliga{m_fechaAposGravar};
+        TF_DetailGrid2::B_GravaClick(Sender);
+    }
     // The regeneration waits for the save's commit.
     Distribuicao.GeraCustoPendente();
 }

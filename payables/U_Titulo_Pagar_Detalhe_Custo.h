@@ -119,6 +119,9 @@ public:
     void FormShow(QObject *Sender) override;
     void FormClose(QObject *Sender, ui::TCloseAction &Action) override;
     void B_GravaClick(QObject *Sender) override;
+    // The save running now is its Grava button's, which closes the editor
+    // after it (and the close reads the totals again).
+    bool FechaAposGravar() const { return m_fechaAposGravar; }
     void DBEdit3Exit(QObject *Sender);
     void DBEdit2Exit(QObject *Sender);
     void DBEdit4Exit(QObject *Sender);
@@ -137,6 +140,7 @@ private:
     std::pair<QString, QVariantMap> LeituraContaContabil(bool verificado) const;
     void Escolhe(ui::TDBEdit *edit, const QString &sql, int resultado, int campoPadrao, int operador,
                  const QVariantMap &valores, const QString &campo);
+    bool m_fechaAposGravar = false;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Custo *F_Titulo_Pagar_Detalhe_Custo;

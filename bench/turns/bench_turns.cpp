@@ -19,7 +19,8 @@
 //                    Where the server may speak TLS (a network location
 //                    without sslmode=disable), libpq asks it first and
 //                    waits for the answer before the start-up: one more,
-//                    and so for the reading session's start-up below.
+//                    and so for the reading session's start-up below
+//                    where the server took TLS for the clerk's.
 // title browse    2  1. the reading session's start-up, made for the first
 //                       list (the start's own reads need none).
 //                    2. its settings with the browse's statement described,

@@ -539,9 +539,9 @@ void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const 
     Antecipa(consultas, tambem, &db::TQuery::OpenAhead);
 }
 
-void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas)
+void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem)
 {
-    Antecipa(consultas, {}, &db::TQuery::OpenAfterCommit);
+    Antecipa(consultas, tambem, &db::TQuery::OpenAfterCommit);
 }
 
 int EntidadeAtiva(double idEntidade)

@@ -87,8 +87,9 @@ db::TQuery *AbreConsulta(std::unique_ptr<db::TQuery> &query, const QString &sql,
 // Queries of the routine's own (`tambem`), their binds set, may go with them.
 void AntecipaConsultas(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem = {});
 // Lookups the screen reads right after the transaction open now commits,
-// in this action: on the server they travel with the COMMIT.
-void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas);
+// in this action: on the server they travel with the COMMIT. Queries of
+// the screen's own (`tambem`), their binds set, may go with them.
+void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas, const std::vector<db::TQuery *> &tambem = {});
 // Adds the server clock's reading to `consultas` unless this action read it
 // already (DataHoraServidor then asks nothing).
 void AntecipaDataHora(QList<std::pair<QString, Binds>> &consultas);

@@ -41,5 +41,10 @@ StatementKind ClassifyStatement(const QString &sql);
 // The text holds a change of the schema (CREATE, ALTER, DROP, TRUNCATE,
 // LOCK ...), which waits for every lock on the tables it touches.
 bool ChangesSchema(const QString &sql);
+// The server's text does nothing but draw from sequences, one row of
+// numbers (SELECT nextval('seq') [[AS] name], ... [FROM oracompat.dual]):
+// it changes no row any other statement reads, and a number drawn and not
+// used is only a gap in the keys, as sequences are not transactional.
+bool DrawsOnlyFromSequences(const QString &sql);
 
 } // namespace db

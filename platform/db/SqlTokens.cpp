@@ -293,4 +293,37 @@ bool ChangesSchema(const QString &sql)
     return false;
 }
 
+bool DrawsOnlyFromSequences(const QString &sql)
+{
+    // Most texts are told apart without reading them.
+    if (!sql.contains(QLatin1String("nextval"), Qt::CaseInsensitive))
+        return false;
+    const std::vector<SqlToken> t = TokenizeSql(sql, SqlLanguage::Postgres);
+    size_t n = t.size();
+    while (n > 0 && IsPunct(t[n - 1], ";"))
+        --n;
+    if (n == 0 || !IsWord(t[0], "SELECT"))
+        return false;
+    // nextval('sequence') [[AS] alias], each of the list.
+    size_t i = 1;
+    for (;;) {
+        if (i + 4 > n || !IsWord(t[i], "NEXTVAL") || !IsPunct(t[i + 1], "(") || t[i + 2].kind != SqlToken::String
+            || !IsPunct(t[i + 3], ")"))
+            return false;
+        i += 4;
+        if (i < n && IsWord(t[i], "AS"))
+            ++i;
+        if (i < n && (t[i].kind == SqlToken::Quoted || (t[i].kind == SqlToken::Word && !IsWord(t[i], "FROM"))))
+            ++i;
+        if (i < n && IsPunct(t[i], ",")) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    // One row: from nothing, or from DUAL.
+    return i == n
+           || (i + 4 == n && IsWord(t[i], "FROM") && IsWord(t[i + 1], "ORACOMPAT") && IsPunct(t[i + 2], ".") && IsWord(t[i + 3], "DUAL"));
+}
+
 } // namespace db

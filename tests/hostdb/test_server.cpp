@@ -23,6 +23,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <optional>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -32,14 +33,7 @@ using db::Connection;
 // is reached otherwise.
 QString ServerSocket()
 {
-    QString host, port = QStringLiteral("5432");
-    for (const QString &word : hostdb::TestServer().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (word.startsWith(QLatin1String("host=")))
-            host = word.mid(5);
-        else if (word.startsWith(QLatin1String("port=")))
-            port = word.mid(5);
-    }
-    return host.startsWith(QLatin1Char('/')) ? host + QStringLiteral("/.s.PGSQL.") + port : QString();
+    return testsupport::UnixSocketOf(hostdb::TestServer());
 }
 
 constexpr const char *kNoPath = "counts turns on a path of its own to the test server's Unix socket";
@@ -1623,6 +1617,25 @@ protected:
         db::SetServerStatementHook(nullptr);
         if (base)
             base->SetHandle(nullptr);
+        if (countedBase)
+            countedBase->SetHandle(nullptr);
+    }
+    // The queries of CountedQuery go through a connection that counts its
+    // turns (Counted): false when there is no such path.
+    bool CountTurns()
+    {
+        Connection *session = Counted();
+        if (!session)
+            return false;
+        countedBase = std::make_unique<db::TDatabase>(QStringLiteral("Data_Base_Adiante_Contada"));
+        countedBase->SetHandle(session);
+        return true;
+    }
+    std::unique_ptr<db::TQuery> CountedQuery(const QString &oracle, const QVariant &id = {})
+    {
+        auto q = Query(oracle, id);
+        q->Database = countedBase.get();
+        return q;
     }
     std::unique_ptr<db::TQuery> Query(const QString &oracle, const QVariant &id = {})
     {
@@ -1646,6 +1659,7 @@ protected:
         return std::count_if(sent.begin(), sent.end(), [&](const QString &s) { return s.contains(part, Qt::CaseInsensitive); });
     }
     std::unique_ptr<db::TDatabase> base;
+    std::unique_ptr<db::TDatabase> countedBase;
     QStringList sent;
     const QString byId = QStringLiteral("SELECT NOME FROM TST.PAI WHERE ID = :ID");
     const QString count = QStringLiteral("SELECT COUNT(*) FROM TST.FILHO");
@@ -1882,16 +1896,9 @@ TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommi
 // gone stale is read afresh, right.
 TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
 {
-    Connection *session = Counted();
-    if (!session)
+    if (!CountTurns())
         GTEST_SKIP() << kNoPath;
-    db::TDatabase counted(QStringLiteral("Data_Base_Adiante_Contada"));
-    counted.SetHandle(session);
-    auto on = [&](const QString &oracle, const QVariant &id = {}) {
-        auto q = Query(oracle, id);
-        q->Database = &counted;
-        return q;
-    };
+    auto on = [this](const QString &oracle, const QVariant &id = {}) { return CountedQuery(oracle, id); };
     auto other = Second();
     // What the reading session of the counted connection ran last: the
     // only one on the test's database, as the lists here are read there.
@@ -1959,7 +1966,6 @@ TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
             << ran.toStdString();
         EXPECT_LE(ahead, oneByOne);
     }
-    counted.SetHandle(nullptr);
 }
 
 // Answers that came before the connection went are no save: the
@@ -2001,12 +2007,12 @@ protected:
         c->ExecuteNative(QStringLiteral("UPDATE tst.pai SET dia = '2024-03-15', valor = %1 WHERE id = 1").arg(kDays));
     }
     // The first column of the first row a dataset's statement gives, or
-    // the failure.
-    QString FirstValue(const QString &sql, const QVariant &value)
+    // the failure; on the fixture's connection unless told another.
+    QString FirstValue(const QString &sql, const QVariant &value, Connection *on = nullptr)
     {
         QString first;
         const QString error = errorOf([&] {
-            auto st = c->Prepare(sql, {QStringLiteral("V")}, true);
+            auto st = (on ? on : c.get())->Prepare(sql, {QStringLiteral("V")}, true);
             st->Execute([&](const QString &) { return value; });
             std::vector<db::RawValue> row(size_t(st->ColumnCount()));
             first = st->Next(row.data()) ? row[0].ToVariant().toString() : QStringLiteral("<none>");
@@ -2029,6 +2035,11 @@ const Guess kGuesses[] = {
     {"a date where the server has a number", "SELECT nome FROM tst.pai WHERE valor = $1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "um"},
     {"a date where the server has a text", "SELECT $1 || '' FROM tst.pai WHERE id = 1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)),
      "15/03/2024 00:00:00"},
+    {"a date standing alone as a column", "SELECT $1 AS dia, nome FROM tst.pai WHERE id = 1", QDateTime(QDate(2024, 3, 15), QTime(0, 0)),
+     "15/03/2024 00:00:00"},
+    {"a date alone as a column of a union's branch",
+     "SELECT d FROM (SELECT $1 d FROM tst.pai WHERE id = 1 UNION ALL SELECT dia FROM tst.pai WHERE id = 1) u WHERE d IS NOT NULL",
+     QDateTime(QDate(2024, 3, 15), QTime(0, 0)), "45366"},
     {"days where the server has a timestamp", "SELECT nome FROM tst.pai WHERE dia = $1", 45366.0, "um"},
     {"a fraction where the server has an integer", "SELECT nome FROM tst.pai WHERE id = coalesce($1, 0) + 0.5", 0.5, "um"},
     {"a whole number where the server has an integer", "SELECT coalesce($1, 0) / 2 FROM tst.pai WHERE id = 1", 1, "0.5"},
@@ -2121,6 +2132,94 @@ TEST_F(ServerFirstUse, ASessionLostBeforeOrDuringAFirstOpenFailsOnlyWhatItHeld)
     EXPECT_FALSE(c->InTransaction());
     EXPECT_EQ(Native{*other}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = 200")).toLongLong(), 0);
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT nome FROM tst.pai WHERE dia = $1 AND 2 = 2"), day), QStringLiteral("um"));
+}
+
+// A list needs no answer of the reading session's settings, nor of the
+// clerk's state brought to it, nor does a first use whose values the guess
+// writes as the statement's own types would: each travels with the list,
+// in its round trip. Measured against the same list where there is
+// nothing to carry, and the session's start-up alone; nor is the server
+// asked again for the TLS the clerk's session found it without.
+TEST_F(ServerFirstUse, WhatAListNeedsNoAnswerOfTravelsWithIt)
+{
+    Connection *mine = Counted();
+    if (!mine)
+        GTEST_SKIP() << kNoPath;
+    // What a session's start-up alone takes on the same path, without the
+    // question of TLS where the clerk's found the server has none.
+    const QString bare = c->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(path->Port());
+    bool tls = false;
+    auto startUp = [&](const QString &location) {
+        const long long from = path->Turns();
+        PGconn *started = PQconnectdb(location.toUtf8().constData());
+        EXPECT_EQ(PQstatus(started), CONNECTION_OK);
+        tls = PQsslInUse(started);
+        PQfinish(started);
+        return path->Turns() - from;
+    };
+    long long start = startUp(bare);
+    if (!tls)
+        start = startUp(bare + QStringLiteral(" sslmode=disable"));
+    mine->SetState(QStringLiteral("EMPRESA"), 7);
+    const QString list = QStringLiteral("SELECT current_setting('tolva.empresa') || ' ' || current_setting('DateStyle') "
+                                        "FROM tst.pai WHERE id = $1");
+    auto turns = [&](const QString &sql, const QVariant &value, const char *expected) {
+        // Whatever the last list left to end has ended first.
+        QCoreApplication::processEvents();
+        if (!ReadingState().isEmpty())
+            ReadingStateOnceEnded();
+        const long long from = path->Turns();
+        EXPECT_EQ(FirstValue(sql, value, mine), QLatin1String(expected)) << sql.toStdString();
+        return path->Turns() - from;
+    };
+    const long long made = turns(list + QStringLiteral(" AND 1 = 1"), 1, "7 ISO, DMY");
+    const long long again = turns(list + QStringLiteral(" AND 2 = 2"), 1, "7 ISO, DMY");
+    EXPECT_LE(made, again + start);
+    // The clerk's state changed since the list last opened.
+    const long long same = turns(list + QStringLiteral(" AND 2 = 2"), 1, "7 ISO, DMY");
+    mine->SetState(QStringLiteral("EMPRESA"), 8);
+    EXPECT_LE(turns(list + QStringLiteral(" AND 2 = 2"), 1, "8 ISO, DMY"), same);
+    // A date standing alone as a column, beside a first use no guess can miss.
+    const long long lone = turns(QStringLiteral("SELECT $1 AS dia FROM tst.pai WHERE id = 1"), day, "15/03/2024 00:00:00");
+    const long long sure = turns(QStringLiteral("SELECT length($1) FROM tst.pai WHERE id = 1"), QStringLiteral("um"), "2");
+    EXPECT_LE(lone, sure);
+}
+
+// The reading session's settings, refused by the server as they travel
+// with its first list, fail as they failed alone: at the session's first
+// making the clerk reads his lists himself, as when the server would not
+// have a second session; on a session made again the list fails with the
+// refusal, and the next one, the setting right again, reads with them all.
+TEST_F(ServerFirstUse, ReadingSettingsTheServerRefusesFailAsTheyDidAlone)
+{
+    const QString timeout = QStringLiteral("SELECT current_setting('lock_timeout') FROM tst.pai WHERE id = $1");
+    const QString clerks = Native{*c}.Value(QStringLiteral("SELECT current_setting('lock_timeout')")).toString();
+    const int busy = db::BusyTimeout();
+    struct Restore {
+        int busy;
+        ~Restore() { db::SetBusyTimeout(busy); }
+    } restore{busy};
+    db::SetBusyTimeout(-1);
+    EXPECT_EQ(FirstValue(timeout, 1), clerks);
+    EXPECT_EQ(FirstValue(timeout + QStringLiteral(" AND 1 = 1"), 1), clerks);
+    EXPECT_EQ(ReadingStateOnceEnded(QString()), QString());
+    db::SetBusyTimeout(busy);
+
+    auto second = Connection::Open(c->Location(), QStringLiteral("TOLVA"));
+    EXPECT_EQ(FirstValue(timeout, 1, second.get()), clerks);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                                      "WHERE application_name = 'cambio (leitura)' AND datname = current_database()"));
+    db::SetBusyTimeout(-1);
+    QString refused = FirstValue(timeout + QStringLiteral(" AND 2 = 2"), 1, second.get());
+    if (refused.startsWith(QLatin1String("ORA-03113")))   // the loss met before it was seen
+        refused = FirstValue(timeout + QStringLiteral(" AND 2 = 2"), 1, second.get());
+    EXPECT_TRUE(refused.startsWith(QLatin1String("ORA-")) && refused.contains(QLatin1String("lock_timeout"))) << refused.toStdString();
+    db::SetBusyTimeout(busy);
+    EXPECT_EQ(FirstValue(timeout + QStringLiteral(" AND 2 = 2"), 1, second.get()), clerks);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT current_setting('search_path') FROM tst.pai WHERE id = $1"), 1, second.get()),
+              QStringLiteral("oracompat, pg_catalog, public"));
 }
 
 // Reads sent ahead are prepared together; one the server refuses there
@@ -2397,4 +2496,76 @@ TEST_F(Server, AWriteHeldForTheCommitOnItsFirstUseWritesWhatItWritesAlone)
     }
     EXPECT_EQ(theirs.Value(QStringLiteral("SELECT count(*) FROM tst.anotado")).toLongLong(), 2);
     base.SetHandle(nullptr);
+}
+
+// A new row's key drawn as a screen draws it, sent ahead with the lookups
+// of the same step before either was prepared in the session: the draw
+// travels in their batch, on the clerk's session, and its open takes that
+// number and leaves the lookup's answer to its own open, so that it costs
+// no more turns than when both statements are known.
+TEST_F(ServerAhead, AKeyDrawnAheadAtItsFirstUseCostsNoMoreTurnsThanWhenKnownAndLeavesTheOtherAnswers)
+{
+    if (!CountTurns())
+        GTEST_SKIP() << kNoPath;
+    c->ExecuteNative(QStringLiteral("CREATE SEQUENCE tolva_fin.sq_tst_chave"));
+    auto on = [this](const QString &oracle, const QVariant &id = {}) { return CountedQuery(oracle, id); };
+    auto last = [&] { return Native{*c}.Value(QStringLiteral("SELECT last_value FROM tolva_fin.sq_tst_chave")).toLongLong(); };
+    // The session made and its settings sent, as by the screen before;
+    // read ahead, so that the reading session has nothing on its way.
+    auto before = on(byId, 1);
+    db::TQuery::OpenAhead({before.get()});
+    EXPECT_EQ(First(*before), QStringLiteral("um"));
+    long long turns[2] = {0, 0};
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "both known" : "first use");
+        QCoreApplication::sendPostedEvents();
+        auto key = on(QStringLiteral("SELECT TOLVA_FIN.SQ_TST_CHAVE.NEXTVAL SEQUENCIAL FROM DUAL"));
+        auto name = on(QStringLiteral("SELECT NOME CHAVE_NOME FROM TST.PAI WHERE ID = :ID"), 2);
+        const long long start = path->Turns();
+        db::TQuery::OpenAhead({key.get(), name.get()});
+        sent.clear();
+        const QString number = First(*key);
+        EXPECT_EQ(First(*name), QStringLiteral("dois"));
+        turns[known] = path->Turns() - start;
+        EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1String(" | ")).toStdString();
+        // The number the open gives is the one drawn, and only one was.
+        EXPECT_EQ(number.toLongLong(), last());
+    }
+    EXPECT_LE(turns[0], turns[1]);
+}
+
+// A draw the server refuses, for a sequence it does not have or one used
+// up, fails at the open that asked for it with the server's words, sent
+// ahead at its first use or known, or opened alone; the lookup sent with
+// it still answers its own open.
+TEST_F(ServerAhead, ADrawTheServerRefusesFailsAtItsOwnOpenWithTheServersWords)
+{
+    c->ExecuteNative(QStringLiteral("CREATE SEQUENCE tolva_fin.sq_tst_curta MINVALUE 0 MAXVALUE 1 START 1; SELECT nextval('tolva_fin.sq_tst_curta')"));
+    const struct {
+        const char *what, *oracle, *code;
+    } cases[] = {
+        {"no such sequence", "SELECT TOLVA_FIN.SQ_TST_NADA.NEXTVAL SEQUENCIAL FROM DUAL", "ORA-00942"},
+        {"sequence used up", "SELECT TOLVA_FIN.SQ_TST_CURTA.NEXTVAL SEQUENCIAL FROM DUAL", "2200H"},
+    };
+    for (const auto &k : cases) {
+        QStringList errors;
+        for (const char *how : {"ahead at its first use", "ahead, known", "alone"}) {
+            SCOPED_TRACE(std::string(k.what) + ", " + how);
+            QCoreApplication::sendPostedEvents();
+            auto key = Query(QString::fromLatin1(k.oracle));
+            auto name = Query(byId, 2);
+            const bool ahead = QLatin1String(how) != QLatin1String("alone");
+            if (ahead)
+                db::TQuery::OpenAhead({key.get(), name.get()});
+            sent.clear();
+            errors << errorOf([&] { key->Open(); });
+            key->Close();
+            EXPECT_TRUE(errors.back().contains(QLatin1String(k.code))) << errors.back().toStdString();
+            EXPECT_EQ(First(*name), QStringLiteral("dois"));
+            if (ahead)
+                EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 0);
+        }
+        EXPECT_EQ(errors.size(), 3);
+        EXPECT_EQ(errors, QStringList(errors.size(), errors.front()));
+    }
 }

@@ -687,15 +687,24 @@ int freePort()
 // A server that takes sessions over TLS only, its certificate made for
 // "localhost": a session refused for its TLS is told why in the clerk's
 // words, apart from a server that is not there or a user it does not know.
-TEST(ServerTls, ARefusedTlsSessionIsToldWhy)
+class ServerTls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (hostdb::TestServer().isEmpty())
+            GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
+        port = freePort();
+        ASSERT_GT(port, 0);
+        server = std::make_unique<testsupport::PrivateServer>(testsupport::PrivateServer::Tls{port});
+        ASSERT_TRUE(server->Up());
+    }
+    int port = 0;
+    std::unique_ptr<testsupport::PrivateServer> server;
+};
+
+TEST_F(ServerTls, ARefusedTlsSessionIsToldWhy)
 {
-    if (hostdb::TestServer().isEmpty())
-        GTEST_SKIP() << "needs a database server: runs with MODULE_TEST_DATABASE=postgresql";
-    const int port = freePort();
-    ASSERT_GT(port, 0);
-    testsupport::PrivateServer server(testsupport::PrivateServer::Tls{port});
-    ASSERT_TRUE(server.Up());
-    const QString folder = server.Folder();
+    const QString folder = server->Folder();
     const struct {
         const char *what;
         QString location;
@@ -725,4 +734,21 @@ TEST(ServerTls, ARefusedTlsSessionIsToldWhy)
         EXPECT_TRUE(message.startsWith(QLatin1String("ORA-12154"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(k.told))) << message.toStdString();
     }
+}
+
+// Where libpq only prefers TLS, the reading session speaks it as the
+// clerk's does: the server's answer is asked again where it had TLS.
+TEST_F(ServerTls, TheReadingSessionIsEncryptedAsTheClerksIs)
+{
+    auto c = Connection::Open(QStringLiteral("host=localhost sslmode=prefer port=%1 user=postgres dbname=postgres").arg(port),
+                              QStringLiteral("TOLVA"));
+    auto st = c->Prepare(QStringLiteral("SELECT current_setting('application_name') AS app, ssl::text AS tls FROM pg_stat_ssl "
+                                        "WHERE pid = pg_backend_pid()"),
+                         {}, true);
+    st->Execute({});
+    std::vector<db::RawValue> row(2);
+    ASSERT_TRUE(st->Next(row.data()));
+    EXPECT_EQ(row[0].ToVariant().toString(), QStringLiteral("cambio (leitura)"));
+    EXPECT_EQ(row[1].ToVariant().toString(), QStringLiteral("true"));
+    st->Reset();
 }

@@ -59,6 +59,15 @@ protected:
     {
         return Detalhe().findChild<T *>(QString::fromLatin1(nome));
     }
+    // The messages shown, without the modal screens.
+    QStringList Mensagens() const
+    {
+        QStringList m;
+        for (const ui::ShownDialog &d : script->Shown())
+            if (d.kind != ui::DialogKind::ModalForm)
+                m << d.text;
+        return m;
+    }
     void Config(const QString &coluna, const QVariant &valor)
     {
         Executa(QStringLiteral("UPDATE TOLVA.CONFIG_TOLVA SET ") + coluna + QStringLiteral(" = :V"), {{QStringLiteral("V"), valor}});

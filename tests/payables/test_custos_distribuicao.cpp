@@ -6,9 +6,11 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Render.h"
 
+#include <QCoreApplication>
 #include <QTabBar>
 #include <QTest>
 #include <cmath>
+#include "support/BancoContado.h"
 #include "support/TestDir.h"
 
 using namespace titulostest;
@@ -87,16 +89,15 @@ protected:
             }
         });
     }
-    // The messages shown, without the modal screens.
-    QStringList Mensagens() const
-    {
-        QStringList m;
-        for (const ui::ShownDialog &d : script->Shown())
-            if (d.kind != ui::DialogKind::ModalForm)
-                m << d.text;
-        return m;
-    }
     TTituloPagarDistribuicao *dist = nullptr; // owned by the detail
+};
+
+// The same, through a path that counts the turns a clerk far from the
+// server waits for (none on the file).
+class CustosContadosTest : public CustosTest {
+protected:
+    std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(CustosTest::AbreBanco()); }
+    testsupport::BancoContado contado;
 };
 
 } // namespace
@@ -634,4 +635,46 @@ TEST_F(CustosTest, OEditorDaPrimeiraLinhaMostraOsTotais)
     NoEditor([&lidos](TF_Titulo_Pagar_Detalhe_Custo &e) { lidos << e.DBText12->Caption() << e.DBText13->Caption(); });
     d.b_adicionaClick(nullptr);
     EXPECT_EQ(lidos, QStringList({QStringLiteral("0,00"), QStringLiteral("7.500,00")}));
+}
+
+// The editor's Grava saves the line and closes, and its close shows the
+// totals read again: they come with the save's commit, so that closing
+// costs the clerk no turn beyond the save's. The lines and totals stay.
+TEST_F(CustosContadosTest, OEditorFechaAposGravarComOsTotaisDoCommit)
+{
+    TTituloPagarDistribuicao &d = Distribuicao(8);
+    Detalhe().MainTable->Edit();
+    // A line of `valor` typed and saved, by the Grava button (`fecha`) or
+    // by the save alone: the fewest turns of the save of `vezes` lines, the
+    // reading session's end sometimes counting as a turn of its own.
+    auto grava = [&](int vezes, double valor, bool fecha) {
+        long long menor = -1;
+        for (int i = 0; i < vezes; ++i) {
+            NoEditor([&](TF_Titulo_Pagar_Detalhe_Custo &e) {
+                e.MainTable->FieldByName(QStringLiteral("CODIGO_EMPENHO")).SetValue(3101);
+                e.MainTable->FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetValue(20);
+                e.MainTable->FieldByName(QStringLiteral("VALOR")).SetAsFloat(valor);
+                e.MainTable->FieldByName(QStringLiteral("CODIGO_HISTORICO")).SetValue(200);
+                QCoreApplication::sendPostedEvents();
+                const long long antes = contado.Voltas();
+                if (fecha)
+                    e.B_GravaClick(nullptr);
+                else
+                    e.Grava();
+                const long long voltas = contado.Voltas() - antes;
+                menor = menor < 0 ? voltas : std::min(menor, voltas);
+            });
+            d.b_adicionaClick(nullptr);
+            QCoreApplication::sendPostedEvents();
+        }
+        return menor;
+    };
+    grava(1, 100, true);
+    const long long so = grava(5, 200, false);
+    const long long eFecha = grava(5, 300, true);
+    EXPECT_LE(eFecha, so);
+    EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(" | ").toStdString();
+    EXPECT_EQ(Linhas(8), (QList<double>{100, 200, 200, 200, 200, 200, 300, 300, 300, 300, 300}));
+    EXPECT_EQ(d.L_Distribuido->Caption(), QStringLiteral("2.600,00"));
+    EXPECT_EQ(d.L_A_Distribuir->Caption(), QStringLiteral("4.900,00"));
 }

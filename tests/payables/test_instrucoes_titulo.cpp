@@ -10,9 +10,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 #include "platform/rtl/Exceptions.h"
+#include "support/BancoContado.h"
 #include "support/FalhaInjetada.h"
 #include "support/Teclado.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <optional>
@@ -151,6 +153,35 @@ protected:
 };
 
 const QVariantMap kCredito = {{"CODIGO_BANCO_MODALIDADE", 1}, {"CODIGO_BANCO_FORNECEDOR", 1}, {"VALOR", 1000.0}};
+
+// The same, through a path that counts the turns a clerk far from the
+// server waits for (none on the file).
+class InstrucoesContadasTest : public InstrucoesTest {
+protected:
+    std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(InstrucoesTest::AbreBanco()); }
+    // The turns of `passo`, a step of its own: the program is back in its
+    // event loop before and after it.
+    long long Voltas(const std::function<void()> &passo)
+    {
+        QCoreApplication::sendPostedEvents();
+        const long long antes = contado.Voltas();
+        passo();
+        const long long voltas = contado.Voltas() - antes;
+        QCoreApplication::sendPostedEvents();
+        return voltas;
+    }
+    // The fewest turns of `vezes` runs of `passo`: the reading session's
+    // end, sent without waiting for its answer, sometimes counts as a turn
+    // of its own, and never fewer.
+    static long long Menor(int vezes, const std::function<long long()> &passo)
+    {
+        long long menor = passo();
+        for (int i = 1; i < vezes; ++i)
+            menor = std::min(menor, passo());
+        return menor;
+    }
+    testsupport::BancoContado contado;
+};
 
 } // namespace
 
@@ -585,5 +616,131 @@ TEST_F(InstrucoesTest, TituloNovoRecebeValorCarteiraSemGravar)
     EXPECT_EQ(t.State(), db::dsInsert);
     EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("VALOR_CARTEIRA")).AsFloat(), 500);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TOLVA_FIN.TITULO_PAGAR")).toInt(), titulos);
+    t.Cancel();
+}
+
+// The tab reopens the rows once the modality form returns: after a save,
+// what that reads comes with the save's commit, and costs the clerk no
+// turn of its own. The rows written and the messages shown stay.
+TEST_F(InstrucoesContadasTest, ALinhaGravadaVoltaComOCommitDaGravacao)
+{
+    NoDetalhe(8, [&] {
+        TF_Titulo_Pagar_Detalhe &d = Detalhe();
+        if (d.MainTable->State() == db::dsBrowse)
+            testsupport::Clica(d.SpeedButton1);
+        Usuario([](db::TQuery &q) { Campos(q, kCredito); });
+        testsupport::Clica(d.SpeedButton1);
+        ASSERT_EQ(Contagem(), 1) << script->Texts().join(" | ").toStdString();
+        script->Take();
+        // Modifica: the clerk leaves the row as it was, then saves it
+        // unchanged, then types a value its rule refuses.
+        const long long saindo = Menor(5, [&] {
+            script->OnModal([this](ui::TForm &) { forma->Close(); });
+            return Voltas([&] { testsupport::Clica(d.SpeedButton2); });
+        });
+        const long long gravando = Menor(5, [&] {
+            Usuario([](db::TQuery &) {});
+            return Voltas([&] { testsupport::Clica(d.SpeedButton2); });
+        });
+        EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(" | ").toStdString();
+        // Saving adds its checks' turn and its write's, the commit with it;
+        // the rows' reading again (the rows, then their totals), turns of
+        // their own when nothing was saved, comes with that commit.
+        EXPECT_LE(gravando, saindo + 1);
+        Usuario([](db::TQuery &q) { Campos(q, {{"VALOR", 7500.01}}); });
+        testsupport::Clica(d.SpeedButton2);
+        EXPECT_TRUE(Mensagens().contains(QStringLiteral("O valor a pagar não pode ser maior que o valor do título!")))
+            << Mensagens().join(" | ").toStdString();
+        EXPECT_EQ(Linhas().RecordCount(), 1);
+        EXPECT_DOUBLE_EQ(Linhas().FieldByName(QStringLiteral("VALOR")).AsFloat(), 1000);
+    });
+    EXPECT_EQ(Contagem(), 1);
+    EXPECT_DOUBLE_EQ(Coluna("VALOR").toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR_CARTEIRA FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(),
+                     6500);
+}
+
+// Adiciona on a new title saves it and edits it at once: the state it was
+// saved with comes with the save's commit, so that reaching the modality
+// form costs the clerk no more turns than the title's save and the new
+// row's insertion each alone.
+TEST_F(InstrucoesContadasTest, TituloNovoChegaAFormaSemLerDeNovoOQueGravou)
+{
+    db::TQuery &t = Abre(-1);
+    TF_Titulo_Pagar_Detalhe &d = Detalhe();
+    d.MainTable = &t;
+    auto novo = [&](const QString &numero) {
+        if (t.State() != db::dsBrowse)
+            t.Cancel();
+        t.Insert();
+        t.FieldByName(QStringLiteral("NUMERO_TITULO")).SetAsString(numero);
+        t.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).SetAsFloat(1);
+        t.FieldByName(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR")).SetAsString(QStringLiteral("FORNECEDOR"));
+        t.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1000);
+        // On the instruction tab.
+        Linhas().Close();
+        Linhas().ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+        Linhas().Open();
+    };
+    // Each a step of its own, the rights of the step already read (the
+    // tab's buttons ask for them first).
+    auto passo = [&](const std::function<long long(long long antes)> &conta) {
+        QCoreApplication::sendPostedEvents();
+        bool semInclusao = false, semAlteracao = false, semExclusao = false;
+        frame::LeDireitos(semInclusao, semAlteracao, semExclusao);
+        const long long voltas = conta(contado.Voltas());
+        QCoreApplication::sendPostedEvents();
+        return voltas;
+    };
+    // Adiciona, up to the form's showing, where the clerk leaves it.
+    auto adiciona = [&] {
+        return passo([&](long long antes) {
+            long long ateAForma = -1;
+            script->OnModal([&](ui::TForm &) {
+                ateAForma = contado.Voltas() - antes;
+                Linhas().Cancel();
+                forma->Close();
+            });
+            d.SpeedButton1Click(nullptr);
+            return ateAForma;
+        });
+    };
+    // Every statement of both once, before any is counted.
+    novo(QStringLiteral("NOVO-1"));
+    adiciona();
+    adiciona();
+    int titulos = 1;
+    const long long grava = Menor(3, [&] {
+        novo(QStringLiteral("NOVO-%1").arg(++titulos));
+        return passo([&](long long antes) {
+            d.Grava();
+            return contado.Voltas() - antes;
+        });
+    });
+    t.Edit();
+    const long long insere = Menor(3, [&] {
+        return passo([&](long long antes) {
+            Linhas().Insert();
+            const long long voltas = contado.Voltas() - antes;
+            Linhas().Cancel();
+            return voltas;
+        });
+    });
+    const long long novoTitulo = Menor(3, [&] {
+        novo(QStringLiteral("NOVO-%1").arg(++titulos));
+        return adiciona();
+    });
+    ASSERT_GE(novoTitulo, 0);
+    EXPECT_LE(novoTitulo, grava + insere);
+    EXPECT_TRUE(Mensagens().isEmpty()) << Mensagens().join(" | ").toStdString();
+    EXPECT_EQ(t.State(), db::dsEdit);
+    const QVariant chave = t.FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
+    const QVariantMap pelaChave{{QStringLiteral("C"), chave}};
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :C"), pelaChave)
+                  .toString(),
+              QStringLiteral("NOVO-%1").arg(titulos));
+    EXPECT_EQ(t.FieldValues(QStringLiteral("SITUACAO_APROVACAO")),
+              Valor(QStringLiteral("SELECT SITUACAO_APROVACAO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :C"), pelaChave));
+    EXPECT_EQ(Contagem(chave.toDouble()), 0);
     t.Cancel();
 }

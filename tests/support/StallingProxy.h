@@ -24,6 +24,20 @@
 
 namespace testsupport {
 
+// The Unix socket of a server reached through libpq's words `words`;
+// empty when they reach it otherwise.
+inline QString UnixSocketOf(const QString &words)
+{
+    QString host, port = QStringLiteral("5432");
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(QLatin1String("host=")))
+            host = word.mid(5);
+        else if (word.startsWith(QLatin1String("port=")))
+            port = word.mid(5);
+    }
+    return host.startsWith(QLatin1Char('/')) ? host + QStringLiteral("/.s.PGSQL.") + port : QString();
+}
+
 class StallingProxy {
 public:
     explicit StallingProxy(const QString &unixSocket) : m_target(unixSocket.toLocal8Bit())

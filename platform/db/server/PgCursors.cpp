@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 
 namespace db::pg {
 
@@ -29,10 +30,31 @@ void PgConnection::CloseCursor(const QByteArray &name)
         PostReadEnd();
 }
 
+namespace {
+
+// The session's TLS was libpq's "prefer": taken where the server has it.
+bool TlsPreferred(PGconn *conn)
+{
+    bool preferred = false;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "sslmode") == 0)
+                preferred = o->val && std::strcmp(o->val, "prefer") == 0;
+        PQconninfoFree(options);
+    }
+    return preferred;
+}
+
+} // namespace
+
 PgConnection &PgConnection::CursorSession(const QByteArray &sql)
 {
     ReadingSessionPlace &place = m_readingSession;
     if (Reading() || (m_transaction.begun && TransactionOpen()) || place.readHere.contains(sql))
+        return *this;
+    // A draw from a sequence writes, if only the sequence: the reading
+    // session's read-only transaction would refuse it.
+    if (DrawsOnlyFromSequences(QString::fromUtf8(sql)))
         return *this;
     // Known to write as it reads, it would only be refused there, after
     // the reading session was made for it.
@@ -52,9 +74,24 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
         for (size_t i = 0; i < r->m_setup.keywords.size(); ++i)
             if (r->m_setup.keywords[i] == "fallback_application_name")
                 r->m_setup.values[i] += " (leitura)";
+        // Where libpq was only to prefer TLS and the clerk's session found
+        // the server without it, the reading session does not ask again:
+        // the question costs its start a round trip for the same answer.
+        // One made again later asks, as the server may have changed.
+        const bool plain = Alive() && !PQsslInUse(m_conn) && TlsPreferred(m_conn);
+        if (plain) {
+            r->m_setup.keywords.push_back("sslmode");
+            r->m_setup.values.push_back("disable");
+        }
         try {
-            if (r->Reach()) {
+            const bool reached = r->Reach();
+            if (plain) {
+                r->m_setup.keywords.pop_back();
+                r->m_setup.values.pop_back();
+            }
+            if (reached) {
                 r->AfterConnect();
+                r->m_setup.firstStart = true;
                 place.session = std::move(r);
             }
         } catch (const EDatabaseError &) {
@@ -62,7 +99,7 @@ PgConnection &PgConnection::CursorSession(const QByteArray &sql)
         // A server out of connections still serves the clerk, on one.
         place.refused = !place.session;
     }
-    return place.session ? *place.session : *this;
+    return place.session && !place.refused ? *place.session : *this;
 }
 
 void PgReadingSession::SessionMade()
@@ -101,7 +138,9 @@ std::shared_ptr<const Prepared> PgConnection::DescribeForCursor(const QString &s
     // A statement the server refuses would undo the reading session's
     // transaction, and the cursors still open in it: this session
     // describes it then.
-    if (&on != this && on.m_read.open && on.HasLiveCursor() && !on.m_prepared.Find(sql))
+    // So does a reading session just made, whose settings are to travel
+    // with its cursor's commands rather than alone.
+    if (&on != this && ((on.m_read.open && on.HasLiveCursor()) || !on.m_setup.held.isEmpty()) && !on.m_prepared.Find(sql))
         return PrepareOnServer(sql);
     return on.PrepareOnServer(sql);
 }
@@ -162,7 +201,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // the reading session, where it lives while any of its cursors does.
     const bool keep = !p && InRead(cursor);
     const bool beside = Reading() && m_read.open && HasLiveCursor(cursor);
-    if (!keep)
+    // The reading session's state goes in the commands' round trip, ahead
+    // of them, where no read transaction of its holds it (SetupCommands);
+    // beside its other cursors, in that transaction, as before.
+    const bool carried = Reading() && !keep && !beside;
+    if (!keep && !carried)
         SyncSession();
     m_read.failureState.clear();
     m_read.openingRefused = false;
@@ -178,12 +221,17 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // undoes only itself.
     const bool inside = (m_transaction.begun && TransactionOpen()) || (beside && p);
     const QByteArrayList ending = keep || beside ? QByteArrayList() : ReadEndCommands(p ? cursor : QByteArray());
+    const SessionChange change = carried && Alive() ? SessionChanges() : SessionChange();
+    int changeAt = -1;
+    QList<QByteArray> sent = carried ? SetupCommands(change, changeAt) : QByteArrayList();
+    const int setupEnd = int(sent.size());
+    const std::vector<const char *> changeValues = change.Pointers();
     // A declaration outside the caller's transaction opens a read
     // transaction of the connection's own.
     const bool reading = p && !inside;
     QByteArrayList making;
     const QByteArray opener = p ? Opener(cursor, *p, reading, making) : QByteArray();
-    QList<QByteArray> sent = m_transaction.deferred;
+    sent << m_transaction.deferred;
     DropDeferred();
     if (inside)
         sent << kStatementSavepoint;
@@ -238,8 +286,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
             }
         }
         const bool bound = i == first && p;
-        if (!PQsendQueryParams(m_conn, sent[i].constData(), bound ? int(p->paramTypes.size()) : 0,
-                               bound ? p->paramTypes.data() : nullptr, bound ? v.pointers.data() : nullptr,
+        const bool changing = i == changeAt;
+        if (!PQsendQueryParams(m_conn, sent[i].constData(),
+                               bound ? int(p->paramTypes.size()) : changing ? int(changeValues.size()) : 0,
+                               bound ? p->paramTypes.data() : nullptr,
+                               bound ? v.pointers.data() : changing ? changeValues.data() : nullptr,
                                bound ? v.lengths.data() : nullptr, bound ? v.formats.data() : nullptr, 0)) {
             if (pipelined)
                 PQexitPipelineMode(m_conn);
@@ -252,9 +303,20 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
     QString error;
-    bool refused = false;   // at a first use's preparation, before anything began
+    bool refused = false;   // at a first use's preparation, or at the settings, before anything began
+    QString setupFailure;   // settings or state refused: the server skipped the rest
+    bool setupDone = setupEnd == 0;
     auto take = [&](int command, PGresult *r) {
         const ExecStatusType status = PQresultStatus(r);
+        if (command < setupEnd) {
+            if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
+                error = setupFailure = SetupFailure(r);
+                refused = true;
+            }
+            setupDone = setupDone || (command == setupEnd - 1 && status == PGRES_COMMAND_OK);
+            PQclear(r);
+            return;
+        }
         if (command >= parsedAt && command < parsedAt + parses) {
             if (size_t(command - parsedAt) == firstUse->answers.size()) {
                 // The guard's: refused, the guess was wrong, and nothing began.
@@ -302,6 +364,13 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     }
     if (error.isEmpty() && !Alive())
         error = ErrorOf(nullptr);
+    if (setupDone) {
+        if (setupEnd > 0)
+            SetupDone(change);
+    } else if (!m_setup.held.isEmpty()) {
+        SettingsRefused();
+        throw EDatabaseError(setupFailure.isEmpty() ? error : setupFailure);
+    }
     if (reading && Alive()) {
         m_read.open = true;
         m_read.cursor = cursor;
@@ -370,7 +439,7 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     const bool guarded = !Reading() && !(m_transaction.begun && TransactionOpen());
     if (guess.paramTypes.size() != size_t(values.size()) || guarded) {
         if (guess.paramTypes.size() != size_t(values.size()))
-            first.encodedAs = guessedTypes(values);
+            first.encodedAs = guessedTypes(values, utf8);
         guess.paramTypes.assign(size_t(values.size()), 0);
     }
     try {

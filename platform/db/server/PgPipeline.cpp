@@ -11,22 +11,24 @@ namespace db::pg {
 
 void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow, FirstRun *first)
 {
+    const QByteArray &name = first ? first->name : p.name;
+    const QByteArray &sql = first ? first->sql : p.sql;
     // It may write: what was read ahead may no longer be what it reads.
-    m_answers.ahead.clear();
+    // A draw from a sequence changes no row anything reads.
+    if (!DrawsOnlyFromSequences(QString::fromUtf8(sql)))
+        m_answers.ahead.clear();
     // Reads of what it is about to change go ahead of it, within the
     // action and the transaction that asked.
     const bool undo = std::exchange(m_transaction.undoAhead, false);
     std::vector<Planned> before = std::exchange(m_answers.beforeNext, {});
     if (m_answers.beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !(TransactionOpen() || undo))
         before.clear();
-    BeforeSchemaChange(p.sql);
+    BeforeSchemaChange(sql);
     FinishReading();
     m_timedOut = false;
     SyncSession();
     const Values v = first ? first->sent : valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
     const int n = int(v.pointers.size());
-    const QByteArray &name = first ? first->name : p.name;
-    const QByteArray &sql = first ? first->sql : p.sql;
     if (g_statementHook) {
         for (const Planned &one : before)
             g_statementHook(one.p->sql, hookValues(one.values));
@@ -413,11 +415,12 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
                     first->paramTypes = StatementCache::KnownTypes(first->sql);
                 }
                 one.first = first;
+                one.draws = DrawsOnlyFromSequences(s->Sql());
                 std::vector<Oid> encodedAs = one.first->paramTypes;
                 if (encodedAs.size() != size_t(one.raw.size()) || std::count(encodedAs.begin(), encodedAs.end(), Oid(0))) {
                     if (one.parses && encodedAs.size() != size_t(one.raw.size()))
                         one.first->paramTypes.assign(size_t(one.raw.size()), 0);
-                    encodedAs = guessedTypes(one.raw);
+                    encodedAs = guessedTypes(one.raw, one.first->sql);
                 }
                 one.values = valuesOf(encodedAs, one.raw, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
                 one.p = one.first;
@@ -641,12 +644,12 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
                    || (PQsendPrepare(m_conn, first->name.constData(), first->sql.constData(), int(first->paramTypes.size()),
                                      first->paramTypes.data())
                        && PQsendDescribePrepared(m_conn, first->name.constData())))
-               && (!first || command("BEGIN TRANSACTION READ ONLY"))
+               && (!first || one.draws || command("BEGIN TRANSACTION READ ONLY"))
                && PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                       v.lengths.data(), v.formats.data(), 0)
                // Its end in a sync of its own: it ends the read-only
                // transaction whatever became of what ran in it.
-               && (!first || (PQpipelineSync(m_conn) && command("COMMIT")))
+               && (!first || one.draws || (PQpipelineSync(m_conn) && command("COMMIT")))
                && (guarded ? command(kStatementRelease) : PQpipelineSync(m_conn) != 0);
     }
     sent = sent && (!(guarded || planned.empty()) || PQpipelineSync(m_conn));
@@ -737,7 +740,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         Result parse, description, begin;
         if (one.parses && !((sent = answer(parse)) && (sent = answer(description))))
             break;
-        if (one.first && !(sent = answer(begin)))
+        if (one.first && !one.draws && !(sent = answer(begin)))
             break;
         if (!(sent = answer(r)))
             break;
@@ -753,7 +756,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         }
         if (one.first) {
             Result commit;
-            if (!(sent = synced() && answer(commit)))
+            if (!one.draws && !(sent = synced() && answer(commit)))
                 break;
             if (!one.parses || PQresultStatus(description.r) == PGRES_COMMAND_OK)
                 firsts.push_back({&one, one.parses ? std::shared_ptr<PGresult>(description.Release(), PQclear) : nullptr, std::move(a)});
@@ -820,7 +823,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         if (f.one->parses && KeepFirstAnswer(*f.one, f.description, std::move(f.answer), answers))
             kept.insert(f.one->first.get());
     for (FirstAnswer &f : firsts)
-        if (!f.one->parses && kept.contains(f.one->first.get()) && f.answer.error.isEmpty()
+        if (!f.one->parses && kept.contains(f.one->first.get()) && (f.answer.error.isEmpty() || f.one->draws)
             && SameValuesAs(*f.one->first, f.one->raw, f.one->values))
             answers.emplace(aheadKey(*f.one->first, f.one->values), std::move(f.answer));
     if (committing && !failure.isEmpty()) {
@@ -886,7 +889,8 @@ bool PgConnection::KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGr
     // Typed as the server types it, and its values as they would have
     // travelled: its own answer. One the server typed as integers is given
     // up, and prepared again as numbers at its own Execute. A failure of
-    // the read-only transaction (a statement that writes) is no answer.
+    // the read-only transaction (a statement that writes) is no answer; a
+    // draw's, which ran outside one, is its own.
     bool right = p.paramTypes == asNumbers(p.paramTypes) && p.paramTypes.size() == size_t(one.raw.size())
                  && std::equal(declared.begin(), declared.end(), p.paramTypes.begin(),
                                [](Oid guess, Oid own) { return guess == 0 || guess == own; });
@@ -902,7 +906,7 @@ bool PgConnection::KeepFirstAnswer(const Planned &one, const std::shared_ptr<PGr
     }
     m_prepared.Keep(QString::fromUtf8(p.sql), one.first);
     StatementCache::LearnTypes(p.sql, p.paramTypes);
-    if (answer.error.isEmpty() && SameValuesAs(p, one.raw, one.values))
+    if ((answer.error.isEmpty() || one.draws) && SameValuesAs(p, one.raw, one.values))
         answers.emplace(aheadKey(p, one.values), std::move(answer));
     return true;
 }

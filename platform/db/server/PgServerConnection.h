@@ -194,6 +194,9 @@ public:
     PgStatement *m_reading = nullptr;
     void FinishReading();
 
+    // The statement run to its end, its whole result checked (PgConnection.cpp).
+    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
+
     // --- Prepared statements (PgStatementCache.cpp) ---
     std::shared_ptr<const Prepared> PrepareOnServer(const QString &sql);
 
@@ -274,7 +277,10 @@ public:
     // The SQLSTATE of the last failure a cursor's commands met.
     const QByteArray &CursorFailureState() const { return m_read.failureState; }
     // That failure was the making of an opening routine (see
-    // PgReadingSession), which this session then goes without.
+    // PgReadingSession), which this session then goes without, or the
+    // settings of the reading session's first making, which the clerk then
+    // goes without (SettingsRefused): either way the statement opens again
+    // where it now can.
     bool OpeningRefused() const { return m_read.openingRefused; }
 
 protected:
@@ -321,7 +327,34 @@ protected:
     struct Setup {
         std::vector<QByteArray> keywords, values;   // how to reach the server again
         QHash<QString, QString> sent;               // setting (without "tolva.") -> value the server holds
+        // The reading session's settings, made for its first list: nothing
+        // it sends needs their answer first, so they wait to travel ahead
+        // of its next commands, in their round trip (SetupCommands).
+        QByteArrayList held;
+        QByteArray heldText;   // as written, for a refusal's words
+        bool firstStart = false;   // of the session's first making, not of one made again
     } m_setup;
+    // What brings the session to the settings held and to the state
+    // `change` (at changeAt, bound to its values; -1 for none), in a
+    // transaction of their own: ahead of a list's commands in their round
+    // trip, nothing after them undoes them, and their failure skips the rest.
+    QByteArrayList SetupCommands(const SessionChange &change, int &changeAt) const;
+    // One of them failed: in the words of the statement that failed alone.
+    QString SetupFailure(const PGresult *r);
+    // The server took them all.
+    void SetupDone(const SessionChange &change)
+    {
+        m_setup.held.clear();
+        SessionChanged(change);
+    }
+    // Settings held, sent in a round trip of their own by what cannot take
+    // them along; their refusal raised.
+    void SendSetup();
+    // The server would not take the session's settings: the session is
+    // closed. One made for the clerk's first list leaves him reading alone,
+    // as when the server would not have a second session; one made again
+    // fails what it was made for, and is made again for the next.
+    void SettingsRefused();
     PGconn *m_conn = nullptr;
     int m_answerTimeout = 0;                          // milliseconds
     bool m_timedOut = false;                          // the statement sent was cancelled for it
@@ -361,6 +394,10 @@ protected:
         // the statement's own; read-only, it leaves nothing whatever it was.
         std::shared_ptr<Prepared> first;
         bool parses = false;   // the first of the batch with its text: prepares it for the others
+        // It only draws from sequences (DrawsOnlyFromSequences): it runs
+        // outside the read-only transaction, which would refuse it, and
+        // its failure is its own.
+        bool draws = false;
         QVariantList raw;
         // Going ahead of a write, not prepared yet: a first run (p stands in).
         std::shared_ptr<FirstRun> run;
@@ -667,8 +704,6 @@ protected:
 
     // --- Plain statements (PgConnection.cpp) ---
     QVariant SelectNative(const QString &sql);
-    // The statement run to its end, its whole result checked.
-    PGresult *RunWhole(const QString &sql, const QVariantList &binds);
     QList<QVariantList> RowsOf(const QString &sql, const QVariantList &binds, int limit);
 };
 

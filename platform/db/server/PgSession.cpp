@@ -169,7 +169,6 @@ void PgConnection::AfterConnect()
     for (const QString &command : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (!command.trimmed().isEmpty())
             settings << command.trimmed().toUtf8();
-    const SessionChange change = SessionChanges();
     // What the program learns of the catalogue, once, travels with them,
     // the first statement's columns then named without a round trip of
     // their own; a read that fails leaves it to the first statement.
@@ -177,6 +176,17 @@ void PgConnection::AfterConnect()
     const bool catalogue = !Clerk().m_catalogue.whole && schemas != "{}";
     if (g_statementHook)
         g_statementHook(text.toUtf8(), {});
+    m_setup.held.clear();
+    m_setup.firstStart = false;
+    // The reading session is made for a list, whose commands need no
+    // answer of these: they go with them (SetupCommands), the clerk's state
+    // too, as it then is.
+    if (Reading() && !catalogue) {
+        m_setup.held = settings;
+        m_setup.heldText = text.toUtf8();
+        return;
+    }
+    const SessionChange change = SessionChanges();
     if (!PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const std::vector<const char *> pointers = change.Pointers();
@@ -420,6 +430,65 @@ void PgConnection::SyncSession()
     if (!inRead && PQresultStatus(r.r) != PGRES_TUPLES_OK)
         Fail(r.r);
     SessionChanged(change);
+}
+
+QByteArrayList PgConnection::SetupCommands(const SessionChange &change, int &changeAt) const
+{
+    changeAt = -1;
+    if (m_setup.held.isEmpty() && change.sql.isEmpty())
+        return {};
+    QByteArrayList commands{"BEGIN"};
+    commands << m_setup.held;
+    if (!change.sql.isEmpty()) {
+        changeAt = int(commands.size());
+        commands << change.sql;
+    }
+    return commands << "COMMIT";
+}
+
+QString PgConnection::SetupFailure(const PGresult *r)
+{
+    if (r)
+        m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    // A start's in the start's words; a change of state's in none, as when
+    // each went alone.
+    return ErrorOf(r, !m_setup.held.isEmpty() ? m_setup.heldText : QByteArray());
+}
+
+void PgConnection::SendSetup()
+{
+    if (m_setup.held.isEmpty() || !Alive())
+        return;
+    int changeAt = -1;
+    const QByteArrayList commands = SetupCommands({}, changeAt);
+    if (!PQenterPipelineMode(m_conn))
+        Fail(nullptr);
+    QueueCommands(commands);
+    const std::vector<std::shared_ptr<PGresult>> answers = PipelineAnswers(int(commands.size()));
+    if (Alive())
+        PQexitPipelineMode(m_conn);
+    QString failure;
+    for (const std::shared_ptr<PGresult> &r : answers)
+        if (failure.isEmpty() && PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            failure = SetupFailure(r.get());
+    if (failure.isEmpty() && answers.size() < size_t(commands.size()))
+        failure = SetupFailure(nullptr);
+    if (failure.isEmpty())
+        return SetupDone({});
+    SettingsRefused();
+    throw EDatabaseError(failure);
+}
+
+void PgConnection::SettingsRefused()
+{
+    if (Reading() && m_setup.firstStart) {
+        Clerk().m_readingSession.refused = true;
+        m_read.openingRefused = true;
+    }
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    Lost();
 }
 
 void PgConnection::Notice(void *connection, const PGresult *notice)

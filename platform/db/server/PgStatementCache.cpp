@@ -114,6 +114,7 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
 {
     FinishReading();
     Ready();
+    SendSetup();
     // Given up statements go first, then each statement is prepared and
     // described in a sync of its own, all in one round trip, which ends
     // the read transaction first: a statement the server refuses would
@@ -256,7 +257,7 @@ bool PgConnection::PlanFirstRun(const QString &sql, const QVariantList &values, 
     const QByteArray utf8 = sql.toUtf8();
     std::vector<Oid> encodedAs = StatementCache::KnownTypes(utf8);
     if (encodedAs.size() != size_t(values.size()))
-        encodedAs = guessedTypes(values);
+        encodedAs = guessedTypes(values, utf8);
     const QVariant numericCharacters = SessionStateOf(QLatin1String(kNlsNumericCharacters));
     try {
         run.sent = valuesOf(encodedAs, values, numericCharacters);

@@ -3,11 +3,13 @@
 #include "platform/db/server/PgValues.h"
 #include "platform/db/Errors.h"
 #include "platform/db/OracleFunctions.h"
+#include "platform/db/SqlTokens.h"
 #include "platform/rtl/Currency.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -335,12 +337,68 @@ QString sessionText(const QVariant &value)
     }
 }
 
+namespace {
+
+// The parameters that stand alone as a column of a select list ("$20
+// P_HOJE", "$3 AS x", "$4 FROM"): nothing around them gives them a type,
+// and the server makes them text. A set operation's other branches would
+// give theirs, so none counts in a select that has one.
+QSet<int> loneColumns(const QByteArray &sql)
+{
+    QSet<int> lone;
+    if (sql.isEmpty())
+        return lone;
+    const std::vector<SqlToken> t = TokenizeSql(QString::fromUtf8(sql), SqlLanguage::Postgres);
+    // What may follow an expression where it is no column of its own.
+    static const QSet<QString> after{
+        QStringLiteral("AND"),    QStringLiteral("OR"),        QStringLiteral("IS"),      QStringLiteral("NOT"),
+        QStringLiteral("IN"),     QStringLiteral("LIKE"),      QStringLiteral("ILIKE"),   QStringLiteral("SIMILAR"),
+        QStringLiteral("BETWEEN"), QStringLiteral("ASC"),      QStringLiteral("DESC"),    QStringLiteral("NULLS"),
+        QStringLiteral("THEN"),   QStringLiteral("ELSE"),      QStringLiteral("END"),     QStringLiteral("WHEN"),
+        QStringLiteral("WHERE"),  QStringLiteral("GROUP"),     QStringLiteral("ORDER"),   QStringLiteral("HAVING"),
+        QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"),    QStringLiteral("FOR"),     QStringLiteral("ON"),
+        QStringLiteral("JOIN"),   QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),   QStringLiteral("INNER"),
+        QStringLiteral("CROSS"),  QStringLiteral("FULL"),      QStringLiteral("OUTER"),   QStringLiteral("COLLATE"),
+        QStringLiteral("ESCAPE"), QStringLiteral("ISNULL"),    QStringLiteral("NOTNULL"), QStringLiteral("OVER"),
+        QStringLiteral("FILTER"), QStringLiteral("WITHIN"),    QStringLiteral("RETURNING"), QStringLiteral("USING"),
+        QStringLiteral("WINDOW"), QStringLiteral("FETCH"),     QStringLiteral("AT"),      QStringLiteral("OPERATOR"),
+    };
+    // Each token's parenthesis (-1: none), and those a set operation joins.
+    std::vector<int> group(t.size(), -1);
+    std::vector<int> open;
+    QSet<int> joined;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (IsPunct(t[i], ")") && !open.empty())
+            open.pop_back();
+        group[i] = open.empty() ? -1 : open.back();
+        if (IsPunct(t[i], "("))
+            open.push_back(int(i));
+        if (IsWord(t[i], "UNION") || IsWord(t[i], "INTERSECT") || IsWord(t[i], "EXCEPT"))
+            joined.insert(group[i]);
+    }
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i].kind != SqlToken::Param || t[i].sign != QLatin1Char('$') || joined.contains(group[i]))
+            continue;
+        const SqlToken &before = t[i - 1], &next = t[i + 1];
+        const bool opens = IsPunct(before, ",") || IsWord(before, "SELECT") || IsWord(before, "DISTINCT");
+        const bool named = next.kind == SqlToken::Quoted || (next.kind == SqlToken::Word && !after.contains(next.text));
+        if (opens && named)
+            lone.insert(t[i].text.toInt());
+    }
+    return lone;
+}
+
+} // namespace
+
 // The types a first use guesses for its values, where no earlier session
 // of this program prepared the statement: a number as a number (a whole
 // one the server types as an integer is one, see AsNumbers), a date as a
-// timestamp, anything else as the server will type it.
-std::vector<Oid> guessedTypes(const QVariantList &values)
+// timestamp unless it stands alone as a column of the statement's
+// (written as the text the server makes it), anything else as the server
+// will type it.
+std::vector<Oid> guessedTypes(const QVariantList &values, const QByteArray &sql)
 {
+    const QSet<int> lone = loneColumns(sql);
     static const int numbers[] = {QMetaType::Bool, QMetaType::Int,    QMetaType::UInt,   QMetaType::LongLong, QMetaType::ULongLong,
                                   QMetaType::Long, QMetaType::Short, QMetaType::Double, QMetaType::Float};
     std::vector<Oid> types;
@@ -349,7 +407,7 @@ std::vector<Oid> guessedTypes(const QVariantList &values)
         const bool number = std::find(std::begin(numbers), std::end(numbers), kind) != std::end(numbers)
                             || value.metaType() == QMetaType::fromType<rtl::Currency>();
         const bool date = kind == QMetaType::QDate || kind == QMetaType::QDateTime;
-        types.push_back(number ? Oid(kNumeric) : date ? Oid(kTimestamp) : Oid(0));
+        types.push_back(number ? Oid(kNumeric) : date && !lone.contains(int(types.size()) + 1) ? Oid(kTimestamp) : Oid(0));
     }
     return types;
 }

@@ -44,8 +44,8 @@ struct Values {
 // NUL character, which its text protocol would cut there).
 Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const QVariant &numericCharacters);
 // The types a first use guesses for its values, where no earlier session
-// of this program prepared its statement.
-std::vector<Oid> guessedTypes(const QVariantList &values);
+// of this program prepared its statement `sql`.
+std::vector<Oid> guessedTypes(const QVariantList &values, const QByteArray &sql = {});
 // The same texts, each a value or none, in the same format.
 bool sameValues(const Values &a, const Values &b);
 // A query that fails unless the statement prepared as `name` has a

@@ -327,3 +327,48 @@ TEST(StatementKinds, TheTranslationSaysWhatAStatementIs)
         EXPECT_EQ(db::ChangesSchema(QString::fromUtf8(c.sql)), c.changes);
     }
 }
+
+// A server runs a statement that only draws a key where a number may be
+// drawn and not used, and lets the answers read ahead of it stand: only a
+// text that does nothing else, as the translation writes the module's
+// draws, is one.
+TEST(StatementKinds, ADrawFromASequenceIsOnlyATextThatDoesNothingElse)
+{
+    FILE_RUN_ONLY("engine-free: the translation is read, not run");
+    // The module's draws as the translation writes them, and texts a
+    // connection may be given as they are.
+    const struct {
+        const char *text;
+        bool oracle;   // translated for the server first
+        bool draws;
+    } cases[] = {
+        {"SELECT /*PRG #4043*/ TOLVA_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL", true, true},
+        {"select tolva_fin.sq_titulo_pagar.nextval sequencial from dual", true, true},
+        {"SELECT TOLVA_FIN.SQ_A.NEXTVAL A, TOLVA_FIN.SQ_B.NEXTVAL AS \"B\" FROM DUAL", true, true},
+        {"SELECT TOLVA_FIN.SQ_A.NEXTVAL + 1 N FROM DUAL", true, false},
+        {"SELECT TOLVA_FIN.SQ_A.NEXTVAL N FROM TOLVA_FIN.TITULO_PAGAR", true, false},
+        {"SELECT TOLVA_FIN.SQ_A.NEXTVAL N FROM DUAL WHERE 1 = 0", true, false},
+        {"SELECT TOLVA_FIN.SQ_A.NEXTVAL N, NOME FROM TOLVA_FIN.FORNECEDOR", true, false},
+        {"INSERT INTO TOLVA_FIN.CUSTO_TITULO_PAGAR(ID_CUSTO_TITULO_PAGAR) VALUES (TOLVA_FIN.SQ_A.NEXTVAL)", true, false},
+        {"SELECT nextval('s');", false, true},
+        {"SELECT NEXTVAL('s') FROM ORACOMPAT.DUAL", false, true},
+        {"SELECT nextval('s') n FROM dual", false, false},
+        {"SELECT nextval($1::regclass)", false, false},
+        {"SELECT nextval('s') UNION ALL SELECT nextval('s')", false, false},
+        {"SELECT setval('s', 1)", false, false},
+        {"SELECT tst.conta(1) FROM oracompat.dual -- nextval('s')", false, false},
+        {"SELECT 'nextval(''s'')' FROM oracompat.dual", false, false},
+        {"SELECT nextval('s'); DELETE FROM t", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString sql = QString::fromUtf8(c.text);
+        if (c.oracle) {
+            const auto tr = db::TranslateUncached(sql, db::Engine::Postgres);
+            ASSERT_TRUE(tr->error.isEmpty()) << tr->error.toStdString();
+            ASSERT_EQ(tr->steps.size(), 1u);
+            sql = tr->steps[0].Statement().sql;
+        }
+        EXPECT_EQ(db::DrawsOnlyFromSequences(sql), c.draws) << sql.toStdString();
+    }
+}

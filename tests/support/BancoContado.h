@@ -1,0 +1,41 @@
+#pragma once
+// The test database reached, both sessions of its clerk, through a path
+// that counts the turns a clerk far from the server waits for. On the file,
+// or on a server reached otherwise than by its Unix socket, nothing is
+// counted and the database is used as it was opened.
+#include "hostdb/HostDb.h"
+#include "platform/db/Connection.h"
+#include "support/StallingProxy.h"
+
+#include <memory>
+
+namespace testsupport {
+
+class BancoContado {
+public:
+    // The connection to use instead of `direta`, which is kept open behind
+    // it (the test database lives as long as it does).
+    std::unique_ptr<db::Connection> Abre(std::unique_ptr<db::Connection> direta)
+    {
+        const QString socket = UnixSocketOf(hostdb::TestServer());
+        if (direta->Kind() == db::Engine::Sqlite || socket.isEmpty())
+            return direta;
+        auto caminho = std::make_unique<StallingProxy>(socket);
+        if (caminho->Port() == 0)
+            return direta;
+        // In libpq's keyword form a later keyword replaces an earlier one.
+        auto contada = db::Connection::Open(direta->Location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(caminho->Port()),
+                                            direta->UserName());
+        m_direta = std::move(direta);
+        m_caminho = std::move(caminho);
+        return contada;
+    }
+    // 0 while nothing is counted.
+    long long Voltas() const { return m_caminho ? m_caminho->Turns() : 0; }
+
+private:
+    std::unique_ptr<db::Connection> m_direta;
+    std::unique_ptr<StallingProxy> m_caminho;
+};
+
+} // namespace testsupport
