@@ -145,13 +145,27 @@ QVariant PgConnection::SelectNative(const QString &sql)
 
 PGresult *PgConnection::RunWhole(const QString &sql, const QVariantList &binds)
 {
-    const std::shared_ptr<const Prepared> p = PrepareOnServer(sql);
-    Send(*p, binds, false);
+    // Its first use in the session is prepared in the round trip that runs it.
+    FirstRun first;
+    std::shared_ptr<const Prepared> p;
+    if (PlanFirstRun(sql, binds, first)) {
+        Send(Prepared{}, {}, false, &first);
+        if (first.wrong)
+            p = SendAgain(first, binds, false);
+    } else {
+        p = PrepareOnServer(sql);
+        Send(*p, binds, false);
+    }
     Result r(NextResult());
     Drain();
     const ExecStatusType s = PQresultStatus(r.r);
-    if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK)
-        throw EDatabaseError(StatementFailure(ErrorOf(r.r, p->sql)));
+    if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+        if (!p)
+            ForgetFirstRun(first);
+        throw EDatabaseError(StatementFailure(ErrorOf(r.r, p ? p->sql : first.sql)));
+    }
+    if (!p)
+        KeepFirstRun(first);
     return r.Release();
 }
 
@@ -228,6 +242,13 @@ std::unique_ptr<Statement> PgConnection::Prepare(const SqlStatement &statement, 
     // A write to be held for the commit runs counted: that is the one
     // the server prepares.
     const QString counted = dataset || !HoldingNext() ? QString() : CountedWrite(statement.sql);
+    // Any other not prepared yet is prepared in the round trip of its first
+    // run (the held write's, of the COMMIT), should its values be run so.
+    if (!dataset && local == SessionValue::None) {
+        Ready();
+        if (!m_prepared.Find(counted.isEmpty() ? statement.sql : counted))
+            return std::make_unique<PgStatement>(*this, statement.sql, statement.bindNames, nullptr, false, local);
+    }
     std::shared_ptr<const Prepared> p;
     if (!counted.isEmpty())
         try {

@@ -2275,6 +2275,229 @@ TEST_F(ServerAhead, AReadPreparedInItsBatchLeavesNothingOfAWrongGuess)
     EXPECT_TRUE(value.startsWith(QLatin1String("15/03/2024"))) << value.toStdString();
 }
 
+namespace {
+
+// A plain statement's first use in a session is prepared in the round trip
+// that runs it, its values written for the types guessed (by their kind,
+// as no session of this program prepared the text). Where the server types
+// them otherwise nothing of it runs there, and it runs again as its own
+// types make it: whatever the guess, it writes what it writes once
+// prepared, and fails as it then fails.
+struct FirstWrite {
+    const char *what, *sql;   // $1 the row's id, $2 the value
+    QVariant value;
+    const char *expected;     // what the row then holds (see kHeld)
+    bool guessed;             // the guess is the server's: no round trip of its own
+};
+
+const char *const kHeld = "SELECT concat_ws('|', valor::float8::text, to_char(dia, 'YYYY-MM-DD HH24:MI'), texto) FROM tst.pai WHERE id = $1";
+
+const FirstWrite kFirstWrites[] = {
+    {"a number where the server has a number", "UPDATE tst.pai SET valor = $2 WHERE id = $1", 2.5, "2.5", true},
+    {"a date where the server has a timestamp", "UPDATE tst.pai SET dia = $2 WHERE id = $1", QDateTime(QDate(2024, 3, 15), QTime(10, 20)),
+     "2024-03-15 10:20", true},
+    {"a text where the server has a text", "UPDATE tst.pai SET texto = $2 WHERE id = $1", QStringLiteral("abc"), "abc", true},
+    {"a date where the server has a text", "UPDATE tst.pai SET texto = $2 || '' WHERE id = $1", QDateTime(QDate(2024, 3, 15), QTime(10, 20)),
+     "15/03/2024 10:20:00", false},
+    {"a whole number where the server has an integer", "UPDATE tst.pai SET valor = coalesce($2, 0) / 2 WHERE id = $1", 1, "0.5", false},
+    {"a number written with the session's decimal sign", "UPDATE tst.pai SET valor = $2 WHERE id = $1", QStringLiteral("1234,5"), "1234.5", false},
+};
+
+// Where a case runs: outside a transaction, in the caller's, or in one a
+// script began (whose statements run under no savepoint of their own).
+enum class Place { Outside, Caller, Script };
+constexpr Place kPlaces[] = {Place::Outside, Place::Caller, Place::Script};
+const char *whereOf(Place place)
+{
+    return place == Place::Outside ? "outside a transaction" : place == Place::Caller ? "in the caller's transaction" : "in a script's";
+}
+
+// The `n`th case's text, its own (no session of this program prepared it
+// yet); inside a transaction, begun for it with a row written first.
+QString OwnText(Connection &session, const char *sql, int n, Place place)
+{
+    if (place != Place::Outside) {
+        place == Place::Caller ? session.Begin() : session.ExecuteScript(QStringLiteral("BEGIN"));
+        Native{session}.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 1)"), {100 + n});
+    }
+    return QStringLiteral("%1 AND %2 = %2").arg(QLatin1String(sql)).arg(n);
+}
+
+// The transaction the case ran in goes on, and commits what it wrote.
+void Commits(Connection &session, Place place)
+{
+    if (place == Place::Outside)
+        return;
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_NO_THROW(place == Place::Caller ? session.Commit() : session.ExecuteScript(QStringLiteral("COMMIT")));
+    EXPECT_FALSE(session.InTransaction());
+}
+
+} // namespace
+
+TEST_F(Server, AStatementsFirstWriteTakesNoTurnOfItsOwnAndWritesWhatItsSecondWrites)
+{
+    Connection *session = Counted();
+    if (!session)
+        GTEST_SKIP() << kNoPath;
+    Native mine{*session};
+    const QString clear = QStringLiteral("UPDATE tst.pai SET valor = NULL, dia = NULL, texto = NULL WHERE id = 1");
+    mine.Run(clear);
+    mine.Value(QString::fromLatin1(kHeld), {1});
+    int n = 0;
+    for (const Place place : kPlaces) {
+        for (const FirstWrite &w : kFirstWrites) {
+            SCOPED_TRACE(w.what);
+            SCOPED_TRACE(whereOf(place));
+            const QString sql = OwnText(*session, w.sql, ++n, place);
+            long long before = path->Turns();
+            mine.Run(sql, {1, w.value});
+            const long long first = path->Turns() - before;
+            EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
+            mine.Run(clear);
+            before = path->Turns();
+            mine.Run(sql, {1, w.value});
+            const long long second = path->Turns() - before;
+            EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
+            mine.Run(clear);
+            // A wrong guess costs what the preparation of its own did, and
+            // the retyping as numbers; in a script's transaction, which a
+            // wrong guess would undo, it is prepared on its own as before.
+            if (w.guessed && place != Place::Script)
+                EXPECT_LE(first, second);
+            else
+                EXPECT_LE(first, second + 2);
+            Commits(*session, place);
+            if (place != Place::Outside)
+                EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {100 + n}).toLongLong(), 1);
+        }
+    }
+    // A query's first use reads its rows whole where the catalogue must
+    // name their columns (a table made since it was read), one by one where
+    // it can: all of them, named either way.
+    mine.Run(QStringLiteral("CREATE TABLE tst.nova(a numeric)"));
+    mine.Run(QStringLiteral("INSERT INTO tst.nova SELECT generate_series(1, 5)"));
+    for (const QString &sql : {QStringLiteral("SELECT a FROM tst.nova WHERE a >= $1 ORDER BY a"),
+                               QStringLiteral("SELECT id FROM tst.pai WHERE id >= $1 ORDER BY id")}) {
+        SCOPED_TRACE(sql.toStdString());
+        auto st = session->Prepare(sql, {QStringLiteral("V")});
+        st->Execute([](const QString &) { return QVariant(1); });
+        std::vector<db::RawValue> row(size_t(st->ColumnCount()));
+        QStringList read;
+        while (st->Next(row.data()))
+            read << row[0].ToVariant().toString();
+        EXPECT_EQ(read.size(), sql.contains(QLatin1String("nova")) ? 5 : 2);
+        EXPECT_EQ(st->ColumnOrigin(0), sql.contains(QLatin1String("nova")) ? QStringLiteral("TST.NOVA.A") : QStringLiteral("TST.PAI.ID"));
+    }
+}
+
+// A first use that fails fails as the statement prepared fails, with the
+// same words, and a transaction around it goes on.
+TEST_F(Server, AStatementsFirstUseFailsAsItsSecondAndLeavesTheTransactionWhole)
+{
+    const struct {
+        const char *what, *sql;
+        QVariant value;
+        const char *error;
+    } failures[] = {
+        {"a table that is not there", "UPDATE tst.nada SET valor = $2 WHERE id = $1", 1, "ORA-00942"},
+        {"a syntax error", "UPDATE tst.pai SET valor = = $2 WHERE id = $1", 1, "ORA-"},
+        {"a key already there", "INSERT INTO tst.pai(id, nome) SELECT $1, $2 WHERE 0 = 0", QStringLiteral("x"), "ORA-00001"},
+        {"a column that takes no null", "UPDATE tst.pai SET nome = $2 WHERE id = $1", QVariant(), "ORA-01400"},
+        {"a value the server refuses", "UPDATE tst.pai SET valor = $2 WHERE id = $1", QStringLiteral("abc"), "ORA-01722"},
+        {"a day that does not exist where the server has a date", "UPDATE tst.pai SET dia = $2 WHERE id = $1", QStringLiteral("31/02/2024"),
+         "ORA-01839"},
+    };
+    Native mine{*c};
+    int n = 0;
+    // In a script's transaction a failure undoes it whole, as the server
+    // has it: only the caller's goes on.
+    for (const Place place : {Place::Outside, Place::Caller}) {
+        for (const auto &f : failures) {
+            SCOPED_TRACE(std::string(f.what) + ", " + whereOf(place));
+            const QString sql = OwnText(*c, f.sql, ++n, place);
+            const QString first = errorOf([&] { mine.Run(sql, {1, f.value}); });
+            const QString second = errorOf([&] { mine.Run(sql, {1, f.value}); });
+            EXPECT_TRUE(first.startsWith(QLatin1String(f.error))) << first.toStdString();
+            EXPECT_EQ(first, second);
+            if (place == Place::Caller)
+                mine.Run(QStringLiteral("INSERT INTO tst.filho VALUES ($1, 1)"), {200 + n});
+            Commits(*c, place);
+            if (place == Place::Caller)
+                EXPECT_EQ(Native{*Second()}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id IN ($1, $2)"), {100 + n, 200 + n})
+                              .toLongLong(),
+                          2);
+            EXPECT_EQ(mine.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), QStringLiteral("um"));
+        }
+    }
+}
+
+// A write held for the commit, prepared in the COMMIT's round trip, writes
+// what the same save writes alone, whatever the guess; one the server
+// will not count (a table whose rule rewrites it) is written as written.
+TEST_F(Server, AWriteHeldForTheCommitOnItsFirstUseWritesWhatItWritesAlone)
+{
+    auto other = Second();
+    Native theirs{*other};
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.regrado (LIKE tst.pai); CREATE TABLE tst.anotado(id numeric); "
+                                    "CREATE RULE anota AS ON INSERT TO tst.regrado DO ALSO INSERT INTO tst.anotado VALUES (NEW.id)"));
+    db::TDatabase base(QStringLiteral("Data_Base_Primeira"));
+    base.SetHandle(c.get());
+    const struct {
+        const char *what, *insert;
+        qint64 id;
+        const char *expected;   // the row's valor and texto
+    } cases[] = {
+        {"guessed right", "INSERT INTO tst.pai(id, nome, valor) VALUES (:ID, :NOME, :VALOR)", 40, "1|"},
+        {"a whole number where the server has an integer", "INSERT INTO tst.pai(id, nome, valor) VALUES (:ID, :NOME, coalesce(:VALOR, 0) / 2)", 42,
+         "0.5|"},
+        {"a date where the server has a text", "INSERT INTO tst.pai(id, nome, texto) VALUES (:ID, :NOME, :DIA || '')", 44, "|15/03/2024 00:00:00"},
+        {"counted by no server", "INSERT INTO tst.regrado(id, nome, valor) VALUES (:ID, :NOME, :VALOR)", 60, "1|"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        QStringList held;
+        for (const bool inTransaction : {true, false}) {
+            db::TUpdateSQL upd;
+            // A text of its own each time: its first use in the session.
+            upd.InsertSQL.SetText(QString::fromLatin1(k.insert) + (inTransaction ? QString() : QStringLiteral(" ")));
+            db::TQuery q;
+            q.Database = &base;
+            const QString table = QString::fromLatin1(k.insert).section(QLatin1Char(' '), 2, 2).section(QLatin1Char('('), 0, 0);
+            q.SQL().SetText(QStringLiteral("SELECT id, nome, valor, dia FROM %1 WHERE id = :ID").arg(table));
+            q.ParamByName(QStringLiteral("ID")).SetValue(k.id);
+            q.UpdateObject = &upd;
+            q.Open();
+            const QString error = errorOf([&] {
+                std::optional<db::TDatabase::CommitFollows> follows;
+                if (inTransaction) {
+                    base.StartTransaction();
+                    follows.emplace(base);
+                }
+                q.Insert();
+                q.FieldByName(QStringLiteral("ID")).SetValue(k.id + (inTransaction ? 0 : 1));
+                q.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("novo"));
+                q.FieldByName(QStringLiteral("VALOR")).SetValue(1);
+                q.FieldByName(QStringLiteral("DIA")).SetValue(QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+                q.Post();
+                follows.reset();
+                if (inTransaction)
+                    base.Commit();
+            });
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_FALSE(base.InTransaction());
+            held << theirs.Value(QStringLiteral("SELECT coalesce(valor::float8::text, '') || '|' || coalesce(texto, '') FROM %1 WHERE id = $1")
+                                     .arg(QString::fromLatin1(k.insert).section(QLatin1Char(' '), 2, 2).section(QLatin1Char('('), 0, 0)),
+                                 {k.id + (inTransaction ? 0 : 1)})
+                        .toString();
+        }
+        EXPECT_EQ(held[0], QLatin1String(k.expected));
+        EXPECT_EQ(held[0], held[1]);
+    }
+    EXPECT_EQ(theirs.Value(QStringLiteral("SELECT count(*) FROM tst.anotado")).toLongLong(), 2);
+    base.SetHandle(nullptr);
+}
+
 // A new row's key drawn as a screen draws it, sent ahead with the lookups
 // of the same step before either was prepared in the session: the draw
 // travels in their batch, on the clerk's session, and its open takes that

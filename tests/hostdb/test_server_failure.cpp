@@ -5,6 +5,7 @@
 #include "hostdb/HostDb.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/Database.h"
@@ -346,6 +347,9 @@ TEST_F(ServerFailure, AWriteThatWentWithACommitWhoseAnswerIsLostIsSettledWithIt)
     db::TUpdateSQL upd;
     upd.InsertSQL.SetText(QStringLiteral("INSERT INTO tst.pedido(id, balconista) VALUES (:ID, :BALCONISTA)"));
     rows(*c, QStringLiteral("INSERT INTO tst.pedido VALUES (1, 'antes')"));
+    // The module's routines, with which the server counts the write it
+    // takes with the COMMIT.
+    c->ExecuteNative(db::PostgresSupportScript());
     const struct {
         const char *what;
         qint64 id;
@@ -526,7 +530,8 @@ TEST_F(ServerFailure, ACatalogueThatCannotBeReadFailsTheStatementAndIsReadAgain)
             session = Connection::Open(s_server->Location(), QStringLiteral("TOLVA"));
         db::SetServerAnswerTimeout(timeout);
         const QString sql = QString::fromLatin1(k.sql);
-        const QString message = errorOf([&] { session->Prepare(sql, {}); });
+        // Named as the module's statements are, once prepared.
+        const QString message = errorOf([&] { session->Prepare(sql, {})->ColumnOrigin(0); });
         EXPECT_TRUE(message.startsWith(QLatin1String("ORA-01013"))) << message.toStdString();
         dba->Rollback();
         std::unique_ptr<db::Statement> st;

@@ -259,7 +259,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // A first use's savepoint stays until its guess is found right.
     if (inside && !firstUse)
         sent << kStatementRelease;
-    const int parses = firstUse ? 2 * int(firstUse->parses.size()) : 0;
+    const int parses = firstUse ? 2 * int(firstUse->parses.size()) + (firstUse->guard.isEmpty() ? 0 : 1) : 0;
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
@@ -272,13 +272,19 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // routines made go first, on their own.
     const int parsedAt = makingEnd;
     for (int i = 0; i < sent.size(); ++i) {
-        if (i == parsedAt && firstUse)
+        if (i == parsedAt && firstUse) {
             for (const ToParse &one : firstUse->parses)
                 if (!PQsendPrepare(m_conn, one.name.constData(), one.sql.constData(), int(one.types.size()), one.types.data())
                     || !PQsendDescribePrepared(m_conn, one.name.constData())) {
                     PQexitPipelineMode(m_conn);
                     Fail(nullptr);
                 }
+            if (!firstUse->guard.isEmpty()
+                && !PQsendQueryParams(m_conn, firstUse->guard.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+                PQexitPipelineMode(m_conn);
+                Fail(nullptr);
+            }
+        }
         const bool bound = i == first && p;
         const bool changing = i == changeAt;
         if (!PQsendQueryParams(m_conn, sent[i].constData(),
@@ -312,6 +318,16 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
             return;
         }
         if (command >= parsedAt && command < parsedAt + parses) {
+            if (size_t(command - parsedAt) == firstUse->answers.size()) {
+                // The guard's: refused, the guess was wrong, and nothing began.
+                if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
+                    firstUse->wrong = true;
+                    error = ErrorOf(r, p->sql);
+                    refused = true;
+                }
+                PQclear(r);
+                return;
+            }
             firstUse->answers[size_t(command - parsedAt)].reset(r, PQclear);
             if (error.isEmpty() && status == PGRES_FATAL_ERROR) {
                 m_read.failureState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -400,7 +416,10 @@ bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
         return false;
     if (Reading())
         return !(m_read.open && HasLiveCursor());
-    return m_transaction.begun && TransactionOpen();
+    // Outside the caller's transaction, a guard in its round trip keeps a
+    // wrong guess from running at all (see FirstUse::guard); not in one a
+    // script began, which the guard's failure would undo.
+    return !ScriptTransaction();
 }
 
 void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetch, const QString &sql, const QVariantList &values,
@@ -415,16 +434,25 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     guess.paramTypes = StatementCache::KnownTypes(utf8);
     FirstUse first;
     first.encodedAs = guess.paramTypes;
-    if (guess.paramTypes.size() != size_t(values.size())) {
+    // What runs outside the caller's transaction may last: it runs only
+    // as the statement's own types make it, declared as the server types it.
+    const bool guarded = !Reading() && !(m_transaction.begun && TransactionOpen());
+    if (guess.paramTypes.size() != size_t(values.size()) || guarded) {
+        if (guess.paramTypes.size() != size_t(values.size()))
+            first.encodedAs = guessedTypes(values, utf8);
         guess.paramTypes.assign(size_t(values.size()), 0);
-        first.encodedAs = guessedTypes(values, utf8);
     }
     try {
-        valuesOf(first.encodedAs, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        first.sent = valuesOf(first.encodedAs, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
     } catch (const EDatabaseError &) {
         return;   // the statement's own types tell
     }
     first.parses.push_back({m_prepared.NewName(), utf8, {}});
+    if (guarded && (!values.isEmpty() || utf8.contains('$'))) {
+        first.guard = typesGuard(first.parses[0].name, values, first.sent, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        if (first.guard.isEmpty())
+            return;
+    }
     // As guessed: the types the cursor is declared with, whose description
     // tells what the server made of them.
     const bool typed = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t != 0; });
@@ -459,7 +487,7 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     const std::vector<Oid> numbers = asNumbers(own);
     const bool typedDescribed = typed && ok(2) && ok(3);
     const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get()) : typed ? std::vector<Oid>() : own;
-    bool right = own.size() == size_t(values.size()) && declared == numbers;
+    bool right = !first.wrong && own.size() == size_t(values.size()) && declared == numbers;
     if (right) {
         try {
             right = sameValues(valuesOf(numbers, values, SessionStateOf(QLatin1String(kNlsNumericCharacters))), first.sent);
@@ -489,6 +517,8 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
             AbortRead();
         } else if (Alive() && Reading() && (!failure || first.aborted)) {
             CloseCursor(cursor);
+        } else if (!failure && Alive() && guarded) {
+            CloseCursor(cursor);
         } else if (!failure && Alive()) {
             if (const QString undo = UndoStatement(); !undo.isEmpty())
                 throw EDatabaseError(undo);
@@ -498,7 +528,7 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
         // The statement's own failure, met as any open meets it.
         if (first.aborted)
             AbortRead();
-    } else if (!Reading()) {
+    } else if (!Reading() && !guarded) {
         m_transaction.deferred << kStatementRelease;
     }
     try {

@@ -9,39 +9,46 @@
 
 namespace db::pg {
 
-void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow)
+void PgConnection::Send(const Prepared &p, const QVariantList &values, bool singleRow, FirstRun *first)
 {
+    const QByteArray &name = first ? first->name : p.name;
+    const QByteArray &sql = first ? first->sql : p.sql;
     // It may write: what was read ahead may no longer be what it reads.
     // A draw from a sequence changes no row anything reads.
-    if (!DrawsOnlyFromSequences(QString::fromUtf8(p.sql)))
+    if (!DrawsOnlyFromSequences(QString::fromUtf8(sql)))
         m_answers.ahead.clear();
     // Reads of what it is about to change go ahead of it, within the
     // action and the transaction that asked.
+    const bool undo = std::exchange(m_transaction.undoAhead, false);
     std::vector<Planned> before = std::exchange(m_answers.beforeNext, {});
-    if (m_answers.beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !TransactionOpen())
+    if (m_answers.beforeNextAction != rtl::CurrentAction() || !m_transaction.begun || !(TransactionOpen() || undo))
         before.clear();
-    BeforeSchemaChange(p.sql);
+    BeforeSchemaChange(sql);
     FinishReading();
     m_timedOut = false;
     SyncSession();
-    const int n = int(p.paramTypes.size());
-    const Values v = valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    const Values v = first ? first->sent : valuesOf(p.paramTypes, values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    const int n = int(v.pointers.size());
     if (g_statementHook) {
         for (const Planned &one : before)
             g_statementHook(one.p->sql, hookValues(one.values));
-        g_statementHook(p.sql, hookValues(v));
+        g_statementHook(sql, hookValues(v));
     }
-    m_sent.sql = p.sql;
+    m_sent.sql = sql;
     m_sent.failed = false;
     // Inside a transaction a failed statement undoes only itself, as on
     // Oracle (and SQLite), and the transaction goes on: each runs under a
     // savepoint, sent with it in one round trip, as are the transaction
-    // commands held back for it.
-    m_sent.guarded = m_transaction.begun && TransactionOpen();
-    m_sent.pipelined = m_sent.guarded || !m_transaction.deferred.isEmpty() || m_read.open || !before.empty();
-    const QByteArrayList ahead = m_transaction.deferred;
+    // commands held back for it (and the undo of a first run's guard).
+    m_sent.guarded = (m_transaction.begun && TransactionOpen()) || undo;
+    m_sent.pipelined = m_sent.guarded || !m_transaction.deferred.isEmpty() || m_read.open || !before.empty() || first;
+    QByteArrayList ahead = m_transaction.deferred;
+    if (undo)
+        ahead = QByteArrayList{"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease} + ahead;
     DropDeferred();
-    int ending = 0;
+    if (first)
+        first->guarded = m_sent.guarded;
+    int ending = 0, released = 0;
     if (m_sent.pipelined) {
         if (!PQenterPipelineMode(m_conn)) {
             m_sent.pipelined = false;
@@ -49,12 +56,19 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         }
         m_sent.done = false;
         ending = QueueReadEnd();
+        if (first) {
+            QByteArrayList release;
+            for (const QByteArray &given : m_prepared.TakeReleased())
+                release << "DEALLOCATE " + given;
+            released = QueueCommands(release);
+        }
         for (const QByteArray &command : ahead)
             if (!PQsendQueryParams(m_conn, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                 Fail(nullptr);
         for (const Planned &one : before) {
             const Values &v = one.values;
             if (!PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                || (one.run && !SendFirstRun(*one.run))
                 || !PQsendQueryPrepared(m_conn, one.p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                         v.lengths.data(), v.formats.data(), 0)
                 || !PQsendQueryParams(m_conn, kStatementRelease, 0, nullptr, nullptr, nullptr, nullptr, 0))
@@ -62,8 +76,10 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         }
         if (m_sent.guarded && !PQsendQueryParams(m_conn, kStatementSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0))
             Fail(nullptr);
+        if (first && !SendFirstRun(*first))
+            Fail(nullptr);
     }
-    if (!PQsendQueryPrepared(m_conn, p.name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
+    if (!PQsendQueryPrepared(m_conn, name.constData(), n, v.pointers.data(), v.lengths.data(), v.formats.data(), 0))
         Fail(nullptr);
     m_sent.done = false;
     if (singleRow && !m_sent.pipelined)
@@ -74,6 +90,8 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             Fail(nullptr);
         // The answers of the commands ahead of it come first.
         ReadEndAnswers(ending);
+        if (released)
+            PipelineAnswers(released);
         bool ok = true;
         // A command that failed ahead of the statement is its failure: the
         // server skips the rest of the round trip.
@@ -91,11 +109,37 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             commandDone();
         QString readFailure;
         std::map<QByteArray, AheadAnswer> read;
+        size_t wrongRead = before.size();   // the first read whose guess was wrong
         for (const Planned &one : before) {
             if (ok)
                 commandDone();
             if (!ok)
                 break;
+            if (one.run) {
+                if (!FirstRunAnswers(*one.run)) {
+                    heldBack = ErrorOf(nullptr);
+                    ok = false;
+                } else if (!one.run->error.isEmpty()) {
+                    readFailure = one.run->error;
+                    ok = false;
+                } else if (one.run->wrong) {
+                    wrongRead = size_t(&one - before.data());
+                    ok = false;
+                }
+                if (!ok)
+                    break;
+                // Kept as prepared, for its Execute to find its answer; the
+                // catalogue, should it be asked, once the statement's
+                // answers are read.
+                const std::shared_ptr<Prepared> made = MadeBy(*one.run);
+                if (UnknownTables(made->description.get()).isEmpty()) {
+                    KeepDescribed({made});
+                } else {
+                    m_prepared.Keep(QString::fromUtf8(made->sql), made);
+                    StatementCache::LearnTypes(made->sql, made->paramTypes);
+                    m_sent.namedAfter.push_back(made);
+                }
+            }
             Result r(Receive());
             if (r.r && PQresultStatus(r.r) == PGRES_TUPLES_OK) {
                 read[one.key].rows.reset(r.Release());
@@ -114,17 +158,51 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
             if (m_sent.guarded)
                 commandDone();
         }
+        if (ok && first) {
+            // Its preparation, its description and the guard's word; the
+            // server skips the rest after a refusal.
+            if (!FirstRunAnswers(*first))
+                first->error = ErrorOf(nullptr);
+            ok = first->error.isEmpty() && !first->wrong;
+            // Read whole where its columns' origins are still to be asked,
+            // which waits for its end.
+            singleRow = singleRow && ok && StreamsFirstRun(*first);
+        }
         if (!ok) {
             // The server skipped the statement, which never ran: a read
             // that failed ahead of it is undone, and its failure, or the
-            // command's, is the statement's.
+            // command's, is the statement's. A first run found wrong goes
+            // again (SendAgain).
             PipelineResults([](int, PGresult *r) { PQclear(r); });
             PQexitPipelineMode(m_conn);
             m_sent.pipelined = false;
             m_sent.done = true;
             if (!readFailure.isEmpty())
                 FailStatement(readFailure);
-            throw EDatabaseError(heldBack);
+            if (wrongRead < before.size() && Alive()) {
+                // The reads before it stand, it and the rest go again with
+                // the statement, its savepoint's undo ahead of them.
+                for (auto &[key, answer] : read)
+                    m_answers.readBefore.insert_or_assign(key, std::move(answer));
+                m_transaction.undoAhead = true;
+                try {
+                    m_answers.beforeNext = ReadsAgain(before, wrongRead);
+                } catch (const EDatabaseError &) {
+                    if (std::exchange(m_transaction.undoAhead, false))
+                        if (const QString undone = UndoStatement(); !undone.isEmpty())
+                            throw EDatabaseError(undone);
+                    throw;
+                }
+                m_answers.beforeNextAction = rtl::CurrentAction();
+                Send(p, values, singleRow, first);
+                return;
+            }
+            if (first && first->wrong)
+                return;
+            const QString failure = first && !first->error.isEmpty() ? first->error : heldBack;
+            if (first && m_sent.guarded)
+                FailStatement(failure);
+            throw EDatabaseError(failure);
         }
         // In a pipeline the row-by-row mode is asked for the query at the
         // head of the queue: the statement's, now that the savepoint's
@@ -133,6 +211,64 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
         if (ok && singleRow)
             PQsetSingleRowMode(m_conn);
     }
+}
+
+bool PgConnection::SendFirstRun(const FirstRun &run)
+{
+    return PQsendPrepare(m_conn, run.name.constData(), run.sql.constData(), 0, nullptr)
+           && PQsendDescribePrepared(m_conn, run.name.constData())
+           && (run.guard.isEmpty() || PQsendQueryParams(m_conn, run.guard.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+bool PgConnection::FirstRunAnswers(FirstRun &run, bool skipped)
+{
+    Result answers[3];
+    const int count = run.guard.isEmpty() ? 2 : 3;
+    for (int k = 0; k < count; ++k) {
+        answers[k].Reset(Receive());
+        if (!answers[k].r)
+            return false;
+        while (PGresult *rest = Receive())
+            PQclear(rest);
+    }
+    if (skipped)
+        return true;
+    if (PQresultStatus(answers[0].r) != PGRES_COMMAND_OK) {
+        run.error = ErrorOf(answers[0].r, run.sql);
+    } else if (PQresultStatus(answers[1].r) != PGRES_COMMAND_OK) {
+        run.error = ErrorOf(answers[1].r, run.sql);
+        m_prepared.GiveUp(run.name);
+    } else {
+        run.description.reset(answers[1].Release(), PQclear);
+        run.wrong = count == 3 && PQresultStatus(answers[2].r) != PGRES_TUPLES_OK;
+    }
+    return true;
+}
+
+std::shared_ptr<const Prepared> PgConnection::SendAgain(const FirstRun &run, const QVariantList &values, bool singleRow)
+{
+    const std::shared_ptr<Prepared> p = MadeBy(run);
+    // Inside the caller's transaction the guard's failure is undone under
+    // the statement's savepoint, with whatever the server is asked next:
+    // the statement's retyping, the catalogue's read, or its run again.
+    const bool inside = run.guarded && Alive() && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    m_transaction.undoAhead = inside;
+    std::shared_ptr<const Prepared> kept;
+    QVariantList own;
+    try {
+        kept = KeepDescribed({p}).front();
+        own = Fitted(values, kept->paramTypes.size());
+        if (m_transaction.undoAhead)
+            valuesOf(kept->paramTypes, own, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    } catch (const EDatabaseError &) {
+        // Nothing went: undone alone, and the failure raised.
+        if (std::exchange(m_transaction.undoAhead, false))
+            if (const QString undo = UndoStatement(); !undo.isEmpty())
+                throw EDatabaseError(undo);
+        throw;
+    }
+    Send(*kept, own, singleRow);
+    return kept;
 }
 
 PGresult *PgConnection::NextResult()
@@ -163,6 +299,12 @@ void PgConnection::EndStatement()
     // its place should the undo fail (TakeUndoFailure).
     if (m_sent.failed && m_sent.guarded)
         m_transaction.undoFailure = UndoStatement();
+    for (const std::shared_ptr<Prepared> &p : std::exchange(m_sent.namedAfter, {}))
+        try {
+            p->origins = OriginsOf(p->description.get());
+        } catch (const EDatabaseError &) {
+            // Unnamed, its columns: the read it made is all it was for.
+        }
 }
 
 int PgConnection::QueueCommands(const QByteArrayList &commands)
@@ -235,6 +377,22 @@ QByteArray aheadKey(const Prepared &p, const Values &v)
 
 } // namespace
 
+std::vector<PgConnection::Planned> PgConnection::ReadsAgain(const std::vector<Planned> &reads, size_t wrong)
+{
+    std::vector<Planned> again(reads.begin() + qsizetype(wrong), reads.end());
+    Planned &one = again.front();
+    one.p = KeepDescribed({MadeBy(*one.run)}).front();
+    one.values = valuesOf(one.p->paramTypes, Fitted(one.raw, one.p->paramTypes.size()),
+                          SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+    one.key = aheadKey(*one.p, one.values);
+    one.run.reset();
+    // Those after it were skipped: prepared by the next round trip.
+    for (Planned &later : again)
+        if (later.run)
+            *later.run = FirstRun{later.run->name, later.run->sql, later.run->sent, later.run->guard, {}, {}, false, false};
+    return again;
+}
+
 std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite, bool firstInBatch)
 {
     std::vector<Planned> planned;
@@ -271,13 +429,42 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
             }
         }
     }
+    // Before a write, one not prepared yet is prepared in the write's round
+    // trip, as a first run (its failure then the write's, as any read's).
+    std::vector<std::optional<Planned>> runs(statements.size());
+    if (beforeWrite || (firstInBatch && m_transaction.begun && TransactionOpen())) {
+        Ready();
+        for (size_t i = 0; i < statements.size(); ++i) {
+            auto *s = dynamic_cast<PgStatement *>(statements[i].first);
+            if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || m_prepared.Find(s->Sql()))
+                continue;
+            Planned one;
+            one.raw = s->BindValues(statements[i].second);
+            one.run = std::make_shared<FirstRun>();
+            if (!PlanFirstRun(s->Sql(), one.raw, *one.run))
+                continue;
+            auto standIn = std::make_shared<Prepared>();
+            standIn->name = one.run->name;
+            standIn->sql = one.run->sql;
+            one.p = standIn;
+            one.values = one.run->sent;
+            one.key = aheadKey(*standIn, one.values);
+            runs[i] = std::move(one);
+        }
+    }
+    auto planning = [&planned, &runs](const PgStatement *s) {
+        const QByteArray sql = s->Sql().toUtf8();
+        auto of = [&sql](const Planned &one) { return (one.first && one.first->sql == sql) || (one.run && one.run->sql == sql); };
+        return std::any_of(planned.begin(), planned.end(), of)
+               || std::any_of(runs.begin(), runs.end(), [&of](const std::optional<Planned> &one) { return one && of(*one); });
+    };
     // Those not prepared yet are prepared together first, in one round
     // trip; one the server refuses fails at its own Execute.
     QStringList unprepared;
     for (const auto &one : statements)
         if (auto *s = dynamic_cast<PgStatement *>(one.first);
             s && (beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) && !m_prepared.Find(s->Sql()) && !unprepared.contains(s->Sql())
-            && std::none_of(planned.begin(), planned.end(), [s](const Planned &one) { return one.first->sql == s->Sql().toUtf8(); }))
+            && !planning(s))
             unprepared << s->Sql();
     QStringList refused;
     if (unprepared.size() > 1) {
@@ -287,10 +474,15 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
         } catch (const rtl::Exception &) {
         }
     }
-    for (const auto &[statement, value] : statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const auto &[statement, value] = statements[i];
+        if (runs[i]) {
+            planned.push_back(std::move(*runs[i]));
+            runs[i].reset();
+            continue;
+        }
         auto *s = dynamic_cast<PgStatement *>(statement);
-        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || refused.contains(s->Sql())
-            || std::any_of(planned.begin(), planned.end(), [s](const Planned &one) { return one.first && one.first->sql == s->Sql().toUtf8(); }))
+        if (!s || !(beforeWrite ? s->MayGoBefore() : s->MayGoAhead()) || refused.contains(s->Sql()) || planning(s))
             continue;
         // One whose values cannot travel fails at its own Execute.
         try {
@@ -384,10 +576,23 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     std::vector<std::pair<qsizetype, const Planned *>> statementAt;
     Planned write;
     qsizetype writeAt = -1;
+    // Not prepared yet, the write is prepared and described ahead of its
+    // run, which its guard allows only as its own types would run it.
+    FirstRun *first = held && held->first ? &*held->first : nullptr;
+    if (held && !held->p && !first)
+        held.reset();   // it ran as written already
     if (held) {
         ahead = held->before;
-        write.p = held->p;
-        write.values = valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        if (first) {
+            auto standIn = std::make_shared<Prepared>();
+            standIn->name = first->name;
+            standIn->sql = first->sql;
+            write.p = standIn;
+            write.values = first->sent;
+        } else {
+            write.p = held->p;
+            write.values = valuesOf(held->p->paramTypes, held->values, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
+        }
         for (const Planned &read : held->reads) {
             ahead << kStatementSavepoint;
             statementAt.emplace_back(ahead.size(), &read);
@@ -398,7 +603,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         statementAt.emplace_back(writeAt, &write);
         ahead << kStatementRelease;
     }
-    ahead += m_transaction.deferred;
+    const QByteArrayList later = m_transaction.deferred;
+    ahead += later;
     if (committing)
         ahead << "COMMIT";
     DropDeferred();
@@ -423,6 +629,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (qsizetype i = 0; i < ahead.size(); ++i) {
         if (const Planned *one = statementBefore(i)) {
             const Values &v = one->values;
+            if (const FirstRun *run = i == writeAt ? first : one->run.get())
+                sent = sent && SendFirstRun(*run);
             sent = sent && PQsendQueryPrepared(m_conn, one->p->name.constData(), int(v.pointers.size()), v.pointers.data(),
                                                v.lengths.data(), v.formats.data(), 0);
         }
@@ -431,7 +639,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     for (const Planned &one : planned) {
         const Values &v = one.values;
         const Prepared *first = one.first.get();
-        sent = sent && (!guarded || command(kStatementSavepoint))
+        sent = sent && (!guarded || command(kStatementSavepoint)) && (!one.run || SendFirstRun(*one.run))
                && (!first || !one.parses
                    || (PQsendPrepare(m_conn, first->name.constData(), first->sql.constData(), int(first->paramTypes.size()),
                                      first->paramTypes.data())
@@ -465,11 +673,30 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     bool failed = false;
     Result r;
     bool committed = false;
+    bool again = false;   // a first run ahead of the COMMIT did not run: the server skipped the rest
+    size_t wrongRead = held ? held->reads.size() : 0;   // the read ahead of the write whose guess was wrong
     for (qsizetype i = 0; sent && i < ahead.size(); ++i) {
         if (const Planned *one = statementBefore(i)) {
+            if (FirstRun *run = i == writeAt ? first : one->run.get()) {
+                // Its preparation, description and guard; skipped all after
+                // a failure before them. A read the server refused fails the
+                // commit as its failure would; a write it would not count
+                // runs again as written.
+                const bool skipped = !failure.isEmpty() || again;
+                if (!(sent = FirstRunAnswers(*run, skipped)))
+                    break;
+                if (skipped) {
+                } else if (!run->error.isEmpty() && i != writeAt) {
+                    failure = run->error;
+                } else if (!run->error.isEmpty() || run->wrong) {
+                    again = true;
+                    if (i != writeAt)
+                        wrongRead = size_t(one - held->reads.data());
+                }
+            }
             // The write's rows only when it changed other than one: refused;
             // a read's, the row it found unchanged.
-            if ((sent = answer(r)) && failure.isEmpty()
+            if ((sent = answer(r)) && failure.isEmpty() && !again
                 && (PQresultStatus(r.r) == PGRES_FATAL_ERROR || PQresultStatus(r.r) == PGRES_BAD_RESPONSE))
                 failure = i == writeAt ? HeldFailure(r.r, *held) : ErrorOf(r.r, one->p->sql);
             if (!sent)
@@ -477,12 +704,12 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         }
         sent = answer(r);
         if (sent && PQresultStatus(r.r) != PGRES_COMMAND_OK && PQresultStatus(r.r) != PGRES_EMPTY_QUERY && !TookTransactionId(r.r)
-            && failure.isEmpty())
+            && failure.isEmpty() && !again)
             failure = ErrorOf(r.r);
-        committed = committing && sent && failure.isEmpty() && i == ahead.size() - 1;
+        committed = committing && sent && failure.isEmpty() && !again && i == ahead.size() - 1;
     }
     // A commit whose answer did not come failed, as a lost one does.
-    if (committing && !committed && failure.isEmpty())
+    if (committing && !committed && failure.isEmpty() && !(again && sent))
         failure = ErrorOf(nullptr);
     std::multimap<QByteArray, AheadAnswer> answers;
     struct FirstAnswer {
@@ -496,9 +723,19 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
             break;
         if (guarded && (!(sent = answer(r)) || PQresultStatus(r.r) != PGRES_COMMAND_OK)) {
             // Skipped: a statement before it failed.
+            if (sent && one.run && !(sent = FirstRunAnswers(*one.run, true)))
+                break;
             if (sent && (!(sent = answer(r)) || !(sent = answer(r))))
                 break;
             continue;
+        }
+        // Prepared in the batch, it runs only where its guess was right: a
+        // wrong one, and those after it, run at their own Execute, as one
+        // that failed does.
+        if (one.run) {
+            if (!(sent = FirstRunAnswers(*one.run)))
+                break;
+            failed = failed || !one.run->error.isEmpty() || one.run->wrong;
         }
         Result parse, description, begin;
         if (one.parses && !((sent = answer(parse)) && (sent = answer(description))))
@@ -514,6 +751,8 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         else if (s != PGRES_PIPELINE_ABORTED) {
             a.error = ErrorOf(r.r, one.p->sql);
             failed = true;
+        } else if (one.run && !one.run->error.isEmpty()) {
+            a.error = one.run->error;   // refused: raised at its Execute, as prepared alone it would be
         }
         if (one.first) {
             Result commit;
@@ -523,7 +762,7 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
                 firsts.push_back({&one, one.parses ? std::shared_ptr<PGresult>(description.Release(), PQclear) : nullptr, std::move(a)});
             else if (PQresultStatus(parse.r) == PGRES_COMMAND_OK)
                 m_prepared.GiveUp(one.first->name);
-        } else if (s != PGRES_PIPELINE_ABORTED) {
+        } else if (s != PGRES_PIPELINE_ABORTED || !a.error.isEmpty()) {
             answers.emplace(one.key, std::move(a));
         }
         sent = guarded ? answer(r) : synced();
@@ -531,6 +770,53 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
     if (sent && (guarded || planned.empty()))
         sent = synced();
     PQexitPipelineMode(m_conn);
+
+    if (held && Alive())
+        for (const Planned &read : held->reads)
+            if (read.run && read.run->description && !read.run->wrong)
+                try {
+                    KeepFirstRun(*read.run);
+                } catch (const EDatabaseError &) {
+                    // Prepared again by its next use.
+                }
+    if (again && sent && Alive()) {
+        // The held write did not run, nor anything after it: undone, it
+        // goes again, prepared now (or as written, counted here), and the
+        // rest with it; what went before it stands.
+        held->before.clear();
+        if (wrongRead < held->reads.size()) {
+            // From that read on, after its savepoint's undo.
+            m_transaction.undoAhead = true;
+            try {
+                held->reads = ReadsAgain(held->reads, wrongRead);
+            } catch (const EDatabaseError &) {
+                m_answers.ahead.clear();
+                if (std::exchange(m_transaction.undoAhead, false))
+                    if (const QString undone = UndoStatement(); !undone.isEmpty())
+                        throw EDatabaseError(undone);
+                throw;
+            }
+            if (std::exchange(m_transaction.undoAhead, false))
+                held->before = {"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease};
+        } else {
+            held->reads.clear();
+            if (const QString again = HeldAgain(*held, true); !again.isEmpty()) {
+                m_answers.ahead.clear();
+                throw EDatabaseError(again);
+            }
+        }
+        m_transaction.deferred = later;
+        if (held->p || held->first)
+            m_transaction.held = std::move(held);
+        SendPlanned(planned, action, committing);
+        return;
+    }
+    if (held && first && first->description && !first->wrong)
+        try {
+            KeepFirstRun(*first);
+        } catch (const EDatabaseError &) {
+            // Prepared again by its next use.
+        }
     // The others of the same text are taken as the first of them was.
     QSet<const Prepared *> kept;
     for (FirstAnswer &f : firsts)
@@ -552,6 +838,21 @@ void PgConnection::SendPlanned(const std::vector<Planned> &planned, quint64 acti
         if (const QString undo = UndoStatement(); !undo.isEmpty()) {
             m_answers.ahead.clear();
             throw EDatabaseError(undo);
+        }
+    }
+    // Those prepared in the batch as the server had them are kept; the
+    // answer of one not kept is no answer.
+    for (const Planned &one : planned) {
+        if (!one.run || !one.run->description)
+            continue;
+        if (one.run->wrong) {
+            m_prepared.GiveUp(one.run->name);
+            continue;
+        }
+        try {
+            KeepFirstRun(*one.run);
+        } catch (const EDatabaseError &) {
+            answers.erase(one.key);
         }
     }
     if (!failure.isEmpty()) {

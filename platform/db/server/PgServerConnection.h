@@ -104,8 +104,40 @@ public:
     PGresult *Exec(const QByteArray &sql);
 
     // --- Pipeline (PgPipeline.cpp) ---
-    // Sends the statement with its values; rows come back one by one.
-    void Send(const Prepared &p, const QVariantList &values, bool singleRow);
+    // A plain statement's first use in the session, prepared and described
+    // in the round trip that runs it: its values written as guessed (see
+    // OpenFirstUse), and run only when a guard, in the same round trip,
+    // finds the types the server gave it take them as written, as later
+    // uses would write them; otherwise nothing of it runs.
+    struct FirstRun {
+        QByteArray name, sql;
+        Values sent;                              // as guessed
+        QByteArray guard;                         // empty: it has no parameters
+        std::shared_ptr<PGresult> description;
+        QString error;                            // the server refused it so
+        bool wrong = false;                       // the guard found the guess wrong
+        bool guarded = false;                     // under the statement's savepoint
+    };
+    // False where it is prepared already, or its values cannot be written
+    // for any type that would take them as guessed.
+    bool PlanFirstRun(const QString &sql, const QVariantList &values, FirstRun &run);
+    // The statement as the first run's description makes it, kept as a
+    // preparation keeps it.
+    std::shared_ptr<const Prepared> KeepFirstRun(const FirstRun &run) { return KeepDescribed({MadeBy(run)}).front(); }
+    // What the first run prepared, as the server described it.
+    static std::shared_ptr<Prepared> MadeBy(const FirstRun &run);
+    // One that failed: prepared again by its next use.
+    void ForgetFirstRun(const FirstRun &run) { m_prepared.GiveUp(run.name); }
+    // After a wrong guess: the statement kept, what the guard's failure
+    // left undone (in the round trip of the run when nothing goes before),
+    // and the statement sent again with its own types.
+    std::shared_ptr<const Prepared> SendAgain(const FirstRun &run, const QVariantList &values, bool singleRow);
+    // Its rows arrive one by one: the columns' origins are known without
+    // asking the catalogue.
+    bool StreamsFirstRun(const FirstRun &run) { return run.description && UnknownTables(run.description.get()).isEmpty(); }
+    // Sends the statement with its values; rows come back one by one. With
+    // `first`, that first use is sent in its place (`p` and `values` unused).
+    void Send(const Prepared &p, const QVariantList &values, bool singleRow, FirstRun *first = nullptr);
     // The next result of the statement sent; nullptr when all came.
     PGresult *NextResult();
     // Reads and drops whatever remains of the statement's results.
@@ -132,7 +164,18 @@ public:
     bool HoldNextWrite(const QString &countFailure) override;
     // The statement about to run is that write, kept back: true, and it
     // goes with the COMMIT, or ahead of whatever else goes first.
-    bool HoldWrite(const QString &sql, const std::function<QVariantList(const Prepared &)> &values);
+    // Not prepared yet, its counted form is prepared in the round trip of
+    // the COMMIT, as a first run is (see FirstRun).
+    bool HoldWrite(const QString &sql, const QVariantList &values);
+    // Values as the statement's Execute gives them for its parameters: one
+    // per parameter, none where it has no bind.
+    static QVariantList Fitted(const QVariantList &values, size_t parameters)
+    {
+        QVariantList fitted = values.mid(0, qsizetype(parameters));
+        while (fitted.size() < qsizetype(parameters))
+            fitted << QVariant();
+        return fitted;
+    }
     // The statement a write held for the COMMIT runs as: counted by the
     // server; empty for one that cannot be so held.
     static QString CountedWrite(const QString &sql);
@@ -183,9 +226,10 @@ public:
     // opening is taken if the guess made it the one the statement's own
     // types would have made (an error there then the statement's);
     // otherwise it is undone, and the statement, now prepared, opens as
-    // any other. Only where nothing it runs could last: on the reading
-    // session, or inside the caller's transaction under the statement's
-    // savepoint.
+    // any other. On the reading session and inside the caller's
+    // transaction (under the statement's savepoint) what it ran leaves
+    // nothing; on the clerk's session outside it, where it could last, it
+    // runs only as the statement's own types would (FirstUse::guard).
     bool MayOpenFirstUse(const QByteArray &sql);
     struct FirstOpen {
         Result rows;
@@ -355,7 +399,17 @@ protected:
         // its failure is its own.
         bool draws = false;
         QVariantList raw;
+        // Going ahead of a write, not prepared yet: a first run (p stands in).
+        std::shared_ptr<FirstRun> run;
     };
+    // A first run's preparation, description and guard sent, in a pipeline.
+    bool SendFirstRun(const FirstRun &run);
+    // Their answers, each read to its end, unless `skipped` the run's as the
+    // server gave them; false when the connection went.
+    bool FirstRunAnswers(FirstRun &run, bool skipped = false);
+    // Reads to go ahead of a write again from the one whose guess was
+    // wrong: that one as the server prepared it, the rest as they were.
+    std::vector<Planned> ReadsAgain(const std::vector<Planned> &reads, size_t wrong);
 
     // --- Transaction (PgTransactions.cpp) ---
     // The caller's transaction as this side knows it.
@@ -381,6 +435,8 @@ protected:
         struct Held {
             std::shared_ptr<const Prepared> p;   // the write, counted
             QVariantList values;
+            std::optional<FirstRun> first;       // in place of p, not prepared yet
+            QVariantList raw;                    // the values of its binds
             std::vector<Planned> reads;          // those to go ahead of it (SendBeforeNext)
             QByteArray sql;                      // as written, for its failure's words
             QByteArrayList before;               // the commands held back ahead of it
@@ -391,9 +447,15 @@ protected:
         // The held write failed where something else sent it first: the
         // transaction may no longer commit, whoever heard that failure.
         QString heldFailure;
+        // A first run's guard failed under the statement's savepoint: it is
+        // undone ahead of the statement sent next.
+        bool undoAhead = false;
     } m_transaction;
     // A transaction is open on the server, or will be with the next statement.
     bool TransactionOpen() const { return m_transaction.deferredBegin || PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
+    // One a script began, whose statements run under no savepoint: a
+    // failure undoes it whole, as the server has it.
+    bool ScriptTransaction() const { return !m_transaction.begun && !m_read.open && TransactionOpen(); }
     bool Defer(const QByteArray &command);
     void DropDeferred()
     {
@@ -411,6 +473,11 @@ protected:
     // The held write sent alone, before another command: its failure raised.
     void SendHeld();
     QString HeldFailure(const PGresult *r, const CallerTransaction::Held &held);
+    // A held write whose first run did not run: its guard found the guess
+    // wrong (it goes again as prepared), or the server would not count it
+    // (it runs as written, its rows counted here); the savepoint it ran
+    // under undone. Its failure, or empty.
+    QString HeldAgain(CallerTransaction::Held &held, bool undo);
 
     // --- The statement's savepoint (PgTransactions.cpp) ---
     // Inside the caller's transaction every statement runs under it, sent
@@ -510,6 +577,9 @@ protected:
         bool done = true;         // every result of it was read
         bool failed = false;
         QByteArray sql;           // for its failure's words
+        // Reads prepared ahead of it whose columns the catalogue is to
+        // name once its answers are read.
+        std::vector<std::shared_ptr<Prepared>> namedAfter;
     } m_sent;
     // With `firstInBatch`, those not prepared yet outside the caller's
     // transaction are prepared in the batch itself; the others, before it,
@@ -589,6 +659,10 @@ public:
         std::vector<Oid> encodedAs;   // the types its values are written for
         Values sent;
         bool aborted = false;         // failed in the read transaction, left to it to end
+        // Outside any transaction whose undo would take back what it ran:
+        // nothing runs unless the server's types take the values as sent.
+        QByteArray guard;
+        bool wrong = false;           // and the guard found them not
     };
 protected:
     // The statements prepared, described, typed and kept, those not kept
@@ -601,6 +675,12 @@ protected:
     // it; from the catalogue, read whole once per program, and for a table
     // (or column) made since when a statement names it.
     QStringList OriginsOf(const PGresult *description);
+    // The tables of the description's columns the catalogue does not know
+    // (or not all of whose columns it knows).
+    QList<Oid> UnknownTables(const PGresult *description) const;
+    // The statements described, typed as numbers where they take whole
+    // numbers, their origins read, and kept; those not kept given up.
+    std::vector<std::shared_ptr<const Prepared>> KeepDescribed(const std::vector<std::shared_ptr<Prepared>> &made);
     // What the catalogue told, which is the database's: a clerk's reading
     // session uses its clerk's.
     struct Catalogue {

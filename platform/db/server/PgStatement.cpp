@@ -136,14 +136,51 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
     }
     // Counted by the server where it goes, a write held for the commit
     // changed its one row, or fails the commit.
-    if (m_c.HoldWrite(m_sql, valuesOf)) {
+    if (m_c.HoldWrite(m_sql, BindValues(value))) {
         m_affected = 1;
+        // A plain write gives no rows: nothing to describe before it goes.
+        m_described = true;
         return;
     }
-    const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
-    if (!m_described)
-        Described(*prepared);
-    m_c.Send(*prepared, valuesOf(*prepared), true);
+    // Its first use in the session is prepared and described in the round
+    // trip that runs it.
+    PgConnection::FirstRun first;
+    if (m_c.PlanFirstRun(m_sql, BindValues(value), first)) {
+        m_c.Send(Prepared{}, {}, true, &first);
+        if (first.wrong) {
+            const std::shared_ptr<const Prepared> prepared = m_c.SendAgain(first, BindValues(value), true);
+            if (!m_described)
+                Described(*prepared);
+        } else if (m_c.StreamsFirstRun(first)) {
+            const std::shared_ptr<const Prepared> prepared = m_c.KeepFirstRun(first);
+            if (!m_described)
+                Described(*prepared);
+        } else {
+            // Its rows came whole, ahead of the catalogue's read that names
+            // their columns.
+            m_result.Reset(m_c.NextResult());
+            m_c.Drain();
+            const ExecStatusType s = PQresultStatus(m_result.r);
+            if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+                m_c.ForgetFirstRun(first);
+                Check();
+            }
+            const std::shared_ptr<const Prepared> prepared = m_c.KeepFirstRun(first);
+            if (!m_described)
+                Described(*prepared);
+            m_affected = std::atoi(PQcmdTuples(m_result.r));
+            Describe(m_result.r);
+            m_whole = m_shape.count > 0;
+            m_cur.atEnd = true;
+            m_cur.row = 0;
+            return;
+        }
+    } else {
+        const std::shared_ptr<const Prepared> prepared = m_c.PrepareOnServer(m_sql);
+        if (!m_described)
+            Described(*prepared);
+        m_c.Send(*prepared, valuesOf(*prepared), true);
+    }
     m_c.m_reading = this;
     m_result.Reset(m_c.NextResult());
     if (!Check()) {

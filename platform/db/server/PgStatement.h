@@ -406,7 +406,7 @@ private:
     const Shape &Columns() const
     {
         if (!m_described)
-            const_cast<PgStatement *>(this)->Described(*m_c.DescribeForCursor(m_sql));
+            const_cast<PgStatement *>(this)->Described(m_throughCursor ? *m_c.DescribeForCursor(m_sql) : *m_c.PrepareOnServer(m_sql));
         return m_shape;
     }
     // A session value answered here.

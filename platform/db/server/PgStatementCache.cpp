@@ -121,7 +121,10 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     // undo it. Inside the caller's transaction a statement the server
     // refuses undoes only itself, as when it runs; those after it meet the
     // aborted transaction, and are left unprepared.
-    const bool inside = !m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    // A first run's guard that failed under the statement's savepoint is
+    // undone first.
+    const bool undo = std::exchange(m_transaction.undoAhead, false);
+    const bool inside = undo || (!m_read.open && PQtransactionStatus(m_conn) == PQTRANS_INTRANS);
     QByteArrayList release;
     for (const QByteArray &name : m_prepared.TakeReleased())
         release << "DEALLOCATE " + name;
@@ -129,6 +132,7 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
         Fail(nullptr);
     const int ended = QueueReadEnd();
     const int released = QueueCommands(release);
+    const int undone = undo ? QueueCommands({"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease}) : 0;
     auto guard = [&](const char *command) {
         return !inside || PQsendQueryParams(m_conn, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
@@ -140,6 +144,11 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     ReadEndAnswers(ended);
     if (released)
         PipelineAnswers(released);
+    QString undoFailure;
+    if (undone)
+        for (const std::shared_ptr<PGresult> &r : PipelineAnswers(undone))
+            if (undoFailure.isEmpty() && PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                undoFailure = ErrorOf(r.get());
     const int first = inside ? 1 : 0;
     std::vector<Parsed> parsed(statements.size());
     bool failed = false;
@@ -173,6 +182,8 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
     PQexitPipelineMode(m_conn);
     if (!sent || !Alive())
         Fail(nullptr);
+    if (!undoFailure.isEmpty())
+        throw EDatabaseError(undoFailure);
     if (failed)
         if (const QString undo = UndoStatement(); !undo.isEmpty())
             throw EDatabaseError(undo);
@@ -204,18 +215,23 @@ std::vector<std::shared_ptr<const Prepared>> PgConnection::PrepareTogether(const
         for (int k = 0; k < PQnparams(p.description.get()); ++k)
             p.paramTypes.push_back(PQparamtype(p.description.get(), k));
     }
+    return KeepDescribed(made);
+}
+
+std::vector<std::shared_ptr<const Prepared>> PgConnection::KeepDescribed(const std::vector<std::shared_ptr<Prepared>> &made)
+{
     std::vector<Prepared *> typed;
     for (const std::shared_ptr<Prepared> &p : made)
         if (p)
             typed.push_back(p.get());
-    std::vector<std::shared_ptr<const Prepared>> kept(sqls.size());
+    std::vector<std::shared_ptr<const Prepared>> kept(made.size());
     try {
         AsNumbers(typed);
         for (size_t i = 0; i < made.size(); ++i) {
             if (!made[i])
                 continue;
             made[i]->origins = OriginsOf(made[i]->description.get());
-            m_prepared.Keep(sqls[int(i)], made[i]);
+            m_prepared.Keep(QString::fromUtf8(made[i]->sql), made[i]);
             StatementCache::LearnTypes(made[i]->sql, made[i]->paramTypes);
             kept[i] = made[i];
         }
@@ -227,6 +243,47 @@ std::vector<std::shared_ptr<const Prepared>> PgConnection::PrepareTogether(const
         throw;
     }
     return kept;
+}
+
+bool PgConnection::PlanFirstRun(const QString &sql, const QVariantList &values, FirstRun &run)
+{
+    // A session found lost is made again first, as a preparation would.
+    Ready();
+    // Beside the reading session's cursors, a guess found wrong would undo
+    // the transaction they live in.
+    // Nor in a transaction a script began, which a wrong guess would undo.
+    if (m_prepared.Find(sql) || (Reading() && m_read.open && HasLiveCursor()) || ScriptTransaction())
+        return false;
+    const QByteArray utf8 = sql.toUtf8();
+    std::vector<Oid> encodedAs = StatementCache::KnownTypes(utf8);
+    if (encodedAs.size() != size_t(values.size()))
+        encodedAs = guessedTypes(values, utf8);
+    const QVariant numericCharacters = SessionStateOf(QLatin1String(kNlsNumericCharacters));
+    try {
+        run.sent = valuesOf(encodedAs, values, numericCharacters);
+    } catch (const EDatabaseError &) {
+        return false;   // the statement's own types tell
+    }
+    run.name = m_prepared.NewName();
+    run.sql = utf8;
+    // A text without a parameter's sign has none to guess.
+    if (!values.isEmpty() || utf8.contains('$')) {
+        run.guard = typesGuard(run.name, values, run.sent, numericCharacters);
+        if (run.guard.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<Prepared> PgConnection::MadeBy(const FirstRun &run)
+{
+    auto p = std::make_shared<Prepared>();
+    p->name = run.name;
+    p->sql = run.sql;
+    p->description = run.description;
+    for (int k = 0; k < PQnparams(p->description.get()); ++k)
+        p->paramTypes.push_back(PQparamtype(p->description.get(), k));
+    return p;
 }
 
 // A value bound beside a whole number ("NVL(:x, 0)", ":x + 1") is taken by
@@ -340,6 +397,23 @@ bool PgConnection::ReadsWritingView(const QByteArray &sql) const
     return false;
 }
 
+QList<Oid> PgConnection::UnknownTables(const PGresult *description) const
+{
+    const Catalogue &catalogue = Clerk().m_catalogue;
+    QList<Oid> unknown;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid table = PQftable(description, i);
+        if (table == InvalidOid || unknown.contains(table))
+            continue;
+        // A system column (a row's ctid) has no number the catalogue gives.
+        const int column = PQftablecol(description, i);
+        const auto known = catalogue.tableColumns.constFind(table);
+        if (known == catalogue.tableColumns.constEnd() || (column > 0 && !known->contains(column)))
+            unknown << table;
+    }
+    return unknown;
+}
+
 QStringList PgConnection::OriginsOf(const PGresult *description)
 {
     // The catalogue is the database's: the reading session keeps what its
@@ -348,20 +422,10 @@ QStringList PgConnection::OriginsOf(const PGresult *description)
     // session's own), or a column added to one, is asked for as a
     // statement names it, with the other tables it names.
     Catalogue &catalogue = Clerk().m_catalogue;
-    QList<Oid> unknown;
+    const QList<Oid> unknown = UnknownTables(description);
     QStringList texts;
-    for (int i = 0; i < PQnfields(description); ++i) {
-        const Oid table = PQftable(description, i);
-        if (table == InvalidOid || unknown.contains(table))
-            continue;
-        // A system column (a row's ctid) has no number the catalogue gives.
-        const int column = PQftablecol(description, i);
-        const auto known = catalogue.tableColumns.constFind(table);
-        if (known == catalogue.tableColumns.constEnd() || (column > 0 && !known->contains(column))) {
-            unknown << table;
-            texts << QString::number(table);
-        }
-    }
+    for (Oid table : unknown)
+        texts << QString::number(table);
     if (!unknown.isEmpty()) {
         // A read of the catalogue writes nothing: reads sent ahead stand.
         auto ahead = std::move(m_answers.ahead);

@@ -271,25 +271,29 @@ QString PgConnection::CountedWrite(const QString &sql)
         .arg(sql, QLatin1String(kRowsRefused));
 }
 
-bool PgConnection::HoldWrite(const QString &sql, const std::function<QVariantList(const Prepared &)> &values)
+bool PgConnection::HoldWrite(const QString &sql, const QVariantList &values)
 {
     const QString countFailure = std::exchange(m_transaction.holdNext, QString());
     const QString counted = CountedWrite(sql);
     if (countFailure.isEmpty() || !MayHold() || counted.isEmpty())
         return false;
-    std::shared_ptr<const Prepared> p;
-    try {
-        p = PrepareOnServer(counted);
-    } catch (const EDatabaseError &) {
-        // Refused so (a table whose rules rewrite it): it runs as written,
-        // its refusal undone.
-        if (!MayHold())
-            throw;
-        return false;
-    }
     CallerTransaction::Held held;
-    held.p = p;
-    held.values = values(*p);
+    FirstRun first;
+    if (PlanFirstRun(counted, values, first)) {
+        held.first = std::move(first);
+    } else {
+        try {
+            held.p = PrepareOnServer(counted);
+        } catch (const EDatabaseError &) {
+            // Refused so (a table whose rules rewrite it): it runs as written,
+            // its refusal undone.
+            if (!MayHold())
+                throw;
+            return false;
+        }
+        held.values = Fitted(values, held.p->paramTypes.size());
+    }
+    held.raw = values;
     held.sql = sql.toUtf8();
     held.countFailure = countFailure;
     held.state = SessionState();
@@ -297,7 +301,10 @@ bool PgConnection::HoldWrite(const QString &sql, const std::function<QVariantLis
     m_answers.ahead.clear();
     SyncSession();
     if (g_statementHook)
-        g_statementHook(p->sql, hookValues(valuesOf(p->paramTypes, held.values, SessionStateOf(QLatin1String(kNlsNumericCharacters)))));
+        g_statementHook(held.first ? held.first->sql : held.p->sql,
+                        hookValues(held.first ? held.first->sent
+                                              : valuesOf(held.p->paramTypes, held.values,
+                                                         SessionStateOf(QLatin1String(kNlsNumericCharacters)))));
     held.before = std::exchange(m_transaction.deferred, {});
     // The reads that were to go ahead of it go ahead of it still.
     held.reads = std::exchange(m_answers.beforeNext, {});
@@ -321,15 +328,27 @@ void PgConnection::SendHeld()
     const quint64 beforeAction = std::exchange(m_answers.beforeNextAction, rtl::CurrentAction());
     QString failure;
     try {
-        Send(*held.p, held.values, false);
+        if (held.first) {
+            Send(Prepared{}, {}, false, &*held.first);
+            if (held.first->wrong)
+                SendAgain(*held.first, held.raw, false);
+        } else {
+            Send(*held.p, held.values, false);
+        }
         while (PGresult *r = NextResult()) {
             const ExecStatusType s = PQresultStatus(r);
             if (failure.isEmpty() && (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE))
                 failure = HeldFailure(r, held);
             PQclear(r);
         }
+        if (held.first && !held.first->wrong)
+            KeepFirstRun(*held.first);
     } catch (const EDatabaseError &e) {
         failure = e.Message();
+        // Not counted by the server: run as written, its refusal undone.
+        if (held.first && !held.first->error.isEmpty() && !held.first->description && MayHold()) {
+            failure = HeldAgain(held, false);
+        }
     }
     m_transaction.deferred = later;
     m_answers.beforeNext = std::move(before);
@@ -338,6 +357,31 @@ void PgConnection::SendHeld()
         return;
     m_transaction.heldFailure = StatementFailure(failure);
     throw EDatabaseError(m_transaction.heldFailure);
+}
+
+QString PgConnection::HeldAgain(CallerTransaction::Held &held, bool undo)
+{
+    const FirstRun run = *std::exchange(held.first, std::nullopt);
+    // The savepoint's undo goes with whatever the server is asked next.
+    m_transaction.undoAhead = undo;
+    try {
+        if (run.wrong) {
+            held.p = KeepDescribed({MadeBy(run)}).front();
+            held.values = Fitted(held.raw, held.p->paramTypes.size());
+            if (std::exchange(m_transaction.undoAhead, false))
+                held.before = {"ROLLBACK TO SAVEPOINT oracle_statement", kStatementRelease};
+            return {};
+        }
+        held.p = nullptr;
+        Result r(RunWhole(QString::fromUtf8(held.sql), held.raw));
+        const int rows = std::atoi(PQcmdTuples(r.r));
+        return rows == 1 ? QString() : held.countFailure.arg(rows);
+    } catch (const EDatabaseError &e) {
+        if (std::exchange(m_transaction.undoAhead, false))
+            if (const QString failure = UndoStatement(); !failure.isEmpty())
+                return failure;
+        return e.Message();
+    }
 }
 
 QString PgConnection::HeldFailure(const PGresult *r, const CallerTransaction::Held &held)

@@ -422,6 +422,54 @@ bool sameValues(const Values &a, const Values &b)
     return true;
 }
 
+QByteArray typesGuard(const QByteArray &name, const QVariantList &values, const Values &sent, const QVariant &numericCharacters)
+{
+    // valuesOf writes a value apart from a text only for these; any other
+    // type takes it as a text does.
+    static const Oid apart[] = {kBool, kBytea, kInt8, kInt2, kInt4, kFloat4, kFloat8, kNumeric, kDate, kTimestamp, kTimestampTz};
+    static const Oid runnable[] = {kBool, kBytea, kFloat4, kFloat8, kNumeric, kDate, kTimestamp, kTimestampTz, kText};
+    QByteArrayList apartList;
+    for (Oid t : apart)
+        apartList << QByteArray::number(t);
+    // Every name its catalogue's own: the session's search path may hold
+    // operators of the same names.
+    QByteArrayList conditions{"pg_catalog.cardinality(parameter_types) OPERATOR(pg_catalog.=) " + QByteArray::number(values.size())};
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QByteArrayList taking;
+        bool others = false;
+        for (Oid t : runnable) {
+            Values one;
+            try {
+                one = valuesOf({t}, {values[i]}, numericCharacters);
+            } catch (const EDatabaseError &) {
+                continue;
+            }
+            const size_t at = size_t(i);
+            const bool same = !one.pointers[0] == !sent.pointers[at] && one.formats[0] == sent.formats[at]
+                              && (!one.pointers[0] || one.texts[0] == sent.texts[at]);
+            if (!same)
+                continue;
+            if (t == kText)
+                others = true;
+            else
+                taking << QByteArray::number(t);
+        }
+        if (taking.isEmpty() && !others)
+            return {};
+        const QByteArray type = "parameter_types[" + QByteArray::number(i + 1) + "]::pg_catalog.oid OPERATOR(pg_catalog.=) ANY ('{";
+        QByteArrayList either;
+        if (!taking.isEmpty())
+            either << type + taking.join(",") + "}'::pg_catalog.oid[])";
+        if (others)
+            either << "NOT " + type + apartList.join(",") + "}'::pg_catalog.oid[])";
+        conditions << "(" + either.join(" OR ") + ")";
+    }
+    // Refused by a cast that fails only where it is reached.
+    return "SELECT CASE WHEN pg_catalog.count(*) OPERATOR(pg_catalog.=) 1 AND pg_catalog.bool_and(" + conditions.join(" AND ") +
+           ") THEN 0 ELSE pg_catalog.concat('tolva-guess ', pg_catalog.count(*))::pg_catalog.int4 END "
+           "FROM pg_catalog.pg_prepared_statements WHERE name OPERATOR(pg_catalog.=) '" + name + "'";
+}
+
 std::vector<std::optional<QByteArray>> hookValues(const Values &v)
 {
     std::vector<std::optional<QByteArray>> sent;

@@ -48,6 +48,12 @@ Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const
 std::vector<Oid> guessedTypes(const QVariantList &values, const QByteArray &sql = {});
 // The same texts, each a value or none, in the same format.
 bool sameValues(const Values &a, const Values &b);
+// A query that fails unless the statement prepared as `name` has a
+// parameter for each of `values`, each of a type valuesOf writes the value
+// for as `sent` holds it; whole-number types never pass, as the statement
+// is then retyped as numbers (AsNumbers) and ":x / 2" is no longer what it
+// was. Empty when no type takes some value as sent.
+QByteArray typesGuard(const QByteArray &name, const QVariantList &values, const Values &sent, const QVariant &numericCharacters);
 // The values as the statement hook shows them (a null one as none).
 std::vector<std::optional<QByteArray>> hookValues(const Values &v);
 
