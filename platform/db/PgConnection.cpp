@@ -91,11 +91,13 @@ void PgConnection::ExecuteNative(const QString &sql)
     QByteArray utf8 = sql.toUtf8();
     if (g_statementHook)
         g_statementHook(utf8, {});
-    // A command may write, or undo what was written: reads sent ahead of
-    // it are not what a fresh one would read after it.
-    m_answers.ahead.clear();
+    // A command held back for the next statement (a BEGIN, a savepoint or
+    // its release) neither writes nor undoes: the reads sent ahead of it
+    // stand, as a fresh read just after it would find the same. Any other
+    // may write, or undo what was written.
     if (Defer(utf8))
         return;
+    m_answers.ahead.clear();
     BeforeSchemaChange(utf8);
     FinishReading();
     Ready();

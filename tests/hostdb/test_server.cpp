@@ -1678,6 +1678,9 @@ TEST_F(ServerAhead, AnOpenTakesTheAnswerSentAheadOnlyWhileNothingCouldHaveChange
         {"another read", "um", false},
         {"own write", "escrito", true},
         {"other session's commit, action ended", "deles", true},
+        // Held back for the next statement, a BEGIN neither writes nor undoes.
+        {"transaction begun", "um", false},
+        {"own write rolled back", "um", true},
     };
     auto other = Second();
     for (const auto &k : cases) {
@@ -1697,6 +1700,13 @@ TEST_F(ServerAhead, AnOpenTakesTheAnswerSentAheadOnlyWhileNothingCouldHaveChange
         } else if (between.startsWith(QLatin1String("other session"))) {
             Native{*other}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'deles' WHERE id = 1"));
             QCoreApplication::sendPostedEvents();
+        } else if (between == QLatin1String("transaction begun")) {
+            base->StartTransaction();
+        } else if (between == QLatin1String("own write rolled back")) {
+            base->StartTransaction();
+            auto write = Query(QStringLiteral("UPDATE TST.PAI SET NOME = 'escrito' WHERE ID = :ID"), 1);
+            write->ExecSQL();
+            base->Rollback();
         }
         EXPECT_EQ(First(*one), QString::fromLatin1(k.first));
         EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")) > 0, k.sentAgain);
@@ -1708,6 +1718,8 @@ TEST_F(ServerAhead, AnOpenTakesTheAnswerSentAheadOnlyWhileNothingCouldHaveChange
         sent.clear();
         EXPECT_EQ(First(*children), QStringLiteral("1"));
         EXPECT_EQ(Sent(QStringLiteral("FROM TST.FILHO")), 1);
+        if (base->InTransaction())
+            base->Rollback();
     }
 }
 
