@@ -11,7 +11,7 @@ QString ValoresHoje(const QString &titulos)
         // The day, the national currency and whether any result is fixed, once:
         // a call's texts are made only then.
         "WITH TOLVA__TITULOS AS (%1),"
-        " TOLVA__HOJE AS (SELECT TRUNC(SYSDATE) DIA,"
+        " TOLVA__HOJE AS (SELECT TRUNC(SYSDATE) DIA, TRUNC(SYSDATE) + 1 AMANHA,"
         "                        NVL((SELECT C.MOEDA_NACIONAL FROM TOLVA.CONFIG_TOLVA C WHERE ROWNUM = 1), 1) MOEDA,"
         "                        (SELECT COUNT(*) FROM TOLVA.RESULTADO_ROTINA) FIXOS"
         "                   FROM DUAL),"
@@ -28,13 +28,13 @@ QString ValoresHoje(const QString &titulos)
         "                   JOIN TOLVA_FIN.PAGAMENTO_TITULO P ON P.SEQUENCIAL_TITULO_PAGAR = K.CHAVE"
         "                   JOIN TOLVA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = K.CHAVE"
         "                  CROSS JOIN TOLVA__HOJE H"
-        "                  WHERE P.DATA IS NULL OR P.DATA < H.DIA + 1"
+        "                  WHERE P.DATA IS NULL OR P.DATA < H.AMANHA"
         "                  GROUP BY P.SEQUENCIAL_TITULO_PAGAR),"
         " TOLVA__FATURA AS (SELECT F.SEQUENCIAL_TITULO_PAGAR CHAVE, SUM(F.VALOR_BRUTO) VALOR"
         "                     FROM TOLVA__CHAVES K"
         "                     JOIN TOLVA_FIN.PAGAMENTO_FATURA F ON F.SEQUENCIAL_TITULO_PAGAR = K.CHAVE"
         "                    CROSS JOIN TOLVA__HOJE H"
-        "                    WHERE F.DATA IS NULL OR F.DATA < H.DIA + 1"
+        "                    WHERE F.DATA IS NULL OR F.DATA < H.AMANHA"
         "                    GROUP BY F.SEQUENCIAL_TITULO_PAGAR),"
         " TOLVA__ADIANTADO AS (SELECT A.SEQUENCIAL_TITULO_PAGAR CHAVE, SUM(A.VALOR_PAGO) VALOR"
         "                        FROM TOLVA__CHAVES K"
@@ -45,28 +45,36 @@ QString ValoresHoje(const QString &titulos)
         "                        JOIN TOLVA_FIN.ESTORNO_PAGAMENTO_TITULO R ON R.SEQUENCIAL_TITULO_PAGAR = K.CHAVE"
         "                        JOIN TOLVA_FIN.ESTORNO_PAGAMENTO E ON E.ID_ESTORNO_PAGAMENTO = R.ID_ESTORNO_PAGAMENTO"
         "                       CROSS JOIN TOLVA__HOJE H"
-        "                       WHERE E.DATA IS NULL OR E.DATA < H.DIA + 1"
+        "                       WHERE E.DATA IS NULL OR E.DATA < H.AMANHA"
         "                       GROUP BY R.SEQUENCIAL_TITULO_PAGAR),"
-        // The title's terms with its settled and open values; nothing is
-        // open once the title is settled on or before the day.
+        // Each row with its title's terms, settled and open values, under
+        // names of their own; nothing is open once the title is settled on
+        // or before the day, and nothing is known of a title that does not
+        // exist.
         " TOLVA__TERMOS AS (SELECT V.*,"
-        "                          CASE WHEN V.DATA_BAIXA < V.DIA + 1 THEN 0"
-        "                               ELSE ROUND(GREATEST(0, NVL(V.VALOR, 0) - NVL(V.ABATIMENTO, 0) - V.LIQUIDADO), 2) END ABERTO"
-        "                     FROM (SELECT K.CHAVE, H.DIA, T.VALOR, T.ABATIMENTO, T.DATA_BAIXA, T.CODIGO_INDICE,"
-        "                                  TRUNC(T.DATA_VENCIMENTO) VENCIMENTO,"
-        "                                  NVL(TRUNC(T.DATA_DESCONTO), TRUNC(T.DATA_VENCIMENTO)) LIMITE_DESCONTO,"
-        "                                  NVL(T.DESPESAS, 0) DESPESAS, NVL(T.MULTA, 0) MULTA, NVL(T.JUROS_MULTA, 0) JUROS_MULTA,"
-        "                                  NVL(T.VALOR_JUROS, 0) VALOR_JUROS, NVL(T.MORA_DIARIA, 0) MORA_DIARIA,"
-        "                                  NVL(T.JUROS_MORA, 0) JUROS_MORA, T.TIPO_DESCONTO, NVL(T.DESCONTO, 0) DESCONTO,"
-        "                                  NVL(T.DESCONTO_DIARIO, 0) DESCONTO_DIARIO,"
-        "                                  NVL(PG.VALOR, 0) + NVL(FT.VALOR, 0) + NVL(AD.VALOR, 0) - NVL(ES.VALOR, 0) LIQUIDADO"
-        "                             FROM TOLVA__CHAVES K"
-        "                             JOIN TOLVA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = K.CHAVE"
+        "                          CASE WHEN V.TOLVA__BAIXA < V.TOLVA__AMANHA THEN 0"
+        "                               ELSE ROUND(GREATEST(0, V.TOLVA__VALOR - V.TOLVA__ABATIMENTO - V.TOLVA__LIQUIDADO), 2)"
+        "                          END TOLVA__ABERTO"
+        "                     FROM (SELECT X.*, H.DIA TOLVA__DIA, H.AMANHA TOLVA__AMANHA, H.FIXOS TOLVA__FIXOS,"
+        "                                  NVL(T.VALOR, 0) TOLVA__VALOR, NVL(T.ABATIMENTO, 0) TOLVA__ABATIMENTO,"
+        "                                  T.DATA_BAIXA TOLVA__BAIXA, T.CODIGO_INDICE TOLVA__INDICE,"
+        "                                  TRUNC(T.DATA_VENCIMENTO) TOLVA__VENCIMENTO,"
+        "                                  NVL(TRUNC(T.DATA_DESCONTO), TRUNC(T.DATA_VENCIMENTO)) TOLVA__LIMITE_DESCONTO,"
+        "                                  NVL(T.DESPESAS, 0) TOLVA__DESPESAS, NVL(T.MULTA, 0) TOLVA__MULTA,"
+        "                                  NVL(T.JUROS_MULTA, 0) TOLVA__JUROS_MULTA, NVL(T.VALOR_JUROS, 0) TOLVA__VALOR_JUROS,"
+        "                                  NVL(T.MORA_DIARIA, 0) TOLVA__MORA_DIARIA, NVL(T.JUROS_MORA, 0) TOLVA__JUROS_MORA,"
+        "                                  T.TIPO_DESCONTO TOLVA__TIPO_DESCONTO, NVL(T.DESCONTO, 0) TOLVA__DESCONTO,"
+        "                                  NVL(T.DESCONTO_DIARIO, 0) TOLVA__DESCONTO_DIARIO,"
+        "                                  CASE WHEN T.SEQUENCIAL_TITULO_PAGAR IS NOT NULL"
+        "                                       THEN NVL(PG.VALOR, 0) + NVL(FT.VALOR, 0) + NVL(AD.VALOR, 0) - NVL(ES.VALOR, 0)"
+        "                                  END TOLVA__LIQUIDADO"
+        "                             FROM TOLVA__TITULOS X"
         "                            CROSS JOIN TOLVA__HOJE H"
-        "                             LEFT JOIN TOLVA__PAGO PG ON PG.CHAVE = K.CHAVE"
-        "                             LEFT JOIN TOLVA__FATURA FT ON FT.CHAVE = K.CHAVE"
-        "                             LEFT JOIN TOLVA__ADIANTADO AD ON AD.CHAVE = K.CHAVE"
-        "                             LEFT JOIN TOLVA__ESTORNADO ES ON ES.CHAVE = K.CHAVE) V),"
+        "                             LEFT JOIN TOLVA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = X.SEQUENCIAL_TITULO_PAGAR"
+        "                             LEFT JOIN TOLVA__PAGO PG ON PG.CHAVE = X.SEQUENCIAL_TITULO_PAGAR"
+        "                             LEFT JOIN TOLVA__FATURA FT ON FT.CHAVE = X.SEQUENCIAL_TITULO_PAGAR"
+        "                             LEFT JOIN TOLVA__ADIANTADO AD ON AD.CHAVE = X.SEQUENCIAL_TITULO_PAGAR"
+        "                             LEFT JOIN TOLVA__ESTORNADO ES ON ES.CHAVE = X.SEQUENCIAL_TITULO_PAGAR) V),"
         // The fixed results of the three routines, one per call's texts
         // (NULL: any call).
         " TOLVA__FIXO AS (SELECT UPPER(R.ROTINA) ROTINA, R.ARGUMENTOS, MIN(R.RESULTADO) RESULTADO"
@@ -74,47 +82,49 @@ QString ValoresHoje(const QString &titulos)
         "                  WHERE UPPER(R.ROTINA) IN ('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO',"
         "                                            'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO',"
         "                                            'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO')"
-        "                  GROUP BY UPPER(R.ROTINA), R.ARGUMENTOS)"
-        // Updated value. Late: open value plus expenses, the fine (amount
-        // plus percentage), the fixed interest and, per day late, the daily
-        // charge. On time: open value plus expenses less the discount up to
-        // its date (the due date when none) and the daily discount per day
-        // before the due date. Never below zero.
-        " SELECT X.*,"
-        "        CASE WHEN FA.ROTINA IS NOT NULL THEN FA.RESULTADO WHEN GA.ROTINA IS NOT NULL THEN GA.RESULTADO"
-        "             ELSE Y.ABERTO END VALOR_ABERTO,"
-        "        CASE WHEN FU.ROTINA IS NOT NULL THEN FU.RESULTADO WHEN GU.ROTINA IS NOT NULL THEN GU.RESULTADO"
-        "             WHEN Y.ABERTO <= 0 THEN 0"
-        "             ELSE ROUND(GREATEST(0,"
-        "                    CASE WHEN Y.VENCIMENTO IS NOT NULL AND Y.DIA > Y.VENCIMENTO"
-        "                         THEN Y.ABERTO + Y.DESPESAS"
-        "                              + (Y.MULTA + Y.ABERTO * Y.JUROS_MULTA / 100.0 + Y.VALOR_JUROS"
-        "                                 + (Y.DIA - Y.VENCIMENTO) * (Y.MORA_DIARIA + Y.ABERTO * Y.JUROS_MORA / 100.0))"
-        "                         ELSE Y.ABERTO + Y.DESPESAS"
-        "                              - CASE WHEN Y.LIMITE_DESCONTO IS NULL OR Y.DIA <= Y.LIMITE_DESCONTO"
-        "                                     THEN CASE WHEN Y.TIPO_DESCONTO = 'P' THEN Y.ABERTO * Y.DESCONTO / 100.0"
-        "                                               ELSE Y.DESCONTO END"
-        "                                     ELSE 0 END"
-        "                              - CASE WHEN Y.VENCIMENTO IS NOT NULL THEN (Y.VENCIMENTO - Y.DIA) * Y.DESCONTO_DIARIO"
-        "                                     ELSE 0 END END), 2) END VALOR_ATUALIZADO,"
-        "        CASE WHEN FL.ROTINA IS NOT NULL THEN FL.RESULTADO WHEN GL.ROTINA IS NOT NULL THEN GL.RESULTADO"
-        "             ELSE ROUND(Y.LIQUIDADO, 2) END VALOR_LIQUIDADO"
-        "   FROM TOLVA__TITULOS X"
-        "  CROSS JOIN TOLVA__HOJE H"
-        "   LEFT JOIN TOLVA__TERMOS Y ON Y.CHAVE = X.SEQUENCIAL_TITULO_PAGAR"
-        "   LEFT JOIN TOLVA__FIXO FA ON FA.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO'"
-        "         AND FA.ARGUMENTOS = CASE WHEN H.FIXOS > 0 THEN TO_CHAR(X.SEQUENCIAL_TITULO_PAGAR) || '|'"
-        "                                 || TO_CHAR(H.DIA - TO_DATE('30/12/1899', 'DD/MM/YYYY')) END"
-        "   LEFT JOIN TOLVA__FIXO GA ON GA.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO' AND GA.ARGUMENTOS IS NULL"
-        "   LEFT JOIN TOLVA__FIXO FU ON FU.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO'"
-        "         AND FU.ARGUMENTOS = CASE WHEN H.FIXOS > 0 THEN TO_CHAR(X.SEQUENCIAL_TITULO_PAGAR) || '|'"
-        "                                 || TO_CHAR(H.DIA - TO_DATE('30/12/1899', 'DD/MM/YYYY')) END"
-        "   LEFT JOIN TOLVA__FIXO GU ON GU.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO' AND GU.ARGUMENTOS IS NULL"
-        "   LEFT JOIN TOLVA__FIXO FL ON FL.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO'"
-        "         AND FL.ARGUMENTOS = CASE WHEN H.FIXOS > 0 THEN TO_CHAR(X.SEQUENCIAL_TITULO_PAGAR) || '|'"
-        "                                 || TO_CHAR(H.DIA - TO_DATE('30/12/1899', 'DD/MM/YYYY')) || '|' || TO_CHAR(Y.CODIGO_INDICE) END"
-        "   LEFT JOIN TOLVA__FIXO GL ON GL.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO' AND GL.ARGUMENTOS IS NULL");
-    return sql.arg(titulos);
+        "                  GROUP BY UPPER(R.ROTINA), R.ARGUMENTOS)");
+    // A routine's fixed result for a call's texts, else one for any call,
+    // else the value worked out; looked for only while some result is fixed.
+    const auto fixo = [](const char *rotina, const QString &textos, const QString &calculado) {
+        const QString exato = QStringLiteral(" FROM TOLVA__FIXO F WHERE F.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.%1' AND F.ARGUMENTOS = %2")
+                                  .arg(QLatin1String(rotina), textos);
+        const QString qualquer = QStringLiteral(" FROM TOLVA__FIXO F WHERE F.ROTINA = 'TOLVA_FIN.PKG_TITULO_PAGAR.%1' AND F.ARGUMENTOS IS NULL")
+                                     .arg(QLatin1String(rotina));
+        return QStringLiteral("CASE WHEN Y.TOLVA__FIXOS = 0 THEN %1 WHEN EXISTS (SELECT 1%2) THEN (SELECT F.RESULTADO%2)"
+                              " WHEN EXISTS (SELECT 1%3) THEN (SELECT F.RESULTADO%3) ELSE %1 END")
+            .arg(calculado, exato, qualquer);
+    };
+    const QString dia = QStringLiteral("TO_CHAR(Y.SEQUENCIAL_TITULO_PAGAR) || '|' || TO_CHAR(Y.TOLVA__DIA - TO_DATE('30/12/1899', 'DD/MM/YYYY'))");
+    // Updated value. Late: open value plus expenses, the fine (amount plus
+    // percentage), the fixed interest and, per day late, the daily charge.
+    // On time: open value plus expenses less the discount up to its date
+    // (the due date when none) and the daily discount per day before the
+    // due date. Never below zero.
+    static const QString atualizado = QStringLiteral(
+        "CASE WHEN Y.TOLVA__ABERTO <= 0 THEN 0"
+        " ELSE ROUND(GREATEST(0,"
+        "        CASE WHEN Y.TOLVA__VENCIMENTO IS NOT NULL AND Y.TOLVA__DIA > Y.TOLVA__VENCIMENTO"
+        "             THEN Y.TOLVA__ABERTO + Y.TOLVA__DESPESAS"
+        "                  + (Y.TOLVA__MULTA + Y.TOLVA__ABERTO * Y.TOLVA__JUROS_MULTA / 100.0 + Y.TOLVA__VALOR_JUROS"
+        "                     + (Y.TOLVA__DIA - Y.TOLVA__VENCIMENTO)"
+        "                       * (Y.TOLVA__MORA_DIARIA + Y.TOLVA__ABERTO * Y.TOLVA__JUROS_MORA / 100.0))"
+        "             ELSE Y.TOLVA__ABERTO + Y.TOLVA__DESPESAS"
+        "                  - CASE WHEN Y.TOLVA__LIMITE_DESCONTO IS NULL OR Y.TOLVA__DIA <= Y.TOLVA__LIMITE_DESCONTO"
+        "                         THEN CASE WHEN Y.TOLVA__TIPO_DESCONTO = 'P' THEN Y.TOLVA__ABERTO * Y.TOLVA__DESCONTO / 100.0"
+        "                                   ELSE Y.TOLVA__DESCONTO END"
+        "                         ELSE 0 END"
+        "                  - CASE WHEN Y.TOLVA__VENCIMENTO IS NOT NULL THEN (Y.TOLVA__VENCIMENTO - Y.TOLVA__DIA) * Y.TOLVA__DESCONTO_DIARIO"
+        "                         ELSE 0 END END), 2) END");
+    // The rows' terms are read twice below, so that neither engine folds
+    // them into the select and works out the open value again for each use.
+    const QString select =
+        QStringLiteral(" SELECT Y.*, %1 VALOR_ABERTO, %2 VALOR_ATUALIZADO, %3 VALOR_LIQUIDADO"
+                       "   FROM TOLVA__TERMOS Y"
+                       "  WHERE NOT EXISTS (SELECT 1 FROM TOLVA__TERMOS Z WHERE Z.TOLVA__FIXOS IS NULL)")
+            .arg(fixo("VALOR_ABERTO", dia, QStringLiteral("Y.TOLVA__ABERTO")), fixo("VALOR_ATUALIZADO", dia, atualizado),
+                 fixo("VALOR_LIQUIDADO", dia + QStringLiteral(" || '|' || TO_CHAR(Y.TOLVA__INDICE)"),
+                      QStringLiteral("ROUND(Y.TOLVA__LIQUIDADO, 2)")));
+    return sql.arg(titulos) + select;
 }
 
 } // namespace valorestitulo

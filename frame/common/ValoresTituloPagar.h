@@ -11,9 +11,10 @@ namespace valorestitulo {
 //   TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(título, TRUNC(SYSDATE)),
 //   TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(título, TRUNC(SYSDATE), its own CODIGO_INDICE)
 // give for each, as VALOR_ABERTO, VALOR_ATUALIZADO and VALOR_LIQUIDADO,
-// fixed results (TOLVA.RESULTADO_ROTINA) included. The payments, reversals
-// and fixed results are grouped once for the set rather than read once per
-// title and routine. A title of `titulos` that does not exist is left out.
+// fixed results (TOLVA.RESULTADO_ROTINA) included, and none for a title that
+// does not exist; and columns of the statement's own, named TOLVA__*. The
+// payments and reversals are grouped once for the set rather than read once
+// per title and routine.
 QString ValoresHoje(const QString &titulos);
 
 } // namespace valorestitulo
