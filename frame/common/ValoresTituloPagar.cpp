@@ -58,7 +58,7 @@ QString ValoresHoje(const QString &titulos)
         "                     FROM (SELECT X.*, H.DIA TOLVA__DIA, H.AMANHA TOLVA__AMANHA, H.FIXOS TOLVA__FIXOS,"
         "                                  NVL(T.VALOR, 0) TOLVA__VALOR, NVL(T.ABATIMENTO, 0) TOLVA__ABATIMENTO,"
         "                                  T.DATA_BAIXA TOLVA__BAIXA, T.CODIGO_INDICE TOLVA__INDICE,"
-        "                                  TRUNC(T.DATA_VENCIMENTO) TOLVA__VENCIMENTO,"
+        "                                  H.DIA - TRUNC(T.DATA_VENCIMENTO) TOLVA__ATRASO,"
         "                                  NVL(TRUNC(T.DATA_DESCONTO), TRUNC(T.DATA_VENCIMENTO)) TOLVA__LIMITE_DESCONTO,"
         "                                  NVL(T.DESPESAS, 0) TOLVA__DESPESAS, NVL(T.MULTA, 0) TOLVA__MULTA,"
         "                                  NVL(T.JUROS_MULTA, 0) TOLVA__JUROS_MULTA, NVL(T.VALOR_JUROS, 0) TOLVA__VALOR_JUROS,"
@@ -99,21 +99,22 @@ QString ValoresHoje(const QString &titulos)
     // percentage), the fixed interest and, per day late, the daily charge.
     // On time: open value plus expenses less the discount up to its date
     // (the due date when none) and the daily discount per day before the
-    // due date. Never below zero.
+    // due date. Never below zero. The days late are a number worked out
+    // once per title, as the file's routine has them (the day less the due
+    // date, negated for the days before it).
     static const QString atualizado = QStringLiteral(
         "CASE WHEN Y.TOLVA__ABERTO <= 0 THEN 0"
         " ELSE ROUND(GREATEST(0,"
-        "        CASE WHEN Y.TOLVA__VENCIMENTO IS NOT NULL AND Y.TOLVA__DIA > Y.TOLVA__VENCIMENTO"
+        "        CASE WHEN Y.TOLVA__ATRASO > 0"
         "             THEN Y.TOLVA__ABERTO + Y.TOLVA__DESPESAS"
         "                  + (Y.TOLVA__MULTA + Y.TOLVA__ABERTO * Y.TOLVA__JUROS_MULTA / 100.0 + Y.TOLVA__VALOR_JUROS"
-        "                     + (Y.TOLVA__DIA - Y.TOLVA__VENCIMENTO)"
-        "                       * (Y.TOLVA__MORA_DIARIA + Y.TOLVA__ABERTO * Y.TOLVA__JUROS_MORA / 100.0))"
+        "                     + Y.TOLVA__ATRASO * (Y.TOLVA__MORA_DIARIA + Y.TOLVA__ABERTO * Y.TOLVA__JUROS_MORA / 100.0))"
         "             ELSE Y.TOLVA__ABERTO + Y.TOLVA__DESPESAS"
         "                  - CASE WHEN Y.TOLVA__LIMITE_DESCONTO IS NULL OR Y.TOLVA__DIA <= Y.TOLVA__LIMITE_DESCONTO"
         "                         THEN CASE WHEN Y.TOLVA__TIPO_DESCONTO = 'P' THEN Y.TOLVA__ABERTO * Y.TOLVA__DESCONTO / 100.0"
         "                                   ELSE Y.TOLVA__DESCONTO END"
         "                         ELSE 0 END"
-        "                  - CASE WHEN Y.TOLVA__VENCIMENTO IS NOT NULL THEN (Y.TOLVA__VENCIMENTO - Y.TOLVA__DIA) * Y.TOLVA__DESCONTO_DIARIO"
+        "                  - CASE WHEN Y.TOLVA__ATRASO IS NOT NULL THEN (0 - Y.TOLVA__ATRASO) * Y.TOLVA__DESCONTO_DIARIO"
         "                         ELSE 0 END END), 2) END");
     // The rows' terms are read twice below, so that neither engine folds
     // them into the select and works out the open value again for each use.
