@@ -2,6 +2,7 @@
 
 #include "contracts/ITituloPagarContrato.h"
 #include "frame/common/U_TOLVA.h"
+#include "frame/common/ValoresTituloPagar.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
@@ -51,6 +52,25 @@ QString SelectTitulos(int ordem, const QString &de, const QString &onde)
            + de + QStringLiteral(" WHERE ") + onde;
 }
 
+// The contract's titles by their plain columns: its automatic title and
+// the titles linked to it. The two kinds never share a title and each
+// title comes once in its kind, so that the rows are the same whether the
+// union drops repeated rows or not.
+QString UniaoTitulos(const char *uniao)
+{
+    return SelectTitulos(1,
+                         QStringLiteral(" INNER JOIN TOLVA_FIN.CONTRATO_CAMBIO CC"
+                                        "    ON CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
+                         QStringLiteral("CC.OPERACAO IN ('C','E') AND CC.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"
+                                        " AND T.NUMERO_TITULO = CC.Numero_Contrato"))
+           + QLatin1String(uniao)
+           + SelectTitulos(2, QString(),
+                           QStringLiteral("T.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"
+                                          " AND NOT EXISTS (SELECT 1 FROM TOLVA_FIN.CONTRATO_CAMBIO C2"
+                                          "                  WHERE C2.OPERACAO IN ('C','E')"
+                                          "                    AND C2.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)"));
+}
+
 // The titles are put in order by their plain columns alone, and the
 // routines (each reads tables of its own) run on the rows the grid reads:
 // the first screen of a contract of many titles waits for no routine of
@@ -71,18 +91,16 @@ const QString &SqlTitulos()
                        " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(X.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE), X.CODIGO_INDICE) VALOR_LIQUIDADO,"
                        " DECODE(X.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO"
                        "  FROM (")
-        + SelectTitulos(1,
-                        QStringLiteral(" INNER JOIN TOLVA_FIN.CONTRATO_CAMBIO CC"
-                                       "    ON CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
-                        QStringLiteral("CC.OPERACAO IN ('C','E') AND CC.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"
-                                       " AND T.NUMERO_TITULO = CC.Numero_Contrato"))
-        + QStringLiteral(" UNION ")
-        + SelectTitulos(2, QString(),
-                        QStringLiteral("T.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"
-                                       " AND NOT EXISTS (SELECT 1 FROM TOLVA_FIN.CONTRATO_CAMBIO C2"
-                                       "                  WHERE C2.OPERACAO IN ('C','E')"
-                                       "                    AND C2.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)"))
-        + QStringLiteral(" ORDER BY ORDEM, NUMERO_TITULO, SEQUENCIAL_TITULO_PAGAR) X");
+        + UniaoTitulos(" UNION ") + QStringLiteral(" ORDER BY ORDEM, NUMERO_TITULO, SEQUENCIAL_TITULO_PAGAR) X");
+    return sql;
+}
+
+// The footer's totals: the same titles with the routines' values worked
+// out for all of them at once, not title by title; in no order, nor
+// searched for repeated rows.
+const QString &SqlTotaisTitulos()
+{
+    static const QString sql = valorestitulo::ValoresHoje(UniaoTitulos(" UNION ALL "));
     return sql;
 }
 
@@ -304,6 +322,7 @@ TContratoCambioTitulosPagar::TContratoCambioTitulosPagar(QWidget *aba, contratos
     Q_TitulosPagarDesagio.DatabaseName = QStringLiteral("Data_Base");
     Q_TitulosPagarDesagio.Name = QStringLiteral("Q_TitulosPagarDesagio");
     Q_TitulosPagarDesagio.SQL().SetText(SqlTitulos());
+    Q_TitulosPagarDesagio.TotalsSQL().SetText(SqlTotaisTitulos());
     Q_TitulosPagarDesagio.DeclareFieldType(QStringLiteral("DATA_VENCIMENTO"), db::ftDateTime);
     Up_TitulosPagarDesagio.Name = QStringLiteral("Up_TitulosPagarDesagio");
     // The selection mark lives in the cache only.

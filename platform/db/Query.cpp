@@ -2,6 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
 
+#include <QRegularExpression>
 #include <optional>
 
 
@@ -84,6 +85,7 @@ private:
 TQuery::TQuery()
 {
     m_sql.OnChange = [this] { SqlChanged(); };
+    m_totalsSql.OnChange = [this] { m_totalsTranslation.reset(); };
 }
 
 TQuery::TQuery(const QString &databaseName) : TQuery()
@@ -95,6 +97,7 @@ TQuery::~TQuery()
 {
     m_masterLink.reset();
     m_sql.OnChange = nullptr;
+    m_totalsSql.OnChange = nullptr;
 }
 
 TDatabase *TQuery::DatabaseObject() const
@@ -382,15 +385,25 @@ std::vector<std::optional<TDataSet::TTotals>> TQuery::SourceTotals(const std::ve
     if (c.InTransaction())
         return totals;
     // The result's columns by position: its own names may repeat or be no
-    // names at all.
+    // names at all. A statement of the totals' own has them by the fields'
+    // names.
+    const bool own = !m_totalsSql.Text().trimmed().isEmpty();
+    if (own && (!m_totalsTranslation || m_totalsTranslation->target != c.Kind()))
+        m_totalsTranslation = Translate(m_totalsSql.Text(), c.Kind());
+    if (own && (!m_totalsTranslation->error.isEmpty() || m_totalsTranslation->steps.size() != 1
+                || m_totalsTranslation->steps[0].statementKind != StatementKind::Query))
+        return totals;
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QStringList columns;
     for (int i = 0; i < m_stmt->ColumnCount(); ++i)
-        columns << QStringLiteral("tolva__c%1").arg(i);
+        columns << (!own ? QStringLiteral("tolva__c%1").arg(i)
+                         : plainName.match(Fields(i).FieldName()).hasMatch() ? Fields(i).FieldName() : QString());
     QStringList aggregates{QStringLiteral("COUNT(*)")}, totalled;
     std::vector<size_t> asked;
     for (size_t i = 0; i < fields.size(); ++i) {
         const int f = fields[i];
-        if (f < 0 || f >= columns.size() || (Fields(f).DataType() != ftInteger && Fields(f).DataType() != ftFloat))
+        if (f < 0 || f >= columns.size() || columns[f].isEmpty()
+            || (Fields(f).DataType() != ftInteger && Fields(f).DataType() != ftFloat))
             continue;
         for (const char *aggregate : {"COUNT", "SUM", "MIN", "MAX"})
             aggregates << QStringLiteral("%1(%2)").arg(QLatin1String(aggregate), columns[f]);
@@ -405,10 +418,11 @@ std::vector<std::optional<TDataSet::TTotals>> TQuery::SourceTotals(const std::ve
     // of a column would compute its expression (a routine that reads tables)
     // again, and the columns not totalled are left out.
     const QString bound = c.Kind() == Engine::Postgres ? QStringLiteral("OFFSET 0") : QStringLiteral("LIMIT -1");
-    const SqlStatement sql{QStringLiteral("WITH tolva__linhas(%1) AS (%2) SELECT %3 FROM (SELECT %4 FROM tolva__linhas %5) tolva__somadas")
-                               .arg(columns.join(QLatin1Char(',')), step.sql, aggregates.join(QLatin1Char(',')),
-                                    totalled.join(QLatin1Char(',')), bound),
-                           step.bindNames, StatementKind::Query};
+    const Step &rows = own ? m_totalsTranslation->steps[0] : step;
+    const QString names = own ? QString() : QStringLiteral("(%1)").arg(columns.join(QLatin1Char(',')));
+    const SqlStatement sql{QStringLiteral("WITH tolva__linhas%1 AS (%2) SELECT %3 FROM (SELECT %4 FROM tolva__linhas %5) tolva__somadas")
+                               .arg(names, rows.sql, aggregates.join(QLatin1Char(',')), totalled.join(QLatin1Char(',')), bound),
+                           rows.bindNames, StatementKind::Query};
     std::vector<std::optional<double>> values(size_t(aggregates.size()));
     try {
         std::unique_ptr<Statement> st = c.Prepare(sql, true);

@@ -21,6 +21,12 @@ public:
     // Changing the text closes and unprepares; parameter values stay by name.
     TStrings &SQL() { return m_sql; }
     const TStrings &SQL() const { return m_sql; }
+    // The same rows as SQL, in any order, with the columns that are
+    // totalled under their fields' names, from a statement that works them
+    // out for the whole set at once: the database totals the columns over
+    // it rather than over SQL, whose routines would run once for each row.
+    // Its parameters take SQL's values.
+    TStrings &TotalsSQL() { return m_totalsSql; }
     TParams &Params() { return m_params; }
     TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
     int ParamCount() const { return m_params.Count(); }
@@ -73,6 +79,8 @@ private:
     Binds MakeBinds();
     std::shared_ptr<const Translation> CurrentTranslation();
     TStrings m_sql;
+    TStrings m_totalsSql;
+    std::shared_ptr<const Translation> m_totalsTranslation;
     TParams m_params;
     QHash<QString, TParam> m_remembered;
     std::shared_ptr<const Translation> m_translation;

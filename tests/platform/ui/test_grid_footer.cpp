@@ -23,10 +23,12 @@ constexpr int kRows = 5000;
 
 class GridFooter : public uitest::DbFixture {
 protected:
-    void Build(int rows, int valueWidth)
+    void Build(int rows, int valueWidth, const char *totals = nullptr)
     {
         FillTitles(rows);
         q = Open("select CODIGO, NOME, VALOR from TITULO order by CODIGO");
+        if (totals)
+            q->TotalsSQL().SetText(totals);
         upd.ModifySQL.SetText("update TITULO set VALOR = :VALOR where CODIGO = :OLD_CODIGO");
         upd.InsertSQL.SetText("insert into TITULO (CODIGO, VALOR) values (:CODIGO, :VALOR)");
         upd.DeleteSQL.SetText("delete from TITULO where CODIGO = :OLD_CODIGO");
@@ -86,6 +88,34 @@ TEST_F(GridFooter, TotalsOfEveryRowWithoutReadingThem)
     EXPECT_EQ(view->Site()->FooterText(codigo), "Total:5.000");
     EXPECT_FALSE(q->AllFetched());
     EXPECT_LT(q->FetchedCount(), 200);
+}
+
+// A query with a statement of its own for the totals has them from it, the
+// columns by name; when that statement cannot run, the rows are totalled.
+TEST_F(GridFooter, TotalsFromTheQuerysOwnStatementForThem)
+{
+    const struct {
+        const char *totals;
+        double factor;  // of the stored sum
+        bool allRead;
+    } cases[] = {
+        {"select VALOR * 2 VALOR, CODIGO from TITULO", 2, false},
+        {"select CODIGO from TITULO", 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.totals);
+        Build(kRows, 90, c.totals);
+        QApplication::processEvents();
+        EXPECT_EQ(view->Site()->FooterText(valor),
+                  rtl::FormatFloat(",0.00", c.factor * host->SelectValue("select sum(VALOR) from TITULO").toDouble()));
+        EXPECT_EQ(view->Site()->FooterText(codigo), "Total:5.000");
+        EXPECT_EQ(q->AllFetched(), c.allRead);
+        form->Free();
+        form = nullptr;
+        ds.SetDataSet(nullptr);
+        q.reset();
+        host->Execute("delete from TITULO");
+    }
 }
 
 TEST_F(GridFooter, ChangesInTheGridChangeTheTotalsAsTheyStand)
