@@ -332,7 +332,6 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     case FirstSave:
     case LaterSave:
         balcao::AbreTitulos(p.browse, -1);
-        F_Titulo_Pagar_Detalhe->plano_contas_unificado = 1;
         // A first title whose entry stopped half-way leaves the screens
         // where the second cannot start: only its failure is told.
         if (action == LaterSave && (!p.Save(QCoreApplication::applicationPid() * 2).falhas.isEmpty() || p.script.Pending() > 0))
