@@ -2,8 +2,8 @@
 // typed and every button clicked (the entry the turn bench measures far
 // from the server): the title, its instruction rows and its cost lines are
 // written as typed, with no message shown, whichever chart of accounts the
-// company keeps (the cost editor asks for the history only on the unified
-// one).
+// company keeps (the cost editor reads the commitment typed through the
+// one it keeps).
 #include "TitulosFixture.h"
 
 using namespace titulostest;
