@@ -42,19 +42,65 @@
 //                       bound on the title's and the row's columns already
 //                       on screen, none on another's answer. The end of the
 //                       last read's transaction needs no answer either.
-// first save      4  1. the title's key drawn from its sequence.
-//                    2. the title written (insert, its checks) with the key.
-//                    3. the instruction row's key drawn and the row written:
-//                       the row is entered after the title's save answered,
-//                       as the clerk enters it (the key could travel with
-//                       the write, but the rule's checks read the title).
-//                    4. the cost line's checks and its write, then the
-//                       totals read again after the writes they sum.
-//                    The two instructions and two cost lines are separate
-//                    saves of the clerk, each its own commit: each adds its
-//                    write and its commit after the previous save answered,
-//                    so 2 + 2 x 2 = 6 with the rows' own saves.
-// later save      6  as the first, the statements known already.
+// first save     34  a new title entered as the clerk enters it (see
+//                    balcao::NovoTituloNaTela): each of the clerk's steps
+//                    waits for what the one before showed, so the floor is
+//                    the sum of each step's own:
+//                    Novo (the detail shown on a new title)           2
+//                      1. the title's key drawn from its sequence, with
+//                         the insert's defaults (species, company).
+//                      2. the detail's reads bound on the key (the rows,
+//                         the totals, the portfolio value, the approvals'
+//                         parameters).
+//                    the number typed, Tab                            0
+//                    the supplier's code typed, Tab                   2
+//                      1. the supplier by the code typed.
+//                      2. its entity's state, by the entity the row names.
+//                    the value typed, Tab                             2
+//                      1. the server's date, with the updated value and
+//                         the portfolio value bound on what is typed.
+//                      2. the currency's value on that date.
+//                    the "Modalidade Pagamento" tab clicked           1
+//                      the rows on the title's key and the tab's lookups.
+//                    each of the two instructions                     6
+//                      Adiciona                                       3
+//                        1. the clerk's rights, which decide whether the
+//                           form opens (the title is saved first).
+//                        2. the title written, its checks and its commit
+//                           (an insert the first time, an update after).
+//                        3. the row's key drawn and the form's reads of
+//                           its show (the supplier's account, the paying
+//                           company, the station's peripherals): bound on
+//                           the title's columns, none on another's answer.
+//                      the paying bank typed, Tab                     1
+//                        the bank's name and layout and the supplier's
+//                        account in it, bound on the code typed.
+//                      the supplier's bank typed, Tab                 1
+//                      the value typed, Tab                           0
+//                      Grava                                          1
+//                        the row's checks, its write and its commit, the
+//                        rows and their totals read again with the
+//                        commit (the form's exits run again before the
+//                        save, bound on what is shown).
+//                    the "Distribuição Financeira" tab clicked        1
+//                    each of the two cost lines                       7
+//                      Adiciona                                       3
+//                        1. the right to distribute, which decides
+//                           whether the title is saved and the editor
+//                           opens.
+//                        2. the title written and committed.
+//                        3. the line's key drawn, the totals and the
+//                           editor's reads of its show.
+//                      the value typed, Tab                           0
+//                      the commitment, the cost object and the
+//                      history typed, each then Tab                 3x1
+//                        each read by the code typed.
+//                      Grava                                          1
+//                        the line's checks, its write and its commit,
+//                        the totals shown after it with the commit.
+//                    The clerk's wait ends with the last line's save: the
+//                    title, distributed in part, is left on screen.
+// later save     34  as the first, the statements known already.
 // contracts       2  as the title browse.
 #include "bench/db/PrivateServer.h"
 #include "contracts/U_ContratoCambio.h"
@@ -87,6 +133,17 @@ using Clock = std::chrono::steady_clock;
 enum Action { Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts };
 const char *const kActionNames[] = {"start", "title_browse", "title_detail_first", "title_detail_again",
                                     "modality_form", "first_save", "later_save", "contracts_browse"};
+
+// A line of the trace the proxy writes, when it writes one: the marks of
+// an action ("=== ") and of a clerk's step within it ("--- ").
+void Trace(const QByteArray &line)
+{
+    if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
+        if (std::FILE *f = std::fopen(path, "a")) {
+            std::fprintf(f, "\n%s\n", line.constData());
+            std::fclose(f);
+        }
+}
 
 // The child: the program started on the database through a proxy of its
 // own, the steps before the action done, then the action measured.
@@ -167,14 +224,50 @@ struct Program {
         for (const ui::ShownDialog &dialog : script.Shown())
             if (dialog.kind != ui::DialogKind::ModalForm)
                 out << dialog.text;
-        out << script.Problems();
+        out << script.Problems() << failed;
         if (script.Pending() > 0)
             out << QStringLiteral("a form expected was not shown");
         return out.join(QLatin1Char('|')).left(200).replace(QLatin1Char(' '), QLatin1Char('_'));
     }
-    void Save(int n)
+    // A title of 1000 paid by two instructions of 100 and distributed on two
+    // cost lines of 50, entered as the clerk enters it from the browse's
+    // Novo; what kept a step from running is told as shown.
+    QStringList failed;
+    balcao::TituloGravado Save(int n, const std::function<void()> &saved = {})
     {
-        balcao::NovoTitulo(browse, QStringLiteral("LONGE-%1").arg(n), 1000, 2, 100, 2, 50, [] { QCoreApplication::sendPostedEvents(); });
+        balcao::TituloGravado title = balcao::NovoTituloNaTela(*browse, script, QStringLiteral("LONGE-%1").arg(n), 1000, 2,
+                                                               100, 2, 50, [](const QString &step) {
+                                                                   QCoreApplication::processEvents();
+                                                                   Trace("--- " + step.toUtf8());
+                                                               }, saved);
+        failed << title.falhas;
+        return title;
+    }
+    // The rows the save left in the database, against what it was to write.
+    void CheckSaved(const balcao::TituloGravado &saved)
+    {
+        auto rows = [&](const char *sql) {
+            QStringList out;
+            db::TQuery q(QStringLiteral("Data_Base"));
+            q.SQL().SetText(QString::fromLatin1(sql));
+            q.ParamByName(QStringLiteral("T")).SetAsFloat(saved.titulo);
+            for (q.Open(); !q.Eof(); q.Next())
+                out << q.Fields(0).AsString();
+            return out.join(QLatin1Char(','));
+        };
+        const QString title = rows("SELECT NUMERO_TITULO || ':' || CODIGO_FORNECEDOR || ':' || VALOR FROM TOLVA_FIN.TITULO_PAGAR"
+                                   " WHERE SEQUENCIAL_TITULO_PAGAR = :T");
+        const QString instructions = rows("SELECT CODIGO_BANCO_MODALIDADE || ':' || CODIGO_BANCO_FORNECEDOR || ':' || VALOR"
+                                          " FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :T"
+                                          " ORDER BY ID_TITULO_PAGAR_MODALIDADE");
+        const QString costs = rows("SELECT CODIGO_EMPENHO || ':' || CODIGO_OBJETO_CUSTO || ':' || VALOR"
+                                   " FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T"
+                                   " ORDER BY ID_CUSTO_TITULO_PAGAR");
+        std::fprintf(stderr, "saved title=%s instructions=%s costs=%s\n", qPrintable(title), qPrintable(instructions),
+                     qPrintable(costs));
+        if (!title.endsWith(QStringLiteral(":1:1000")) || instructions != QStringLiteral("1:1:100,1:1:100") ||
+            costs != QStringLiteral("3101:20:50,3101:20:50"))
+            failed << QStringLiteral("saved title=%1 instructions=%2 costs=%3").arg(title, instructions, costs);
     }
     void ShowContracts()
     {
@@ -197,15 +290,8 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     // The steps before the action, then the action between the marks.
     long long turns0 = 0;
     Clock::time_point t0;
-    auto trace = [](const char *line) {
-        if (const char *path = std::getenv("BENCH_TURNS_TRACE"))
-            if (std::FILE *f = std::fopen(path, "a")) {
-                std::fprintf(f, "\n=== %s\n", line);
-                std::fclose(f);
-            }
-    };
     auto mark = [&] {
-        trace(kActionNames[action]);
+        Trace(QByteArray("=== ") + kActionNames[action]);
         turns0 = proxy.Turns();
         t0 = Clock::now();
     };
@@ -214,12 +300,13 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     Clock::time_point t1;
     auto end = [&] {
         if (turns1 < 0) {
-            trace("end");
+            Trace("=== end");
             turns1 = proxy.Turns();
             t1 = Clock::now();
         }
     };
     QList<double> titles;
+    balcao::TituloGravado saved;
     if (action == Start)
         mark();
     p.Start(location);
@@ -245,11 +332,14 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
     case FirstSave:
     case LaterSave:
         balcao::AbreTitulos(p.browse, -1);
-        F_Titulo_Pagar_Detalhe->plano_contas_unificado = 1;
-        if (action == LaterSave)
-            p.Save(QCoreApplication::applicationPid() * 2);
+        // A first title whose entry stopped half-way leaves the screens
+        // where the second cannot start: only its failure is told.
+        if (action == LaterSave && (!p.Save(QCoreApplication::applicationPid() * 2).falhas.isEmpty() || p.script.Pending() > 0))
+            break;
         mark();
-        p.Save(QCoreApplication::applicationPid() * 2 + 1);
+        // The clerk's wait ends with the last line's save, the detail shown.
+        saved = p.Save(QCoreApplication::applicationPid() * 2 + 1, end);
+        p.CheckSaved(saved);
         break;
     case Contracts: mark(); p.ShowContracts(); break;
     }

@@ -40,11 +40,12 @@ void Botao(QWidget *w, const QPoint &p, QEvent::Type tipo)
 }
 } // namespace
 
-void Clica(QWidget *w)
+void Clica(QWidget *w) { Clica(w, w->rect().center()); }
+
+void Clica(QWidget *w, const QPoint &onde)
 {
-    const QPoint meio = w->rect().center();
-    Botao(w, meio, QEvent::MouseButtonPress);
-    Botao(w, meio, QEvent::MouseButtonRelease);
+    Botao(w, onde, QEvent::MouseButtonPress);
+    Botao(w, onde, QEvent::MouseButtonRelease);
 }
 
 bool Escolhe(QComboBox *combo, const QString &item)

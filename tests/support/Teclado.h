@@ -4,6 +4,7 @@
 #include <Qt>
 
 class QComboBox;
+class QPoint;
 class QWidget;
 
 namespace testsupport {
@@ -15,6 +16,8 @@ void Tecla(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modificadores);
 void Digita(QWidget *w, const QString &texto);
 // A left click at the middle of the widget.
 void Clica(QWidget *w);
+// A left click at `onde`, in the widget's own coordinates.
+void Clica(QWidget *w, const QPoint &onde);
 // Drops the combo's list and clicks the item whose caption is `item`;
 // false when the list holds no such item or does not drop.
 bool Escolhe(QComboBox *combo, const QString &item);

@@ -8,6 +8,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Interaction.h"
 
 #include <QList>
 #include <QString>
@@ -41,6 +42,9 @@ struct TituloGravado {
     double titulo = 0;
     QList<double> instrucoes;
     QList<double> custos;
+    // What kept the clerk from a step (a control not found, a button
+    // disabled, a form that did not open or close): empty when every step ran.
+    QStringList falhas;
 };
 
 // A new title as the clerk enters it: the browse's insert gives its
@@ -52,5 +56,23 @@ struct TituloGravado {
 TituloGravado NovoTitulo(TF_Titulo_Pagar *&browse, const QString &numero, double valor, int instrucoes,
                          double valorInstrucao, int custos = 0, double valorCusto = 0,
                          const std::function<void()> &fimDeAcao = {});
+
+// The same title entered as the clerk enters it on the screens, each
+// control used as the clerk uses it: the browse's Novo clicked opens the
+// detail, its number, supplier code and value typed and each left with Tab;
+// the "Modalidade Pagamento" tab clicked and its Adiciona clicked, which
+// saves the new title and opens the payment form, where the paying bank, the
+// supplier's bank and the value are typed and its Grava clicked, once per
+// instruction; the "Distribuição Financeira" tab clicked, its Adiciona
+// clicked and in the line editor the value, the commitment, the cost object
+// (and the history where it is asked) typed and its Grava clicked, once per
+// line. `naTela` runs then, the detail still shown; the detail is left
+// after it. The modal forms are played through `script`. `entrePassos`,
+// when given, runs where the clerk's program returns to its event loop:
+// after each of the clerk's steps, told what the step was.
+TituloGravado NovoTituloNaTela(TF_Titulo_Pagar &browse, ui::ScriptedInteraction &script, const QString &numero,
+                               double valor, int instrucoes, double valorInstrucao, int custos, double valorCusto,
+                               const std::function<void(const QString &)> &entrePassos = {},
+                               const std::function<void()> &naTela = {});
 
 } // namespace balcao
