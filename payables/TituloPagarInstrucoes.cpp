@@ -9,11 +9,13 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "platform/rtl/Documents.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/RowActions.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace titulopagar;
 
@@ -851,6 +853,45 @@ void TF_Titulo_Pagar_Detalhe::GravaEEdita()
     T().Edit();
 }
 
+// The tabs keep the title in edit while it is shown, so the save they ask
+// for before each row finds it in edit whether or not the clerk changed it;
+// only a title posted as it is stored is spared its write. Anything already
+// waiting in the cache is written as always.
+void TF_Titulo_Pagar_Detalhe::GravaAntesDaLinha(const std::function<void()> &grava)
+{
+    struct Desliga {
+        bool &ligado;
+        ~Desliga() { ligado = false; }
+    } desliga{m_soOAlterado};
+    m_soOAlterado = T().State() == db::dsEdit && T().CachedUpdates() && !T().UpdatesPending();
+    grava();
+}
+
+namespace {
+// Exactly as stored: a value of another kind or a blank for an empty text
+// counts as changed, and is written as it always was.
+bool ComoGuardado(const db::TDataSet &d)
+{
+    for (int i = 0; i < d.FieldCount(); ++i) {
+        const QVariant agora = d.Fields(i).Value(), lido = d.Fields(i).OldValue();
+        const bool nulo = rtl::VarIsNull(agora);
+        if (nulo != rtl::VarIsNull(lido) || (!nulo && agora != lido))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TF_Titulo_Pagar_Detalhe::EsqueceGravacaoSemAlteracao(db::TDataSet &titulo)
+{
+    if (!std::exchange(m_soOAlterado, false) || &titulo != MainTable || titulo.UpdateStatus() != db::usModified ||
+        !ComoGuardado(titulo))
+        return false;
+    // Nothing else was waiting: forgetting the cache forgets this post alone.
+    titulo.CommitUpdates();
+    return true;
+}
+
 bool TF_Titulo_Pagar_Detalhe::PodeAlterarInstrucoes(TAcaoInstrucao acao, bool usaForma)
 {
     frame::LeDireitos(NO_Insert, NO_Update, NO_Delete);
@@ -874,11 +915,11 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject *)
         if (!PodeAlterarInstrucoes(Incluir, true))
             return;
         if (ModoDevolucao()) {
-            Gravar(T());
+            GravaAntesDaLinha([this] { Gravar(T()); });
             Q_Titulo_Modalidade.Insert();
             MostraNaLinha(Q_Titulo_Modalidade, [this] { F_Titulo_Pagar_Detalhe_Modalidade->ShowModal(); });
         } else {
-            GravaEEdita();
+            GravaAntesDaLinha([this] { GravaEEdita(); });
             const TLigadoEnquanto reabre(m_reabreInstrucoes);
             F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
         }

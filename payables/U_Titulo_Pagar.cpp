@@ -974,6 +974,11 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::TDataSet &DataSet)
 {
+    // A title the detail saves before a row, posted as stored, is not
+    // written (see the detail); told first, the reading ahead below waits
+    // for a commit only where one follows.
+    if (F_Titulo_Pagar_Detalhe.Made())
+        F_Titulo_Pagar_Detalhe.Made()->EsqueceGravacaoSemAlteracao(DataSet);
     // A title saved again is edited again at once, which reads its state
     // as committed; a new one is edited by the clerk's next step, unless
     // the detail's save edits it at once.

@@ -233,6 +233,15 @@ public:
     // The save running now is followed at once, in the same step, by the
     // title's edit (whose reading of its state then travels with the commit).
     bool EditaAposGravar() const { return m_editaAposGravar; }
+    // The save the tabs ask for before a row is added, run by `grava`: a
+    // title in edit whose every field, once the save's checks have run,
+    // holds what was read or last saved is not written again (no field of
+    // the row would change). The checks, the messages and the edit that
+    // follows run as before.
+    void GravaAntesDaLinha(const std::function<void()> &grava);
+    // Called by the title's AfterPost: true when the post, within such a
+    // save, changed nothing, and its change was forgotten unwritten.
+    bool EsqueceGravacaoSemAlteracao(db::TDataSet &titulo);
 
     void FormCreate(QObject *Sender) override;
     void FormShow(QObject *Sender) override;
@@ -315,6 +324,9 @@ private:
     void AntecipaReaberturaInstrucoes();
     bool m_reabreInstrucoes = false;
     bool m_editaAposGravar = false;
+    // Within GravaAntesDaLinha, the title was in edit with nothing of its
+    // own waiting in the cache.
+    bool m_soOAlterado = false;
     // Saves the title, then edits it again, in one step.
     void GravaEEdita();
     // VALOR_CARTEIRA recomputed by the opening of the rows, stored with the title.

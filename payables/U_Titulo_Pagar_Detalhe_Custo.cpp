@@ -200,6 +200,9 @@ db::TQuery &TTituloPagarDistribuicao::T() const { return *Detalhe.MainTable; }
 QVariant TTituloPagarDistribuicao::Chave() const { return T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")); }
 
 // Being inserted, in edit, or with a value that differs from the stored one.
+// In edit it holds with nothing changed: the detail keeps a shown title in
+// edit, and a line is added only to a title open for change, which is saved
+// first (its checks run); that save writes the title only if it changed.
 bool TTituloPagarDistribuicao::TituloAlterado() const
 {
     db::TField &valor = T().FieldByName(QStringLiteral("VALOR"));
@@ -243,7 +246,7 @@ void TTituloPagarDistribuicao::b_adicionaClick(QObject *)
     VerificaPermissaoDistribuicao(Adicionar);
     const bool gravar = TituloAlterado();
     if (gravar) {
-        Detalhe.Gravar(T());
+        Detalhe.GravaAntesDaLinha([this] { Detalhe.Gravar(T()); });
         if (ModoDevolucao()) {
             Q_Custo_Titulo_Pagar.Insert();
             MostraEditor();
