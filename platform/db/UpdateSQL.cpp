@@ -25,12 +25,16 @@ const QString kChangedByAnother =
 
 // What the stale-copy check needs of an UPDATE statement: the table as
 // written (alias included), its WHERE clause, and the columns set from a
-// plain new-value parameter (column as written, parameter name upper case).
+// new-value parameter (column as written, parameter name upper case), alone
+// or wrapped in a routine of it and constants ("NVL(:X, 0)", "TRUNC(:X)"):
+// such a column is written back as surely as a plain one, and another
+// session's change to it would be as surely undone.
 struct ModifyShape {
     QString table;  // upper case, as written
     QString from;   // with its alias
     QString where;
     std::vector<std::pair<QString, QString>> columns;
+    std::vector<QString> written;   // per column, what it is set to, as written
 };
 
 // Top-level words and commas of a statement, outside literals, quoted names
@@ -112,13 +116,23 @@ std::optional<ModifyShape> ShapeOf(const QString &text)
     if (keys.isEmpty())
         return std::nullopt;
     shape.where = keys.join(QStringLiteral(" AND "));
+    static const QRegularExpression wrapped(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$#.]*)\\s*=\\s*([A-Za-z_][A-Za-z0-9_$#.]*\\s*\\(\\s*:([A-Za-z_][A-Za-z0-9_$#]*)"
+                       "\\s*(?:,\\s*(?:'[^']*'|[-+]?[0-9]+(?:\\.[0-9]+)?)\\s*)*\\))\\s*$"));
     int from = marks[set].end;
     for (size_t k = set + 1; k <= where; ++k) {
         if (k < where && marks[k].word != QLatin1String(","))
             continue;
-        const QRegularExpressionMatch m = assignment.match(text.mid(from, marks[k].pos - from));
-        if (m.hasMatch() && !m.captured(2).toUpper().startsWith(QLatin1String("OLD_")))
+        const QString term = text.mid(from, marks[k].pos - from);
+        if (const QRegularExpressionMatch m = assignment.match(term);
+            m.hasMatch() && !m.captured(2).toUpper().startsWith(QLatin1String("OLD_"))) {
             shape.columns.emplace_back(m.captured(1), m.captured(2).toUpper());
+            shape.written.push_back(QLatin1Char(':') + m.captured(2));
+        } else if (const QRegularExpressionMatch w = wrapped.match(term);
+                   w.hasMatch() && !w.captured(3).toUpper().startsWith(QLatin1String("OLD_"))) {
+            shape.columns.emplace_back(w.captured(1), w.captured(3).toUpper());
+            shape.written.push_back(w.captured(2));
+        }
         from = marks[k].end;
     }
     if (shape.columns.empty())
@@ -169,6 +183,10 @@ bool SameValue(const QVariant &a, const QVariant &b)
 struct TUpdateSQL::StoredRow {
     TQuery look;
     std::vector<int> fields;   // of the dataset, one for each column looked at
+    // Of a column the statement stores otherwise than the field holds it
+    // (the day of a date, a mark for an empty text), where the look reads
+    // what it would store; -1 for a column stored as held.
+    std::vector<int> writtenAt;
     // The same look, judged by the server: it refuses, with the clerk's
     // words, a row that holds neither what this copy read nor what it
     // writes. Empty where a column's values are no plain text, number or date.
@@ -276,9 +294,10 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
         return nullptr;
     const ModifyShape &s = **shape;
     std::vector<int> fields;
-    QStringList columns;
+    QStringList columns, written;
     const QString table = QString(s.table).remove(QLatin1Char('"'));
-    for (const auto &[column, param] : s.columns) {
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        const auto &[column, param] = s.columns[i];
         TField *f = dataSet.FindField(param);
         // Only a column written back from a field read straight from it: an
         // expression's value (NVL of a join, a lookup) says nothing of what
@@ -291,6 +310,7 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
             continue;
         fields.push_back(f->Index());
         columns << column;
+        written << s.written[i];
     }
     if (columns.isEmpty())
         return nullptr;
@@ -304,8 +324,16 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
     // lock sees the row that one committed, not the one before it. (The
     // embedded file's write transaction holds the whole database already;
     // its dialect drops the clause.)
+    QStringList looked = columns;
+    for (qsizetype k = 0; k < columns.size(); ++k) {
+        const bool wrapping = written[k].compare(QLatin1Char(':') + dataSet.Fields(stored->fields[size_t(k)]).FieldName(),
+                                                 Qt::CaseInsensitive) != 0;
+        stored->writtenAt.push_back(wrapping ? int(looked.size()) : -1);
+        if (wrapping)
+            looked << written[k];
+    }
     look.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3 FOR UPDATE")
-                           .arg(columns.join(QStringLiteral(", ")), s.from, s.where));
+                           .arg(looked.join(QStringLiteral(", ")), s.from, s.where));
     for (TParam &p : look.Params())
         p.SetValue(value(p.Name().toUpper()));
     // Each column holds what was read or what is written, as SameValue
@@ -326,8 +354,17 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
         QStringList either;
         for (const bool old : {true, false}) {
             const QVariant v = old ? dataSet.FieldOldValue(f.Index()) : dataSet.FieldValue(f.Index());
-            const QString bind = QLatin1Char(':') + (old ? QStringLiteral("OLD_") : QString()) + f.FieldName().toUpper();
-            if (Blank(v))
+            // What was read is the column's own value; what is written, the
+            // value as the statement makes it of the field's.
+            const QString plain = QLatin1Char(':') + f.FieldName().toUpper();
+            const bool wrapping = !old && written[qsizetype(k)].compare(plain, Qt::CaseInsensitive) != 0;
+            const QString bind = old ? QStringLiteral(":OLD_") + f.FieldName().toUpper()
+                                     : wrapping ? QLatin1Char('(') + written[qsizetype(k)] + QLatin1Char(')') : plain;
+            if (wrapping && number)
+                either << QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind);
+            else if (wrapping)
+                either << QStringLiteral("%1 = %2").arg(column, bind);
+            else if (Blank(v))
                 either << (text ? QStringLiteral("(%1 IS NULL OR LENGTH(%1) = 0)") : QStringLiteral("%1 IS NULL")).arg(column);
             else if (number)
                 either << QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind);
@@ -361,11 +398,14 @@ void TUpdateSQL::CheckNotChangedByAnother(TDataSet &dataSet, StoredRow &stored)
     if (look.RecordCount() != 1)
         return;
     for (size_t k = 0; k < fields.size(); ++k) {
-        const QVariant stored = look.Fields(int(k)).Value();
-        if (SameValue(stored, dataSet.FieldOldValue(fields[k])) || SameValue(stored, dataSet.FieldValue(fields[k])))
+        const QVariant held = look.Fields(int(k)).Value();
+        if (SameValue(held, dataSet.FieldOldValue(fields[k])) || SameValue(held, dataSet.FieldValue(fields[k])))
+            continue;
+        if (const int at = stored.writtenAt[k]; at >= 0 && SameValue(held, look.Fields(at).Value()))
             continue;
         throw EDatabaseError(kChangedByAnother);
     }
 }
 
 } // namespace db
+

@@ -443,21 +443,40 @@ TEST_F(TitulosTest, FechamentoVazioNaoViraZeroNemMarcaOTituloAlterado)
 TEST_F(TitulosTest, GravarDeUmaCopiaDesatualizadaNaoDesfazOQueOutroUsuarioGravou)
 {
     // Two clerks on one title: while this one has it open, another session
-    // saves a new value; this clerk's save must not write the old one back.
+    // saves a new value; this clerk's save must not write the old one back,
+    // whether the title's statement stores the column as typed or otherwise
+    // (an empty bank number as ".", a date by the day).
+    const struct {
+        const char *coluna, *valor, *lido;
+    } casos[] = {
+        {"VALOR", "8200", "8200"},
+        {"NUMERO_TITULO_BANCO", "'BANCO-77'", "BANCO-77"},
+        {"MULTA", "7", "7"},
+        {"DATA_EMISSAO", "45400", "18/04/2024"},
+    };
     auto outro = db::Connection::Open(conn->Location(), QStringLiteral("TOLVA"));
-    Abre(8);
-    Detalhe().AtivaOuDesativa = true;
-    Mostra(Detalhe(), *script, [&](TF_Titulo_Pagar_Detalhe &d) {
-        outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET VALOR = 8200 WHERE SEQUENCIAL_TITULO_PAGAR = 8"));
-        AcrescentaAoNumeroEGrava(d, QStringLiteral("-A"));
-        EXPECT_TRUE(d.MainTable->UpdatesPending());
-        d.MainTable->CancelUpdates();
-    });
-    EXPECT_TRUE(script->Texts().contains(
-        QStringLiteral("O registro foi alterado por outro usuário. Feche e abra o registro novamente.")))
-        << script->Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toDouble(), 8200);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "EMB-3090");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.coluna);
+        const QString coluna = QString::fromLatin1(c.coluna);
+        script->Take();
+        Abre(8);
+        Detalhe().AtivaOuDesativa = true;
+        Mostra(Detalhe(), *script, [&](TF_Titulo_Pagar_Detalhe &d) {
+            outro->Execute(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET %1 = %2 WHERE SEQUENCIAL_TITULO_PAGAR = 8")
+                               .arg(coluna, QString::fromLatin1(c.valor)));
+            AcrescentaAoNumeroEGrava(d, QStringLiteral("-A"));
+            EXPECT_TRUE(d.MainTable->UpdatesPending());
+            d.MainTable->CancelUpdates();
+        });
+        EXPECT_TRUE(script->Texts().contains(
+            QStringLiteral("O registro foi alterado por outro usuário. Feche e abra o registro novamente.")))
+            << script->Texts().join(QLatin1Char('\n')).toStdString();
+        // A date as the clerk reads it, whichever way the engine holds it.
+        const QString lido = coluna.startsWith(QLatin1String("DATA_")) ? QStringLiteral("TO_CHAR(%1, 'DD/MM/YYYY')").arg(coluna) : coluna;
+        EXPECT_EQ(Valor(QStringLiteral("SELECT %1 FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8").arg(lido)).toString(),
+                  QString::fromLatin1(c.lido));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT NUMERO_TITULO FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 8")).toString(), "EMB-3090");
+    }
 }
 
 namespace {

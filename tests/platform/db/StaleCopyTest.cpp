@@ -21,11 +21,18 @@ protected:
         otherDatabase = std::make_unique<db::TDatabase>(QStringLiteral("Other_Base"));
         otherDatabase->SetHandle(other.get());
         // As the record editors write: every column back, keyed on the row's key.
-        upd.ModifySQL.SetText(QStringLiteral("update tolva_fin.titulo_pagar\n"
-                                             "   set numero_titulo = :NUMERO_TITULO, valor = :VALOR,\n"
-                                             "       data_vencimento = :DATA_VENCIMENTO, observacao = :OBSERVACAO\n"
-                                             " where sequencial = :OLD_SEQUENCIAL"));
+        upd.ModifySQL.SetText(kPlain);
     }
+    const QString kPlain = QStringLiteral("update tolva_fin.titulo_pagar\n"
+                                          "   set numero_titulo = :NUMERO_TITULO, valor = :VALOR,\n"
+                                          "       data_vencimento = :DATA_VENCIMENTO, observacao = :OBSERVACAO\n"
+                                          " where sequencial = :OLD_SEQUENCIAL");
+    // As the title's own statement writes them: empties stored as a mark or
+    // zero, dates by the day.
+    const QString kWrapped = QStringLiteral("update tolva_fin.titulo_pagar\n"
+                                            "   set numero_titulo = NVL(:NUMERO_TITULO, '.'), valor = NVL(:VALOR, 0),\n"
+                                            "       data_vencimento = TRUNC(:DATA_VENCIMENTO), observacao = :OBSERVACAO\n"
+                                            " where sequencial = :OLD_SEQUENCIAL");
     void TearDown() override
     {
         otherDatabase.reset();
@@ -90,8 +97,11 @@ TEST_F(StaleCopyTest, ALaterSaveOfAStaleCopyIsRefusedWholeAndWritesNothing)
         {"a date", "DATA_VENCIMENTO", 45400.0},
         {"the title number", "NUMERO_TITULO", QStringLiteral("NF-999")},
     };
+    for (const QString &statement : {kPlain, kWrapped})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(statement.toStdString());
+        upd.ModifySQL.SetText(statement);
         Exec(QStringLiteral("update tolva_fin.titulo_pagar set numero_titulo = 'NF-124', valor = 0.1, "
                             "data_vencimento = 45366.75, observacao = 'obs' where sequencial = 11"));
         auto ana = Read(*database);
@@ -132,6 +142,16 @@ TEST_F(StaleCopyTest, ChangesThatUndoNothingAreSaved)
     Set(*ana, QStringLiteral("VALOR"), 8.25);
     Save(*database, *ana);
     EXPECT_EQ(Stored(), QStringLiteral("NF-124|8.25|45366.75|igual|3"));
+
+    // Nor is a value the statement stores otherwise than typed (the day of
+    // a date, a mark for an empty text), saved again from the same copy.
+    upd.ModifySQL.SetText(kWrapped);
+    Set(*ana, QStringLiteral("NUMERO_TITULO"), QVariant());
+    Save(*database, *ana);
+    EXPECT_EQ(Stored(), QStringLiteral(".|8.25|45366|igual|3"));
+    Set(*ana, QStringLiteral("VALOR"), 9.5);
+    Save(*database, *ana);
+    EXPECT_EQ(Stored(), QStringLiteral(".|9.5|45366|igual|3"));
 }
 
 TEST_F(StaleCopyTest, ARefusedRowLeavesTheCallersTransactionWithoutItsWrite)
