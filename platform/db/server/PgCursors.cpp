@@ -107,6 +107,7 @@ void PgReadingSession::SessionMade()
     // A new server session knows none of the routines of the last.
     m_openings.clear();
     m_openingsToMake.clear();
+    m_openedOnce.clear();
     m_openingsRefused = false;
 }
 
@@ -426,9 +427,15 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     }
     first.parses.push_back({m_prepared.NewName(), utf8, {}});
     // As guessed: the types the cursor is declared with, whose description
-    // tells what the server made of them.
+    // tells what the server made of them. A guess naming every type is
+    // described as it was given, and only one with numbers can be the
+    // statement kept (where the server made them whole numbers): any other
+    // is tried by the cursor's own declaration, and the statement is not
+    // analysed a second time for it.
     const bool typed = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t != 0; });
-    if (typed)
+    const bool named = std::none_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t == 0; });
+    const bool guessesNumbers = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t == kNumeric; });
+    if (typed && (!named || guessesNumbers))
         first.parses.push_back({m_prepared.NewName(), utf8, guess.paramTypes});
     first.answers.resize(2 * first.parses.size());
     std::exception_ptr failure;
@@ -457,8 +464,12 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     }
     const std::vector<Oid> own = paramTypesOf(first.answers[1].get());
     const std::vector<Oid> numbers = asNumbers(own);
-    const bool typedDescribed = typed && ok(2) && ok(3);
-    const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get()) : typed ? std::vector<Oid>() : own;
+    const bool typedParsed = first.parses.size() > 1;
+    const bool typedDescribed = typedParsed && ok(2) && ok(3);
+    const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get())
+                                      : typedParsed  ? std::vector<Oid>()
+                                      : typed        ? guess.paramTypes
+                                                     : own;
     bool right = own.size() == size_t(values.size()) && declared == numbers;
     if (right) {
         try {
@@ -563,6 +574,15 @@ QByteArray PgReadingSession::Opener(const QByteArray &cursor, const Prepared &p,
     const QByteArray declaration = PgConnection::Opener(cursor, p, beginning, make);
     if (m_openingsRefused || p.sql.size() < kShortestOpened)
         return declaration;
+    // The routine's first five calls are each planned for their values, as
+    // a declaration is, and its making and compiling cost more: it pays
+    // only for a statement that comes back. Its first open in the session
+    // is declared, whatever the program knew of it.
+    if (!m_openedOnce.contains(p.sql)) {
+        if (m_openedOnce.size() < kMostOpenings)
+            m_openedOnce.insert(p.sql);
+        return declaration;
+    }
     QByteArray key = p.sql;
     for (Oid type : p.paramTypes)
         key += ' ' + QByteArray::number(type);
