@@ -2135,8 +2135,8 @@ TEST_F(ServerFirstUse, AGuessRightOrWrongGivesTheStatementsOwnRowsOrFailureOnThe
 // still, and where its table changed since, the rows its types now give.
 TEST_F(ServerFirstUse, AStatementTypedByAnEarlierSessionGivesItsOwnRowsInANewOne)
 {
-    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.tipos(codigo varchar(10), quando timestamp(0), nome varchar(10)); "
-                                    "INSERT INTO tst.tipos VALUES ('1', '2024-03-15', 'um'), ('2', '2024-03-16', 'dois')"));
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.tipos(codigo varchar(10), quando timestamp(0), n numeric, nome varchar(10)); "
+                                    "INSERT INTO tst.tipos VALUES ('1', '2024-03-15', 1, 'um'), ('2', '2024-03-16', 2, 'dois')"));
     const struct {
         const char *what, *sql;
         QVariant value;
@@ -2145,6 +2145,10 @@ TEST_F(ServerFirstUse, AStatementTypedByAnEarlierSessionGivesItsOwnRowsInANewOne
     } cases[] = {
         {"a timestamp still one", "SELECT nome FROM tst.tipos WHERE quando = $1", day, nullptr, "um"},
         {"a text still one", "SELECT quando FROM tst.tipos WHERE codigo = $1", QStringLiteral("2"), nullptr, "45367"},
+        {"a number still one", "SELECT nome FROM tst.tipos WHERE n = $1", 2, nullptr, "dois"},
+        {"a whole number still one", "SELECT coalesce($1, 0) / 2 FROM tst.tipos WHERE n = 1", 1, nullptr, "0.5"},
+        {"a number become a whole number", "SELECT nome FROM tst.tipos WHERE n = $1", 2,
+         "ALTER TABLE tst.tipos ALTER n TYPE integer", "dois"},
         {"a text become a number", "SELECT nome FROM tst.tipos WHERE codigo = $1", QStringLiteral("2"),
          "ALTER TABLE tst.tipos ALTER codigo TYPE numeric USING codigo::numeric", "dois"},
         {"a timestamp become a text", "SELECT nome FROM tst.tipos WHERE quando = $1", day,

@@ -7,6 +7,7 @@
 #include "platform/db/server/PgStatement.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
@@ -389,6 +390,38 @@ std::vector<Oid> paramTypesOf(const PGresult *description)
     return types;
 }
 
+// The texts whose values the server typed without a whole number, as the
+// last session of the program to open a list of each found: their guess
+// is never the statement kept, retyped, and goes unprepared.
+struct NoWholeNumbersOf {
+    QMutex lock;
+    QSet<QByteArray> texts;
+};
+NoWholeNumbersOf &noWholeNumbers()
+{
+    static NoWholeNumbersOf known;
+    return known;
+}
+// A program that runs ever new texts prepares their guesses past these.
+constexpr qsizetype kMostWithoutWholeNumbers = 20000;
+
+bool typedWithoutWholeNumbers(const QByteArray &sql)
+{
+    NoWholeNumbersOf &known = noWholeNumbers();
+    QMutexLocker locked(&known.lock);
+    return known.texts.contains(sql);
+}
+
+void learnWholeNumbers(const QByteArray &sql, bool whole)
+{
+    NoWholeNumbersOf &known = noWholeNumbers();
+    QMutexLocker locked(&known.lock);
+    if (whole)
+        known.texts.remove(sql);
+    else if (known.texts.size() < kMostWithoutWholeNumbers)
+        known.texts.insert(sql);
+}
+
 } // namespace
 
 bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
@@ -428,14 +461,14 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     first.parses.push_back({m_prepared.NewName(), utf8, {}});
     // As guessed: the types the cursor is declared with, whose description
     // tells what the server made of them. A guess naming every type is
-    // described as it was given, and only one with numbers can be the
-    // statement kept (where the server made them whole numbers): any other
-    // is tried by the cursor's own declaration, and the statement is not
-    // analysed a second time for it.
+    // described as it was given, and only one with numbers the server made
+    // whole numbers can be the statement kept, retyped: any other is tried
+    // by the cursor's own declaration, and the statement is not analysed a
+    // second time for it.
     const bool typed = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t != 0; });
     const bool named = std::none_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t == 0; });
     const bool guessesNumbers = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t == kNumeric; });
-    if (typed && (!named || guessesNumbers))
+    if (typed && (!named || (guessesNumbers && !typedWithoutWholeNumbers(utf8))))
         first.parses.push_back({m_prepared.NewName(), utf8, guess.paramTypes});
     first.answers.resize(2 * first.parses.size());
     std::exception_ptr failure;
@@ -464,6 +497,7 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     }
     const std::vector<Oid> own = paramTypesOf(first.answers[1].get());
     const std::vector<Oid> numbers = asNumbers(own);
+    learnWholeNumbers(utf8, numbers != own);
     const bool typedParsed = first.parses.size() > 1;
     const bool typedDescribed = typedParsed && ok(2) && ok(3);
     const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get())
