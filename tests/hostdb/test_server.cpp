@@ -979,6 +979,44 @@ protected:
         }
         return {keys, names};
     }
+    // A statement long enough for the reading session to open it through
+    // a routine, from :desde on; `mark` tells its routine apart.
+    static QString LongFrom(const QString &mark)
+    {
+        QString padding;
+        for (int i = 0; padding.size() < 1200; ++i)
+            padding += QStringLiteral(" AND nome <> '%1%2'").arg(mark).arg(i);
+        return QStringLiteral("select k, nome from tst.linha where k >= :desde%1 order by k").arg(padding);
+    }
+    std::unique_ptr<db::TQuery> OpenFrom(const QString &sql, int desde)
+    {
+        auto q = std::make_unique<db::TQuery>();
+        q->Database = base.get();
+        q->SQL().SetText(sql);
+        q->ParamByName(QStringLiteral("desde")).SetAsInteger(desde);
+        q->Open();
+        return q;
+    }
+    // The reading session's routines of the statement marked so.
+    qlonglong Routines(const QString &mark)
+    {
+        return Theirs(QStringLiteral("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                     "WHERE n.nspname LIKE 'pg_temp%' AND p.proname LIKE 'tolva_open%' "
+                                     "AND p.prosrc LIKE '%%1%'")
+                          .arg(mark))
+            .toLongLong();
+    }
+    // The reading session ended by the server, and gone.
+    void LoseReadingSession()
+    {
+        const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
+                                                        "AND datname = current_database()"))
+                                      .toLongLong();
+        ASSERT_GT(reading, 0);
+        Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {reading});
+        for (int i = 0; i < 250 && Theirs(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(reading)).toInt() > 0; ++i)
+            QThread::msleep(20);
+    }
     std::unique_ptr<db::TDatabase> base;
     std::unique_ptr<Connection> other;
     qint64 pid = 0;
@@ -1312,23 +1350,9 @@ const QString kLongWalk = QStringLiteral("select k, nome from tst.longa order by
 // makes the routine again.
 TEST_F(ServerWalk, ALongStatementOpenedAgainReadsItsOwnValuesAndTheLatestCommit)
 {
-    QString padding;
-    for (int i = 0; padding.size() < 1200; ++i)
-        padding += QStringLiteral(" AND nome <> 'nenhum%1'").arg(i);
-    const QString longa = QStringLiteral("select k, nome from tst.linha where k >= :desde%1 order by k").arg(padding);
-    auto open = [&](int desde) {
-        auto q = std::make_unique<db::TQuery>();
-        q->Database = base.get();
-        q->SQL().SetText(longa);
-        q->ParamByName(QStringLiteral("desde")).SetAsInteger(desde);
-        q->Open();
-        return q;
-    };
-    auto routines = [&] {
-        return Theirs(QStringLiteral("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                     "WHERE n.nspname LIKE 'pg_temp%' AND p.proname LIKE 'tolva_open%'"))
-            .toLongLong();
-    };
+    const QString longa = LongFrom(QStringLiteral("nenhum"));
+    auto open = [&](int desde) { return OpenFrom(longa, desde); };
+    auto routines = [&] { return Routines(QStringLiteral("nenhum")); };
     // Declared first beside a walk half read, then opened through its
     // routine once the walk's transaction is over.
     auto walk = Open(kWalk);
@@ -1359,13 +1383,7 @@ TEST_F(ServerWalk, ALongStatementOpenedAgainReadsItsOwnValuesAndTheLatestCommit)
     }
     EXPECT_GE(routines(), 1);
     EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
-    const qlonglong reading = Theirs(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'cambio (leitura)' "
-                                                    "AND datname = current_database()"))
-                                  .toLongLong();
-    ASSERT_GT(reading, 0);
-    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {reading});
-    for (int i = 0; i < 250 && Theirs(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(reading)).toInt() > 0; ++i)
-        QThread::msleep(20);
+    ASSERT_NO_FATAL_FAILURE(LoseReadingSession());
     for (int desde : {995, 996}) {
         const auto [keys, names] = WalkOn(*open(desde));
         EXPECT_EQ(keys.size(), 1001 - desde);
@@ -1373,6 +1391,35 @@ TEST_F(ServerWalk, ALongStatementOpenedAgainReadsItsOwnValuesAndTheLatestCommit)
         QCoreApplication::sendPostedEvents();
     }
     EXPECT_GE(routines(), 1);
+}
+
+// A long statement's routine is made once the statement comes back in the
+// session, not at its first open, even where the program knew the
+// statement's types from a session before: each open reads its own rows.
+TEST_F(ServerWalk, ALongStatementsRoutineIsMadeOnceItComesBackInTheSession)
+{
+    const QString mark = QStringLiteral("volta");
+    const QString longa = LongFrom(mark);
+    auto readFrom = [&](int desde) {
+        auto q = OpenFrom(longa, desde);
+        const auto [keys, names] = WalkOn(*q);
+        q.reset();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(keys.size(), 1001 - desde) << desde;
+        EXPECT_EQ(keys.value(0), desde);
+        EXPECT_TRUE(names) << desde;
+    };
+    readFrom(990);
+    EXPECT_EQ(Routines(mark), 0);
+    readFrom(995);
+    EXPECT_EQ(Routines(mark), 1);
+    // The session made again: its first open already knows the statement.
+    ASSERT_NO_FATAL_FAILURE(LoseReadingSession());
+    ASSERT_EQ(Routines(mark), 0);
+    readFrom(996);
+    EXPECT_EQ(Routines(mark), 0);
+    readFrom(997);
+    EXPECT_EQ(Routines(mark), 1);
 }
 
 class ServerLongWalk : public ServerWalk {
@@ -2085,6 +2132,45 @@ TEST_F(ServerFirstUse, AGuessRightOrWrongGivesTheStatementsOwnRowsOrFailureOnThe
         EXPECT_PRED2(Gives, FirstValue(sql, g.value), g.expected);
         QCoreApplication::processEvents();
         EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+    }
+}
+
+// A statement an earlier session of the program typed opens in a new
+// session with those types: its own rows where the server types it so
+// still, and where its table changed since, the rows its types now give.
+TEST_F(ServerFirstUse, AStatementTypedByAnEarlierSessionGivesItsOwnRowsInANewOne)
+{
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.tipos(codigo varchar(10), quando timestamp(0), n numeric, nome varchar(10)); "
+                                    "INSERT INTO tst.tipos VALUES ('1', '2024-03-15', 1, 'um'), ('2', '2024-03-16', 2, 'dois')"));
+    const struct {
+        const char *what, *sql;
+        QVariant value;
+        const char *change;   // between the sessions
+        const char *expected;
+    } cases[] = {
+        {"a timestamp still one", "SELECT nome FROM tst.tipos WHERE quando = $1", day, nullptr, "um"},
+        {"a text still one", "SELECT quando FROM tst.tipos WHERE codigo = $1", QStringLiteral("2"), nullptr, "45367"},
+        {"a number still one", "SELECT nome FROM tst.tipos WHERE n = $1", 2, nullptr, "dois"},
+        {"a whole number still one", "SELECT coalesce($1, 0) / 2 FROM tst.tipos WHERE n = 1", 1, nullptr, "0.5"},
+        {"a number become a whole number", "SELECT nome FROM tst.tipos WHERE n = $1", 2,
+         "ALTER TABLE tst.tipos ALTER n TYPE integer", "dois"},
+        {"a text become a number", "SELECT nome FROM tst.tipos WHERE codigo = $1", QStringLiteral("2"),
+         "ALTER TABLE tst.tipos ALTER codigo TYPE numeric USING codigo::numeric", "dois"},
+        {"a timestamp become a text", "SELECT nome FROM tst.tipos WHERE quando = $1", day,
+         "ALTER TABLE tst.tipos ALTER quando TYPE varchar(20) USING to_char(quando, 'DD/MM/YYYY HH24:MI:SS')", "um"},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString sql = QStringLiteral("%1 AND %2 = %2").arg(QLatin1String(k.sql)).arg(++n);
+        FirstValue(sql, k.value);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+        if (k.change)
+            c->ExecuteNative(QString::fromLatin1(k.change));
+        auto fresh = Second();
+        EXPECT_PRED2(Gives, FirstValue(sql, k.value, fresh.get()), k.expected);
+        EXPECT_PRED2(Gives, FirstValue(sql, k.value, fresh.get()), k.expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/server/PgStatement.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
@@ -107,6 +108,7 @@ void PgReadingSession::SessionMade()
     // A new server session knows none of the routines of the last.
     m_openings.clear();
     m_openingsToMake.clear();
+    m_openedOnce.clear();
     m_openingsRefused = false;
 }
 
@@ -404,6 +406,38 @@ std::vector<Oid> paramTypesOf(const PGresult *description)
     return types;
 }
 
+// The texts whose values the server typed without a whole number, as the
+// last session of the program to open a list of each found: their guess
+// is never the statement kept, retyped, and goes unprepared.
+struct NoWholeNumbersOf {
+    QMutex lock;
+    QSet<QByteArray> texts;
+};
+NoWholeNumbersOf &noWholeNumbers()
+{
+    static NoWholeNumbersOf known;
+    return known;
+}
+// A program that runs ever new texts prepares their guesses past these.
+constexpr qsizetype kMostWithoutWholeNumbers = 20000;
+
+bool typedWithoutWholeNumbers(const QByteArray &sql)
+{
+    NoWholeNumbersOf &known = noWholeNumbers();
+    QMutexLocker locked(&known.lock);
+    return known.texts.contains(sql);
+}
+
+void learnWholeNumbers(const QByteArray &sql, bool whole)
+{
+    NoWholeNumbersOf &known = noWholeNumbers();
+    QMutexLocker locked(&known.lock);
+    if (whole)
+        known.texts.remove(sql);
+    else if (known.texts.size() < kMostWithoutWholeNumbers)
+        known.texts.insert(sql);
+}
+
 } // namespace
 
 bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
@@ -454,9 +488,15 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
             return;
     }
     // As guessed: the types the cursor is declared with, whose description
-    // tells what the server made of them.
+    // tells what the server made of them. A guess naming every type is
+    // described as it was given, and only one with numbers the server made
+    // whole numbers can be the statement kept, retyped: any other is tried
+    // by the cursor's own declaration, and the statement is not analysed a
+    // second time for it.
     const bool typed = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t != 0; });
-    if (typed)
+    const bool named = std::none_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t == 0; });
+    const bool guessesNumbers = std::any_of(guess.paramTypes.begin(), guess.paramTypes.end(), [](Oid t) { return t == kNumeric; });
+    if (typed && (!named || (guessesNumbers && !typedWithoutWholeNumbers(utf8))))
         first.parses.push_back({m_prepared.NewName(), utf8, guess.paramTypes});
     first.answers.resize(2 * first.parses.size());
     std::exception_ptr failure;
@@ -485,8 +525,13 @@ void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetc
     }
     const std::vector<Oid> own = paramTypesOf(first.answers[1].get());
     const std::vector<Oid> numbers = asNumbers(own);
-    const bool typedDescribed = typed && ok(2) && ok(3);
-    const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get()) : typed ? std::vector<Oid>() : own;
+    learnWholeNumbers(utf8, numbers != own);
+    const bool typedParsed = first.parses.size() > 1;
+    const bool typedDescribed = typedParsed && ok(2) && ok(3);
+    const std::vector<Oid> declared = typedDescribed ? paramTypesOf(first.answers[3].get())
+                                      : typedParsed  ? std::vector<Oid>()
+                                      : typed        ? guess.paramTypes
+                                                     : own;
     bool right = !first.wrong && own.size() == size_t(values.size()) && declared == numbers;
     if (right) {
         try {
@@ -593,6 +638,15 @@ QByteArray PgReadingSession::Opener(const QByteArray &cursor, const Prepared &p,
     const QByteArray declaration = PgConnection::Opener(cursor, p, beginning, make);
     if (m_openingsRefused || p.sql.size() < kShortestOpened)
         return declaration;
+    // The routine's first five calls are each planned for their values, as
+    // a declaration is, and its making and compiling cost more: it pays
+    // only for a statement that comes back. Its first open in the session
+    // is declared, whatever the program knew of it.
+    if (!m_openedOnce.contains(p.sql)) {
+        if (m_openedOnce.size() < kMostOpenings)
+            m_openedOnce.insert(p.sql);
+        return declaration;
+    }
     QByteArray key = p.sql;
     for (Oid type : p.paramTypes)
         key += ' ' + QByteArray::number(type);

@@ -733,9 +733,11 @@ private:
     // the cursors of a long statement through a routine of its own
     // (pg_temp, gone with the session) whose one statement is the query:
     // the server keeps it analysed, and once it finds a plan that does not
-    // depend on the values, planned too. A read-only transaction cannot
-    // make one: they are made as a read transaction begins, for the
-    // statement it opens and for those declared inside the one before.
+    // depend on the values, planned too. A statement's first open in the
+    // session is declared: the routine is for one that comes back. A
+    // read-only transaction cannot make one: they are made as a read
+    // transaction begins, for the statement it opens again and for those
+    // opened again inside the one before.
     struct Opening {
         QByteArray name;
         QByteArray definition;   // what makes it; empty for a statement no routine can open
@@ -743,6 +745,7 @@ private:
     };
     QHash<QByteArray, Opening> m_openings;   // by statement text and parameter types
     QByteArrayList m_openingsToMake;         // keys of those declared but not made
+    QSet<QByteArray> m_openedOnce;           // long statements declared in this session, by text
     bool m_openingsRefused = false;          // the server would not make one
     int m_nextOpening = 0;
 };
