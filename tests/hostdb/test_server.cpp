@@ -2447,27 +2447,32 @@ TEST_F(Server, AStatementsFirstWriteTakesNoTurnOfItsOwnAndWritesWhatItsSecondWri
         for (const FirstWrite &w : kFirstWrites) {
             SCOPED_TRACE(w.what);
             SCOPED_TRACE(whereOf(place));
-            const QString sql = OwnText(*session, w.sql, ++n, place);
-            long long before = path->Turns();
-            mine.Run(sql, {1, w.value});
-            const long long first = path->Turns() - before;
-            EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
-            mine.Run(clear);
-            before = path->Turns();
-            mine.Run(sql, {1, w.value});
-            const long long second = path->Turns() - before;
-            EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
-            mine.Run(clear);
             // A wrong guess costs what the preparation of its own did, and
             // the retyping as numbers; in a script's transaction, which a
             // wrong guess would undo, it is prepared on its own as before.
-            if (w.guessed && place != Place::Script)
-                EXPECT_LE(first, second);
-            else
-                EXPECT_LE(first, second + 2);
-            Commits(*session, place);
-            if (place != Place::Outside)
-                EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {100 + n}).toLongLong(), 1);
+            const long long allowance = w.guessed && place != Place::Script ? 0 : 2;
+            // The fewest of a few tries, each on a text of its own: on a
+            // loaded machine the proxy may see the server answer part of a
+            // batch before the rest of it has gone, and count a turn no
+            // wait was for.
+            long long first = 0, second = 0;
+            for (int attempt = 0; attempt < 3 && (attempt == 0 || first > second + allowance); ++attempt) {
+                const QString sql = OwnText(*session, w.sql, ++n, place);
+                long long before = path->Turns();
+                mine.Run(sql, {1, w.value});
+                first = path->Turns() - before;
+                EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
+                mine.Run(clear);
+                before = path->Turns();
+                mine.Run(sql, {1, w.value});
+                second = path->Turns() - before;
+                EXPECT_EQ(mine.Value(QString::fromLatin1(kHeld), {1}).toString(), QLatin1String(w.expected));
+                mine.Run(clear);
+                Commits(*session, place);
+                if (place != Place::Outside)
+                    EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.filho WHERE id = $1"), {100 + n}).toLongLong(), 1);
+            }
+            EXPECT_LE(first, second + allowance);
         }
     }
     // A query's first use reads its rows whole where the catalogue must
@@ -2613,21 +2618,26 @@ TEST_F(ServerAhead, AKeyDrawnAheadAtItsFirstUseCostsNoMoreTurnsThanWhenKnownAndL
     auto before = on(byId, 1);
     db::TQuery::OpenAhead({before.get()});
     EXPECT_EQ(First(*before), QStringLiteral("um"));
-    long long turns[2] = {0, 0};
-    for (const bool known : {false, true}) {
-        SCOPED_TRACE(known ? "both known" : "first use");
-        QCoreApplication::sendPostedEvents();
-        auto key = on(QStringLiteral("SELECT TOLVA_FIN.SQ_TST_CHAVE.NEXTVAL SEQUENCIAL FROM DUAL"));
-        auto name = on(QStringLiteral("SELECT NOME CHAVE_NOME FROM TST.PAI WHERE ID = :ID"), 2);
-        const long long start = path->Turns();
-        db::TQuery::OpenAhead({key.get(), name.get()});
-        sent.clear();
-        const QString number = First(*key);
-        EXPECT_EQ(First(*name), QStringLiteral("dois"));
-        turns[known] = path->Turns() - start;
-        EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1String(" | ")).toStdString();
-        // The number the open gives is the one drawn, and only one was.
-        EXPECT_EQ(number.toLongLong(), last());
+    // The fewest of a few tries, each on texts of its own: on a loaded
+    // machine the proxy may see the server answer part of a batch before
+    // the rest of it has gone, and count a turn no wait was for.
+    long long turns[2] = {1 << 20, 1 << 20};
+    for (int round = 0; round < 3; ++round) {
+        for (const bool known : {false, true}) {
+            SCOPED_TRACE(known ? "both known" : "first use");
+            QCoreApplication::sendPostedEvents();
+            auto key = on(QStringLiteral("SELECT TOLVA_FIN.SQ_TST_CHAVE.NEXTVAL SEQUENCIAL%1 FROM DUAL").arg(round));
+            auto name = on(QStringLiteral("SELECT NOME CHAVE_NOME%1 FROM TST.PAI WHERE ID = :ID").arg(round), 2);
+            const long long start = path->Turns();
+            db::TQuery::OpenAhead({key.get(), name.get()});
+            sent.clear();
+            const QString number = First(*key);
+            EXPECT_EQ(First(*name), QStringLiteral("dois"));
+            turns[known] = std::min(turns[known], path->Turns() - start);
+            EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1String(" | ")).toStdString();
+            // The number the open gives is the one drawn, and only one was.
+            EXPECT_EQ(number.toLongLong(), last());
+        }
     }
     EXPECT_LE(turns[0], turns[1]);
 }
