@@ -99,7 +99,7 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     // before it sends, the end of a read still on its way is not waited
     // for here: it is read when the next command goes, by when it has
     // mostly come.
-    if (!Reading() || !Alive() || m_read.endInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+    if (!ReadEndOnItsWay())
         Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
