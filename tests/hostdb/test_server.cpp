@@ -23,6 +23,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <libpq-fe.h>
 
 namespace {
@@ -2281,6 +2282,78 @@ TEST_F(ServerFirstUse, WhatAListNeedsNoAnswerOfTravelsWithIt)
     const long long lone = turns(QStringLiteral("SELECT $1 AS dia FROM tst.pai WHERE id = 1"), day, "15/03/2024 00:00:00");
     const long long sure = turns(QStringLiteral("SELECT length($1) FROM tst.pai WHERE id = 1"), QStringLiteral("um"), "2");
     EXPECT_LE(lone, sure);
+}
+
+// A list's read ends with no wait for the end's answer, and the next list,
+// should it come before that answer, goes behind the end: two lookups in
+// one action, or with the end of the first sent between them at the
+// program's return to its event loop (its answer held back on the path),
+// take no more turns than one lookup and one more; the read transaction is
+// over once the action ended, and a session lost with its end on the way
+// is made again for the list behind it, which gives its rows.
+TEST_F(ServerFirstUse, AListAfterTheEndOfTheOneBeforeWaitsForNoAnswerOfIt)
+{
+    Connection *mine = Counted();
+    if (!mine)
+        GTEST_SKIP() << kNoPath;
+    const QString lookup = QStringLiteral("SELECT nome FROM tst.pai WHERE id = $1");
+    auto settled = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadingStateOnceEnded(), QStringLiteral("idle"));
+    };
+    EXPECT_EQ(FirstValue(lookup, 1, mine), QStringLiteral("um"));
+    settled();
+    long long one = -1;
+    for (int run = 0; run < 3; ++run) {
+        const long long from = path->Turns();
+        EXPECT_EQ(FirstValue(lookup, 1, mine), QStringLiteral("um"));
+        one = one < 0 ? path->Turns() - from : std::min(one, path->Turns() - from);
+        settled();
+    }
+    const struct {
+        const char *what;
+        bool endSent;   // at the event loop, between the two, its answer held back
+        bool lost;      // and the reading session gone meanwhile
+        const char *second;
+    } cases[] = {
+        {"in one action", false, false, "SELECT nome FROM tst.pai WHERE id = $1"},
+        {"the end on its way", true, false, "SELECT nome FROM tst.pai WHERE id = $1"},
+        {"the end on its way, a first use behind it", true, false, "SELECT nome FROM tst.pai WHERE id = $1 AND 5 = 5"},
+        {"the session lost with the end on its way", true, true, "SELECT nome FROM tst.pai WHERE id = $1"},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        long long two = -1;
+        for (int run = 0; run < 3; ++run) {
+            const QString second = QString::fromLatin1(k.second).replace(QLatin1String("5 = 5"), QStringLiteral("%1 = %1").arg(++n));
+            const long long from = path->Turns();
+            EXPECT_EQ(FirstValue(lookup, 1, mine), QStringLiteral("um"));
+            std::thread resume;
+            if (k.endSent) {
+                path->Stall();
+                QThread::msleep(50);   // the path's thread has seen it
+                QCoreApplication::processEvents();
+                if (k.lost)
+                    Native{*other}.Run(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                                                      "WHERE application_name = 'cambio (leitura)' AND datname = current_database()"));
+                resume = std::thread([&] {
+                    QThread::msleep(150);
+                    path->Resume();
+                });
+            }
+            const QString got = FirstValue(second, 2, mine);
+            EXPECT_EQ(got, QStringLiteral("dois")) << got.toStdString();
+            if (resume.joinable())
+                resume.join();
+            const long long turns = path->Turns() - from;
+            two = two < 0 ? turns : std::min(two, turns);
+            settled();
+        }
+        // Made again, the session costs its start-up and a preparation.
+        if (!k.lost)
+            EXPECT_LE(two, one + 1);
+    }
 }
 
 // The reading session's settings, refused by the server as they travel

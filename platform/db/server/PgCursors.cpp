@@ -193,6 +193,10 @@ PGresult *PgConnection::FetchedAhead()
 PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QByteArray> &commands, const Prepared *p,
                                        const QVariantList &values, FirstUse *firstUse)
 {
+    // An open goes behind the end of the read before still on its way, in
+    // its pipeline: nothing else is in flight then, and its answer is read
+    // first, as the end sent with the commands would be.
+    const int behind = p && ReadEndOnItsWay() ? std::exchange(m_read.endInFlight, 0) : 0;
     FinishReading();
     Ready();
     // A session made again knows no cursor of the lost one.
@@ -265,7 +269,7 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     // The first command of a pipeline inherits the row-by-row reading of a
     // statement read so before it: one that returns nothing (a savepoint, a
     // close, a declaration) takes it; a lone FETCH goes without a pipeline.
-    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse;
+    const bool pipelined = sent.size() > 1 || !ending.isEmpty() || firstUse || behind;
     if (pipelined && !PQenterPipelineMode(m_conn))
         Fail(nullptr);
     const int ended = QueueCommands(ending);
@@ -301,6 +305,11 @@ PGresult *PgConnection::CursorCommands(const QByteArray &cursor, const QList<QBy
     }
     if (pipelined && !PQpipelineSync(m_conn))
         Fail(nullptr);
+    // The session went with that end: what went behind it went too, and
+    // the list opens again on the session made again, as it would have
+    // had it waited for the end.
+    if (behind && !ReadEndAnswers(behind))
+        m_read.openingRefused = !Alive();
     ReadEndAnswers(ended);
     // Each command's results end with a null; the sync's answer ends all.
     Result rows;
@@ -443,8 +452,10 @@ void learnWholeNumbers(const QByteArray &sql, bool whole)
 bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
 {
     // A session lost is made again first: the cursor about to be declared
-    // is not among those it lost.
-    Ready();
+    // is not among those it lost. One still to read the end of its last
+    // read finds it lost there, and the open goes again.
+    if (!ReadEndOnItsWay())
+        Ready();
     const QString text = QString::fromUtf8(sql);
     if (m_prepared.Find(text))
         return false;
@@ -459,7 +470,8 @@ bool PgConnection::MayOpenFirstUse(const QByteArray &sql)
 void PgConnection::OpenFirstUse(const QByteArray &cursor, const QByteArray &fetch, const QString &sql, const QVariantList &values,
                                 FirstOpen &open)
 {
-    Ready();
+    if (!ReadEndOnItsWay())
+        Ready();
     const QByteArray utf8 = sql.toUtf8();
     // Unknown, the cursor's parameters are typed as the server types them,
     // and the values written as their kind would be for a type of theirs.
@@ -771,10 +783,10 @@ void PgConnection::ReadEnded(const QString &error)
     m_read.cursors.erase(it);
 }
 
-void PgConnection::ReadEndAnswers(int commands)
+bool PgConnection::ReadEndAnswers(int commands)
 {
     if (commands == 0)
-        return;
+        return true;
     QString error;
     for (const std::shared_ptr<PGresult> &r : PipelineAnswers(commands)) {
         const ExecStatusType s = PQresultStatus(r.get());
@@ -784,6 +796,7 @@ void PgConnection::ReadEndAnswers(int commands)
     if (error.isEmpty() && !Alive())
         error = ErrorOf(nullptr);
     ReadEnded(error);
+    return error.isEmpty();
 }
 
 void PgConnection::EndRead()
@@ -803,6 +816,11 @@ void PgConnection::EndRead()
     m_read.endInFlight = QueueReadEnd();
     if (m_read.endInFlight == 0)
         PQexitPipelineMode(m_conn);
+}
+
+bool PgConnection::ReadEndOnItsWay()
+{
+    return Reading() && m_read.endInFlight > 0 && Alive() && PQconsumeInput(m_conn) && PQisBusy(m_conn);
 }
 
 void PgConnection::SettleReadEnd()

@@ -279,8 +279,9 @@ public:
     // That failure was the making of an opening routine (see
     // PgReadingSession), which this session then goes without, or the
     // settings of the reading session's first making, which the clerk then
-    // goes without (SettingsRefused): either way the statement opens again
-    // where it now can.
+    // goes without (SettingsRefused), or the session went with the end of
+    // the read before, which the commands went behind: either way the
+    // statement opens again where it now can.
     bool OpeningRefused() const { return m_read.openingRefused; }
 
 protected:
@@ -546,12 +547,26 @@ protected:
     QByteArrayList ReadEndCommands(const QByteArray &declared = {});
     void ReadEnded(const QString &error);
     int QueueReadEnd() { return QueueCommands(ReadEndCommands()); }
-    void ReadEndAnswers(int commands);
+    // False when the end failed, or the session went with it.
+    bool ReadEndAnswers(int commands);
     // When nothing else went to end it: sent at once, its answer read
     // before the session's next command (SettleReadEnd), by when it has
     // mostly come, so that nobody waits for it.
     void EndRead();
     void SettleReadEnd();
+public:
+    // That end went and its answer has not come yet: a list opened now
+    // goes behind it in its pipeline (CursorCommands) rather than waiting
+    // for it, so that the next step's first list costs no turn of its own.
+    bool ReadEndOnItsWay();
+    // What the session reads before a list's open, but for such an end,
+    // which the open reads first.
+    void FinishReadingBeforeOpen()
+    {
+        if (!ReadEndOnItsWay())
+            FinishReading();
+    }
+protected:
     // The readers of the cursors declared in the open transaction (or of
     // every cursor) take the rows they still want.
     void InterruptCursors(bool transactionOnly);

@@ -101,7 +101,7 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
             // The batches another cursor asked ahead are taken first:
             // should they have failed, the read transaction goes with
             // its cursors, and this one is not yet among them.
-            on.FinishReading();
+            on.FinishReadingBeforeOpen();
             const QByteArray cursor = on.OpenCursor(this);
             // A grid's first screen and one row more, which tells a
             // list that fits it from one that goes on; a single row
@@ -197,7 +197,7 @@ bool PgStatement::OpenFirstUse(const std::function<QVariant(const QString &)> &v
     if (!on.MayOpenFirstUse(sql))
         return false;
     const QVariantList values = BindValues(value);
-    on.FinishReading();
+    on.FinishReadingBeforeOpen();
     const QByteArray cursor = on.OpenCursor(this);
     m_cur.batch = FirstRows > 1 ? FirstRows + 1 : kFirstBatch;
     PgConnection::FirstOpen open;

@@ -99,7 +99,7 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
     // before it sends, the end of a read still on its way is not waited
     // for here: it is read when the next command goes, by when it has
     // mostly come.
-    if (!Reading() || !Alive() || m_read.endInFlight == 0 || !PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+    if (!ReadEndOnItsWay())
         Ready();
     if (std::shared_ptr<const Prepared> known = m_prepared.Find(sql))
         return known;
@@ -112,6 +112,9 @@ std::shared_ptr<const Prepared> PgConnection::PrepareOnServer(const QString &sql
 
 std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<ToParse> &statements)
 {
+    // As a list's open does, the preparation goes behind the end of the
+    // reading session's last read still on its way (CursorCommands).
+    const int behind = m_setup.held.isEmpty() && ReadEndOnItsWay() ? std::exchange(m_read.endInFlight, 0) : 0;
     FinishReading();
     Ready();
     SendSetup();
@@ -141,6 +144,11 @@ std::vector<PgConnection::Parsed> PgConnection::ParseTogether(const std::vector<
         sent = sent && guard(kStatementSavepoint)
                && PQsendPrepare(m_conn, one.name.constData(), one.sql.constData(), int(one.types.size()), one.types.data())
                && PQsendDescribePrepared(m_conn, one.name.constData()) && guard(kStatementRelease) && PQpipelineSync(m_conn);
+    // The session went with that end, and what went behind it: the
+    // statements are prepared on the session made again, as they would
+    // have been had they waited for the end.
+    if (behind && !ReadEndAnswers(behind) && !Alive())
+        return ParseTogether(statements);
     ReadEndAnswers(ended);
     if (released)
         PipelineAnswers(released);
