@@ -216,8 +216,14 @@ bool TTituloPagarDistribuicao::VerificaPermissaoDistribuicao(int acao)
 {
     static const char *const palavras[] = {"adicionar", "alterar", "excluir"};
     const QString palavra = QString::fromLatin1(palavras[qBound(0, acao, 2)]);
-    const QVariant permite = Primeiro(QStringLiteral("SELECT /*PRG #4050*/ PERMITE_EXCLUIR_DISTRIB_FIN FROM TOLVA_RH.FUNCIONARIO"
-                                                     " WHERE USERNAME = USER"));
+    const QString direito = QStringLiteral("SELECT /*PRG #4050*/ PERMITE_EXCLUIR_DISTRIB_FIN FROM TOLVA_RH.FUNCIONARIO"
+                                           " WHERE USERNAME = USER");
+    // The approval setting waits for no answer of the right: both travel together.
+    QList<std::pair<QString, U_TOLVA::Binds>> juntas{{direito, {}}};
+    U_TOLVA::AntecipaConfiguracao(juntas);
+    if (juntas.size() > 1)
+        U_TOLVA::AntecipaConsultas(juntas);
+    const QVariant permite = Primeiro(direito);
     if (Vazio(permite) || permite.toDouble() == 0)
         Recusa(QStringLiteral("Usuário não possui permissão para ") + palavra + QStringLiteral(" a Distribuição Financeira !"),
                ui::mtInformation);
