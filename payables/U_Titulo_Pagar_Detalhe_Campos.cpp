@@ -306,12 +306,17 @@ void TF_Titulo_Pagar_Detalhe::DBEdit2Exit(QObject *)
 {
     if (!Digitando(DBEdit2, T()))
         return;
+    const std::pair<QString, U_TOLVA::Binds> fornecedor{
+        QStringLiteral("SELECT /*PRG #4044*/ codigo_fornecedor, razao_social, cgc, \n"
+                       "       TOLVA_MAT.SITUACAO_FORNECEDOR(codigo_fornecedor) situacao, tipo_pessoa, id_entidade \n"
+                       "  FROM tolva_mat.fornecedor \n"
+                       " WHERE codigo_fornecedor = :codigo_fornecedor and situacao = 'A' "),
+        {{QStringLiteral("codigo_fornecedor"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}}};
+    // The supplier and then its entity, each sent alone, come whole, as
+    // lookups: no reading session's transaction is left to end after them.
+    U_TOLVA::AntecipaConsultas({fornecedor});
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4044*/ codigo_fornecedor, razao_social, cgc, \n"
-                                            "       TOLVA_MAT.SITUACAO_FORNECEDOR(codigo_fornecedor) situacao, tipo_pessoa, id_entidade \n"
-                                            "  FROM tolva_mat.fornecedor \n"
-                                            " WHERE codigo_fornecedor = :codigo_fornecedor and situacao = 'A' "),
-                          {{QStringLiteral("codigo_fornecedor"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}});
+    U_TOLVA::AbreConsulta(q, fornecedor.first, fornecedor.second);
     if (q->IsEmpty()) {
         T().FieldByName(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR")).Clear();
         return;
@@ -320,6 +325,8 @@ void TF_Titulo_Pagar_Detalhe::DBEdit2Exit(QObject *)
     T().FieldByName(QStringLiteral("CGC_FORNECEDOR")).SetValue(q->FieldValues(QStringLiteral("cgc")));
     T().FieldByName(QStringLiteral("TIPO_PESSOA_FORNECEDOR")).SetValue(q->FieldValues(QStringLiteral("tipo_pessoa")));
     const QVariant entidade = q->FieldValues(QStringLiteral("id_entidade"));
+    if (!Vazio(entidade))
+        U_TOLVA::AntecipaConsultas({U_TOLVA::LeituraEntidadeAtiva(Numero(entidade))});
     if (!Vazio(entidade) && U_TOLVA::EntidadeAtiva(Numero(entidade)) != 1) {
         ui::MessageDlg(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "),
                        ui::mtError, ui::mbOK);
