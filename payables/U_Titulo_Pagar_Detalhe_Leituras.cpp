@@ -154,6 +154,10 @@ void TF_Titulo_Pagar_Detalhe::AntecipaExibicao(const QVariant &chave, TEtapaExib
     for (db::TQuery *q : {&Q_ConversaoOrigem, &Q_ConversaoDestino})
         copia(*q).ParamByName(QStringLiteral("SEQUENCIAL_CONVERSAO")).SetAsFloat(0);
     pelaChave(Q_TitulosAdiantamento, "sequencial_titulo_pagar");
+    // The emission window of a new loose title.
+    QList<TLeitura> emissao;
+    Browse->AntecipaDataEmissao(T(), emissao);
+    consultas(emissao);
     pelaChave(Q_HistoricoCancelamento, "sequencial_titulo");
     consulta(LeituraCompensados());
 

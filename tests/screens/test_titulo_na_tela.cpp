@@ -104,9 +104,11 @@ protected:
 
 } // namespace
 
-// The value's exit reads the updated value (twice), the portfolio value and
-// the server's date together, and the currency's value on that date after;
-// each tab clicked reads its rows and what the field left reads together.
+// Novo sends the rights with the new title's key and defaults, and the
+// detail's reads after; the value's exit reads the updated value (twice),
+// the portfolio value and the server's date together, and the currency's
+// value on that date after; a tab clicked reads what the field left reads
+// together.
 TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraResposta)
 {
     Abre(-1);
@@ -159,6 +161,8 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     ASSERT_LE(juntas, juntasEDepois);
     // A step may also count the reading session's end of the one before it,
     // sent without waiting for its answer: one turn more, never fewer.
+    // The key with the defaults, then the detail's reads bound on the key.
+    EXPECT_LE(passos.value(QStringLiteral("Novo shown"), -1), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("VALOR"), -1), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), -1), juntas + 1);
 }
