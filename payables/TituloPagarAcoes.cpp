@@ -243,6 +243,12 @@ QString TF_Titulo_Pagar::TextoAuditoria(const QString &rotuloChave, const QVaria
 
 void TF_Titulo_Pagar::B_NovoClick(QObject *)
 {
+    // The rights the detail reads first and the new title's defaults travel
+    // together: a key drawn for a clerk then refused is a gap in the keys.
+    QList<std::pair<QString, QVariantMap>> leituras;
+    frame::AntecipaDireitos(leituras);
+    if (!leituras.isEmpty())
+        U_TOLVA::AntecipaConsultas(leituras + LeiturasDoNovo());
     F_Titulo_Pagar_Detalhe->AtivaOuDesativa = true;
     F_Titulo_Pagar_Detalhe->b_parcela->SetEnabled(true);
     F_Titulo_Pagar_Detalhe->NovoRegistro(Q_TituloPagar);

@@ -655,39 +655,61 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(db::TDataSet &)
             f->SetDisplayFormat(QStringLiteral(",0.0000"));
 }
 
+namespace {
+const QString kChaveNova = QStringLiteral("SELECT /*PRG #4043*/ TOLVA_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL");
+// The species the user may use: "DUP" first, then "TIT", then any.
+const QString kEspeciesDoUsuario = QStringLiteral(
+    "SELECT /*PRG #4043*/ E.SEQUENCIAL_ESPECIE_TITULO, E.CODIGO_ESPECIE, E.DESCRICAO"
+    "  FROM TOLVA_FIN.ESPECIE_TITULO E, TOLVA_FIN.ESPECIE_TITULO_USUARIO U"
+    " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :USUARIO"
+    " ORDER BY DECODE(E.CODIGO_ESPECIE, 'DUP', 1, 'TIT', 2, 3), E.SEQUENCIAL_ESPECIE_TITULO");
+const QString kIndiceDaEmpresa = QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
+                                                "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
+                                                " WHERE E.CODIGO_EMPRESA = :EMPRESA");
+U_TOLVA::Binds DoUsuario(const QString &usuario) { return {{QStringLiteral("USUARIO"), usuario.toUpper().trimmed()}}; }
+
+// What the companies decide: their names, the collection site and the
+// currency, read at the company chosen and the session's.
+QList<std::pair<QString, U_TOLVA::Binds>> DaEmpresa(double empresa, double sessao)
+{
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraNomeEmpresa(empresa)};
+    U_TOLVA::AntecipaParametros(leituras, sessao);
+    leituras.append({kIndiceDaEmpresa, {{QStringLiteral("EMPRESA"), empresa}}});
+    return leituras;
+}
+} // namespace
+
+double TF_Titulo_Pagar::EmpresaEscolhida()
+{
+    return Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
+}
+
+QList<std::pair<QString, QVariantMap>> TF_Titulo_Pagar::LeiturasDoNovo()
+{
+    // Those the session's company decides at the company it most likely
+    // is: read again should it be another.
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras{{kChaveNova, {}},
+                                                       {kEspeciesDoUsuario, DoUsuario(U_TOLVA::RetornaUsuarioBanco())}};
+    U_TOLVA::AntecipaEmpresaSessao(leituras);
+    if (const std::optional<double> provavel = U_TOLVA::EmpresaProvavelSessao()) {
+        const double escolhida = EmpresaEscolhida();
+        leituras << DaEmpresa(escolhida != 0 ? escolhida : *provavel, *provavel);
+    }
+    return leituras;
+}
+
 void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
 {
     const QString usuario = U_TOLVA::RetornaUsuarioBanco();
-    const QString sqlChave = QStringLiteral("SELECT /*PRG #4043*/ TOLVA_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL");
-    // The species the user may use: "DUP" first, then "TIT", then any.
-    const QString sqlEspecies = QStringLiteral(
-        "SELECT /*PRG #4043*/ E.SEQUENCIAL_ESPECIE_TITULO, E.CODIGO_ESPECIE, E.DESCRICAO"
-        "  FROM TOLVA_FIN.ESPECIE_TITULO E, TOLVA_FIN.ESPECIE_TITULO_USUARIO U"
-        " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :USUARIO"
-        " ORDER BY DECODE(E.CODIGO_ESPECIE, 'DUP', 1, 'TIT', 2, 3), E.SEQUENCIAL_ESPECIE_TITULO");
-    const U_TOLVA::Binds doUsuario{{QStringLiteral("USUARIO"), usuario.toUpper().trimmed()}};
-    const QString sqlIndice = QStringLiteral("SELECT /*PRG #4043*/ E.CODIGO_INDICE, I.DESCRICAO FROM TOLVA_FIS.EMPRESA E"
-                                             "  LEFT JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE"
-                                             " WHERE E.CODIGO_EMPRESA = :EMPRESA");
-    const double escolhida = Q_Empresa.Active() && !Q_Empresa.IsEmpty() ? Numero(Q_Empresa.FieldValues(QStringLiteral("CODIGO_EMPRESA"))) : 0;
-    // What the companies decide: their names, the collection site and the
-    // currency, read at the company chosen and the session's.
-    auto daEmpresa = [&](double empresa, double sessao) {
-        QList<std::pair<QString, U_TOLVA::Binds>> leituras{LeituraNomeEmpresa(empresa)};
-        U_TOLVA::AntecipaParametros(leituras, sessao);
-        leituras.append({sqlIndice, {{QStringLiteral("EMPRESA"), empresa}}});
-        return leituras;
-    };
-    // The defaults' reads go together, those the session's company decides
-    // at the company it most likely is: read again should it be another.
+    const QString &sqlChave = kChaveNova;
+    const QString &sqlEspecies = kEspeciesDoUsuario;
+    const U_TOLVA::Binds doUsuario = DoUsuario(usuario);
+    const QString &sqlIndice = kIndiceDaEmpresa;
+    const double escolhida = EmpresaEscolhida();
+    auto daEmpresa = [](double empresa, double sessao) { return DaEmpresa(empresa, sessao); };
+    // The defaults' reads go together.
     const std::optional<double> provavel = U_TOLVA::EmpresaProvavelSessao();
-    {
-        QList<std::pair<QString, U_TOLVA::Binds>> leituras{{sqlChave, {}}, {sqlEspecies, doUsuario}};
-        U_TOLVA::AntecipaEmpresaSessao(leituras);
-        if (provavel)
-            leituras << daEmpresa(escolhida != 0 ? escolhida : *provavel, *provavel);
-        U_TOLVA::AntecipaConsultas(leituras);
-    }
+    U_TOLVA::AntecipaConsultas(LeiturasDoNovo());
     F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(sqlChave));
     const double sessao = Numero(U_TOLVA::RetornaEmpresaSessao());
     const double empresa = escolhida != 0 ? escolhida : sessao;
@@ -998,10 +1020,22 @@ int TF_Titulo_Pagar::DiasEmissaoTituloAvulso()
     return g_diasEmissaoAvulso.Get([] { return int(Numero(Valor(kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso))); });
 }
 
+namespace {
+bool AvulsoInserido(db::TDataSet &dataSet)
+{
+    return dataSet.State() == db::dsInsert && Texto(dataSet.FieldValues(QStringLiteral("Origem"))).left(1) == QLatin1String("D");
+}
+} // namespace
+
 bool TF_Titulo_Pagar::habilitarDataEmissao(db::TDataSet &dataSet)
 {
-    return dataSet.State() == db::dsInsert && Texto(dataSet.FieldValues(QStringLiteral("Origem"))).left(1) == QLatin1String("D") &&
-           DiasEmissaoTituloAvulso() > 0;
+    return AvulsoInserido(dataSet) && DiasEmissaoTituloAvulso() > 0;
+}
+
+void TF_Titulo_Pagar::AntecipaDataEmissao(db::TDataSet &dataSet, QList<std::pair<QString, QVariantMap>> &leituras)
+{
+    if (AvulsoInserido(dataSet) && !g_diasEmissaoAvulso.Kept())
+        leituras.append({kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso});
 }
 
 bool TF_Titulo_Pagar::ValidaDataEmissao(db::TDataSet &dataSet)

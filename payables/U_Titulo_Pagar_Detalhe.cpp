@@ -862,9 +862,14 @@ void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido()
 
 double TF_Titulo_Pagar_Detalhe::BuscaValorIndice(const QVariant &indice)
 {
+    const std::pair<QString, U_TOLVA::Binds> leitura{
+        QStringLiteral("SELECT TOLVA_FIN.VALOR_INDICE(:INDICE, :DATA) FROM DUAL"),
+        {{QStringLiteral("INDICE"), indice}, {QStringLiteral("DATA"), std::floor(U_TOLVA::DataHoraServidor())}}};
+    // Sent alone it comes whole, as a lookup: no reading session's
+    // transaction is left to end after it.
+    U_TOLVA::AntecipaConsultas({leitura});
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT TOLVA_FIN.VALOR_INDICE(:INDICE, :DATA) FROM DUAL"),
-                          {{QStringLiteral("INDICE"), indice}, {QStringLiteral("DATA"), std::floor(U_TOLVA::DataHoraServidor())}});
+    U_TOLVA::AbreConsulta(q, leitura.first, leitura.second);
     return q->IsEmpty() ? 1.0 : Numero(q->Fields(0).Value());
 }
 

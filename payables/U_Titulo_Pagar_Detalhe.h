@@ -141,6 +141,8 @@ public:
     // and are read again where that is not so.
     enum TEtapaExibicao { InicioExibicao, AposInstrucoes };
     void AntecipaExibicao(const QVariant &chave, TEtapaExibicao etapa);
+    // The reads of the value's exit that wait for no other's answer.
+    void AntecipaSaidaValor();
     // The views a show opens last: cancellations, compensation.
     void AbreVisoesFinais(const QVariant &chave);
 

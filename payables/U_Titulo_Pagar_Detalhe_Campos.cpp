@@ -188,11 +188,31 @@ void TF_Titulo_Pagar_Detalhe::PesquisaCampo(ui::TSpeedButton *botao)
 
 // ---- company and collection site
 
+namespace {
+std::pair<QString, U_TOLVA::Binds> LeituraEmpresaPermitida(const QVariant &codigo)
+{
+    return {QStringLiteral("select * from tolva.empresas_permitidas where codigo_empresa = :codigo_empresa"),
+            {{QStringLiteral("codigo_empresa"), codigo}}};
+}
+
+std::pair<QString, U_TOLVA::Binds> LeituraNomeEmpresa(const QVariant &codigo)
+{
+    return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIS.EMPRESA"), QStringLiteral("Razao_social"),
+                                 QStringLiteral("CODIGO_EMPRESA"), QString(), codigo);
+}
+
+QVariant NomeEmpresa(const QVariant &codigo)
+{
+    return U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.EMPRESA"), QStringLiteral("Razao_social"),
+                               QStringLiteral("CODIGO_EMPRESA"), QString(), codigo);
+}
+} // namespace
+
 void TF_Titulo_Pagar_Detalhe::ValidaEmpresaPermitida(const QVariant &codigo, QWidget *controle)
 {
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral("select * from tolva.empresas_permitidas where codigo_empresa = :codigo_empresa"),
-                          {{QStringLiteral("codigo_empresa"), codigo}});
+    const auto leitura = LeituraEmpresaPermitida(codigo);
+    U_TOLVA::AbreConsulta(q, leitura.first, leitura.second);
     if (!q->IsEmpty())
         return;
     if (auto *c = ui::AsControl(controle); c && c->CanFocus())
@@ -240,22 +260,22 @@ void TF_Titulo_Pagar_Detalhe::DBEdit20Exit(QObject *)
 {
     if (!Digitando(DBEdit20, T()))
         return;
+    // The name waits for no answer of the check: both travel together.
+    U_TOLVA::AntecipaConsultas({LeituraEmpresaPermitida(DBEdit20->Text().trimmed()),
+                                LeituraNomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA")))});
     ValidaEmpresaPermitida(DBEdit20->Text().trimmed(), DBEdit20);
     BuscaLocalCobrancaUsuario();
-    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_EMPRESA"))
-        .SetValue(U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.EMPRESA"), QStringLiteral("Razao_social"),
-                                      QStringLiteral("CODIGO_EMPRESA"), QString(), T().FieldValues(QStringLiteral("CODIGO_EMPRESA"))));
+    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_EMPRESA")).SetValue(NomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA"))));
 }
 
 void TF_Titulo_Pagar_Detalhe::DBEdit13Exit(QObject *)
 {
     if (!Digitando(DBEdit13, T()))
         return;
+    U_TOLVA::AntecipaConsultas({LeituraEmpresaPermitida(DBEdit13->Text().trimmed()),
+                                LeituraNomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL")))});
     ValidaEmpresaPermitida(DBEdit13->Text().trimmed(), DBEdit13);
-    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_LOCAL"))
-        .SetValue(U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.EMPRESA"), QStringLiteral("Razao_social"),
-                                      QStringLiteral("CODIGO_EMPRESA"), QString(),
-                                      T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))));
+    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_LOCAL")).SetValue(NomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))));
 }
 
 void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(QObject *)
@@ -286,12 +306,17 @@ void TF_Titulo_Pagar_Detalhe::DBEdit2Exit(QObject *)
 {
     if (!Digitando(DBEdit2, T()))
         return;
+    const std::pair<QString, U_TOLVA::Binds> fornecedor{
+        QStringLiteral("SELECT /*PRG #4044*/ codigo_fornecedor, razao_social, cgc, \n"
+                       "       TOLVA_MAT.SITUACAO_FORNECEDOR(codigo_fornecedor) situacao, tipo_pessoa, id_entidade \n"
+                       "  FROM tolva_mat.fornecedor \n"
+                       " WHERE codigo_fornecedor = :codigo_fornecedor and situacao = 'A' "),
+        {{QStringLiteral("codigo_fornecedor"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}}};
+    // The supplier and then its entity, each sent alone, come whole, as
+    // lookups: no reading session's transaction is left to end after them.
+    U_TOLVA::AntecipaConsultas({fornecedor});
     std::unique_ptr<db::TQuery> q;
-    U_TOLVA::AbreConsulta(q, QStringLiteral("SELECT /*PRG #4044*/ codigo_fornecedor, razao_social, cgc, \n"
-                                            "       TOLVA_MAT.SITUACAO_FORNECEDOR(codigo_fornecedor) situacao, tipo_pessoa, id_entidade \n"
-                                            "  FROM tolva_mat.fornecedor \n"
-                                            " WHERE codigo_fornecedor = :codigo_fornecedor and situacao = 'A' "),
-                          {{QStringLiteral("codigo_fornecedor"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}});
+    U_TOLVA::AbreConsulta(q, fornecedor.first, fornecedor.second);
     if (q->IsEmpty()) {
         T().FieldByName(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR")).Clear();
         return;
@@ -300,6 +325,8 @@ void TF_Titulo_Pagar_Detalhe::DBEdit2Exit(QObject *)
     T().FieldByName(QStringLiteral("CGC_FORNECEDOR")).SetValue(q->FieldValues(QStringLiteral("cgc")));
     T().FieldByName(QStringLiteral("TIPO_PESSOA_FORNECEDOR")).SetValue(q->FieldValues(QStringLiteral("tipo_pessoa")));
     const QVariant entidade = q->FieldValues(QStringLiteral("id_entidade"));
+    if (!Vazio(entidade))
+        U_TOLVA::AntecipaConsultas({U_TOLVA::LeituraEntidadeAtiva(Numero(entidade))});
     if (!Vazio(entidade) && U_TOLVA::EntidadeAtiva(Numero(entidade)) != 1) {
         ui::MessageDlg(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "),
                        ui::mtError, ui::mbOK);
@@ -326,6 +353,14 @@ void TF_Titulo_Pagar_Detalhe::DBEdit10Exit(QObject *)
 void TF_Titulo_Pagar_Detalhe::DBEdit4Exit(QObject *)
 {
     db::TField &indice = T().FieldByName(QStringLiteral("CODIGO_INDICE"));
+    // The currency's name and the configuration's row travel together.
+    QList<std::pair<QString, U_TOLVA::Binds>> juntas;
+    if (EmEdicao() && !DBEdit4->Text().trimmed().isEmpty())
+        juntas << U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.indice"), QStringLiteral("Descricao"),
+                                        QStringLiteral("CODIGO_INDICE"), QString(), indice.Value());
+    U_TOLVA::AntecipaConfiguracao(juntas);
+    if (juntas.size() > 1)
+        U_TOLVA::AntecipaConsultas(juntas);
     if (EmEdicao()) {
         if (!DBEdit4->Text().trimmed().isEmpty())
             T().FieldByName(QStringLiteral("DESCRICAO_INDICE"))
@@ -413,6 +448,8 @@ void TF_Titulo_Pagar_Detalhe::DBEdit7Exit(QObject *)
 {
     if (GeraCustoTituloPagar)
         GeraCustoTituloPagar();
+    // After the costs, which may write the value the reads below see.
+    AntecipaSaidaValor();
     dbMultaPercExit(nullptr);
     dbMoraPercExit(nullptr);
     if (T().State() != db::dsInsert)

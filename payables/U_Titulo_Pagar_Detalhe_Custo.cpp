@@ -17,6 +17,10 @@ TF_Titulo_Pagar_Detalhe_Custo *F_Titulo_Pagar_Detalhe_Custo = nullptr;
 namespace {
 
 const QString kBase = QStringLiteral("Data_Base");
+// Whether the line editor shows the history.
+const QString kVisualizaHistorico = QStringLiteral("SELECT /*PRG #6101*/ h.valor_n visualiza"
+                                                   "  FROM tolva_fis.parametro_contabil h"
+                                                   " WHERE h.nome ='p$_visualiza_historico_titulo_pagar'");
 const QString kMascaraValor = QStringLiteral("##,###,##0.00");
 
 // Amounts are compared as whole cents, never as raw doubles.
@@ -219,8 +223,14 @@ bool TTituloPagarDistribuicao::VerificaPermissaoDistribuicao(int acao)
 {
     static const char *const palavras[] = {"adicionar", "alterar", "excluir"};
     const QString palavra = QString::fromLatin1(palavras[qBound(0, acao, 2)]);
-    const QVariant permite = Primeiro(QStringLiteral("SELECT /*PRG #4050*/ PERMITE_EXCLUIR_DISTRIB_FIN FROM TOLVA_RH.FUNCIONARIO"
-                                                     " WHERE USERNAME = USER"));
+    const QString direito = QStringLiteral("SELECT /*PRG #4050*/ PERMITE_EXCLUIR_DISTRIB_FIN FROM TOLVA_RH.FUNCIONARIO"
+                                           " WHERE USERNAME = USER");
+    // The approval setting waits for no answer of the right: both travel together.
+    QList<std::pair<QString, U_TOLVA::Binds>> juntas{{direito, {}}};
+    U_TOLVA::AntecipaConfiguracao(juntas);
+    if (juntas.size() > 1)
+        U_TOLVA::AntecipaConsultas(juntas);
+    const QVariant permite = Primeiro(direito);
     if (Vazio(permite) || permite.toDouble() == 0)
         Recusa(QStringLiteral("Usuário não possui permissão para ") + palavra + QStringLiteral(" a Distribuição Financeira !"),
                ui::mtInformation);
@@ -372,9 +382,10 @@ void TTituloPagarDistribuicao::Q_Custo_Titulo_PagarAfterInsert(db::TDataSet &)
 {
     db::TQuery &q = Q_Custo_Titulo_Pagar;
     const QString sequencia = QStringLiteral("TOLVA_FIN.SQ_CUSTO_TITULO_PAGAR");
-    // The line's key and the totals its value comes from go together.
+    // The line's key, the totals its value comes from and the history's
+    // setting the editor's show then reads go together.
     PreparaTotais();
-    U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoProximoValor(sequencia), {}}}, {&Q_Total_Custo});
+    U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoProximoValor(sequencia), {}}, {kVisualizaHistorico, {}}}, {&Q_Total_Custo});
     q.FieldByName(QStringLiteral("ID_CUSTO_TITULO_PAGAR")).SetValue(U_TOLVA::ProximoValorSequence(sequencia));
     q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
     ReabreTotais();
@@ -1138,9 +1149,7 @@ void TF_Titulo_Pagar_Detalhe_Custo::FormShow(QObject *Sender)
         verifica_conta_contabil(OuZero(L().FieldValues(QStringLiteral("CODIGO_EMPENHO"))));
     Label3->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
     L_Conta_Contabil->SetVisible(plano_contas_unificado != 1);
-    const QVariant visualiza = Primeiro(QStringLiteral("SELECT /*PRG #6101*/ h.valor_n visualiza"
-                                                       "  FROM tolva_fis.parametro_contabil h"
-                                                       " WHERE h.nome ='p$_visualiza_historico_titulo_pagar'"));
+    const QVariant visualiza = Primeiro(kVisualizaHistorico);
     Panelhistorico->SetVisible(!visualiza.isNull() && visualiza.toDouble() == 1);
     if (Distribuicao.Detalhe.v_nota_entrada_fechado) {
         U_TOLVA::HabilitaControles(GroupBox1, false);

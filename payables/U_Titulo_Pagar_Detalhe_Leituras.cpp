@@ -16,6 +16,28 @@
 
 using namespace titulopagar;
 
+namespace {
+// A copy of the screen's own query, with the values it holds now, that
+// travels in its place: the screen's keeps what it shows until it reopens.
+db::TQuery &Copia(std::vector<std::unique_ptr<db::TQuery>> &leituras, db::TQuery &q)
+{
+    auto c = std::make_unique<db::TQuery>(q.DatabaseName);
+    c->Database = q.Database;
+    c->SQL().SetText(q.SQL().Text());
+    c->Params().AssignValues(q.Params());
+    leituras.push_back(std::move(c));
+    return *leituras.back();
+}
+
+void EnviaJuntas(const std::vector<std::unique_ptr<db::TQuery>> &leituras)
+{
+    std::vector<db::TQuery *> juntas;
+    for (const auto &q : leituras)
+        juntas.push_back(q.get());
+    db::TQuery::OpenAhead(juntas);
+}
+} // namespace
+
 TF_Titulo_Pagar_Detalhe::TLeitura TF_Titulo_Pagar_Detalhe::LeituraCifra(const QVariant &indice)
 {
     return {QStringLiteral("SELECT CIFRA FROM TOLVA_FIN.INDICE WHERE CODIGO_INDICE = :CODIGO_MOEDA"),
@@ -47,14 +69,7 @@ void TF_Titulo_Pagar_Detalhe::AntecipaExibicao(const QVariant &chave, TEtapaExib
     // each: copies of them, with the values the show is about to give
     // them, travel in their place.
     std::vector<std::unique_ptr<db::TQuery>> leituras;
-    auto copia = [&leituras](db::TQuery &q) -> db::TQuery & {
-        auto c = std::make_unique<db::TQuery>(q.DatabaseName);
-        c->Database = q.Database;
-        c->SQL().SetText(q.SQL().Text());
-        c->Params().AssignValues(q.Params());
-        leituras.push_back(std::move(c));
-        return *leituras.back();
-    };
+    auto copia = [&leituras](db::TQuery &q) -> db::TQuery & { return Copia(leituras, q); };
     auto pelaChave = [&copia, &chave](db::TQuery &q, const char *parametro) {
         copia(q).ParamByName(QString::fromLatin1(parametro)).SetValue(chave);
     };
@@ -139,11 +154,35 @@ void TF_Titulo_Pagar_Detalhe::AntecipaExibicao(const QVariant &chave, TEtapaExib
     for (db::TQuery *q : {&Q_ConversaoOrigem, &Q_ConversaoDestino})
         copia(*q).ParamByName(QStringLiteral("SEQUENCIAL_CONVERSAO")).SetAsFloat(0);
     pelaChave(Q_TitulosAdiantamento, "sequencial_titulo_pagar");
+    // The emission window of a new loose title.
+    QList<TLeitura> emissao;
+    Browse->AntecipaDataEmissao(T(), emissao);
+    consultas(emissao);
     pelaChave(Q_HistoricoCancelamento, "sequencial_titulo");
     consulta(LeituraCompensados());
 
-    std::vector<db::TQuery *> juntas;
-    for (const auto &q : leituras)
-        juntas.push_back(q.get());
-    db::TQuery::OpenAhead(juntas);
+    EnviaJuntas(leituras);
+}
+
+void TF_Titulo_Pagar_Detalhe::AntecipaSaidaValor()
+{
+    std::vector<std::unique_ptr<db::TQuery>> leituras;
+    // Each fee's exit reads the updated value again, nothing written between.
+    const int recalculos = EmEdicao() ? 2 : 1;
+    for (int i = 0; i < recalculos; ++i)
+        Copia(leituras, Q_ValorAtualizado)
+            .ParamByName(QStringLiteral("sequencial_titulo_pagar"))
+            .SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    if (T().State() == db::dsInsert) {
+        Q_CotacaoBeforeOpen(Copia(leituras, Q_Cotacao));
+        // The currency's value is read on the day this answer gives.
+        QList<TLeitura> relogio;
+        U_TOLVA::AntecipaDataHora(relogio);
+        for (const TLeitura &l : relogio) {
+            auto q = std::make_unique<db::TQuery>(QStringLiteral("data_base"));
+            q->SQL().SetText(l.first);
+            leituras.push_back(std::move(q));
+        }
+    }
+    EnviaJuntas(leituras);
 }

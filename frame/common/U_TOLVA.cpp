@@ -544,11 +544,17 @@ void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas, const
     Antecipa(consultas, tambem, &db::TQuery::OpenAfterCommit);
 }
 
+std::pair<QString, Binds> LeituraEntidadeAtiva(double idEntidade)
+{
+    return {QStringLiteral(" select ativa from tolva_ven.entidade where id_entidade = :id_entidade "),
+            {{QStringLiteral("id_entidade"), idEntidade}}};
+}
+
 int EntidadeAtiva(double idEntidade)
 {
-    auto q = NovaConsulta({QStringLiteral(" select ativa "), QStringLiteral("   from tolva_ven.entidade "),
-                           QStringLiteral("  where id_entidade = :id_entidade ")});
-    q->ParamByName(QStringLiteral("id_entidade")).SetAsFloat(idEntidade);
+    const auto leitura = LeituraEntidadeAtiva(idEntidade);
+    auto q = NovaConsulta({leitura.first});
+    BindAll(*q, leitura.second);
     AbreConsultaSegura(*q);
     return q->IsEmpty() ? 0 : int(q->FieldByName(QStringLiteral("ativa")).AsInteger());
 }

@@ -3,9 +3,15 @@
 // from the server): the title, its instruction rows and its cost lines are
 // written as typed, with no message shown, whichever chart of accounts the
 // company keeps (the cost editor reads the commitment typed through the
-// one it keeps).
+// one it keeps). Far from the server, the reads of one of the clerk's
+// steps that wait for no other's answer travel together.
 #include "TitulosFixture.h"
 #include "platform/rtl/Variant.h"
+#include "frame/common/U_TOLVA.h"
+#include "support/BancoContado.h"
+
+#include <QCoreApplication>
+#include <QMap>
 
 using namespace titulostest;
 
@@ -69,6 +75,97 @@ TEST_F(TitulosTest, TituloNovoDigitadoNasTelasGravaOQueOClerkDigitou)
                          g.titulo),
                   esperadas);
     }
+}
+
+namespace {
+
+// The same screens through a path that counts the turns a clerk far from
+// the server waits for (none on the file).
+class TitulosContadosTest : public TitulosTest {
+protected:
+    std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(TitulosTest::AbreBanco()); }
+    // The fewest turns of `vezes` runs of `passo`, a step of its own: the
+    // reading session's end, sent without waiting for its answer, sometimes
+    // counts as a turn of its own.
+    long long Menor(int vezes, const std::function<void()> &passo)
+    {
+        long long menor = -1;
+        for (int i = 0; i < vezes; ++i) {
+            QCoreApplication::sendPostedEvents();
+            const long long antes = contado.Voltas();
+            passo();
+            QCoreApplication::sendPostedEvents();
+            const long long voltas = contado.Voltas() - antes;
+            menor = menor < 0 ? voltas : std::min(menor, voltas);
+        }
+        return menor;
+    }
+    testsupport::BancoContado contado;
+};
+
+} // namespace
+
+// Novo sends the rights with the new title's key and defaults, and the
+// detail's reads after; the value's exit reads the updated value (twice),
+// the portfolio value and the server's date together, and the currency's
+// value on that date after; a tab clicked reads what the field left reads
+// together.
+TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraResposta)
+{
+    Abre(-1);
+    // Each step's turns, the fewest of the titles entered.
+    QMap<QString, long long> passos;
+    for (int i = 1; i <= 3; ++i) {
+        if (i > 1)
+            Abre(-1);
+        long long antes = contado.Voltas();
+        QMap<QString, long long> deste;
+        const balcao::TituloGravado g = balcao::NovoTituloNaTela(
+            *browse, *script, QStringLiteral("CONTADO-%1").arg(i), 1000, 1, 100, 1, 50, [&](const QString &passo) {
+                QCoreApplication::sendPostedEvents();
+                const long long agora = contado.Voltas();
+                if (!deste.contains(passo))
+                    deste[passo] = agora - antes;
+                antes = agora;
+            });
+        ASSERT_EQ(g.falhas.join(u'|').toStdString(), "");
+        ASSERT_EQ(Mensagens().join(u'|').toStdString(), "");
+        script->Take();
+        for (auto it = deste.begin(); it != deste.end(); ++it)
+            passos[it.key()] = passos.contains(it.key()) ? std::min(passos[it.key()], it.value()) : it.value();
+        EXPECT_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
+                        {{QStringLiteral("T"), g.titulo}})
+                      .toDouble(),
+                  1000);
+    }
+    // Lookups sent together, alone and with one more read after their
+    // answer, as a step of the screens sends them.
+    auto nome = [](double indice) {
+        return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
+                                     QStringLiteral("CODIGO_INDICE"), QString(), indice);
+    };
+    auto le = [](const std::pair<QString, U_TOLVA::Binds> &l) {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, l.first, l.second);
+    };
+    const long long juntas = Menor(3, [&] {
+        U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
+        le(nome(1));
+        le(nome(2));
+    });
+    const long long juntasEDepois = Menor(3, [&] {
+        U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
+        le(nome(1));
+        le(nome(2));
+        le(nome(3));
+    });
+    ASSERT_LE(juntas, juntasEDepois);
+    // A step may also count the reading session's end of the one before it,
+    // sent without waiting for its answer: one turn more, never fewer.
+    // The key with the defaults, then the detail's reads bound on the key.
+    EXPECT_LE(passos.value(QStringLiteral("Novo shown"), -1), juntasEDepois + 1);
+    EXPECT_LE(passos.value(QStringLiteral("VALOR"), -1), juntasEDepois + 1);
+    EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), -1), juntas + 1);
 }
 
 // The title saved before each row is added (on the instruction tab and on
