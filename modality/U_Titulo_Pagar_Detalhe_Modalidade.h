@@ -137,6 +137,13 @@ private:
     void TravaFavorecido();
     // The favoured party's bank as the paying-bank exit finds it; null when none.
     QVariant BancoDoFavorecido() const;
+    void PreparaBancoDoFavorecido(db::TQuery &q) const;
+    // The paying bank's exit reads, none waiting for another's answer, sent
+    // together (the save runs the exit again, and finds them so too): the
+    // favoured party's bank and the name of the bank the row shows for it,
+    // the paying bank's name and layout, and the paying company a page laid
+    // out anew reads.
+    void AntecipaSaidaBanco(const QVariant &banco);
 
     TF_Titulo_Pagar_Detalhe *m_detalhe = nullptr;
     QHash<QString, QWidget *> m_componentes;
