@@ -24,17 +24,7 @@ const QList<QPair<const char *, const char *>> kContaDoFornecedor{
 class VoltasModalidadeTest : public TelaTest {
 protected:
     std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(TelaTest::AbreBanco()); }
-    // The turns of `passo`, a clerk's step of its own: the program is back
-    // in its event loop before and after it.
-    long long Voltas(const std::function<void()> &passo)
-    {
-        QCoreApplication::sendPostedEvents();
-        const long long antes = contado.Voltas();
-        passo();
-        const long long voltas = contado.Voltas() - antes;
-        QCoreApplication::sendPostedEvents();
-        return voltas;
-    }
+    long long Voltas(const std::function<void()> &passo) { return contado.VoltasDoPasso(passo); }
     struct Passos {
         long long mostra = -1, banco = -1, grava = -1;
     };

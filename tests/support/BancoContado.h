@@ -7,6 +7,9 @@
 #include "platform/db/Connection.h"
 #include "support/StallingProxy.h"
 
+#include <QCoreApplication>
+
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -32,6 +35,17 @@ public:
     }
     // 0 while nothing is counted.
     long long Voltas() const { return m_caminho ? m_caminho->Turns() : 0; }
+    // The turns of `passo`, a step of its own: the program is back in its
+    // event loop before and after it.
+    long long VoltasDoPasso(const std::function<void()> &passo) const
+    {
+        QCoreApplication::sendPostedEvents();
+        const long long antes = Voltas();
+        passo();
+        const long long voltas = Voltas() - antes;
+        QCoreApplication::sendPostedEvents();
+        return voltas;
+    }
 
 private:
     std::unique_ptr<db::Connection> m_direta;
