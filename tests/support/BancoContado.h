@@ -8,6 +8,7 @@
 #include "support/StallingProxy.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -40,11 +41,26 @@ public:
     long long VoltasDoPasso(const std::function<void()> &passo) const
     {
         QCoreApplication::sendPostedEvents();
-        const long long antes = Voltas();
+        const long long antes = Assentadas();
         passo();
-        const long long voltas = Voltas() - antes;
+        const long long voltas = Assentadas() - antes;
         QCoreApplication::sendPostedEvents();
         return voltas;
+    }
+    // The turns once the path has counted what the program sent so far: it
+    // counts on a thread of its own, and what goes without waiting for its
+    // answer (a read's end) may reach it after the program went on.
+    long long Assentadas() const
+    {
+        long long antes = Voltas();
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(25);
+            const long long agora = Voltas();
+            if (agora == antes)
+                break;
+            antes = agora;
+        }
+        return antes;
     }
 
 private:
