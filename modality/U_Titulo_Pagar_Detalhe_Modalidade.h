@@ -94,10 +94,13 @@ public:
     void MostraTabBanco();
     // The reads of the show that wait for no other's rows, on values the
     // row and the title already give, sent together: the paying company
-    // an Itaú row reads in each pass over its favoured party, the session's
-    // company and this station's barcode reader, at the company the session
-    // most likely has. Only for a row being changed or entered.
+    // an Itaú row reads in each pass over its favoured party, the supplier's
+    // bank name, the session's company, this station's barcode reader at
+    // the company the session most likely has, and the supplier's account
+    // columns a new row still lacks. Only for a row being changed or
+    // entered; those the row's insertion sent already go no more.
     void AntecipaExibicao();
+    void LeiturasDaExibicao(QList<std::pair<QString, QVariantMap>> &leituras, std::vector<db::TQuery *> &proprias) override;
     // The paying company's read and the barcode reader's, their values set.
     void PreparaEmpresaLocal();
     void PreparaPerifericos(qint64 empresa);

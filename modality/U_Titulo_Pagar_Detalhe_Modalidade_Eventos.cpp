@@ -36,6 +36,12 @@ std::pair<QString, U_TOLVA::Binds> LeituraFornecedor(const char *coluna, const Q
                                  QStringLiteral("Codigo_Fornecedor"), {}, fornecedor);
 }
 
+std::pair<QString, U_TOLVA::Binds> LeituraBanco(const char *coluna, const QVariant &banco, const QString &condicao = {})
+{
+    return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QString::fromLatin1(coluna), QStringLiteral("CODIGO_BANCO"),
+                                 condicao, banco);
+}
+
 // The paying bank's exit: its name and layout among the banks that send
 // electronic payments.
 const QString BancoComRemessa = QStringLiteral(" REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL ");
@@ -164,7 +170,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PreparaPerifericos(qint64 empresa)
     Q_ParametroPerifericos.ParamByName(QStringLiteral("ESTACAO")).SetAsString(U_TOLVA::NomeTerminal().toUpper());
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
+void TF_Titulo_Pagar_Detalhe_Modalidade::LeiturasDaExibicao(QList<std::pair<QString, U_TOLVA::Binds>> &leituras,
+                                                            std::vector<db::TQuery *> &proprias)
 {
     // A form over a row at rest refuses the show's first change: it reads none of these.
     if (!MainTable || (MainTable->State() != db::dsEdit && MainTable->State() != db::dsInsert))
@@ -174,18 +181,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
     // twice, the supplier's bank named between them. A read the show then
     // leaves goes stale with the action.
     PreparaEmpresaLocal();
-    db::TQuery banco(QStringLiteral("data_base"));
-    std::vector<db::TQuery *> proprias{&Q_EmpresaLocal};
-    if (const QVariant codigo = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR")); !Vazio(codigo)) {
-        const auto [sql, binds] = U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QStringLiteral("NOME"),
-                                                        QStringLiteral("CODIGO_BANCO"), {}, codigo);
-        banco.SQL().SetText(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            banco.ParamByName(it.key()).SetValue(it.value());
-        proprias.push_back(&banco);
-    }
     proprias.push_back(&Q_EmpresaLocal);
-    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    if (const QVariant codigo = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR")); !Vazio(codigo))
+        leituras.append(LeituraBanco("NOME", codigo));
+    proprias.push_back(&Q_EmpresaLocal);
     U_TOLVA::AntecipaEmpresaSessao(leituras);
     // A new row's account columns still empty now; one the show fills
     // meanwhile is not read, its answer going stale with the action.
@@ -199,7 +198,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
         PreparaPerifericos(qint64(*empresa));
         proprias.push_back(&Q_ParametroPerifericos);
     }
-    U_TOLVA::AntecipaConsultas(leituras, proprias);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
+{
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    std::vector<db::TQuery *> proprias;
+    LeiturasDaExibicao(leituras, proprias);
+    if (!leituras.isEmpty() || !proprias.empty())
+        U_TOLVA::AntecipaConsultas(leituras, proprias);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
@@ -361,12 +368,6 @@ QVariant TF_Titulo_Pagar_Detalhe_Modalidade::BancoDoFavorecido() const
 }
 
 namespace {
-std::pair<QString, U_TOLVA::Binds> LeituraBanco(const char *coluna, const QVariant &banco, const QString &condicao = {})
-{
-    return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QString::fromLatin1(coluna), QStringLiteral("CODIGO_BANCO"),
-                                 condicao, banco);
-}
-
 QString NomeBanco(const QVariant &banco, const QString &condicao = {})
 {
     if (Vazio(banco))
