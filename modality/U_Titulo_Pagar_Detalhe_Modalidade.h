@@ -94,10 +94,13 @@ public:
     void MostraTabBanco();
     // The reads of the show that wait for no other's rows, on values the
     // row and the title already give, sent together: the paying company
-    // an Itaú row reads in each pass over its favoured party, the session's
-    // company and this station's barcode reader, at the company the session
-    // most likely has. Only for a row being changed or entered.
+    // an Itaú row reads in each pass over its favoured party, the supplier's
+    // bank name, the session's company, this station's barcode reader at
+    // the company the session most likely has, and the supplier's account
+    // columns a new row still lacks. Only for a row being changed or
+    // entered; those the row's insertion sent already go no more.
     void AntecipaExibicao();
+    void LeiturasDaExibicao(QList<std::pair<QString, QVariantMap>> &leituras, std::vector<db::TQuery *> &proprias) override;
     // The paying company's read and the barcode reader's, their values set.
     void PreparaEmpresaLocal();
     void PreparaPerifericos(qint64 empresa);
@@ -137,6 +140,13 @@ private:
     void TravaFavorecido();
     // The favoured party's bank as the paying-bank exit finds it; null when none.
     QVariant BancoDoFavorecido() const;
+    void PreparaBancoDoFavorecido(db::TQuery &q) const;
+    // The paying bank's exit reads, none waiting for another's answer, sent
+    // together (the save runs the exit again, and finds them so too): the
+    // favoured party's bank and the name of the bank the row shows for it,
+    // the paying bank's name and layout, and the paying company a page laid
+    // out anew reads.
+    void AntecipaSaidaBanco(const QVariant &banco);
 
     TF_Titulo_Pagar_Detalhe *m_detalhe = nullptr;
     QHash<QString, QWidget *> m_componentes;

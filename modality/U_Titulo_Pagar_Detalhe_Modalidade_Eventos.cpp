@@ -23,6 +23,29 @@ bool Vazio(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString(
 const QString Cnab240 = QStringLiteral("CNAB 240");
 const QString TituloOpcao = QStringLiteral(".:: Opção Não Disponível ::.");
 
+// The row's account columns a new row takes from its supplier, each read
+// on its own (a column the supplier's table refuses leaves only that field).
+const QList<QPair<const char *, const char *>> ContaDoFornecedor{
+    {"codigo_banco_fornecedor", "codigo_banco"},       {"conta_corrente_fornecedor", "conta_corrente_fornecedor"},
+    {"digito_conta_fornecedor", "digito_conta_corrente"}, {"codigo_agencia_fornecedor", "codigo_agencia"},
+    {"digito_agencia_fornecedor", "digito_agencia"}};
+
+std::pair<QString, U_TOLVA::Binds> LeituraFornecedor(const char *coluna, const QVariant &fornecedor)
+{
+    return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_MAT.Fornecedor"), QString::fromLatin1(coluna),
+                                 QStringLiteral("Codigo_Fornecedor"), {}, fornecedor);
+}
+
+std::pair<QString, U_TOLVA::Binds> LeituraBanco(const char *coluna, const QVariant &banco, const QString &condicao = {})
+{
+    return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QString::fromLatin1(coluna), QStringLiteral("CODIGO_BANCO"),
+                                 condicao, banco);
+}
+
+// The paying bank's exit: its name and layout among the banks that send
+// electronic payments.
+const QString BancoComRemessa = QStringLiteral(" REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL ");
+
 void Dispara(ui::TControl *c, bool exit, QObject *remetente)
 {
     if (!c)
@@ -147,7 +170,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PreparaPerifericos(qint64 empresa)
     Q_ParametroPerifericos.ParamByName(QStringLiteral("ESTACAO")).SetAsString(U_TOLVA::NomeTerminal().toUpper());
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
+void TF_Titulo_Pagar_Detalhe_Modalidade::LeiturasDaExibicao(QList<std::pair<QString, U_TOLVA::Binds>> &leituras,
+                                                            std::vector<db::TQuery *> &proprias)
 {
     // A form over a row at rest refuses the show's first change: it reads none of these.
     if (!MainTable || (MainTable->State() != db::dsEdit && MainTable->State() != db::dsInsert))
@@ -157,24 +181,32 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
     // twice, the supplier's bank named between them. A read the show then
     // leaves goes stale with the action.
     PreparaEmpresaLocal();
-    db::TQuery banco(QStringLiteral("data_base"));
-    std::vector<db::TQuery *> proprias{&Q_EmpresaLocal};
-    if (const QVariant codigo = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR")); !Vazio(codigo)) {
-        const auto [sql, binds] = U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QStringLiteral("NOME"),
-                                                        QStringLiteral("CODIGO_BANCO"), {}, codigo);
-        banco.SQL().SetText(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            banco.ParamByName(it.key()).SetValue(it.value());
-        proprias.push_back(&banco);
-    }
     proprias.push_back(&Q_EmpresaLocal);
-    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    if (const QVariant codigo = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR")); !Vazio(codigo))
+        leituras.append(LeituraBanco("NOME", codigo));
+    proprias.push_back(&Q_EmpresaLocal);
     U_TOLVA::AntecipaEmpresaSessao(leituras);
+    // A new row's account columns still empty now; one the show fills
+    // meanwhile is not read, its answer going stale with the action.
+    if (Inserindo()) {
+        const QVariant fornecedor = CampoTitulo(QStringLiteral("Codigo_Fornecedor"));
+        for (const auto &[coluna, doFornecedor] : ContaDoFornecedor)
+            if (Valor(QString::fromLatin1(coluna)).toString().isEmpty())
+                leituras.append(LeituraFornecedor(doFornecedor, fornecedor));
+    }
     if (const std::optional<double> empresa = U_TOLVA::EmpresaProvavelSessao()) {
         PreparaPerifericos(qint64(*empresa));
         proprias.push_back(&Q_ParametroPerifericos);
     }
-    U_TOLVA::AntecipaConsultas(leituras, proprias);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaExibicao()
+{
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    std::vector<db::TQuery *> proprias;
+    LeiturasDaExibicao(leituras, proprias);
+    if (!leituras.isEmpty() || !proprias.empty())
+        U_TOLVA::AntecipaConsultas(leituras, proprias);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
@@ -217,11 +249,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject *Sender)
     AjustaCamposModalidade();
 
     if (Inserindo()) {
-        static const QList<QPair<const char *, const char *>> fornecedor{
-            {"codigo_banco_fornecedor", "codigo_banco"},       {"conta_corrente_fornecedor", "conta_corrente_fornecedor"},
-            {"digito_conta_fornecedor", "digito_conta_corrente"}, {"codigo_agencia_fornecedor", "codigo_agencia"},
-            {"digito_agencia_fornecedor", "digito_agencia"}};
-        for (const auto &[coluna, doFornecedor] : fornecedor) {
+        for (const auto &[coluna, doFornecedor] : ContaDoFornecedor) {
             try {
                 if (Valor(coluna).toString().isEmpty()) {
                     const QVariant v = U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_MAT.Fornecedor"), doFornecedor,
@@ -313,9 +341,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::TravaFavorecido()
 
 // ---- the paying bank
 
-QVariant TF_Titulo_Pagar_Detalhe_Modalidade::BancoDoFavorecido() const
+void TF_Titulo_Pagar_Detalhe_Modalidade::PreparaBancoDoFavorecido(db::TQuery &q) const
 {
-    db::TQuery q(QStringLiteral("Data_Base"));
     q.SQL().SetText(QStringLiteral(
         "SELECT /*PRG #6018 */ NVL(M.CODIGO_BANCO_FORNECEDOR,\n"
         "       NVL(F.CODIGO_BANCO, (SELECT C.CODIGO_BANCO FROM TOLVA_FIN.CONTA_CORRENTE_ENTIDADE C\n"
@@ -327,6 +354,12 @@ QVariant TF_Titulo_Pagar_Detalhe_Modalidade::BancoDoFavorecido() const
         " WHERE T.SEQUENCIAL_TITULO_PAGAR = :titulo"));
     q.ParamByName(QStringLiteral("titulo")).SetAsString(Valor(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).toString());
     q.ParamByName(QStringLiteral("titulo_modalidade")).SetAsString(Valor(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE")).toString());
+}
+
+QVariant TF_Titulo_Pagar_Detalhe_Modalidade::BancoDoFavorecido() const
+{
+    db::TQuery q(QStringLiteral("Data_Base"));
+    PreparaBancoDoFavorecido(q);
     q.Open();
     if (q.IsEmpty())
         return {};
@@ -345,6 +378,29 @@ QString NomeBanco(const QVariant &banco, const QString &condicao = {})
 }
 } // namespace
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaSaidaBanco(const QVariant &banco)
+{
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    db::TQuery favorecido(QStringLiteral("Data_Base"));
+    std::vector<db::TQuery *> proprias;
+    if (EditandoOuInserindo()) {
+        PreparaBancoDoFavorecido(favorecido);
+        proprias.push_back(&favorecido);
+        // The favoured party's bank is most likely the one the row shows.
+        if (const QVariant doFornecedor = Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR"));
+            Campo(QStringLiteral("BANCO_CREDITO")) && !Vazio(doFornecedor))
+            leituras.append(LeituraBanco("NOME", doFornecedor));
+    }
+    leituras.append(LeituraBanco("NOME", banco, BancoComRemessa));
+    leituras.append(LeituraBanco("LEIAUTE_PAGFOR", banco, BancoComRemessa));
+    // A page laid out anew reads the paying company for its favoured party.
+    if (!MainTable || !MainTable->Active() || PaginaDoBanco(banco.toDouble(), leiautePagfor) != m_paginaMostrada) {
+        PreparaEmpresaLocal();
+        proprias.push_back(&Q_EmpresaLocal);
+    }
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoFavorecido()
 {
     const QVariant banco = BancoDoFavorecido();
@@ -359,6 +415,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject *)
 {
     const QVariant banco = Valor(QStringLiteral("CODIGO_BANCO_MODALIDADE"));
     if (!Vazio(banco) && banco.toDouble() != 0) {
+        AntecipaSaidaBanco(banco);
         if (EditandoOuInserindo()) {
             const QVariant favorecido = BancoDoFavorecido();
             if (favorecido.isValid()) {
@@ -369,7 +426,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject *)
                     Poe(QStringLiteral("BANCO_CREDITO"), NomeBanco(Valor(QStringLiteral("CODIGO_BANCO_FORNECEDOR"))));
             }
         }
-        const QString condicao = QStringLiteral(" REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL ");
+        const QString &condicao = BancoComRemessa;
         const QString nome = NomeBanco(banco, condicao);
         if (Campo(QStringLiteral("BANCO_MODALIDADE")))
             Poe(QStringLiteral("BANCO_MODALIDADE"), nome);

@@ -5,10 +5,14 @@
 // detail's instruction buttons refuse with a message.
 #include "platform/ui/Types.h"
 
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace db {
 class TQuery;
@@ -37,6 +41,15 @@ public:
     // the row's value edit (DBEdit1) and its form-of-payment combo (DBComboBox1).
     virtual void FocaValor() = 0;
     virtual void FocaFormaLancamento() = 0;
+    // The reads the form's show makes first on the row now being entered or
+    // changed, none waiting for another's answer: the statements and values
+    // (`leituras`) and the form's own queries, their values set (`proprias`),
+    // for the detail to send with the reads of the row's insertion.
+    virtual void LeiturasDaExibicao(QList<std::pair<QString, QVariantMap>> &leituras, std::vector<db::TQuery *> &proprias)
+    {
+        (void)leituras;
+        (void)proprias;
+    }
 };
 
 // Creates the form owned by the detail (it dies with it).

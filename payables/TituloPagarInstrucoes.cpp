@@ -498,10 +498,15 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterInsert(db::TDataSet &d)
                                                 " WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
     const U_TOLVA::Binds fornecedor{{QStringLiteral("CODIGO_FORNECEDOR"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}};
     // The row's key, the title's totals and the supplier's account type
-    // wait for no other's answer.
+    // wait for no other's answer, nor do the first reads of the modality
+    // form about to show the row.
     Q_Total_Modalidade.Close();
     Q_Total_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
-    U_TOLVA::AntecipaConsultas({{U_TOLVA::TextoProximoValor(sequencia), {}}, {sqlTipoConta, fornecedor}}, {&Q_Total_Modalidade});
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras{{U_TOLVA::TextoProximoValor(sequencia), {}}, {sqlTipoConta, fornecedor}};
+    std::vector<db::TQuery *> proprias{&Q_Total_Modalidade};
+    if (m_reabreInstrucoes && F_Titulo_Pagar_Detalhe_Modalidade)
+        F_Titulo_Pagar_Detalhe_Modalidade->LeiturasDaExibicao(leituras, proprias);
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
     f("ID_TITULO_PAGAR_MODALIDADE").SetAsFloat(U_TOLVA::ProximoValorSequence(sequencia));
     f("SEQUENCIAL_TITULO_PAGAR").SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
     f("MODALIDADE_PAGAMENTO").SetAsString(QStringLiteral("01"));

@@ -159,17 +159,7 @@ const QVariantMap kCredito = {{"CODIGO_BANCO_MODALIDADE", 1}, {"CODIGO_BANCO_FOR
 class InstrucoesContadasTest : public InstrucoesTest {
 protected:
     std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(InstrucoesTest::AbreBanco()); }
-    // The turns of `passo`, a step of its own: the program is back in its
-    // event loop before and after it.
-    long long Voltas(const std::function<void()> &passo)
-    {
-        QCoreApplication::sendPostedEvents();
-        const long long antes = contado.Voltas();
-        passo();
-        const long long voltas = contado.Voltas() - antes;
-        QCoreApplication::sendPostedEvents();
-        return voltas;
-    }
+    long long Voltas(const std::function<void()> &passo) { return contado.VoltasDoPasso(passo); }
     // The fewest turns of `vezes` runs of `passo`: the reading session's
     // end, sent without waiting for its answer, sometimes counts as a turn
     // of its own, and never fewer.

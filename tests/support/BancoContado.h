@@ -7,6 +7,10 @@
 #include "platform/db/Connection.h"
 #include "support/StallingProxy.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -32,6 +36,32 @@ public:
     }
     // 0 while nothing is counted.
     long long Voltas() const { return m_caminho ? m_caminho->Turns() : 0; }
+    // The turns of `passo`, a step of its own: the program is back in its
+    // event loop before and after it.
+    long long VoltasDoPasso(const std::function<void()> &passo) const
+    {
+        QCoreApplication::sendPostedEvents();
+        const long long antes = Assentadas();
+        passo();
+        const long long voltas = Assentadas() - antes;
+        QCoreApplication::sendPostedEvents();
+        return voltas;
+    }
+    // The turns once the path has counted what the program sent so far: it
+    // counts on a thread of its own, and what goes without waiting for its
+    // answer (a read's end) may reach it after the program went on.
+    long long Assentadas() const
+    {
+        long long antes = Voltas();
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(25);
+            const long long agora = Voltas();
+            if (agora == antes)
+                break;
+            antes = agora;
+        }
+        return antes;
+    }
 
 private:
     std::unique_ptr<db::Connection> m_direta;
