@@ -656,12 +656,12 @@ TEST_F(CustosContadosTest, OEditorFechaAposGravarComOsTotaisDoCommit)
                 e.MainTable->FieldByName(QStringLiteral("VALOR")).SetAsFloat(valor);
                 e.MainTable->FieldByName(QStringLiteral("CODIGO_HISTORICO")).SetValue(200);
                 QCoreApplication::sendPostedEvents();
-                const long long antes = contado.Voltas();
+                const long long antes = contado.Assentadas();
                 if (fecha)
                     e.B_GravaClick(nullptr);
                 else
                     e.Grava();
-                const long long voltas = contado.Voltas() - antes;
+                const long long voltas = contado.Assentadas() - antes;
                 menor = menor < 0 ? voltas : std::min(menor, voltas);
             });
             d.b_adicionaClick(nullptr);

@@ -92,10 +92,10 @@ protected:
         long long menor = -1;
         for (int i = 0; i < vezes; ++i) {
             QCoreApplication::sendPostedEvents();
-            const long long antes = contado.Voltas();
+            const long long antes = contado.Assentadas();
             passo();
             QCoreApplication::sendPostedEvents();
-            const long long voltas = contado.Voltas() - antes;
+            const long long voltas = contado.Assentadas() - antes;
             menor = menor < 0 ? voltas : std::min(menor, voltas);
         }
         return menor;
@@ -118,12 +118,12 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     for (int i = 1; i <= 3; ++i) {
         if (i > 1)
             Abre(-1);
-        long long antes = contado.Voltas();
+        long long antes = contado.Assentadas();
         QMap<QString, long long> deste;
         const balcao::TituloGravado g = balcao::NovoTituloNaTela(
             *browse, *script, QStringLiteral("CONTADO-%1").arg(i), 1000, 1, 100, 1, 50, [&](const QString &passo) {
                 QCoreApplication::sendPostedEvents();
-                const long long agora = contado.Voltas();
+                const long long agora = contado.Assentadas();
                 if (!deste.contains(passo))
                     deste[passo] = agora - antes;
                 antes = agora;
