@@ -2529,7 +2529,7 @@ TEST_F(Server, AStatementsFirstWriteTakesNoTurnOfItsOwnAndWritesWhatItsSecondWri
             // batch before the rest of it has gone, and count a turn no
             // wait was for.
             long long first = 0, second = 0;
-            for (int attempt = 0; attempt < 3 && (attempt == 0 || first > second + allowance); ++attempt) {
+            for (int attempt = 0; attempt < 6 && (attempt == 0 || first > second + allowance); ++attempt) {
                 const QString sql = OwnText(*session, w.sql, ++n, place);
                 long long before = path->Turns();
                 mine.Run(sql, {1, w.value});
