@@ -6,7 +6,9 @@
 #include "NativeStatements.h"
 #include "OrdersOnOwnServer.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -48,6 +50,9 @@ TEST_F(ServerPooler, AProgramOnSessionsAnotherLeftRunsItsOwnStatementsBesideThos
             EXPECT_GT(now, prepared);
             prepared = now;
         }
+        // The program's sessions back in the pool before the next starts.
+        for (int wait = 0; wait < 200 && pool.Idle() < pool.Opened(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (opened == 0)
             opened = pool.Opened();
         // No program after the first had a server session of its own.

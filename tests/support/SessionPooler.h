@@ -54,6 +54,13 @@ public:
     // Server sessions opened so far, and clients given one a client used before.
     int Opened() const { return m_opened; }
     int Reused() const { return m_reused; }
+    // Server sessions kept for the next client: a client's session comes
+    // back to the pool a moment after the client left.
+    int Idle() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_idle.size());
+    }
 
 private:
     struct Backend {
@@ -197,7 +204,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_opened{0}, m_reused{0};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<Backend> m_idle;
     std::vector<std::thread> m_clients;   // the accepting thread's until the end
     std::thread m_accept;
