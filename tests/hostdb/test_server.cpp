@@ -2267,6 +2267,9 @@ TEST_F(ServerFirstUse, WhatAListNeedsNoAnswerOfTravelsWithIt)
         QCoreApplication::processEvents();
         if (!ReadingState().isEmpty())
             ReadingStateOnceEnded();
+        // and the end's answer has passed the path: a list sent before it
+        // has would go behind the end, in no turn of its own.
+        QThread::msleep(30);
         const long long from = path->Turns();
         EXPECT_EQ(FirstValue(sql, value, mine), QLatin1String(expected)) << sql.toStdString();
         return path->Turns() - from;
@@ -2530,7 +2533,10 @@ TEST_F(Server, AStatementsFirstWriteTakesNoTurnOfItsOwnAndWritesWhatItsSecondWri
             // A wrong guess costs what the preparation of its own did, and
             // the retyping as numbers; in a script's transaction, which a
             // wrong guess would undo, it is prepared on its own as before.
-            const long long allowance = w.guessed && place != Place::Script ? 0 : 2;
+            // In the caller's transaction the undo of the guessed run may
+            // go in a turn of its own, when its failure is read where the
+            // statement's reading ends.
+            const long long allowance = w.guessed && place != Place::Script ? 0 : place == Place::Caller ? 3 : 2;
             // The fewest of a few tries, each on a text of its own: on a
             // loaded machine the proxy may see the server answer part of a
             // batch before the rest of it has gone, and count a turn no
