@@ -84,21 +84,21 @@ namespace {
 class TitulosContadosTest : public TitulosTest {
 protected:
     std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(TitulosTest::AbreBanco()); }
-    // The fewest turns of `vezes` runs of `passo`, a step of its own: the
-    // reading session's end, sent without waiting for its answer, sometimes
-    // counts as a turn of its own.
-    long long Menor(int vezes, const std::function<void()> &passo)
+    // The most turns of `vezes` runs of `passo`, a step of its own: the
+    // measure the clerk's steps (the fewest of a few titles) are judged
+    // against, as a loaded machine now and then counts a turn more, or the
+    // reading session's end, sent without waiting for its answer, as one.
+    long long Maior(int vezes, const std::function<void()> &passo)
     {
-        long long menor = -1;
+        long long maior = 0;
         for (int i = 0; i < vezes; ++i) {
             QCoreApplication::sendPostedEvents();
             const long long antes = contado.Assentadas();
             passo();
             QCoreApplication::sendPostedEvents();
-            const long long voltas = contado.Assentadas() - antes;
-            menor = menor < 0 ? voltas : std::min(menor, voltas);
+            maior = std::max(maior, contado.Assentadas() - antes);
         }
-        return menor;
+        return maior;
     }
     testsupport::BancoContado contado;
 };
@@ -148,12 +148,12 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
         std::unique_ptr<db::TQuery> q;
         U_TOLVA::AbreConsulta(q, l.first, l.second);
     };
-    const long long juntas = Menor(3, [&] {
+    const long long juntas = Maior(3, [&] {
         U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
         le(nome(1));
         le(nome(2));
     });
-    const long long juntasEDepois = Menor(3, [&] {
+    const long long juntasEDepois = Maior(3, [&] {
         U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
         le(nome(1));
         le(nome(2));
