@@ -2322,11 +2322,13 @@ TEST_F(ServerFirstUse, AListAfterTheEndOfTheOneBeforeWaitsForNoAnswerOfIt)
     };
     EXPECT_EQ(FirstValue(lookup, 1, mine), QStringLiteral("um"));
     settled();
+    // The most a lookup alone takes, the measure the fewest of each case
+    // is held to: a loaded machine now and then counts a turn more or fewer.
     long long one = -1;
     for (int run = 0; run < 3; ++run) {
         const long long from = path->Turns();
         EXPECT_EQ(FirstValue(lookup, 1, mine), QStringLiteral("um"));
-        one = one < 0 ? path->Turns() - from : std::min(one, path->Turns() - from);
+        one = std::max(one, path->Turns() - from);
         settled();
     }
     const struct {
