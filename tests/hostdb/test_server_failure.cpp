@@ -151,11 +151,20 @@ private:
                     const int from = side == 0 ? client : server, to = side == 0 ? server : client;
                     const ssize_t n = ::read(from, buffer, sizeof buffer);
                     open = n > 0 && testsupport::WriteAll(to, buffer, size_t(n));
-                    if (open && side == 0 && m_armed && ::memmem(buffer, size_t(n), "COMMIT", 6)) {
-                        m_armed = false;
-                        m_closed = m_closeOnCut.load();
-                        m_cut = true;
-                        open = false;
+                    // Cut once the COMMIT has wholly gone: a client's batch may
+                    // reach the path in several pieces, and the server runs an
+                    // extended-protocol COMMIT only up to its batch's Sync.
+                    if (open && side == 0 && m_armed && (m_commitSeen || ::memmem(buffer, size_t(n), "COMMIT", 6))) {
+                        m_commitSeen = true;
+                        const bool synced = n >= 5 && std::memcmp(buffer + n - 5, "S\0\0\0\4", 5) == 0;
+                        const bool simple = n >= 7 && std::memcmp(buffer + n - 7, "COMMIT\0", 7) == 0;
+                        if (synced || simple) {
+                            m_armed = false;
+                            m_commitSeen = false;
+                            m_closed = m_closeOnCut.load();
+                            m_cut = true;
+                            open = false;
+                        }
                     }
                 }
                 if (open) {
@@ -176,6 +185,7 @@ private:
     int m_wake[2] = {-1, -1};
     bool m_ok = false;
     std::atomic<bool> m_stop{false}, m_armed{false}, m_closeOnCut{false}, m_closed{false}, m_cut{false};
+    bool m_commitSeen = false;   // the path's own thread's
     std::vector<std::pair<int, int>> m_pairs;
     std::thread m_thread;
 };
