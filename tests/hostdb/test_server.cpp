@@ -1979,8 +1979,6 @@ TEST_F(ServerAhead, LookupsSentAheadAreLearntOnlyWhereTheyTravelAndStayRight)
     int fresh = 0;
     for (const auto &k : cases) {
         SCOPED_TRACE(k.how);
-        Native{*c}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
-        QCoreApplication::sendPostedEvents();
         // Texts neither session has prepared yet.
         auto lookups = [&] {
             std::vector<std::unique_ptr<db::TQuery>> q;
