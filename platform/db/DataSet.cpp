@@ -787,6 +787,11 @@ bool TDataSet::TTotals::Remove(const QVariant &v)
     return values == 0 || (d > min && d < max);
 }
 
+bool TDataSet::TotalsAtHand(int field) const
+{
+    return !Active() || !m_moreRows || field < 0 || field >= FieldCount() || m_sourceTotals.count(field) > 0;
+}
+
 TDataSet::TTotals TDataSet::Totals(int field, bool extremes, const std::vector<int> &along)
 {
     TTotals t;

@@ -136,6 +136,9 @@ public:
         bool Remove(const QVariant &value);
     };
     TTotals Totals(int field, bool extremes = false, const std::vector<int> &along = {});
+    // Whether Totals answers from what is here, without asking the source
+    // or reading the rest.
+    bool TotalsAtHand(int field) const;
 
     // --- editing
     void Insert();

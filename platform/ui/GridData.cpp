@@ -204,6 +204,12 @@ TGridData::Totals TDataSetGridData::FieldTotals(int field, bool extremes, const 
     return {t.rows, t.values, t.sum, t.min, t.max};
 }
 
+bool TDataSetGridData::TotalsAtHand(int field)
+{
+    db::TDataSet *ds = Open(DataSource());
+    return !ds || ds->TotalsAtHand(field);
+}
+
 int TDataSetGridData::FieldCount()
 {
     db::TDataSet *ds = Open(DataSource());

@@ -43,6 +43,8 @@ public:
     // `extremes`: min and max are wanted too; the fields `along` are asked
     // next, and may be totalled in the same pass.
     virtual Totals FieldTotals(int field, bool extremes = false, const QList<int> &along = {});
+    // Whether FieldTotals answers without a pass over rows not yet read.
+    virtual bool TotalsAtHand(int) { return true; }
     virtual int FieldCount() = 0;
     virtual QString FieldName(int field) = 0;
     virtual QString FieldLabel(int field) { return FieldName(field); }
@@ -130,6 +132,7 @@ public:
     void FetchShown(int rows) override;
     void FetchAll() override;
     Totals FieldTotals(int field, bool extremes = false, const QList<int> &along = {}) override;
+    bool TotalsAtHand(int field) override;
     int FieldCount() override;
     QString FieldName(int f) override;
     int FieldIndex(const QString &name) override;

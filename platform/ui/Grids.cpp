@@ -1,5 +1,7 @@
 #include "platform/ui/Grids.h"
 
+#include "platform/db/WaitHook.h"
+
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CellPaint.h"
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
 
 namespace ui {
@@ -922,6 +925,41 @@ QString TCustomGrid::FooterText(TGridColumn *c)
     return text;
 }
 
+QString TCustomGrid::FooterTextShown(TGridColumn *c)
+{
+    if (!c || c->FooterKind == skNone || !m_data) return {};
+    if (m_footerCache.contains(c)) return m_footerCache.value(c);
+    const int field = FieldOf(c);
+    if (field < 0 || m_data->TotalsAtHand(field))
+        return FooterText(c);
+    // A paint that waited for a pass over every row would hold the first
+    // screen back by as much as the list is long.
+    if (!m_footerPending) {
+        m_footerPending = true;
+        QTimer::singleShot(0, this, [this] { WorkOutFooters(); });
+    }
+    return {};
+}
+
+void TCustomGrid::WorkOutFooters()
+{
+    // Not from inside another statement's wait for the server, which lets
+    // posted events run: the footer comes once that statement is over.
+    if (db::WaitShown()) {
+        QTimer::singleShot(50, this, [this] { WorkOutFooters(); });
+        return;
+    }
+    m_footerPending = false;
+    if (!m_showFooter || !m_data) return;
+    bool any = false;
+    for (TGridColumn *c : VisibleColumns())
+        if (c->FooterKind != skNone && !m_footerCache.contains(c)) {
+            FooterText(c);
+            any = true;
+        }
+    if (any) emit FooterChanged();
+}
+
 // Groups first (by group index), then the sort columns; a caption row
 // opens each group.
 void TCustomGrid::ApplySort()
@@ -1044,7 +1082,7 @@ protected:
         const int x0 = site->x() + site->frameWidth() - x();
         if (m_footer) {
             for (int i = 0; i < cols.size(); ++i) {
-                const QString t = site->FooterText(cols[i]);
+                const QString t = site->FooterTextShown(cols[i]);
                 if (t.isEmpty()) continue;
                 const QRect r(x0 + site->horizontalHeader()->sectionViewportPosition(i), 0,
                               site->horizontalHeader()->sectionSize(i), height());

@@ -182,6 +182,10 @@ public:
     bool ShowFooter() const { return m_showFooter; }
     void SetShowFooter(bool on);
     QString FooterText(TGridColumn *column);
+    // The text a painted footer shows now: a total the database must work
+    // out over rows not yet read is worked out once the screen is painted,
+    // and shows empty until then (never as a partial sum).
+    QString FooterTextShown(TGridColumn *column);
     // Sorting and grouping of the rows by the columns' SortOrder and
     // GroupIndex (done in the grid, not the query).
     void ApplySort();
@@ -266,6 +270,8 @@ private:
     QHash<TGridColumn *, QString> m_footerCache;
     QHash<const TGridColumn *, int> m_footerWidth;  // what each column's total needs
     bool m_showFooter = false;
+    bool m_footerPending = false;  // totals asked for by a paint, worked out after it
+    void WorkOutFooters();
     bool m_syncing = false;
     int m_column = 0;
 

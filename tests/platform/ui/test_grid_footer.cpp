@@ -90,6 +90,42 @@ TEST_F(GridFooter, TotalsOfEveryRowWithoutReadingThem)
     EXPECT_LT(q->FetchedCount(), 200);
 }
 
+// The black of a footer's text in the grid's last strip, as painted.
+int FooterInk(QWidget *grid)
+{
+    const QImage image = grid->grab().toImage();
+    const int strip = grid->fontMetrics().height() + 6;
+    int ink = 0;
+    for (int y = image.height() - strip + 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            ink += qGray(image.pixel(x, y)) < 60;
+    return ink;
+}
+
+// The first screen is painted without waiting for the database's pass over
+// every row: its footer shows nothing until the totals come, right after,
+// and never the sum of the rows read so far.
+TEST_F(GridFooter, TheFirstScreenDoesNotWaitForTheTotals)
+{
+    Build(kRows, 90);
+    QWidget *grid = view->Site()->parentWidget();
+    EXPECT_EQ(FooterInk(grid), 0);
+    EXPECT_TRUE(view->Site()->FooterTextShown(valor).isEmpty());
+    EXPECT_FALSE(q->TotalsAtHand(q->FieldByName("VALOR").Index()));
+    QApplication::processEvents();
+    EXPECT_EQ(view->Site()->FooterTextShown(valor), Stored());
+    EXPECT_EQ(view->Site()->FooterTextShown(codigo), "Total:5.000");
+    EXPECT_GT(FooterInk(grid), 0);
+    EXPECT_FALSE(q->AllFetched());
+    // Closed before they came, the grid asks nothing of the closed query.
+    q->Close();
+    q->Open();
+    FooterInk(grid);
+    q->Close();
+    QApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
 // A query with a statement of its own for the totals has them from it, the
 // columns by name; when that statement cannot run, the rows are totalled.
 TEST_F(GridFooter, TotalsFromTheQuerysOwnStatementForThem)
