@@ -37,34 +37,40 @@ std::unique_ptr<ITituloPagarContrato> CriaTituloPagarContrato(QWidget *owner)
 
 namespace {
 
-// The plain columns of one kind of the contract's titles; the routines'
-// columns are computed over them once they are in order.
-QString SelectTitulos(int ordem, const QString &de, const QString &onde)
+// The plain columns of one kind of the contract's titles, with the key
+// they are put in order by first; the routines' columns are computed over
+// them once they are in order.
+QString SelectTitulos(int automatico, const QString &vez, const QString &de, const QString &onde)
 {
     return QStringLiteral(
-               "SELECT %1 ORDEM, %2 AUTOMATICO, T.SEQUENCIAL_TITULO_PAGAR, T.SEQUENCIAL_TITULO_PAGAR CHAVE,"
+               "SELECT %1 VEZ, %2 AUTOMATICO, T.SEQUENCIAL_TITULO_PAGAR, T.SEQUENCIAL_TITULO_PAGAR CHAVE,"
                " T.SEQUENCIAL_ESPECIE_TITULO, T.NUMERO_TITULO, T.CODIGO_FORNECEDOR, T.DATA_VENCIMENTO, T.VALOR,"
                " T.VALOR_JUROS, I.DESCRICAO DESCRICAO_INDICE, T.CODIGO_INDICE, T.SITUACAO_APROVACAO"
                "  FROM TOLVA_FIN.TITULO_PAGAR T"
                " INNER JOIN TOLVA_FIN.INDICE I ON I.CODIGO_INDICE = T.CODIGO_INDICE")
-               .arg(ordem)
-               .arg(ordem == 1 ? 1 : 0)
+               .arg(vez)
+               .arg(automatico)
            + de + QStringLiteral(" WHERE ") + onde;
 }
 
 // The contract's titles by their plain columns: its automatic title and
 // the titles linked to it. The two kinds never share a title and each
-// title comes once in its kind, so that the rows are the same whether the
-// union drops repeated rows or not.
-QString UniaoTitulos(const char *uniao)
+// title comes once in its kind.
+//
+// The automatic title comes first: its kind is put in order by 0, the
+// linked titles by their contract's key, the same for all of them and
+// never 0. So the linked titles, however many, come in order straight from
+// the index on the contract's titles by number, with no sort of them all
+// before the first screen; only the automatic title, one row, is sorted.
+QString UniaoTitulos()
 {
-    return SelectTitulos(1,
+    return SelectTitulos(1, QStringLiteral("0"),
                          QStringLiteral(" INNER JOIN TOLVA_FIN.CONTRATO_CAMBIO CC"
                                         "    ON CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
                          QStringLiteral("CC.OPERACAO IN ('C','E') AND CC.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"
                                         " AND T.NUMERO_TITULO = CC.Numero_Contrato"))
-           + QLatin1String(uniao)
-           + SelectTitulos(2, QString(),
+           + QStringLiteral(" UNION ALL ")
+           + SelectTitulos(0, QStringLiteral("T.ID_CONTRATO_CAMBIO"), QString(),
                            QStringLiteral("T.ID_CONTRATO_CAMBIO = :ID_CONTRATO_CAMBIO"
                                           " AND NOT EXISTS (SELECT 1 FROM TOLVA_FIN.CONTRATO_CAMBIO C2"
                                           "                  WHERE C2.OPERACAO IN ('C','E')"
@@ -74,14 +80,13 @@ QString UniaoTitulos(const char *uniao)
 // The titles are put in order by their plain columns alone, and the
 // routines (each reads tables of its own) run on the rows the grid reads:
 // the first screen of a contract of many titles waits for no routine of
-// the titles below it. The UNION keeps the ordered titles one subquery that
-// neither engine merges into the outer select, so that the routines stay
-// after the sort; the key breaks ties of a number as the UNION's own sort
-// always broke them.
+// the titles below it. The ordered titles are one subquery that neither
+// engine merges into the outer select, so that the routines stay after the
+// order; the key breaks ties of a number.
 const QString &SqlTitulos()
 {
     static const QString sql =
-        QStringLiteral("SELECT 0 SELECAO, X.ORDEM, X.AUTOMATICO, X.SEQUENCIAL_TITULO_PAGAR, X.CHAVE,"
+        QStringLiteral("SELECT 0 SELECAO, DECODE(X.AUTOMATICO, 1, 1, 2) ORDEM, X.AUTOMATICO, X.SEQUENCIAL_TITULO_PAGAR, X.CHAVE,"
                        " SUBSTR(TOLVA_FIN.ESPECIE(NVL(X.SEQUENCIAL_ESPECIE_TITULO,0)), 1, 3) CODIGO_ESPECIE,"
                        " X.NUMERO_TITULO, X.CODIGO_FORNECEDOR, X.DATA_VENCIMENTO, X.VALOR, X.VALOR_JUROS,"
                        " SUBSTR(TOLVA_FIN.DESCRICAO_TITULO(X.SEQUENCIAL_TITULO_PAGAR), 1, 40) DESCRICAO_TITULO,"
@@ -91,7 +96,7 @@ const QString &SqlTitulos()
                        " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(X.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE), X.CODIGO_INDICE) VALOR_LIQUIDADO,"
                        " DECODE(X.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO"
                        "  FROM (")
-        + UniaoTitulos(" UNION ") + QStringLiteral(" ORDER BY ORDEM, NUMERO_TITULO, SEQUENCIAL_TITULO_PAGAR) X");
+        + UniaoTitulos() + QStringLiteral(" ORDER BY VEZ, NUMERO_TITULO, SEQUENCIAL_TITULO_PAGAR) X");
     return sql;
 }
 
@@ -100,7 +105,7 @@ const QString &SqlTitulos()
 // searched for repeated rows.
 const QString &SqlTotaisTitulos()
 {
-    static const QString sql = valorestitulo::ValoresHoje(UniaoTitulos(" UNION ALL "));
+    static const QString sql = valorestitulo::ValoresHoje(UniaoTitulos());
     return sql;
 }
 

@@ -4,6 +4,7 @@
 // reads a table whole), so the screens keep their pace as the company's
 // tables grow.
 #include "contracts/ContratosFixture.h"
+#include "contracts/U_ContratoCambioDetalhe.h"
 #include "hostdb/ServerSchema.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -482,3 +483,46 @@ TEST_F(PlanosTelas, NenhumaTelaVarreTabelaPorLinhaNoServidor)
 }
 
 } // namespace
+
+// A contract's titles tab reads the titles linked to it, however many, from
+// the index on the contract's titles by number, already in the contract's
+// order: they are not sorted together with the automatic title before the
+// first screen (only the numbers' nulls, last, are put in place among them).
+TEST_F(PlanosTelas, TitulosDoContratoVemDoIndiceEmOrdem)
+{
+    if (host->Kind() != db::Engine::Sqlite)
+        GTEST_SKIP() << "reads the plans of the embedded engine (EXPLAIN QUERY PLAN)";
+    // Enough titles that a sort of them would be the cheaper plan were the
+    // index not in the list's order.
+    Executa(QStringLiteral("UPDATE \"TOLVA_FIN.TITULO_PAGAR\" SET ID_CONTRATO_CAMBIO = 3 WHERE SEQUENCIAL_TITULO_PAGAR NOT IN "
+                           "(SELECT SEQUENCIAL_TITULO_PAGAR FROM \"TOLVA_FIN.CONTRATO_CAMBIO\" WHERE SEQUENCIAL_TITULO_PAGAR IS NOT NULL)"));
+    Executa(QStringLiteral("ANALYZE"));
+    TF_ContratoCambio *contratos = AbreBrowse();
+    ASSERT_NE(contratos, nullptr);
+    ASSERT_TRUE(contratos->MainTable->Locate(QStringLiteral("ID_CONTRATO_CAMBIO"), 3.0));
+    Observador observador(db::SqliteHandle(*host));
+    script->OnModal([](ui::TForm &f) {
+        auto &d = dynamic_cast<TF_ContratoCambioDetalhe &>(f);
+        d.PageControl1->SetActivePage(d.TabTitulosPagarDesagio);
+        d.PageControl1Change(d.PageControl1);
+        f.Close();
+    });
+    contratos->B_Altera->Click();
+    observador.Para();
+    QString lista;
+    for (const QString &sql : observador.Textos())
+        if (sql.contains(QLatin1String("UNION ALL")) && sql.contains(QLatin1String("DESCRICAO_TITULO")))
+            lista = sql;
+    ASSERT_FALSE(lista.isEmpty()) << "the tab's list did not open: " << observador.Textos().join(QStringLiteral("\n")).left(3000).toStdString();
+    const QList<Passo> plano = Plano(db::SqliteHandle(*host), lista);
+    QString texto;
+    for (const Passo &p : plano)
+        texto += QStringLiteral("%1 %2 %3\n").arg(p.id).arg(p.pai).arg(p.texto);
+    int busca = -1;
+    for (const Passo &p : plano)
+        if (p.texto.contains(QLatin1String("USING INDEX IX_TITULO_PAGAR_ID_CONTRATO_CAMBIO (ID_CONTRATO_CAMBIO=?)")))
+            busca = p.pai;
+    ASSERT_GE(busca, 0) << texto.toStdString();
+    for (const Passo &p : plano)
+        EXPECT_FALSE(p.pai == busca && p.texto == QLatin1String("USE TEMP B-TREE FOR ORDER BY")) << texto.toStdString();
+}
