@@ -955,9 +955,10 @@ QString BancoAbaServidor(int titulos)
 
 // Contract 3's detail opened from the contract browse as the clerk opens it,
 // then its titles tab chosen: the time from the choice to the tab's first
-// paint at 1366x768, and the titles its query read for it.
+// paint at 1366x768, the time until its footer shows the totals (worked out
+// after that paint), and the titles its query read for it.
 struct Aba {
-    double ms = -1;
+    double ms = -1, rodapeMs = -1;
     int titulos = 0, lidos = 0;
     bool todos = true;
 };
@@ -979,6 +980,13 @@ Aba AbreAbaTitulos(const QString &local)
         benchmark::DoNotOptimize(f.grab());
         aba.ms = Ms(a, Relogio::now());
         if (auto *grade = d.TabTitulosPagarDesagio->findChild<ui::TcxGridSite *>()) {
+            ui::TGridColumn *valor = nullptr;
+            for (ui::TGridColumn *c : grade->VisibleColumns())
+                if (c->FieldName() == QLatin1String("VALOR")) valor = c;
+            while (valor && grade->FooterTextShown(valor).isEmpty())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            benchmark::DoNotOptimize(f.grab());
+            aba.rodapeMs = Ms(a, Relogio::now());
             db::TDataSet *q = grade->DataSource()->DataSet();
             aba.lidos = q->FetchedCount();
             aba.todos = q->AllFetched();
@@ -997,7 +1005,7 @@ Aba AbreAbaTitulos(const QString &local)
 void AbaTitulos(benchmark::State &state, const std::function<QString(int)> &banco)
 {
     const QString pequeno = banco(2000), grande = banco(40000);
-    double pequenoMs = 0, grandeMs = 0;
+    double pequenoMs = 0, grandeMs = 0, pequenoRodape = 0, grandeRodape = 0;
     Aba p, g;
     int vez = 0;
     for (auto _ : state) {
@@ -1014,6 +1022,8 @@ void AbaTitulos(benchmark::State &state, const std::function<QString(int)> &banc
         }
         pequenoMs += p.ms;
         grandeMs += g.ms;
+        pequenoRodape += p.rodapeMs;
+        grandeRodape += g.rodapeMs;
         state.SetIterationTime(g.ms / 1000);
     }
     const double n = double(state.iterations());
@@ -1024,6 +1034,8 @@ void AbaTitulos(benchmark::State &state, const std::function<QString(int)> &banc
     state.counters["aba_pequeno_ms"] = pequenoMs / n;
     state.counters["aba_grande_ms"] = grandeMs / n;
     state.counters["razao"] = grandeMs / pequenoMs;
+    state.counters["rodape_pequeno_ms"] = pequenoRodape / n;
+    state.counters["rodape_grande_ms"] = grandeRodape / n;
 }
 
 void BM_AbaTitulosContrato(benchmark::State &state) { AbaTitulos(state, BancoAba); }
