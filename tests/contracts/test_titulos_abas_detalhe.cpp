@@ -12,6 +12,7 @@
 #include "platform/ui/Render.h"
 #include "support/Catalogo.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <cmath>
@@ -96,10 +97,14 @@ TEST_F(AbasDetalhe, TitlesTabTotalsEveryTitleWithoutReadingThem)
         f.resize(1366, 768);
         d.PageControl1->SetActivePage(d.TabTitulosPagarDesagio);
         Executa([&] { d.PageControl1Change(d.PageControl1); });
+        // The footer as painted once the first screen is shown and the
+        // program is back to its events.
+        f.grab();
+        QApplication::processEvents();
         EXPECT_TRUE(ui::RenderToPng(&f, testsupport::TestDir() + QStringLiteral("F_ContratoCambioDetalhe_TitulosPagar_muitos.png")));
         if (auto *tp = d.TabTitulosPagarDesagio->findChild<TContratoCambioTitulosPagar *>()) {
             for (const char *coluna : {"VALOR", "VALOR_ABERTO"})
-                rodape << tp->view_TitulosPagarDesagio->Site()->FooterText(
+                rodape << tp->view_TitulosPagarDesagio->Site()->FooterTextShown(
                     tp->view_TitulosPagarDesagio->ColumnByName(QStringLiteral("view_TitulosPagarDesagio") + QLatin1String(coluna)));
             lidos = tp->Q_TitulosPagarDesagio.FetchedCount();
             todos = tp->Q_TitulosPagarDesagio.AllFetched();
