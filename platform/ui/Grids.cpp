@@ -950,7 +950,8 @@ void TCustomGrid::WorkOutFooters()
         return;
     }
     m_footerPending = false;
-    if (!m_showFooter || !m_data) return;
+    // A grid no longer on screen asks again when it is painted next.
+    if (!m_showFooter || !m_data || !isVisible()) return;
     bool any = false;
     for (TGridColumn *c : VisibleColumns())
         if (c->FooterKind != skNone && !m_footerCache.contains(c)) {

@@ -123,6 +123,16 @@ TEST_F(GridFooter, TheFirstScreenDoesNotWaitForTheTotals)
     FooterInk(grid);
     q->Close();
     QApplication::processEvents();
+    // Put away before they came, it works them out only when shown again.
+    q->Open();
+    FooterInk(grid);
+    form->Hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(q->TotalsAtHand(q->FieldByName("VALOR").Index()));
+    form->Show();
+    EXPECT_EQ(FooterInk(grid), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(view->Site()->FooterTextShown(valor), Stored());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
