@@ -16,6 +16,11 @@ namespace rtl {
 bool KeepForAction(quint64 &action);
 quint64 CurrentAction();
 void ForgetActionValues();
+// While `hold` answers true, a return to the event loop does not end the
+// action (a modal form has ended, the code that showed it not yet resumed);
+// the end then comes after ReleaseActionEnd().
+void SetActionEndHold(bool (*hold)());
+void ReleaseActionEnd();
 
 template <class T>
 class ActionValue {

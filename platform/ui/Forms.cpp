@@ -1,6 +1,7 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/db/WaitHook.h"
+#include "platform/rtl/ActionValue.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
@@ -238,15 +239,41 @@ void TForm::Show()
     ShowSequence();
 }
 
+namespace {
+// The forms inside ShowModal, innermost last.
+QList<QPointer<TForm>> &ShownModal()
+{
+    static QList<QPointer<TForm>> forms;
+    return forms;
+}
+
+// A modal form that has ended but whose ShowModal has not yet returned: the
+// click that closed it and what its caller does next are one action of the
+// clerk's, whatever events run between them (what that click's commit
+// brought back still serves the caller's reading of the rows).
+bool ModalEndedNotReturned()
+{
+    for (const QPointer<TForm> &f : ShownModal())
+        if (f && !f->Modal())
+            return true;
+    return false;
+}
+} // namespace
+
 TModalResult TForm::ShowModal()
 {
     if (isVisible() || m_modal)
         throw rtl::Exception("Cannot make a visible window modal");
+    rtl::SetActionEndHold(&ModalEndedNotReturned);
     QPointer<TForm> previous = Application()->ActiveForm();
     m_modal = true;
     m_modalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
+    ShownModal().append(this);
     auto finish = [this, previous] {
+        ShownModal().removeAll(this);
+        ShownModal().removeAll(nullptr);
+        rtl::ReleaseActionEnd();
         m_modal = false;
         QDialog::setVisible(false);
         setWindowModality(Qt::NonModal);

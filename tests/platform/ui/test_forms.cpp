@@ -1,4 +1,5 @@
 // Forms, the dispatcher, focus and key rules, dialogs through the script.
+#include "platform/rtl/ActionValue.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -313,6 +314,38 @@ TEST_F(Lifecycle, CreateShowCloseDestroyInThePlatformsOrder)
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(guard.isNull());
+}
+
+// A button that closes a modal form and what the code that showed the form
+// does next are one action, even when the program is back in its event
+// loop between the two: a value read once per action is not read again
+// there, and is read again once that code is over.
+TEST_F(Lifecycle, AnActionGoesOnUntilTheCodeThatShowedAModalFormResumes)
+{
+    rtl::ActionValue<int> valor;
+    int leituras = 0;
+    auto le = [&] { return valor.Get([&] { return ++leituras; }); };
+    auto *f = TForm::Create<TF_Two>(nullptr);
+    auto *ok = new TButton(f, "B_OK");
+    ok->ModalResult = mrOk;
+    ok->OnClick = [&](QObject *) { le(); };
+    script.OnModal([&](TForm &) {
+        ok->click();
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_EQ(le(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(le(), 2);
+    // A form still open when the loop runs ends the action as before.
+    script.OnModal([&](TForm &form) {
+        le();
+        QApplication::processEvents();
+        EXPECT_EQ(le(), 3);
+        form.SetModalResult(mrOk);
+    });
+    f->ShowModal();
+    f->Free();
 }
 
 TEST_F(Lifecycle, ModalFormsAreActedOnFromTheScript)
