@@ -2715,9 +2715,11 @@ TEST_F(ServerAhead, AKeyDrawnAheadAtItsFirstUseCostsNoMoreTurnsThanWhenKnownAndL
     EXPECT_EQ(First(*before), QStringLiteral("um"));
     // The fewest of a few tries, each on texts of its own: on a loaded
     // machine the proxy may see the server answer part of a batch before
-    // the rest of it has gone, and count a turn no wait was for.
+    // the rest of it has gone, and count a turn no wait was for. Under a
+    // whole suite's load that can happen to every one of three tries, so
+    // they go on, up to eight, until the first use has been seen as cheap.
     long long turns[2] = {1 << 20, 1 << 20};
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 8 && (round < 3 || turns[0] > turns[1]); ++round) {
         for (const bool known : {false, true}) {
             SCOPED_TRACE(known ? "both known" : "first use");
             QCoreApplication::sendPostedEvents();
