@@ -291,11 +291,15 @@ void TF_Titulo_Pagar_Detalhe::CriaInstrucoes()
                                        "  FROM TOLVA.CONFIG_TOLVA C"));
 }
 
+// The totals are read before the rows: the rows' opening may store the
+// title's portfolio value, and the totals that came back with the row's
+// save would not serve a reading after that write. Neither reads what the
+// other, or that write, changes.
 void TF_Titulo_Pagar_Detalhe::ReabreInstrucoes()
 {
     const QVariant chave = T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"));
-    Reabre(Q_Titulo_Modalidade, chave);
     Reabre(Q_Total_Modalidade, chave);
+    Reabre(Q_Titulo_Modalidade, chave);
 }
 
 bool TF_Titulo_Pagar_Detalhe::ModoDevolucao() const { return Browse && Browse->utiliza_devolucao != 0; }
