@@ -516,6 +516,15 @@ QWidget *TForm::FindNextControl(QWidget *from, bool forward) const
     if (list.isEmpty())
         return nullptr;
     int i = from ? int(list.indexOf(from)) : -1;
+    if (i < 0 && from) {
+        // A control outside the tab order holding the focus (a page control
+        // after its tab was clicked) stands where its first control stands.
+        const auto inside = std::find_if(list.cbegin(), list.cend(), [from](QWidget *w) { return from->isAncestorOf(w); });
+        if (inside != list.cend()) {
+            const int j = int(inside - list.cbegin());
+            return forward ? list[j] : list[(j + int(list.size()) - 1) % int(list.size())];
+        }
+    }
     if (i < 0)
         return forward ? list.first() : list.last();
     const int n = int(list.size());

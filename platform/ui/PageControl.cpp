@@ -50,6 +50,16 @@ TPageControl::TPageControl(QWidget *parent, const QString &name)
     m_bar->setDrawBase(true);
     m_bar->setExpanding(false);
     connect(m_bar, &QTabBar::tabBarClicked, this, [this](int i) { TabClicked(i); });
+    // The bar moves to a pressed tab after the click was handled, and to
+    // another on the wheel: it shows the active page, whatever it did.
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int) {
+        const int tab = int(m_tabPages.indexOf(m_active));
+        if (m_syncing || m_bar->currentIndex() == tab)
+            return;
+        m_syncing = true;
+        m_bar->setCurrentIndex(tab);
+        m_syncing = false;
+    });
 }
 
 int TPageControl::ActivePageIndex() const { return m_active ? int(m_pages.indexOf(m_active)) : -1; }
@@ -103,10 +113,25 @@ void TPageControl::TabClicked(int tabIndex)
         return;
     Application()->Dispatch(this, [&] {
         if (OnChanging) OnChanging(this);
+        // A clicked tab takes the focus from a control on the page it hides,
+        // whose exit may refuse it; left to Qt, the focus would pass through
+        // the next control in the form's chain, entering and leaving a field
+        // the clerk never touched.
+        if (!TakeFocusFromPage())
+            return;
         SetActivePage(page);
         if (OnChange) OnChange(this);
     });
     Sync();
+}
+
+bool TPageControl::TakeFocusFromPage()
+{
+    TForm *form = FormOf(this);
+    QWidget *focused = form ? form->ActiveControl() : nullptr;
+    if (!focused || !m_active || !m_active->isAncestorOf(focused))
+        return true;
+    return form->SetActiveControl(this) && form->ActiveControl() == this;
 }
 
 void TPageControl::Place()

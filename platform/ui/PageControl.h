@@ -53,6 +53,9 @@ private:
     friend class TTabSheet;
     void Sync();
     void TabClicked(int tabIndex);
+    // The focus leaves the shown page for the control itself; false when
+    // the focused control's exit kept it.
+    bool TakeFocusFromPage();
     void Place();
     QTabBar *m_bar;
     QStackedWidget *m_stack;

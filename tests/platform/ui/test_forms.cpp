@@ -182,6 +182,59 @@ TEST_F(Focus, ExitMayMoveTheFocusBeforeRefusing)
     f->Free();
 }
 
+TEST_F(Focus, AClickedTabTakesTheFocusFromItsPageAloneAndARefusingExitKeepsThePage)
+{
+    TForm form(nullptr, "F");
+    form.resize(400, 300);
+    auto *header = new TEdit(&form, "EdHeader");
+    header->SetBounds(10, 10, 100, 20);
+    auto *pc = new TPageControl(&form, "PageControl1");
+    pc->SetBounds(0, 40, 400, 260);
+    auto *first = pc->AddPage("TabSheet1", "Documento");
+    auto *second = pc->AddPage("TabSheet2", "Modalidade");
+    auto *moeda = new TEdit(first, "EdMoeda");
+    moeda->SetBounds(10, 10, 100, 20);
+    auto *linhas = new TEdit(second, "EdLinhas");
+    linhas->SetBounds(10, 10, 100, 20);
+    QStringList events;
+    for (TEdit *e : {header, moeda, linhas}) {
+        e->OnEnter = [&events, e](QObject *) { events << "enter " + e->Name(); };
+        e->OnExit = [&events, e](QObject *) {
+            events << "exit " + e->Name();
+            if (e->Text() == "x") rtl::Abort();
+        };
+    }
+    pc->OnChanging = [&](QObject *) { events << "changing"; };
+    pc->OnChange = [&](QObject *) { events << "change"; };
+    form.Show();
+    moeda->SetFocus();
+    events.clear();
+    auto clickTab = [pc](const QString &caption) {
+        QTabBar *bar = pc->TabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(pc->VisibleTabs().indexOf(caption))).center());
+    };
+
+    // Only the field left runs its exit: the header's field is not passed
+    // through, and the new page's field is not entered until the clerk goes there.
+    clickTab("Modalidade");
+    EXPECT_EQ(pc->ActivePage(), second);
+    EXPECT_EQ(events, QStringList({"changing", "exit EdMoeda", "change"}));
+    EXPECT_EQ(form.ActiveControl(), pc);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form.ActiveControl(), linhas);
+    EXPECT_EQ(events.last(), "enter EdLinhas");
+
+    // An exit that keeps the focus keeps its page too.
+    linhas->SetText("x");
+    events.clear();
+    clickTab("Documento");
+    EXPECT_EQ(pc->ActivePage(), second);
+    EXPECT_EQ(events, QStringList({"changing", "exit EdLinhas"}));
+    EXPECT_EQ(form.ActiveControl(), linhas);
+    EXPECT_EQ(QApplication::focusWidget(), linhas);
+    EXPECT_EQ(pc->VisibleTabs().at(pc->TabBar()->currentIndex()), "Modalidade");
+}
+
 TEST_F(Focus, SpeedButtonTakesNoFocusSoNoExitRuns)
 {
     auto *f = TForm::Create<TF_Two>(nullptr);
