@@ -24,6 +24,10 @@ rtl::ActionValue<std::array<bool, 3>> g_direitos;
 void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
 {
     const std::array<bool, 3> d = g_direitos.Get([] {
+        // Sent ahead alone, the rights come whole as a lookup, as where a
+        // screen sends them with its other reads: no reading session's
+        // transaction is left to end after them.
+        U_TOLVA::AntecipaConsultas({{kDireitos, {}}});
         db::TQuery q(QStringLiteral("Data_Base"));
         q.SQL().SetText(kDireitos);
         q.Open();

@@ -8,6 +8,7 @@
 #include "TitulosFixture.h"
 #include "platform/rtl/Variant.h"
 #include "frame/common/U_TOLVA.h"
+#include "frame/forms/C_Global_Form.h"
 #include "support/BancoContado.h"
 
 #include <QCoreApplication>
@@ -109,7 +110,7 @@ protected:
 // detail's reads after; the value's exit reads the updated value (twice),
 // the portfolio value and the server's date together, and the currency's
 // value on that date after; a tab clicked reads what the field left reads
-// together.
+// together, then its own rows.
 TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraResposta)
 {
     Abre(-1);
@@ -160,12 +161,22 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
         le(nome(3));
     });
     ASSERT_LE(juntas, juntasEDepois);
+    // The rights, read where a step has sent nothing ahead, come as one
+    // lookup: no reading session is opened for them, to be ended after.
+    const long long direitos = Maior(3, [] {
+        bool insere = false, altera = false, exclui = false;
+        frame::LeDireitos(insere, altera, exclui);
+    });
+    EXPECT_LE(direitos, juntas);
     // A step may also count the reading session's end of the one before it,
     // sent without waiting for its answer: one turn more, never fewer.
     // The key with the defaults, then the detail's reads bound on the key.
     EXPECT_LE(passos.value(QStringLiteral("Novo shown"), -1), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("VALOR"), -1), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), -1), juntas + 1);
+    // The Modalidade tab: the currency field's exit, then the tab's rows.
+    // No field on the way is entered and left, reading for itself.
+    EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), -1), juntas + 1);
 }
 
 // The title saved before each row is added (on the instruction tab and on
