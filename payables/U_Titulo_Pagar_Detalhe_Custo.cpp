@@ -1,6 +1,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 
 #include "frame/common/U_TOLVA.h"
+#include "frame/forms/C_Global_Form.h"
 #include "frame/forms/U_PesquisaGlobal2.h"
 #include "frame/forms/U_PesquisaGlobal5.h"
 #include "payables/TituloPagarComum.h"
@@ -225,9 +226,12 @@ bool TTituloPagarDistribuicao::VerificaPermissaoDistribuicao(int acao)
     const QString palavra = QString::fromLatin1(palavras[qBound(0, acao, 2)]);
     const QString direito = QStringLiteral("SELECT /*PRG #4050*/ PERMITE_EXCLUIR_DISTRIB_FIN FROM TOLVA_RH.FUNCIONARIO"
                                            " WHERE USERNAME = USER");
-    // The approval setting waits for no answer of the right: both travel together.
+    // The approval setting waits for no answer of the right: both travel
+    // together, and with them the user's rights, which the line's form
+    // reads next in this click.
     QList<std::pair<QString, U_TOLVA::Binds>> juntas{{direito, {}}};
     U_TOLVA::AntecipaConfiguracao(juntas);
+    frame::AntecipaDireitos(juntas);
     if (juntas.size() > 1)
         U_TOLVA::AntecipaConsultas(juntas);
     const QVariant permite = Primeiro(direito);
