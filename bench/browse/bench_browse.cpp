@@ -983,10 +983,14 @@ Aba AbreAbaTitulos(const QString &local)
             ui::TGridColumn *valor = nullptr;
             for (ui::TGridColumn *c : grade->VisibleColumns())
                 if (c->FieldName() == QLatin1String("VALOR")) valor = c;
-            while (valor && grade->FooterTextShown(valor).isEmpty())
+            // A footer that never comes is no figure: it is left at -1.
+            const auto limite = a + std::chrono::seconds(60);
+            while (valor && grade->FooterTextShown(valor).isEmpty() && Relogio::now() < limite)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            benchmark::DoNotOptimize(f.grab());
-            aba.rodapeMs = Ms(a, Relogio::now());
+            if (valor && !grade->FooterTextShown(valor).isEmpty()) {
+                benchmark::DoNotOptimize(f.grab());
+                aba.rodapeMs = Ms(a, Relogio::now());
+            }
             db::TDataSet *q = grade->DataSource()->DataSet();
             aba.lidos = q->FetchedCount();
             aba.todos = q->AllFetched();
@@ -1018,6 +1022,10 @@ void AbaTitulos(benchmark::State &state, const std::function<QString(int)> &banc
         }
         if (p.ms < 0 || g.ms < 0) {
             state.SkipWithError("the contract's titles tab did not open");
+            return;
+        }
+        if (p.rodapeMs < 0 || g.rodapeMs < 0) {
+            state.SkipWithError("the titles tab's footer showed no total of VALOR");
             return;
         }
         pequenoMs += p.ms;

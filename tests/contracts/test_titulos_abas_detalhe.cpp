@@ -245,7 +245,7 @@ TEST_F(AbasDetalhe, TitlesTabFooterIsTheSumOfTheRoutinesValuesOnEveryBranch)
     for (int vez = 0; vez < 2; ++vez) {
         if (vez == 1)
             fixa("VALOR_LIQUIDADO", QStringLiteral("NULL"), "11.11");
-        QStringList rodape, somas, divergentes;
+        QStringList rodape, somas, divergentes, fixos;
         bool todos = true;
         int linhas = 0;
         script->OnModal([&](ui::TForm &f) {
@@ -279,7 +279,14 @@ TEST_F(AbasDetalhe, TitlesTabFooterIsTheSumOfTheRoutinesValuesOnEveryBranch)
                 " TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE), T.CODIGO_INDICE) ROTINA_LIQUIDADO"
                 "  FROM TOLVA_FIN.TITULO_PAGAR T")));
             v.Open();
-            for (v.First(); !v.Eof(); v.Next())
+            for (v.First(); !v.Eof(); v.Next()) {
+                // The fixed results reach the routines: a day worked out
+                // wrong above would leave both sides agreeing without them.
+                const QString chave = v.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).AsString();
+                if (chave == titulo(1))
+                    fixos << QStringLiteral("aberto 1: ") + Centavos(v.FieldValues(QStringLiteral("ROTINA_ABERTO")));
+                if (chave == titulo(13))
+                    fixos << QStringLiteral("atualizado 13: ") + Centavos(v.FieldValues(QStringLiteral("ROTINA_ATUALIZADO")));
                 for (const char *valor : {"ABERTO", "ATUALIZADO", "LIQUIDADO"}) {
                     const QString rotina = Centavos(v.FieldValues(QStringLiteral("ROTINA_") + QLatin1String(valor)));
                     const QString conjunto = Centavos(v.FieldValues(QStringLiteral("VALOR_") + QLatin1String(valor)));
@@ -288,6 +295,7 @@ TEST_F(AbasDetalhe, TitlesTabFooterIsTheSumOfTheRoutinesValuesOnEveryBranch)
                                            .arg(v.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).AsString(),
                                                 QLatin1String(valor), rotina, conjunto);
                 }
+            }
             f.Close();
         });
         browse->B_Altera->Click();
@@ -295,6 +303,8 @@ TEST_F(AbasDetalhe, TitlesTabFooterIsTheSumOfTheRoutinesValuesOnEveryBranch)
         EXPECT_FALSE(todos) << vez;  // the footer came before the rows below the first screen
         EXPECT_EQ(rodape, somas) << vez;
         EXPECT_EQ(divergentes, QStringList()) << vez;
+        fixos.sort();
+        EXPECT_EQ(fixos, QStringList({QStringLiteral("aberto 1: 123.45"), QStringLiteral("atualizado 13: nulo")})) << vez;
     }
 }
 

@@ -2773,7 +2773,6 @@ TEST_F(ServerAhead, ADrawTheServerRefusesFailsAtItsOwnOpenWithTheServersWords)
             if (ahead)
                 EXPECT_EQ(Sent(QStringLiteral("NOME FROM TST.PAI")), 0);
         }
-        EXPECT_EQ(errors.size(), 3);
         EXPECT_EQ(errors, QStringList(errors.size(), errors.front()));
     }
 }

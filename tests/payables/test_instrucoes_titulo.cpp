@@ -160,15 +160,9 @@ class InstrucoesContadasTest : public InstrucoesTest {
 protected:
     std::unique_ptr<db::Connection> AbreBanco() override { return contado.Abre(InstrucoesTest::AbreBanco()); }
     long long Voltas(const std::function<void()> &passo) { return contado.VoltasDoPasso(passo); }
-    // The fewest turns of `vezes` runs of `passo`: the reading session's
-    // end, sent without waiting for its answer, sometimes counts as a turn
-    // of its own, and never fewer.
     static long long Menor(int vezes, const std::function<long long()> &passo)
     {
-        long long menor = passo();
-        for (int i = 1; i < vezes; ++i)
-            menor = std::min(menor, passo());
-        return menor;
+        return testsupport::BancoContado::Menor(vezes, passo);
     }
     testsupport::BancoContado contado;
 };

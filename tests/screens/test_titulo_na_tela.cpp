@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QMap>
 
+#include <limits>
+
 using namespace titulostest;
 
 namespace {
@@ -91,15 +93,16 @@ protected:
     // reading session's end, sent without waiting for its answer, as one.
     long long Maior(int vezes, const std::function<void()> &passo)
     {
-        long long maior = 0;
-        for (int i = 0; i < vezes; ++i) {
-            QCoreApplication::sendPostedEvents();
-            const long long antes = contado.Assentadas();
-            passo();
-            QCoreApplication::sendPostedEvents();
-            maior = std::max(maior, contado.Assentadas() - antes);
-        }
-        return maior;
+        return testsupport::BancoContado::Maior(vezes, [&] { return ComOFim(passo); });
+    }
+    // The turns of `passo`, the posted events after it (a read's end) counted.
+    long long ComOFim(const std::function<void()> &passo)
+    {
+        QCoreApplication::sendPostedEvents();
+        const long long antes = contado.Assentadas();
+        passo();
+        QCoreApplication::sendPostedEvents();
+        return contado.Assentadas() - antes;
     }
     testsupport::BancoContado contado;
 };
@@ -113,6 +116,8 @@ protected:
 // together, then its own rows.
 TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraResposta)
 {
+    // A step the clerk's path no longer names fails its bound.
+    constexpr long long kSemPasso = std::numeric_limits<long long>::max();
     Abre(-1);
     // Each step's turns, the fewest of the titles entered.
     QMap<QString, long long> passos;
@@ -164,24 +169,22 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     // The rights, read where a step has sent nothing ahead, come as one
     // lookup: no reading session is opened for them, to be ended after.
     // The fewest of a few reads, as a loaded machine may count one more.
-    long long direitos = -1;
-    for (int i = 0; i < 3; ++i) {
-        const long long estes = Maior(1, [] {
+    const long long direitos = testsupport::BancoContado::Menor(3, [&] {
+        return ComOFim([] {
             bool insere = false, altera = false, exclui = false;
             frame::LeDireitos(insere, altera, exclui);
         });
-        direitos = direitos < 0 ? estes : std::min(direitos, estes);
-    }
+    });
     EXPECT_LE(direitos, juntas);
     // A step may also count the reading session's end of the one before it,
     // sent without waiting for its answer: one turn more, never fewer.
     // The key with the defaults, then the detail's reads bound on the key.
-    EXPECT_LE(passos.value(QStringLiteral("Novo shown"), -1), juntasEDepois + 1);
-    EXPECT_LE(passos.value(QStringLiteral("VALOR"), -1), juntasEDepois + 1);
-    EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), -1), juntas + 1);
+    EXPECT_LE(passos.value(QStringLiteral("Novo shown"), kSemPasso), juntasEDepois + 1);
+    EXPECT_LE(passos.value(QStringLiteral("VALOR"), kSemPasso), juntasEDepois + 1);
+    EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), kSemPasso), juntas + 1);
     // The Modalidade tab: the currency field's exit, then the tab's rows.
     // No field on the way is entered and left, reading for itself.
-    EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), -1), juntas + 1);
+    EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), kSemPasso), juntas + 1);
 }
 
 // The title saved before each row is added (on the instruction tab and on

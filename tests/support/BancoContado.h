@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,25 @@ public:
         const long long voltas = Assentadas() - antes;
         QCoreApplication::sendPostedEvents();
         return voltas;
+    }
+    // The fewest and the most of `vezes` counts of `conta`. A loaded machine
+    // now and then counts a turn more (a batch reaching the path in pieces,
+    // or a read's end, sent without waiting for its answer, counted alone),
+    // never fewer: what a step costs is held to the fewest, what it is
+    // judged against to the most.
+    static long long Menor(int vezes, const std::function<long long()> &conta)
+    {
+        long long menor = conta();
+        for (int i = 1; i < vezes; ++i)
+            menor = std::min(menor, conta());
+        return menor;
+    }
+    static long long Maior(int vezes, const std::function<long long()> &conta)
+    {
+        long long maior = conta();
+        for (int i = 1; i < vezes; ++i)
+            maior = std::max(maior, conta());
+        return maior;
     }
     // The turns once the path has counted what the program sent so far: it
     // counts on a thread of its own, and what goes without waiting for its
