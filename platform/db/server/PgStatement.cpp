@@ -74,10 +74,11 @@ void PgStatement::Execute(const std::function<QVariant(const QString &)> &value)
     if (m_throughCursor && DrawsOnlyFromSequences(m_sql)) {
         // A draw's one row of numbers, read whole on the clerk's session:
         // no cursor to hold over a commit, nor to close. It changes no row
-        // another read reads, so what was read ahead stands.
-        const std::shared_ptr<const Prepared> drawn = m_c.PrepareOnServer(m_sql);
-        Described(*drawn);
-        m_result.Reset(m_c.RunWhole(m_sql, valuesOf(*drawn)));
+        // another read reads, so what was read ahead stands. It takes no
+        // values; run first, its first use is prepared in the round trip
+        // that draws, and is only looked up to be described.
+        m_result.Reset(m_c.RunWhole(m_sql, {}));
+        Described(*m_c.PrepareOnServer(m_sql));
         m_whole = true;
         m_cur.atEnd = true;
         m_cur.row = 0;
