@@ -351,25 +351,24 @@ std::unique_ptr<TUpdateSQL::StoredRow> TUpdateSQL::LookAtStoredRow(TDataSet &dat
             stored->checkable = false;
             break;
         }
+        // As CheckNotChangedByAnother judges it: the value read, the value
+        // typed, or the value as the statement makes it of the typed one.
         QStringList either;
+        const QString plain = QLatin1Char(':') + f.FieldName().toUpper();
+        auto blankOf = [text](const QString &expression) {
+            return (text ? QStringLiteral("(%1 IS NULL OR LENGTH(%1) = 0)") : QStringLiteral("%1 IS NULL")).arg(expression);
+        };
+        auto equal = [&](const QString &bind) {
+            return number ? QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind)
+                          : QStringLiteral("%1 = %2").arg(column, bind);
+        };
         for (const bool old : {true, false}) {
             const QVariant v = old ? dataSet.FieldOldValue(f.Index()) : dataSet.FieldValue(f.Index());
-            // What was read is the column's own value; what is written, the
-            // value as the statement makes it of the field's.
-            const QString plain = QLatin1Char(':') + f.FieldName().toUpper();
-            const bool wrapping = !old && written[qsizetype(k)].compare(plain, Qt::CaseInsensitive) != 0;
-            const QString bind = old ? QStringLiteral(":OLD_") + f.FieldName().toUpper()
-                                     : wrapping ? QLatin1Char('(') + written[qsizetype(k)] + QLatin1Char(')') : plain;
-            if (wrapping && number)
-                either << QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind);
-            else if (wrapping)
-                either << QStringLiteral("%1 = %2").arg(column, bind);
-            else if (Blank(v))
-                either << (text ? QStringLiteral("(%1 IS NULL OR LENGTH(%1) = 0)") : QStringLiteral("%1 IS NULL")).arg(column);
-            else if (number)
-                either << QStringLiteral("ABS(%1 - %2) <= 1E-9 * ABS(%1)").arg(column, bind);
-            else
-                either << QStringLiteral("%1 = %2").arg(column, bind);
+            either << (Blank(v) ? blankOf(column) : equal(old ? QStringLiteral(":OLD_") + f.FieldName().toUpper() : plain));
+        }
+        if (stored->writtenAt[k] >= 0) {
+            const QString made = QLatin1Char('(') + written[qsizetype(k)] + QLatin1Char(')');
+            either << QStringLiteral("(%1 AND %2)").arg(blankOf(column), blankOf(made)) << equal(made);
         }
         same << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }

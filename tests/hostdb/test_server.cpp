@@ -554,8 +554,8 @@ TEST_F(Server, AWriteSentWithTheCommitFailsTheWholeCommitAsItFailsAlone)
 // In a save whose commit follows, the server itself judges the stored row
 // ahead of the write, the COMMIT queued behind both: a row another session
 // changed, holds or deleted fails the commit with the words the look of this
-// side gives (a row already holding what is written is no change), and
-// nothing of the transaction is committed.
+// side gives (a row already holding what is typed or what is written is no
+// change), and nothing of the transaction is committed.
 TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStopsTheWrite)
 {
     auto ana = SecondWaiting(QStringLiteral("ANA"), 200);
@@ -563,13 +563,14 @@ TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStops
     base.SetHandle(ana.get());
     Native mine{*c}, hers{*ana};
     db::TUpdateSQL upd;
-    upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = :VALOR WHERE id = :OLD_ID"));
     const struct {
         const char *what;
         const char *other;     // what another session did before the save
         bool commits;          // in a transaction it committed
         const char *error;     // the save's refusal; empty: written
         const char *stored;    // the row afterwards
+        const char *written = ":VALOR";  // what the statement makes of the value typed
+        double typed = 5;
     } cases[] = {
         {"nobody else", "", true, "", "um|5"},
         {"saved as this one writes it", "UPDATE tst.pai SET valor = 5 WHERE id = 3", true, "", "um|5"},
@@ -577,10 +578,15 @@ TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStops
          "outro|~"},
         {"held by another", "UPDATE tst.pai SET nome = 'preso' WHERE id = 3", false, "ORA-00054", "um|~"},
         {"deleted by another", "DELETE FROM tst.pai WHERE id = 3", true, "Update failed: the statement affected 0 rows", "|"},
+        // The statement makes another value of the typed one: a row holding
+        // either is no change.
+        {"saved as typed, written otherwise", "UPDATE tst.pai SET valor = 5.5 WHERE id = 3", true, "", "um|6", "ROUND(:VALOR)", 5.5},
+        {"saved as written", "UPDATE tst.pai SET valor = 6 WHERE id = 3", true, "", "um|6", "ROUND(:VALOR)", 5.5},
     };
     auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("~") : v.toString(); };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
+        upd.ModifySQL.SetText(QStringLiteral("UPDATE tst.pai SET nome = :NOME, valor = %1 WHERE id = :OLD_ID").arg(QLatin1String(k.written)));
         QString said[2];
         for (const bool judged : {false, true}) {
             mine.Run(QStringLiteral("DELETE FROM tst.filho WHERE id = 70"));
@@ -595,7 +601,7 @@ TEST_F(Server, ARowJudgedByTheServerWithTheCommitQueuedCommitsNothingWhenItStops
                     if (judged)
                         follows.emplace(base);
                     q.Edit();
-                    q.FieldByName(QStringLiteral("VALOR")).SetValue(5);
+                    q.FieldByName(QStringLiteral("VALOR")).SetValue(k.typed);
                     q.Post();
                 }
                 base.Commit();
