@@ -787,9 +787,22 @@ bool TDataSet::TTotals::Remove(const QVariant &v)
     return values == 0 || (d > min && d < max);
 }
 
-bool TDataSet::TotalsAtHand(int field) const
+bool TDataSet::TotalsAtHand(int field, bool extremes) const
 {
-    return !Active() || !m_moreRows || field < 0 || field >= FieldCount() || m_sourceTotals.count(field) > 0;
+    if (!Active() || !m_moreRows || field < 0 || field >= FieldCount())
+        return true;
+    if (!m_sourceTotals.count(field))
+        return false;
+    // A changed row may have taken away the least or the greatest value,
+    // which only a reading of every row finds again.
+    if (!extremes)
+        return true;
+    if (!m_deleted.empty() || ((m_state == dsEdit || m_state == dsInsert) && !m_buffer.empty()))
+        return false;
+    return std::none_of(m_order.begin(), m_order.end(), [this](qint64 row) {
+        const TUpdateStatus status = m_rows[size_t(row)].status;
+        return status == usInserted || status == usModified;
+    });
 }
 
 TDataSet::TTotals TDataSet::Totals(int field, bool extremes, const std::vector<int> &along)

@@ -138,7 +138,7 @@ public:
     TTotals Totals(int field, bool extremes = false, const std::vector<int> &along = {});
     // Whether Totals answers from what is here, without asking the source
     // or reading the rest.
-    bool TotalsAtHand(int field) const;
+    bool TotalsAtHand(int field, bool extremes) const;
 
     // --- editing
     void Insert();

@@ -204,10 +204,10 @@ TGridData::Totals TDataSetGridData::FieldTotals(int field, bool extremes, const 
     return {t.rows, t.values, t.sum, t.min, t.max};
 }
 
-bool TDataSetGridData::TotalsAtHand(int field)
+bool TDataSetGridData::TotalsAtHand(int field, bool extremes)
 {
     db::TDataSet *ds = Open(DataSource());
-    return !ds || ds->TotalsAtHand(field);
+    return !ds || ds->TotalsAtHand(field, extremes);
 }
 
 int TDataSetGridData::FieldCount()

@@ -44,7 +44,7 @@ public:
     // next, and may be totalled in the same pass.
     virtual Totals FieldTotals(int field, bool extremes = false, const QList<int> &along = {});
     // Whether FieldTotals answers without a pass over rows not yet read.
-    virtual bool TotalsAtHand(int) { return true; }
+    virtual bool TotalsAtHand(int, bool) { return true; }
     virtual int FieldCount() = 0;
     virtual QString FieldName(int field) = 0;
     virtual QString FieldLabel(int field) { return FieldName(field); }
@@ -132,7 +132,7 @@ public:
     void FetchShown(int rows) override;
     void FetchAll() override;
     Totals FieldTotals(int field, bool extremes = false, const QList<int> &along = {}) override;
-    bool TotalsAtHand(int field) override;
+    bool TotalsAtHand(int field, bool extremes) override;
     int FieldCount() override;
     QString FieldName(int f) override;
     int FieldIndex(const QString &name) override;

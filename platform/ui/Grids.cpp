@@ -930,7 +930,7 @@ QString TCustomGrid::FooterTextShown(TGridColumn *c)
     if (!c || c->FooterKind == skNone || !m_data) return {};
     if (m_footerCache.contains(c)) return m_footerCache.value(c);
     const int field = FieldOf(c);
-    if (field < 0 || m_data->TotalsAtHand(field))
+    if (field < 0 || m_data->TotalsAtHand(field, c->FooterKind == skMin || c->FooterKind == skMax))
         return FooterText(c);
     // A paint that waited for a pass over every row would hold the first
     // screen back by as much as the list is long.
@@ -952,12 +952,16 @@ void TCustomGrid::WorkOutFooters()
     m_footerPending = false;
     // A grid no longer on screen asks again when it is painted next.
     if (!m_showFooter || !m_data || !isVisible()) return;
+    // Run from the event loop, not from a handler: a failure reading the
+    // totals is shown as a handler's would be.
     bool any = false;
-    for (TGridColumn *c : VisibleColumns())
-        if (c->FooterKind != skNone && !m_footerCache.contains(c)) {
-            FooterText(c);
-            any = true;
-        }
+    Application()->Dispatch(this, [&] {
+        for (TGridColumn *c : VisibleColumns())
+            if (c->FooterKind != skNone && !m_footerCache.contains(c)) {
+                FooterText(c);
+                any = true;
+            }
+    });
     if (any) emit FooterChanged();
 }
 

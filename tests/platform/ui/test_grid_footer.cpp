@@ -111,7 +111,7 @@ TEST_F(GridFooter, TheFirstScreenDoesNotWaitForTheTotals)
     QWidget *grid = view->Site()->parentWidget();
     EXPECT_EQ(FooterInk(grid), 0);
     EXPECT_TRUE(view->Site()->FooterTextShown(valor).isEmpty());
-    EXPECT_FALSE(q->TotalsAtHand(q->FieldByName("VALOR").Index()));
+    EXPECT_FALSE(q->TotalsAtHand(q->FieldByName("VALOR").Index(), false));
     QApplication::processEvents();
     EXPECT_EQ(view->Site()->FooterTextShown(valor), Stored());
     EXPECT_EQ(view->Site()->FooterTextShown(codigo), "Total:5.000");
@@ -128,11 +128,21 @@ TEST_F(GridFooter, TheFirstScreenDoesNotWaitForTheTotals)
     FooterInk(grid);
     form->Hide();
     QApplication::processEvents();
-    EXPECT_FALSE(q->TotalsAtHand(q->FieldByName("VALOR").Index()));
+    EXPECT_FALSE(q->TotalsAtHand(q->FieldByName("VALOR").Index(), false));
     form->Show();
     EXPECT_EQ(FooterInk(grid), 0);
     QApplication::processEvents();
     EXPECT_EQ(view->Site()->FooterTextShown(valor), Stored());
+    // A sum known stays at hand through a change; the least or the greatest
+    // may have gone with it, and only a reading of every row tells.
+    const int field = q->FieldByName("VALOR").Index();
+    q->Edit();
+    q->FieldByName("VALOR").SetAsFloat(-1);
+    EXPECT_TRUE(q->TotalsAtHand(field, false));
+    EXPECT_FALSE(q->TotalsAtHand(field, true));
+    q->Cancel();
+    EXPECT_TRUE(q->TotalsAtHand(field, true));
+    EXPECT_FALSE(q->AllFetched());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
