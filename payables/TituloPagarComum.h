@@ -44,6 +44,15 @@ void MostraNaLinha(db::TQuery &linhas, const std::function<void()> &mostra);
 // The closing question with Yes and No only: Yes saves, a failing save keeps
 // the form open (Action caNone while it runs).
 void PerguntaGravarSemTransacao(db::TQuery &linhas, const QString &pergunta, ui::TCloseAction &Action);
+// A mark of what follows a save running inside its scope (set to `valor`
+// there, off once the scope is left, by an exception too).
+struct TLigadoEnquanto {
+    explicit TLigadoEnquanto(bool &ligado, bool valor = true) : ligado(ligado) { ligado = valor; }
+    ~TLigadoEnquanto() { ligado = false; }
+    TLigadoEnquanto(const TLigadoEnquanto &) = delete;
+    TLigadoEnquanto &operator=(const TLigadoEnquanto &) = delete;
+    bool &ligado;
+};
 
 } // namespace titulopagar
 

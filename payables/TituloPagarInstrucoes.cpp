@@ -845,16 +845,6 @@ void TF_Titulo_Pagar_Detalhe::MascaraFavorecido()
 
 // ---- the tab's buttons
 
-namespace {
-// A mark of what follows the save running inside its scope (the title's
-// edit, the rows' reopening once the modality form returns).
-struct TLigadoEnquanto {
-    explicit TLigadoEnquanto(bool &ligado) : ligado(ligado) { ligado = true; }
-    ~TLigadoEnquanto() { ligado = false; }
-    bool &ligado;
-};
-} // namespace
-
 void TF_Titulo_Pagar_Detalhe::GravaEEdita()
 {
     const TLigadoEnquanto edita(m_editaAposGravar);
@@ -868,11 +858,7 @@ void TF_Titulo_Pagar_Detalhe::GravaEEdita()
 // waiting in the cache is written as always.
 void TF_Titulo_Pagar_Detalhe::GravaAntesDaLinha(const std::function<void()> &grava)
 {
-    struct Desliga {
-        bool &ligado;
-        ~Desliga() { ligado = false; }
-    } desliga{m_soOAlterado};
-    m_soOAlterado = T().State() == db::dsEdit && T().CachedUpdates() && !T().UpdatesPending();
+    const TLigadoEnquanto so(m_soOAlterado, T().State() == db::dsEdit && T().CachedUpdates() && !T().UpdatesPending());
     grava();
 }
 

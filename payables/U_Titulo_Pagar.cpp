@@ -701,20 +701,16 @@ QList<std::pair<QString, QVariantMap>> TF_Titulo_Pagar::LeiturasDoNovo()
 void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
 {
     const QString usuario = U_TOLVA::RetornaUsuarioBanco();
-    const QString &sqlChave = kChaveNova;
-    const QString &sqlEspecies = kEspeciesDoUsuario;
     const U_TOLVA::Binds doUsuario = DoUsuario(usuario);
-    const QString &sqlIndice = kIndiceDaEmpresa;
     const double escolhida = EmpresaEscolhida();
-    auto daEmpresa = [](double empresa, double sessao) { return DaEmpresa(empresa, sessao); };
     // The defaults' reads go together.
     const std::optional<double> provavel = U_TOLVA::EmpresaProvavelSessao();
     U_TOLVA::AntecipaConsultas(LeiturasDoNovo());
-    F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(sqlChave));
+    F("SEQUENCIAL_TITULO_PAGAR").SetValue(Valor(kChaveNova));
     const double sessao = Numero(U_TOLVA::RetornaEmpresaSessao());
     const double empresa = escolhida != 0 ? escolhida : sessao;
     if (!provavel || *provavel != sessao)
-        U_TOLVA::AntecipaConsultas(daEmpresa(empresa, sessao));
+        U_TOLVA::AntecipaConsultas(DaEmpresa(empresa, sessao));
     F("CODIGO_EMPRESA").SetAsFloat(empresa);
     const QString nomeEmpresa = NomeEmpresa(empresa);
     F("RAZAO_SOCIAL_EMPRESA").SetValue(nomeEmpresa);
@@ -735,7 +731,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     F("DESC_TIPO_DESCONTO").SetAsString(QStringLiteral("%"));
     {
         std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, sqlEspecies, doUsuario);
+        U_TOLVA::AbreConsulta(q, kEspeciesDoUsuario, doUsuario);
         if (q->IsEmpty()) {
             F("SEQUENCIAL_ESPECIE_TITULO").SetAsFloat(0);
             F("CODIGO_ESPECIE").SetAsString(QString());
@@ -748,7 +744,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::TDataSet &)
     }
     {
         std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, sqlIndice, {{QStringLiteral("EMPRESA"), empresa}});
+        U_TOLVA::AbreConsulta(q, kIndiceDaEmpresa, {{QStringLiteral("EMPRESA"), empresa}});
         if (!q->IsEmpty()) {
             F("CODIGO_INDICE").SetValue(q->Fields(0).Value());
             F("DESCRICAO_INDICE").SetValue(q->Fields(1).Value());

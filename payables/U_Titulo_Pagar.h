@@ -61,12 +61,12 @@ public:
     // True while inserting a title of origin "D" with an emission window.
     bool habilitarDataEmissao(db::TDataSet &dataSet);
     int DiasEmissaoTituloAvulso();
-    // The read habilitarDataEmissao would make now, for a caller sending it
-    // ahead: none when it would ask nothing.
     // The company picked on the browse, 0 for none.
     double EmpresaEscolhida();
     // The reads of a new title's defaults, none waiting for another's answer.
     QList<std::pair<QString, QVariantMap>> LeiturasDoNovo();
+    // The read habilitarDataEmissao would make now, for a caller sending it
+    // ahead: none when it would ask nothing.
     void AntecipaDataEmissao(db::TDataSet &dataSet, QList<std::pair<QString, QVariantMap>> &leituras);
     bool ValidaDataEmissao(db::TDataSet &dataSet);
     void AtualizaDescTipoDesconto();

@@ -195,17 +195,8 @@ std::pair<QString, U_TOLVA::Binds> LeituraEmpresaPermitida(const QVariant &codig
             {{QStringLiteral("codigo_empresa"), codigo}}};
 }
 
-std::pair<QString, U_TOLVA::Binds> LeituraNomeEmpresa(const QVariant &codigo)
-{
-    return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIS.EMPRESA"), QStringLiteral("Razao_social"),
-                                 QStringLiteral("CODIGO_EMPRESA"), QString(), codigo);
-}
-
-QVariant NomeEmpresa(const QVariant &codigo)
-{
-    return U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIS.EMPRESA"), QStringLiteral("Razao_social"),
-                               QStringLiteral("CODIGO_EMPRESA"), QString(), codigo);
-}
+// The company's name as stored, Null when there is none.
+QVariant NomeDaEmpresa(const std::pair<QString, QVariantMap> &leitura) { return Valor(leitura.first, leitura.second); }
 } // namespace
 
 void TF_Titulo_Pagar_Detalhe::ValidaEmpresaPermitida(const QVariant &codigo, QWidget *controle)
@@ -261,21 +252,21 @@ void TF_Titulo_Pagar_Detalhe::DBEdit20Exit(QObject *)
     if (!Digitando(DBEdit20, T()))
         return;
     // The name waits for no answer of the check: both travel together.
-    U_TOLVA::AntecipaConsultas({LeituraEmpresaPermitida(DBEdit20->Text().trimmed()),
-                                LeituraNomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA")))});
+    const auto nome = LeituraNomeEmpresa(Numero(T().FieldValues(QStringLiteral("CODIGO_EMPRESA"))));
+    U_TOLVA::AntecipaConsultas({LeituraEmpresaPermitida(DBEdit20->Text().trimmed()), nome});
     ValidaEmpresaPermitida(DBEdit20->Text().trimmed(), DBEdit20);
     BuscaLocalCobrancaUsuario();
-    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_EMPRESA")).SetValue(NomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA"))));
+    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_EMPRESA")).SetValue(NomeDaEmpresa(nome));
 }
 
 void TF_Titulo_Pagar_Detalhe::DBEdit13Exit(QObject *)
 {
     if (!Digitando(DBEdit13, T()))
         return;
-    U_TOLVA::AntecipaConsultas({LeituraEmpresaPermitida(DBEdit13->Text().trimmed()),
-                                LeituraNomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL")))});
+    const auto nome = LeituraNomeEmpresa(Numero(T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))));
+    U_TOLVA::AntecipaConsultas({LeituraEmpresaPermitida(DBEdit13->Text().trimmed()), nome});
     ValidaEmpresaPermitida(DBEdit13->Text().trimmed(), DBEdit13);
-    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_LOCAL")).SetValue(NomeEmpresa(T().FieldValues(QStringLiteral("CODIGO_EMPRESA_LOCAL"))));
+    T().FieldByName(QStringLiteral("RAZAO_SOCIAL_LOCAL")).SetValue(NomeDaEmpresa(nome));
 }
 
 void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(QObject *)

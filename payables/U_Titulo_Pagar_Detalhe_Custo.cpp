@@ -1325,11 +1325,7 @@ void TF_Titulo_Pagar_Detalhe_Custo::B_GravaClick(QObject *Sender)
         return;
     }
     {
-        m_fechaAposGravar = true;
-        struct Desliga {
-            bool &ligado;
-            ~Desliga() { ligado = false; }
-        } desliga{m_fechaAposGravar};
+        const titulopagar::TLigadoEnquanto fecha(m_fechaAposGravar);
         TF_DetailGrid2::B_GravaClick(Sender);
     }
     // The regeneration waits for the save's commit.
