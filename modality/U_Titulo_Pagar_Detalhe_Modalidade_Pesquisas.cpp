@@ -49,9 +49,6 @@ QVariant Pesquisa(const QString &sql, int resultado, bool palavra)
 
 QString NomeBanco(const QVariant &codigo)
 {
-    // A lookup read whole (one whose answer already waits goes no more).
-    U_TOLVA::AntecipaConsultas(
-        {U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.BANCO"), QStringLiteral("NOME"), QStringLiteral("CODIGO_BANCO"), {}, codigo)});
     return U_TOLVA::BuscaCampo(QStringLiteral("TOLVA_FIN.BANCO"), QStringLiteral("NOME"), QStringLiteral("CODIGO_BANCO"), {},
                                codigo)
         .toString();

@@ -303,8 +303,8 @@ void TF_Titulo_Pagar_Detalhe::DBEdit2Exit(QObject *)
                        "  FROM tolva_mat.fornecedor \n"
                        " WHERE codigo_fornecedor = :codigo_fornecedor and situacao = 'A' "),
         {{QStringLiteral("codigo_fornecedor"), T().FieldValues(QStringLiteral("CODIGO_FORNECEDOR"))}}};
-    // The supplier and then its entity, each sent alone, come whole, as
-    // lookups: no reading session's transaction is left to end after them.
+    // The supplier, sent alone, comes whole as a lookup, as its entity's
+    // state does: no reading session's transaction is left to end after them.
     U_TOLVA::AntecipaConsultas({fornecedor});
     std::unique_ptr<db::TQuery> q;
     U_TOLVA::AbreConsulta(q, fornecedor.first, fornecedor.second);
@@ -316,8 +316,6 @@ void TF_Titulo_Pagar_Detalhe::DBEdit2Exit(QObject *)
     T().FieldByName(QStringLiteral("CGC_FORNECEDOR")).SetValue(q->FieldValues(QStringLiteral("cgc")));
     T().FieldByName(QStringLiteral("TIPO_PESSOA_FORNECEDOR")).SetValue(q->FieldValues(QStringLiteral("tipo_pessoa")));
     const QVariant entidade = q->FieldValues(QStringLiteral("id_entidade"));
-    if (!Vazio(entidade))
-        U_TOLVA::AntecipaConsultas({U_TOLVA::LeituraEntidadeAtiva(Numero(entidade))});
     if (!Vazio(entidade) && U_TOLVA::EntidadeAtiva(Numero(entidade)) != 1) {
         ui::MessageDlg(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "),
                        ui::mtError, ui::mbOK);

@@ -61,9 +61,12 @@ std::unique_ptr<db::TQuery> ConsultaPorChave(const QString &tabela, const QStrin
     return q;
 }
 
-// The first column of the first row, Null when there is none.
+// The first column of the first row, Null when there is none. Sent ahead
+// alone it comes whole, as a lookup: no reading session's transaction is
+// left to end after it (one whose answer already waits goes no more).
 rtl::Variant PrimeiroValor(db::TQuery &q)
 {
+    db::TQuery::OpenAhead({&q});
     AbreConsultaSegura(q);
     return q.IsEmpty() ? rtl::Null() : q.Fields(0).Value();
 }
@@ -544,17 +547,21 @@ void AntecipaAposCommit(const QList<std::pair<QString, Binds>> &consultas, const
     Antecipa(consultas, tambem, &db::TQuery::OpenAfterCommit);
 }
 
+namespace {
 std::pair<QString, Binds> LeituraEntidadeAtiva(double idEntidade)
 {
     return {QStringLiteral(" select ativa from tolva_ven.entidade where id_entidade = :id_entidade "),
             {{QStringLiteral("id_entidade"), idEntidade}}};
 }
+} // namespace
 
 int EntidadeAtiva(double idEntidade)
 {
     const auto leitura = LeituraEntidadeAtiva(idEntidade);
     auto q = NovaConsulta({leitura.first});
     BindAll(*q, leitura.second);
+    // One row, read whole as a lookup.
+    db::TQuery::OpenAhead({q.get()});
     AbreConsultaSegura(*q);
     return q->IsEmpty() ? 0 : int(q->FieldByName(QStringLiteral("ativa")).AsInteger());
 }

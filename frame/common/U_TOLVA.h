@@ -101,8 +101,6 @@ void AntecipaEmpresaSessao(QList<std::pair<QString, Binds>> &consultas);
 std::optional<double> EmpresaProvavelSessao();
 
 int EntidadeAtiva(double idEntidade);
-// EntidadeAtiva's statement and values, for a caller sending it ahead.
-std::pair<QString, Binds> LeituraEntidadeAtiva(double idEntidade);
 int VerificaLiberacaoVencimentoPagar(double codigoEmpresa, double codigoFornecedor, const QString &numeroTitulo,
                                      const QString &usuarioLiberado, rtl::TDateTime dataVencimento);
 

@@ -24,12 +24,12 @@ rtl::ActionValue<std::array<bool, 3>> g_direitos;
 void LeDireitos(bool &NO_Insert, bool &NO_Update, bool &NO_Delete)
 {
     const std::array<bool, 3> d = g_direitos.Get([] {
+        db::TQuery q(QStringLiteral("Data_Base"));
+        q.SQL().SetText(kDireitos);
         // Sent ahead alone, the rights come whole as a lookup, as where a
         // screen sends them with its other reads: no reading session's
         // transaction is left to end after them.
-        U_TOLVA::AntecipaConsultas({{kDireitos, {}}});
-        db::TQuery q(QStringLiteral("Data_Base"));
-        q.SQL().SetText(kDireitos);
+        db::TQuery::OpenAhead({&q});
         q.Open();
         auto negado = [&q](const char *campo) { return q.FieldByName(QLatin1String(campo)).AsInteger() == 1; };
         return std::array<bool, 3>{negado("NO_INSERT"), negado("NO_UPDATE"), negado("NO_DELETE")};
