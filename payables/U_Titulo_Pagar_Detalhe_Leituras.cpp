@@ -173,16 +173,14 @@ void TF_Titulo_Pagar_Detalhe::AntecipaSaidaValor()
         Copia(leituras, Q_ValorAtualizado)
             .ParamByName(QStringLiteral("sequencial_titulo_pagar"))
             .SetValue(T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")));
+    // The currency's value is read on the day the clock's answer gives.
+    QList<TLeitura> relogio;
     if (T().State() == db::dsInsert) {
         Q_CotacaoBeforeOpen(Copia(leituras, Q_Cotacao));
-        // The currency's value is read on the day this answer gives.
-        QList<TLeitura> relogio;
         U_TOLVA::AntecipaDataHora(relogio);
-        for (const TLeitura &l : relogio) {
-            auto q = std::make_unique<db::TQuery>(QStringLiteral("data_base"));
-            q->SQL().SetText(l.first);
-            leituras.push_back(std::move(q));
-        }
     }
-    EnviaJuntas(leituras);
+    std::vector<db::TQuery *> copias;
+    for (const auto &q : leituras)
+        copias.push_back(q.get());
+    U_TOLVA::AntecipaConsultas(relogio, copias);
 }
