@@ -2,7 +2,7 @@
 // The modality form driven as a clerk drives it: fields typed and left with
 // Tab, payment types picked from the tab's list with the mouse.
 #include "ModalidadeFixture.h"
-#include "support/Teclado.h"
+#include "support/Campos.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -10,25 +10,9 @@
 namespace telateste {
 
 // Typed into the field, then left with Tab.
-inline void Preenche(QWidget *w, const QString &texto)
-{
-    auto *c = ui::AsControl(w);
-    ASSERT_NE(c, nullptr);
-    c->SetFocus();
-    if (auto *e = qobject_cast<ui::TCustomEdit *>(w))
-        e->selectAll();
-    testsupport::Digita(w, texto);
-    testsupport::Tecla(w, Qt::Key_Tab);
-}
+inline void Preenche(QWidget *w, const QString &texto) { ASSERT_TRUE(testsupport::Preenche(w, texto)); }
 
-// The control of a page (or tab) bound to a column that the clerk sees.
-inline QWidget *CampoDaPagina(QWidget *pagina, const char *coluna)
-{
-    for (QWidget *w : pagina->findChildren<QWidget *>())
-        if (auto *d = dynamic_cast<ui::TDataAware *>(w); d && d->DataField() == QLatin1String(coluna) && w->isVisibleTo(pagina))
-            return w;
-    return nullptr;
-}
+using testsupport::CampoDaPagina;
 
 // The payment-type list of each bank tab.
 inline QString ComboDoBanco(double banco, const QString &leiaute)

@@ -6,7 +6,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PageControl.h"
-#include "support/Teclado.h"
+#include "support/Campos.h"
 
 #include <QTabBar>
 
@@ -119,25 +119,11 @@ struct Balconista {
         falhas << porque;
         return false;
     }
-    // The control of `form` bound to `coluna` that the clerk sees.
-    static QWidget *Campo(QWidget *form, const char *coluna)
-    {
-        for (QWidget *w : form->findChildren<QWidget *>())
-            if (auto *d = dynamic_cast<ui::TDataAware *>(w); d && d->DataField() == QLatin1String(coluna) && w->isVisibleTo(form))
-                return w;
-        return nullptr;
-    }
-    // Goes into the control, replaces its text by typing and leaves it with Tab.
+    static QWidget *Campo(QWidget *form, const char *coluna) { return testsupport::CampoDaPagina(form, coluna); }
     bool Digita(QWidget *w, const QString &texto, const QString &onde)
     {
-        ui::TControl *c = w ? ui::AsControl(w) : nullptr;
-        if (!c || !c->CanFocus())
+        if (!testsupport::Preenche(w, texto))
             return Falha(onde + QStringLiteral(": no field to type into"));
-        c->SetFocus();
-        if (auto *e = qobject_cast<ui::TCustomEdit *>(w))
-            e->selectAll();
-        testsupport::Digita(w, texto);
-        testsupport::Tecla(w, Qt::Key_Tab);
         Volta(onde);
         return true;
     }
