@@ -852,16 +852,6 @@ void TF_Titulo_Pagar_Detalhe::GravaEEdita()
     T().Edit();
 }
 
-// The tabs keep the title in edit while it is shown, so the save they ask
-// for before each row finds it in edit whether or not the clerk changed it;
-// only a title posted as it is stored is spared its write. Anything already
-// waiting in the cache is written as always.
-void TF_Titulo_Pagar_Detalhe::GravaAntesDaLinha(const std::function<void()> &grava)
-{
-    const TLigadoEnquanto so(m_soOAlterado, T().State() == db::dsEdit && T().CachedUpdates() && !T().UpdatesPending());
-    grava();
-}
-
 namespace {
 // Exactly as stored: a value of another kind or a blank for an empty text
 // counts as changed, and is written as it always was.
@@ -876,6 +866,29 @@ bool ComoGuardado(const db::TDataSet &d)
     return true;
 }
 } // namespace
+
+// The tabs keep the title in edit while it is shown, so the save they ask
+// for before each row finds it in edit whether or not the clerk changed it;
+// only a title posted as it is stored is spared its write. Anything already
+// waiting in the cache is written as always.
+void TF_Titulo_Pagar_Detalhe::GravaAntesDaLinha(const std::function<void()> &grava)
+{
+    const TLigadoEnquanto so(m_soOAlterado, T().State() == db::dsEdit && T().CachedUpdates() && !T().UpdatesPending());
+    grava();
+}
+
+void TF_Titulo_Pagar_Detalhe::AntecipaGravacaoAntesDaLinha(QList<TLeitura> juntas, bool editaDepois)
+{
+    // Only the browse's own title is saved by the checks it knows, and
+    // only one held as stored is spared its write: a title the save writes
+    // reads its checks inside its transaction, where the write then waits
+    // for the commit and travels with it.
+    if (Browse && MainTable == &Browse->Q_TituloPagar && T().State() == db::dsEdit && T().CachedUpdates() &&
+        !T().UpdatesPending() && ComoGuardado(T()))
+        Browse->AntecipaGravacao(std::move(juntas), editaDepois);
+    else if (!juntas.isEmpty())
+        U_TOLVA::AntecipaConsultas(juntas);
+}
 
 bool TF_Titulo_Pagar_Detalhe::EsqueceGravacaoSemAlteracao(db::TDataSet &titulo)
 {
@@ -907,6 +920,9 @@ bool TF_Titulo_Pagar_Detalhe::PodeAlterarInstrucoes(TAcaoInstrucao acao, bool us
 void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject *)
 {
     if (SpeedButton1->Enabled() && EmEdicao()) {
+        QList<TLeitura> direitos;
+        frame::AntecipaDireitos(direitos);
+        AntecipaGravacaoAntesDaLinha(direitos, !ModoDevolucao());
         if (!PodeAlterarInstrucoes(Incluir, true))
             return;
         if (ModoDevolucao()) {

@@ -781,6 +781,49 @@ const QString kAbatimentoOcorrencias = QStringLiteral(
     "   AND O.ATUALIZA_TITULO = 1");
 } // namespace
 
+namespace {
+// The stored approval state and due date the record shows once it is
+// edited again.
+std::pair<QString, U_TOLVA::Binds> LeituraSituacao(const QVariant &chave)
+{
+    return {QStringLiteral("SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', "
+                           "'Aprovado', 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR "
+                           "WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"),
+            {{QStringLiteral("CHAVE"), chave}}};
+}
+} // namespace
+
+void TF_Titulo_Pagar::AntecipaGravacao(QList<std::pair<QString, QVariantMap>> juntas, bool editaDepois)
+{
+    const bool inserindo = Q_TituloPagar.State() == db::dsInsert;
+    const bool comCusto = F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->TemLinhasCusto();
+    // The checks' reads that wait for no other's answer travel together;
+    // a check refused early leaves the later answers unused. The
+    // collection site, asked for only when it is another company, is
+    // read when it is.
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras{
+        {kEspecieDoCodigo, {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}}},
+        {kDescricaoTitulo, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
+        {kSituacaoFornecedor, {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}}},
+        {kAbatimentoOcorrencias, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
+        // The species the title already holds, which its code gives again
+        // unless the clerk changed it.
+        {kEspecieDoUsuario,
+         {{QStringLiteral("ESPECIE"), F("SEQUENCIAL_ESPECIE_TITULO").Value()},
+          {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}}}};
+    U_TOLVA::AntecipaConfiguracao(leituras);
+    if (comCusto)
+        U_TOLVA::AntecipaParametros(leituras, F("CODIGO_EMPRESA_LOCAL").Value());
+    if (inserindo && !g_diasEmissaoAvulso.Kept())
+        leituras.append({kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso});
+    // Read now, the state stands only while nothing writes before the edit.
+    if (editaDepois && !inserindo)
+        leituras.append(LeituraSituacao(F("SEQUENCIAL_TITULO_PAGAR").Value()));
+    Q_ValidaEmpresa.Close();
+    Q_ValidaEmpresa.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(F("CODIGO_EMPRESA").Value());
+    U_TOLVA::AntecipaConsultas(juntas + leituras, {&Q_ValidaEmpresa});
+}
+
 void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
 {
     const bool inserindo = Q_TituloPagar.State() == db::dsInsert;
@@ -789,30 +832,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::TDataSet &DataSet)
     if (Texto(F("RAZAO_SOCIAL_FORNECEDOR").Value()).isEmpty())
         Recusa(QStringLiteral("Fornecedor inexistente ou inativo!"), int(ui::mtError));
     const bool comCusto = F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->TemLinhasCusto();
-    {
-        // The checks' reads that wait for no other's answer travel together;
-        // a check refused early leaves the later answers unused. The
-        // collection site, asked for only when it is another company, is
-        // read when it is.
-        QList<std::pair<QString, U_TOLVA::Binds>> leituras{
-            {kEspecieDoCodigo, {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}}},
-            {kDescricaoTitulo, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
-            {kSituacaoFornecedor, {{QStringLiteral("FORNECEDOR"), F("CODIGO_FORNECEDOR").Value()}}},
-            {kAbatimentoOcorrencias, {{QStringLiteral("CHAVE"), F("SEQUENCIAL_TITULO_PAGAR").Value()}}},
-            // The species the title already holds, which its code gives again
-            // unless the clerk changed it.
-            {kEspecieDoUsuario,
-             {{QStringLiteral("ESPECIE"), F("SEQUENCIAL_ESPECIE_TITULO").Value()},
-              {QStringLiteral("USUARIO"), U_TOLVA::RetornaUsuarioBanco().toUpper().trimmed()}}}};
-        U_TOLVA::AntecipaConfiguracao(leituras);
-        if (comCusto)
-            U_TOLVA::AntecipaParametros(leituras, F("CODIGO_EMPRESA_LOCAL").Value());
-        if (inserindo && !g_diasEmissaoAvulso.Kept())
-            leituras.append({kDiasEmissaoAvulso, kNomeDiasEmissaoAvulso});
-        Q_ValidaEmpresa.Close();
-        Q_ValidaEmpresa.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(F("CODIGO_EMPRESA").Value());
-        U_TOLVA::AntecipaConsultas(leituras, {&Q_ValidaEmpresa});
-    }
+    AntecipaGravacao();
     const QString msgEspecie = QStringLiteral("Espécie de título não permitida para o usuário! Por favor, verifique!");
     // An unknown species code is refused like a species the user may not use.
     const QVariant especie = Valor(kEspecieDoCodigo, {{QStringLiteral("CODIGO"), Texto(F("CODIGO_ESPECIE").Value())}});
@@ -956,17 +976,6 @@ void TF_Titulo_Pagar::AjustaOrigemDetalhe()
         F_Titulo_Pagar_Detalhe->AjustaOrigem(Texto(F("ORIGEM").Value()));
 }
 
-namespace {
-// The stored approval state and due date the record shows once it is
-// edited again.
-std::pair<QString, U_TOLVA::Binds> LeituraSituacao(const QVariant &chave)
-{
-    return {QStringLiteral("SELECT SITUACAO_APROVACAO, DECODE(SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', "
-                           "'Aprovado', 'R', 'Não Aprovado') SITUACAO, DATA_VENCIMENTO FROM TOLVA_FIN.TITULO_PAGAR "
-                           "WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"),
-            {{QStringLiteral("CHAVE"), chave}}};
-}
-} // namespace
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 {

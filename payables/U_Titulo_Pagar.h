@@ -69,6 +69,11 @@ public:
     // ahead: none when it would ask nothing.
     void AntecipaDataEmissao(db::TDataSet &dataSet, QList<std::pair<QString, QVariantMap>> &leituras);
     bool ValidaDataEmissao(db::TDataSet &dataSet);
+    // The reads a save of the title starts with, bound on what the record
+    // holds now, sent ahead with `juntas`; with `editaDepois`, also the
+    // stored state the record reads when it is edited again after the save.
+    // A save that writes the title reads that state again with its commit.
+    void AntecipaGravacao(QList<std::pair<QString, QVariantMap>> juntas = {}, bool editaDepois = false);
     void AtualizaDescTipoDesconto();
     // Users without the view right see only the titles they created.
     bool PodeVisualizarTitulos();

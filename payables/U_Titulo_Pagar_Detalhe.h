@@ -241,6 +241,10 @@ public:
     // the row would change). The checks, the messages and the edit that
     // follows run as before.
     void GravaAntesDaLinha(const std::function<void()> &grava);
+    // The reads of a click that decide whether that save runs (the clerk's
+    // rights), sent with the save's own: none waits for another's answer,
+    // and a save refused leaves them unused.
+    void AntecipaGravacaoAntesDaLinha(QList<TLeitura> juntas, bool editaDepois);
     // Called by the title's AfterPost: true when the post, within such a
     // save, changed nothing, and its change was forgotten unwritten.
     bool EsqueceGravacaoSemAlteracao(db::TDataSet &titulo);

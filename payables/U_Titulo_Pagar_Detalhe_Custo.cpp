@@ -232,7 +232,10 @@ bool TTituloPagarDistribuicao::VerificaPermissaoDistribuicao(int acao)
     QList<std::pair<QString, U_TOLVA::Binds>> juntas{{direito, {}}};
     U_TOLVA::AntecipaConfiguracao(juntas);
     frame::AntecipaDireitos(juntas);
-    if (juntas.size() > 1)
+    // A line added saves the title first, and the title's edit after it.
+    if (acao == Adicionar && TituloAlterado())
+        Detalhe.AntecipaGravacaoAntesDaLinha(juntas, true);
+    else if (juntas.size() > 1)
         U_TOLVA::AntecipaConsultas(juntas);
     const QVariant permite = Primeiro(direito);
     if (Vazio(permite) || permite.toDouble() == 0)

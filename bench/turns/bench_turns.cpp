@@ -102,6 +102,38 @@
 //                    title, distributed in part, is left on screen.
 // later save     34  as the first, the statements known already.
 // contracts       2  as the title browse.
+// first save     31  the same title saved through the screens' own save
+//  by routines       routines, its fields set from code (balcao::NovoTitulo,
+//                    as the earlier save bench drove them): the saves'
+//                    statements without the lookups of the clerk's typing,
+//                    each routine waiting for the one before:
+//                    the browse opened on no title                    2
+//                      1. the clerk's batch (companies, rights, clock).
+//                      2. the list on the reading session, a session of
+//                         its own, bound on the criteria that batch read.
+//                    the insert: the key with the defaults            1
+//                    the detail's Grava                               2
+//                      1. BEGIN and the checks, whose answers decide the
+//                         values written.
+//                      2. the write with its COMMIT.
+//                    each of the two instructions                     6
+//                      1. the rows opened again by the caller.
+//                      2. the title's save before the row: its checks
+//                         (opening the rows stored a new portfolio value,
+//                         so the title is written).
+//                      3. its write with its COMMIT.
+//                      4. the row's key and the form's reads, bound on
+//                         the saved title.
+//                      5. the row's checks; 6. its write with its COMMIT.
+//                    each of the two cost lines                       7
+//                      1. the lines and their totals opened again.
+//                      2. the line's key and the editor's reads, after the
+//                         lines it is inserted among.
+//                      3-5. the three exits, each read by the code set,
+//                         called one after another.
+//                      6. the line's checks; 7. its write with its COMMIT.
+// later save     31  as the first, the statements known already.
+//  by routines
 #include "bench/db/PrivateServer.h"
 #include "contracts/U_ContratoCambio.h"
 #include "frame/Library.h"
@@ -130,9 +162,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum Action { Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts };
-const char *const kActionNames[] = {"start", "title_browse", "title_detail_first", "title_detail_again",
-                                    "modality_form", "first_save", "later_save", "contracts_browse"};
+enum Action { Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts, FirstSaveRoutines,
+              LaterSaveRoutines };
+const char *const kActionNames[] = {"start",      "title_browse",     "title_detail_first", "title_detail_again",
+                                    "modality_form", "first_save",    "later_save",         "contracts_browse",
+                                    "first_save_routines", "later_save_routines"};
 
 // A line of the trace the proxy writes, when it writes one: the marks of
 // an action ("=== ") and of a clerk's step within it ("--- ").
@@ -243,6 +277,14 @@ struct Program {
         failed << title.falhas;
         return title;
     }
+    // The same title saved through the screens' own save routines, its
+    // fields set from code: the statements of the saves alone, without the
+    // lookups of the clerk's typing between them.
+    balcao::TituloGravado SaveByRoutines(int n)
+    {
+        return balcao::NovoTitulo(browse, QStringLiteral("LONGE-%1").arg(n), 1000, 2, 100, 2, 50,
+                                  [] { QCoreApplication::processEvents(); });
+    }
     // The rows the save left in the database, against what it was to write.
     void CheckSaved(const balcao::TituloGravado &saved)
     {
@@ -342,6 +384,16 @@ int RunAction(const QByteArray &socket, const QString &database, Action action, 
         p.CheckSaved(saved);
         break;
     case Contracts: mark(); p.ShowContracts(); break;
+    case FirstSaveRoutines:
+    case LaterSaveRoutines:
+        balcao::AbreTitulos(p.browse, -1);
+        if (action == LaterSaveRoutines)
+            p.SaveByRoutines(QCoreApplication::applicationPid() * 2);
+        mark();
+        saved = p.SaveByRoutines(QCoreApplication::applicationPid() * 2 + 1);
+        end();
+        p.CheckSaved(saved);
+        break;
     }
     end();
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -416,7 +468,9 @@ void BM_Turns(benchmark::State &state)
     state.counters["ms"] = msSum / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_Turns)
-    ->ArgsProduct({{Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts}, {0, 5, 20}})
+    ->ArgsProduct({{Start, Browse, DetailFirst, DetailAgain, Modality, FirstSave, LaterSave, Contracts, FirstSaveRoutines,
+                    LaterSaveRoutines},
+                   {0, 5, 20}})
     ->ArgNames({"action", "ms_each_way"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

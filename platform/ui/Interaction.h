@@ -83,6 +83,9 @@ public:
     QStringList Texts() const;
     // Script entries left over and dialogs that found no fitting answer.
     int Pending() const { return int(m_script.size()); }
+    // Forgets the script entries left over by a step that never came, so
+    // that none answers a later step's dialog.
+    void ForgetPending() { m_script.clear(); }
     const QStringList &Problems() const { return m_problems; }
 
     int Ask(const ShownDialog &d, int defaultButton) override;

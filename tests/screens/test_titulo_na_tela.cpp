@@ -185,6 +185,10 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     // The Modalidade tab: the currency field's exit, then the tab's rows.
     // No field on the way is entered and left, reading for itself.
     EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), kSemPasso), juntas + 1);
+    // The cost tab's Adiciona on the title as stored: the rights with the
+    // save's checks and the state the edit reads, then the line's key and
+    // the editor's reads. The save writes nothing and reads nothing more.
+    EXPECT_LE(passos.value(QStringLiteral("Adiciona custo shown"), kSemPasso), 2 * juntas + 1);
 }
 
 // The title saved before each row is added (on the instruction tab and on
@@ -257,5 +261,62 @@ TEST_F(TitulosTest, TituloSemAlteracaoNaoEGravadoDeNovoAoAdicionarLinha)
         EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*), SUM(VALOR) FROM TOLVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
                          titulo),
                   QStringList{QStringLiteral("2:100")});
+    }
+}
+
+// The save before a row is added checks the title as stored all the same:
+// a supplier another session made inactive since the last save refuses the
+// row, with the check's own message, and no row is written.
+TEST_F(TitulosTest, TituloComoGuardadoAindaPassaPelasChecagensAoAdicionarLinha)
+{
+    const struct {
+        const char *caso;
+        // The clerk's step after which the other session changes the supplier.
+        const char *muda;
+        int instrucoes, custos;
+        // The rows each tab holds in the end.
+        const char *modalidades, *linhasCusto;
+    } casos[] = {
+        {"instruction tab's second Adiciona", "Adiciona instrução", 2, 0, "1:100", "0:0"},
+        {"cost tab's Adiciona", "Distribuição Financeira", 1, 1, "1:100", "0:0"},
+    };
+    const QVariant situacao = Valor(QStringLiteral("SELECT SITUACAO FROM TOLVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = 1"), {});
+    auto fornecedor = [](const QVariant &v) {
+        sqlteste::Executa(QStringLiteral("UPDATE TOLVA_MAT.FORNECEDOR SET SITUACAO = :V WHERE CODIGO_FORNECEDOR = 1"),
+                          {{QStringLiteral("V"), v}});
+    };
+    int n = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Abre(-1);
+        double titulo = 0;
+        bool mudou = false;
+        const balcao::TituloGravado g = balcao::NovoTituloNaTela(
+            *browse, *script, QStringLiteral("INATIVO-%1").arg(++n), 1000, c.instrucoes, 100, c.custos, 50,
+            [&](const QString &passo) {
+                if (!mudou && passo == QString::fromUtf8(c.muda)) {
+                    mudou = true;
+                    titulo = browse->Q_TituloPagar.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).AsFloat();
+                    fornecedor(QStringLiteral("I"));
+                }
+            });
+        fornecedor(situacao);
+        ASSERT_TRUE(mudou);
+        EXPECT_NE(g.falhas.join(u'|').toStdString(), "");
+        EXPECT_EQ(Mensagens().join(u'|').toStdString(), "ATENÇÃO: Este fornecedor está inativo !");
+        script->Take();
+        // The refused row's form, scripted but never shown.
+        EXPECT_EQ(script->Pending(), 1);
+        script->ForgetPending();
+        if (browse->Q_TituloPagar.State() != db::dsBrowse)
+            browse->Q_TituloPagar.Cancel();
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM TOLVA_FIN.TITULO_PAGAR_MODALIDADE"
+                                        " WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
+                         titulo),
+                  QStringList{QString::fromLatin1(c.modalidades)});
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM TOLVA_FIN.CUSTO_TITULO_PAGAR"
+                                        " WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
+                         titulo),
+                  QStringList{QString::fromLatin1(c.linhasCusto)});
     }
 }
