@@ -42,10 +42,11 @@
 //                       bound on the title's and the row's columns already
 //                       on screen, none on another's answer. The end of the
 //                       last read's transaction needs no answer either.
-// first save     34  a new title entered as the clerk enters it (see
+// first save     38  a new title entered as the clerk enters it (see
 //                    balcao::NovoTituloNaTela): each of the clerk's steps
 //                    waits for what the one before showed, so the floor is
-//                    the sum of each step's own:
+//                    the sum of each step's own. A save's checks decide the
+//                    values it writes: its write waits for their answers.
 //                    Novo (the detail shown on a new title)           2
 //                      1. the title's key drawn from its sequence, with
 //                         the insert's defaults (species, company).
@@ -61,13 +62,16 @@
 //                         the portfolio value bound on what is typed.
 //                      2. the currency's value on that date.
 //                    the "Modalidade Pagamento" tab clicked           1
-//                      the rows on the title's key and the tab's lookups.
-//                    each of the two instructions                     6
+//                      the currency field's exit, the rows on the title's
+//                      key and the tab's lookups.
+//                    each of the two instructions                     8
 //                      Adiciona                                       3
 //                        1. the clerk's rights, which decide whether the
-//                           form opens (the title is saved first).
-//                        2. the title written, its checks and its commit
-//                           (an insert the first time, an update after).
+//                           form opens, with the checks of the title saved
+//                           first (the rights decide whether those count,
+//                           not what they read).
+//                        2. the title written with its commit, where it
+//                           changed (an insert the first time).
 //                        3. the row's key drawn and the form's reads of
 //                           its show (the supplier's account, the paying
 //                           company, the station's peripherals): bound on
@@ -77,30 +81,37 @@
 //                        account in it, bound on the code typed.
 //                      the supplier's bank typed, Tab                 1
 //                      the value typed, Tab                           0
-//                      Grava                                          1
-//                        the row's checks, its write and its commit, the
-//                        rows and their totals read again with the
-//                        commit (the form's exits run again before the
-//                        save, bound on what is shown).
+//                      Grava                                          2
+//                        1. the form's exits run again before the save,
+//                           with the row's checks, bound on what is shown.
+//                        2. the row's write and its commit, the rows and
+//                           their totals read again with the commit, and
+//                           the checks of the title saved next.
+//                      the form closed                                1
+//                        the title written with its new portfolio value,
+//                        and its commit.
 //                    the "Distribuição Financeira" tab clicked        1
 //                    each of the two cost lines                       7
-//                      Adiciona                                       3
+//                      Adiciona                                       2
 //                        1. the right to distribute, which decides
 //                           whether the title is saved and the editor
-//                           opens.
-//                        2. the title written and committed.
-//                        3. the line's key drawn, the totals and the
+//                           opens, with the title's checks and its state:
+//                           held as stored, the title is not written.
+//                        2. the line's key drawn, the totals and the
 //                           editor's reads of its show.
 //                      the value typed, Tab                           0
 //                      the commitment, the cost object and the
 //                      history typed, each then Tab                 3x1
 //                        each read by the code typed.
-//                      Grava                                          1
-//                        the line's checks, its write and its commit,
-//                        the totals shown after it with the commit.
+//                      Grava                                          2
+//                        1. the line's checks.
+//                        2. its write and its commit, the totals shown
+//                           after it with the commit.
 //                    The clerk's wait ends with the last line's save: the
 //                    title, distributed in part, is left on screen.
-// later save     34  as the first, the statements known already.
+// later save     38  as the first, the statements known already: a
+//                    statement's first use is prepared in the round trip
+//                    that runs it, and adds no step.
 // contracts       2  as the title browse.
 // first save     31  the same title saved through the screens' own save
 //  by routines       routines, its fields set from code (balcao::NovoTitulo,
