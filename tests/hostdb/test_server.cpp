@@ -2748,6 +2748,41 @@ TEST_F(ServerAhead, AKeyDrawnAheadAtItsFirstUseCostsNoMoreTurnsThanWhenKnownAndL
     EXPECT_LE(turns[0], turns[1]);
 }
 
+// A number bound beside a whole number ("NVL(:ID, 0)", ":ID = 0", a
+// DECODE with a whole default), which the server alone would make an
+// integer, is right at its first use sent ahead: its open takes the answer
+// that came, sending nothing again, and the statement takes a fraction
+// after a whole number.
+TEST_F(ServerAhead, ANumberBesideAWholeNumberIsRightAtItsFirstUseAndTakesAFractionAfter)
+{
+    const struct {
+        const char *what, *sql;
+        double whole, fraction;
+        const char *first, *then;
+    } cases[] = {
+        {"beside a zero", "SELECT NOME N%1 FROM TST.PAI WHERE (:ID = 0 OR ID = :ID) AND ID < 2.5 ORDER BY ID DESC", 2, 1.5,
+         "dois", "<none>"},
+        {"with a whole default", "SELECT NVL(:ID, 0) * 2 N%1 FROM DUAL", 1, 1.25, "2", "2,5"},
+        {"a DECODE's other result", "SELECT DECODE(:ID, NULL, 0, :ID) * 2 N%1 FROM DUAL", 1, 1.25, "2", "2,5"},
+    };
+    auto before = Query(byId, 1);
+    db::TQuery::OpenAhead({before.get()});
+    EXPECT_EQ(First(*before), QStringLiteral("um"));
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString sql = QString::fromLatin1(k.sql).arg(++n);
+        QCoreApplication::sendPostedEvents();
+        auto q = Query(sql, k.whole);
+        db::TQuery::OpenAhead({q.get()});
+        sent.clear();
+        EXPECT_EQ(First(*q), QLatin1String(k.first));
+        EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1String(" | ")).toStdString();
+        auto fraction = Query(sql, k.fraction);
+        EXPECT_EQ(First(*fraction), QLatin1String(k.then));
+    }
+}
+
 // A draw the server refuses, for a sequence it does not have or one used
 // up, fails at the open that asked for it with the server's words, sent
 // ahead at its first use or known, or opened alone; the lookup sent with

@@ -215,7 +215,9 @@ void PgConnection::Send(const Prepared &p, const QVariantList &values, bool sing
 
 bool PgConnection::SendFirstRun(const FirstRun &run)
 {
-    return PQsendPrepare(m_conn, run.name.constData(), run.sql.constData(), 0, nullptr)
+    const bool typed = std::any_of(run.parsedAs.begin(), run.parsedAs.end(), [](Oid t) { return t != 0; });
+    return PQsendPrepare(m_conn, run.name.constData(), run.sql.constData(), typed ? int(run.parsedAs.size()) : 0,
+                         typed ? run.parsedAs.data() : nullptr)
            && PQsendDescribePrepared(m_conn, run.name.constData())
            && (run.guard.isEmpty() || PQsendQueryParams(m_conn, run.guard.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
 }
@@ -389,7 +391,7 @@ std::vector<PgConnection::Planned> PgConnection::ReadsAgain(const std::vector<Pl
     // Those after it were skipped: prepared by the next round trip.
     for (Planned &later : again)
         if (later.run)
-            *later.run = FirstRun{later.run->name, later.run->sql, later.run->sent, later.run->guard, {}, {}, false, false};
+            *later.run = FirstRun{later.run->name, later.run->sql, later.run->sent, later.run->parsedAs, later.run->guard, {}, {}, false, false};
     return again;
 }
 
@@ -418,9 +420,10 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
                 one.draws = DrawsOnlyFromSequences(s->Sql());
                 std::vector<Oid> encodedAs = one.first->paramTypes;
                 if (encodedAs.size() != size_t(one.raw.size()) || std::count(encodedAs.begin(), encodedAs.end(), Oid(0))) {
-                    if (one.parses && encodedAs.size() != size_t(one.raw.size()))
-                        one.first->paramTypes.assign(size_t(one.raw.size()), 0);
+                    const bool unknown = encodedAs.size() != size_t(one.raw.size());
                     encodedAs = guessedTypes(one.raw, one.first->sql);
+                    if (one.parses && unknown)
+                        one.first->paramTypes = parsedTypes(encodedAs, one.first->sql);
                 }
                 one.values = valuesOf(encodedAs, one.raw, SessionStateOf(QLatin1String(kNlsNumericCharacters)));
                 one.p = one.first;

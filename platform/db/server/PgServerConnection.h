@@ -112,6 +112,7 @@ public:
     struct FirstRun {
         QByteArray name, sql;
         Values sent;                              // as guessed
+        std::vector<Oid> parsedAs;                // its parse's types (0: the server's choice)
         QByteArray guard;                         // empty: it has no parameters
         std::shared_ptr<PGresult> description;
         QString error;                            // the server refused it so

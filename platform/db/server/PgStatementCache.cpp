@@ -264,8 +264,14 @@ bool PgConnection::PlanFirstRun(const QString &sql, const QVariantList &values, 
         return false;
     const QByteArray utf8 = sql.toUtf8();
     std::vector<Oid> encodedAs = StatementCache::KnownTypes(utf8);
-    if (encodedAs.size() != size_t(values.size()))
+    // The types a session of the program kept the text with are parsed as
+    // they are: the server took them, and choosing again it would choose
+    // an integer where they were retyped numeric.
+    run.parsedAs = encodedAs;
+    if (encodedAs.size() != size_t(values.size())) {
         encodedAs = guessedTypes(values, utf8);
+        run.parsedAs = parsedTypes(encodedAs, utf8);
+    }
     const QVariant numericCharacters = SessionStateOf(QLatin1String(kNlsNumericCharacters));
     try {
         run.sent = valuesOf(encodedAs, values, numericCharacters);

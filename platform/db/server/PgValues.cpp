@@ -412,6 +412,81 @@ std::vector<Oid> guessedTypes(const QVariantList &values, const QByteArray &sql)
     return types;
 }
 
+std::vector<Oid> parsedTypes(const std::vector<Oid> &encodedAs, const QByteArray &sql)
+{
+    std::vector<Oid> types(encodedAs.size(), 0);
+    if (std::find(encodedAs.begin(), encodedAs.end(), Oid(kNumeric)) == encodedAs.end())
+        return types;
+    const std::vector<SqlToken> t = TokenizeSql(QString::fromUtf8(sql), SqlLanguage::Postgres);
+    auto whole = [&t](size_t i) {
+        if (i >= t.size() || t[i].kind != SqlToken::Number)
+            return false;
+        return std::all_of(t[i].text.begin(), t[i].text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    static const QSet<QString> operators{QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("!="),
+                                         QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
+                                         QStringLiteral(">="), QStringLiteral("+"),  QStringLiteral("-"),
+                                         QStringLiteral("*"),  QStringLiteral("/")};
+    auto op = [&t](size_t i) { return i < t.size() && t[i].kind == SqlToken::Punct && operators.contains(t[i].text); };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != SqlToken::Param || t[i].sign != QLatin1Char('$'))
+            continue;
+        const int n = t[i].text.toInt();
+        if (n < 1 || size_t(n) > encodedAs.size() || encodedAs[size_t(n) - 1] != kNumeric)
+            continue;
+        const bool beside = (op(i + 1) && whole(i + 2)) || (i >= 2 && op(i - 1) && whole(i - 2))
+                            || (i >= 2 && IsPunct(t[i - 1], "(") && IsWord(t[i - 2], "COALESCE") && i + 3 < t.size()
+                                && IsPunct(t[i + 1], ",") && whole(i + 2) && IsPunct(t[i + 3], ")"));
+        if (beside)
+            types[size_t(n) - 1] = kNumeric;
+    }
+    // A CASE (a DECODE) one of whose results is a whole number makes an
+    // integer of a parameter that is another of its results.
+    struct Branches {
+        bool whole = false;
+        std::vector<int> params;
+    };
+    std::vector<Branches> open;
+    // The result after THEN or ELSE at `i`, bare or in parentheses, that
+    // ends its branch: the token's index, or none.
+    auto result = [&t](size_t i) -> std::optional<size_t> {
+        const bool wrapped = i < t.size() && IsPunct(t[i], "(");
+        const size_t at = wrapped ? i + 1 : i;
+        size_t next = at + 1;
+        if (wrapped) {
+            if (next >= t.size() || !IsPunct(t[next], ")"))
+                return std::nullopt;
+            ++next;
+        }
+        if (next >= t.size() || !(IsWord(t[next], "WHEN") || IsWord(t[next], "ELSE") || IsWord(t[next], "END")))
+            return std::nullopt;
+        return at;
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (IsWord(t[i], "CASE")) {
+            open.emplace_back();
+        } else if (IsWord(t[i], "END") && !open.empty()) {
+            const Branches b = open.back();
+            open.pop_back();
+            if (b.whole)
+                for (int n : b.params)
+                    types[size_t(n) - 1] = kNumeric;
+        } else if ((IsWord(t[i], "THEN") || IsWord(t[i], "ELSE")) && !open.empty()) {
+            const std::optional<size_t> at = result(i + 1);
+            if (!at)
+                continue;
+            if (whole(*at))
+                open.back().whole = true;
+            else if (t[*at].kind == SqlToken::Param && t[*at].sign == QLatin1Char('$')) {
+                const int n = t[*at].text.toInt();
+                if (n >= 1 && size_t(n) <= encodedAs.size() && encodedAs[size_t(n) - 1] == kNumeric)
+                    open.back().params.push_back(n);
+            }
+        }
+    }
+    return types;
+}
+
 bool sameValues(const Values &a, const Values &b)
 {
     if (a.pointers.size() != b.pointers.size())

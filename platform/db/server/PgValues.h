@@ -46,6 +46,12 @@ Values valuesOf(const std::vector<Oid> &types, const QVariantList &values, const
 // The types a first use guesses for its values, where no earlier session
 // of this program prepared its statement `sql`.
 std::vector<Oid> guessedTypes(const QVariantList &values, const QByteArray &sql = {});
+// The types a first use of `sql` is parsed with, its values written as
+// `encodedAs` guessed: a number beside a whole number ("$1 = 0",
+// "COALESCE($1, 0)", "$1 + 1") as numeric, which the server would make an
+// integer and the statement kept would be retyped to in the end; any other
+// left for the server to choose (0).
+std::vector<Oid> parsedTypes(const std::vector<Oid> &encodedAs, const QByteArray &sql);
 // The same texts, each a value or none, in the same format.
 bool sameValues(const Values &a, const Values &b);
 // A query that fails unless the statement prepared as `name` has a
