@@ -80,7 +80,8 @@ $$;
 
 -- Whether the login sees the parent row of a child: a title, a contract,
 -- an account, a parameter row, a conversion, a purchase invoice, each read
--- through its own policies by its key.
+-- through its own policies by its key: planned once per session for every
+-- key, as the value routines are (routines.pg.sql).
 DO $pais$
 DECLARE
   r record;
@@ -92,7 +93,8 @@ BEGIN
       ('parametro', 'tolva_fin.parametros', 'id_parametro'),
       ('conversao', 'tolva_fin.conversao_titulo_pagar', 'sequencial_conversao'),
       ('nota', 'tolva_mat.nota_entrada', 'sequencial_nota_entrada')) AS t (pai, tabela, chave) LOOP
-    EXECUTE format('CREATE OR REPLACE FUNCTION tolva.acesso__%s(p_chave numeric) RETURNS boolean LANGUAGE plpgsql STABLE PARALLEL SAFE AS '
+    EXECUTE format('CREATE OR REPLACE FUNCTION tolva.acesso__%s(p_chave numeric) RETURNS boolean LANGUAGE plpgsql STABLE PARALLEL SAFE '
+                   'SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS '
                    '$f$ BEGIN RETURN EXISTS (SELECT 1 FROM %s WHERE %I = p_chave); END $f$', r.pai, r.tabela, r.chave);
   END LOOP;
 END

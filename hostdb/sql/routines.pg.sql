@@ -344,6 +344,14 @@ CREATE AGGREGATE tolva.concatena_distintos(numeric) (
 -- which the planner takes into the statement that reads it even where it
 -- reads tables. The fixed result is looked for before the value is
 -- computed, as the file's routines do.
+-- Each of their statements finds its rows by key, whatever the values, so a
+-- routine that reads tables is planned once per session for all values: the
+-- server would plan its statement again on each of the first calls a session
+-- makes, and on every call after them where it judged the plan for all values
+-- dearer, which cost a new session's first browse a score of plans. And it
+-- is planned for tables whose pages are in memory, as a clerk's are: costed
+-- for a disk, a table of a few pages is read whole on every call rather than
+-- by its key, a third of what a browse's row spent.
 
 -- The national currency, read once by the statement that takes it in.
 CREATE FUNCTION tolva_fin.moeda_nacional__() RETURNS TABLE (moeda numeric) LANGUAGE sql STABLE AS
@@ -397,7 +405,7 @@ $$;
 -- would build the expressions of them all on every call): the fixed result
 -- of p_rotina for the arguments' texts, else the value on the day.
 CREATE FUNCTION tolva_fin.titulo_pagar__aberto(p_rotina text, p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r),
@@ -412,7 +420,7 @@ $$;
 -- per day before the due date. Never below zero. OFFSET 0 has the open
 -- value, read many times, computed once.
 CREATE FUNCTION tolva_fin.titulo_pagar__atualizado(p_rotina text, p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r), ARRAY[(
@@ -432,7 +440,7 @@ $$;
 
 -- A fixed result, even an empty one, wins; the ARRAY tells an empty value
 -- found from none found.
-CREATE FUNCTION tolva_fin.valor_indice(p_indice numeric, p_data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+CREATE FUNCTION tolva_fin.valor_indice(p_indice numeric, p_data timestamp) RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce(
@@ -445,7 +453,7 @@ END
 $$;
 
 -- The species code padded to three characters, " - ", its description.
-CREATE FUNCTION tolva_fin.especie(p_especie numeric) RETURNS text LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fin.especie(p_especie numeric) RETURNS text LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT CASE WHEN length(coalesce(codigo_especie, '')) < 3 THEN rpad(coalesce(codigo_especie, ''), 3) ELSE codigo_especie END
@@ -456,7 +464,7 @@ $$;
 
 -- Whom the title pays: its favoured party's name, else the favoured
 -- supplier, else the client, else the supplier.
-CREATE FUNCTION tolva_fin.descricao_titulo(p_titulo numeric) RETURNS text LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fin.descricao_titulo(p_titulo numeric) RETURNS text LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT coalesce(t.razao_social_favorecido, fav.razao_social, cl.razao_social, f.razao_social)
@@ -478,7 +486,7 @@ CREATE FUNCTION tolva_fin.valor_liquido_pagar(p_titulo numeric, p_data timestamp
 -- The account of a commitment in the unified chart: the active account whose
 -- code is the commitment, of the company or of its head company.
 CREATE FUNCTION tolva_fin.procura_conta_empenho(p_empenho numeric, p_empresa numeric, p_objeto_custo numeric) RETURNS numeric
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT cc.conta FROM tolva_fis.conta_contabil cc
@@ -499,7 +507,7 @@ CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_atualizado(p_titulo numeric, p
   $$ SELECT tolva_fin.titulo_pagar__atualizado('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO',
                                                ARRAY[tolva.rotina__texto(p_titulo), tolva.rotina__texto(p_data)], p_titulo, tolva_fin.dia__(p_data)) $$;
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_liquidado(p_titulo numeric, p_data timestamp, p_indice numeric) RETURNS numeric
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO',
@@ -509,7 +517,7 @@ BEGIN
 END
 $$;
 -- Cash paid for the title: net amounts of its payments less reversals.
-CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_pago(p_titulo numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fin.pkg_titulo_pagar__valor_pago(p_titulo numeric) RETURNS numeric LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO', tolva.rotina__texto(p_titulo)) r),
@@ -522,7 +530,7 @@ $$;
 -- 1 when this user was released to give this title this due date.
 CREATE FUNCTION tolva_fin.pkg_titulo_pagar__liberacaovencimentopagar(p_empresa numeric, p_fornecedor numeric, p_numero text,
                                                                      p_usuario text, p_vencimento timestamp) RETURNS numeric
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR',
@@ -568,7 +576,7 @@ LANGUAGE sql STABLE AS $$ SELECT tolva_fin.escolhidos__(p_fornecedor, 'observaca
 
 -- Open value of a receivable: its value less the links liquidated by the
 -- day; the fixed result for the arguments' texts wins.
-CREATE FUNCTION tolva_fin.receber_aberto__(p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fin.receber_aberto__(p_argumentos text[], p_titulo numeric, p_dia date) RETURNS numeric LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO', VARIADIC p_argumentos) r),
@@ -601,7 +609,7 @@ $$;
 -- day and only links to contracts of one operation ('F' counts as 'P'). A
 -- fixed result of the routine p_rotina for the arguments' texts wins.
 CREATE FUNCTION tolva_fin.saldo_invoice__(p_rotina text, p_argumentos text[], p_invoice numeric, p_movimento numeric, p_dia date,
-                                          p_operacao text) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+                                          p_operacao text) RETURNS numeric LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo(p_rotina, VARIADIC p_argumentos) r),
@@ -620,7 +628,7 @@ $$;
 -- of its other links, in the invoice's currency through the movement's
 -- invoice-to-contract rate when the movement has one; NULL for no contract.
 CREATE FUNCTION tolva_fin.pkg_movimento_contrato_cambio__retorna_saldo_contrato(p_movimento numeric, p_contrato numeric) RETURNS numeric
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_MOVIMENTO_CONTRATO_CAMBIO.RETORNA_SALDO_CONTRATO',
@@ -660,7 +668,7 @@ $$;
 
 -- Received amount in the invoice's currency: the liquidated link plus
 -- additions less discounts of the receipt.
-CREATE FUNCTION tolva_fin.pkg_recebimento_fatura__valor_recebimento_moeda(p_recebimento numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fin.pkg_recebimento_fatura__valor_recebimento_moeda(p_recebimento numeric) RETURNS numeric LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT (coalesce((SELECT ARRAY[r.valor] FROM tolva.resultado_fixo('TOLVA_FIN.PKG_RECEBIMENTO_FATURA.VALOR_RECEBIMENTO_MOEDA',
@@ -674,7 +682,7 @@ END
 $$;
 
 -- A kind listed for some users is theirs alone; an unlisted kind is open to all.
-CREATE FUNCTION tolva_fin.pkg_ocorrencia_pagar__permissao_usuario(p_ocorrencia numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fin.pkg_ocorrencia_pagar__permissao_usuario(p_ocorrencia numeric) RETURNS numeric LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM tolva_fin.ocorrencia_pagar_usuario WHERE id_ocorrencia_pagar = p_ocorrencia)
@@ -687,7 +695,7 @@ $$;
 
 -- Account codes are hierarchical by prefix (3, 31, 3101): an account has
 -- children when an account of its company extends its code.
-CREATE FUNCTION tolva_fis.pkg_conta_contabil__possui_filhos(p_conta numeric) RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+CREATE FUNCTION tolva_fis.pkg_conta_contabil__possui_filhos(p_conta numeric) RETURNS numeric LANGUAGE plpgsql STABLE SET plan_cache_mode = force_generic_plan SET random_page_cost = 1.1 AS $$
 BEGIN
   RETURN (
   SELECT CASE WHEN EXISTS (
