@@ -10,6 +10,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
 
@@ -862,9 +863,11 @@ void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido()
 
 double TF_Titulo_Pagar_Detalhe::BuscaValorIndice(const QVariant &indice)
 {
+    // The day as a date, not a number of days: a first use on the server is
+    // sent with the type the routine takes.
     const std::pair<QString, U_TOLVA::Binds> leitura{
         QStringLiteral("SELECT TOLVA_FIN.VALOR_INDICE(:INDICE, :DATA) FROM DUAL"),
-        {{QStringLiteral("INDICE"), indice}, {QStringLiteral("DATA"), std::floor(U_TOLVA::DataHoraServidor())}}};
+        {{QStringLiteral("INDICE"), indice}, {QStringLiteral("DATA"), rtl::VarFromDateTime(std::floor(U_TOLVA::DataHoraServidor()))}}};
     // Sent alone it comes whole, as a lookup: no reading session's
     // transaction is left to end after it.
     U_TOLVA::AntecipaConsultas({leitura});

@@ -699,7 +699,11 @@ void TF_Titulo_Pagar_Detalhe::Q_CotacaoBeforeOpen(db::TDataSet &d)
     const QVariant origem = RG_Origem->ItemValue(RG_Origem->ItemIndex());
     q.ParamByName(QStringLiteral("ORIGEM")).SetAsString(Texto(origem));
     q.ParamByName(QStringLiteral("VALOR")).SetValue(T().FieldValues(QStringLiteral("VALOR_CAMBIO")));
-    q.ParamByName(QStringLiteral("HOJE")).SetValue(T().FieldValues(QStringLiteral("DATA_EMISSAO")));
+    // A date, as the routine takes it: so typed, a first use on the server
+    // is parsed and sent with it, not as a number of days it refuses.
+    db::TParam &emissao = q.ParamByName(QStringLiteral("HOJE"));
+    emissao.SetDataType(db::ftDateTime);
+    emissao.SetValue(T().FieldValues(QStringLiteral("DATA_EMISSAO")));
     q.ParamByName(QStringLiteral("CODIGO_INDICE")).SetValue(T().FieldValues(QStringLiteral("CODIGO_INDICE")));
 }
 

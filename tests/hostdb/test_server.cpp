@@ -1954,6 +1954,61 @@ TEST_F(ServerAhead, AReadAskedForAfterTheCommitTravelsWithItAndGivesWhatWasCommi
     }
 }
 
+// A read asked for after the commit, used for the first time in the
+// session, travels with the COMMIT as a known one does: prepared in that
+// round trip, not in one of its own before it, it gives what was
+// committed. A commit refused leaves nothing written, and that read, which
+// had no answer, gives then what the row holds.
+TEST_F(ServerAhead, AReadAskedForAfterTheCommitAtItsFirstUseCostsItNoMoreTurnsThanWhenKnown)
+{
+    if (!CountTurns())
+        GTEST_SKIP() << kNoPath;
+    Connection *session = counted.get();
+    c->ExecuteNative(QStringLiteral("CREATE TABLE tst.adiada(id numeric PRIMARY KEY, pai numeric REFERENCES tst.pai "
+                                    "DEFERRABLE INITIALLY DEFERRED)"));
+    auto on = [this](const QString &oracle, const QVariant &id = {}) { return CountedQuery(oracle, id); };
+    auto committed = [&](bool refused, const QString &text, const char *expected) {
+        Native{*session}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'um' WHERE id = 1"));
+        QCoreApplication::sendPostedEvents();
+        session->Begin();
+        Native{*session}.Run(QStringLiteral("UPDATE tst.pai SET nome = 'gravado' WHERE id = 1"));
+        if (refused)
+            Native{*session}.Run(QStringLiteral("INSERT INTO tst.adiada VALUES (1, 99)"));
+        auto read = on(text, 1);
+        const long long start = path->Turns();
+        db::TQuery::OpenAfterCommit({read.get()});
+        if (refused) {
+            EXPECT_THROW(session->Commit(), db::EDatabaseError);
+            session->Rollback();
+        } else {
+            session->Commit();
+        }
+        sent.clear();
+        EXPECT_EQ(First(*read), QLatin1String(expected));
+        EXPECT_EQ(sent.isEmpty(), !refused) << sent.join(QLatin1String(" | ")).toStdString();
+        return path->Turns() - start;
+    };
+    // The fewest of a few tries, each on texts of its own, as a loaded
+    // machine may count a turn no wait was for.
+    long long turns[2] = {1 << 20, 1 << 20};
+    for (int round = 0; round < 8 && (round < 3 || turns[0] > turns[1]); ++round) {
+        for (const bool known : {false, true}) {
+            SCOPED_TRACE(known ? "known" : "first use");
+            const QString text = QStringLiteral("SELECT NOME DEPOIS%1 FROM TST.PAI WHERE ID = :ID").arg(round * 2 + known);
+            if (known) {
+                auto before = on(text, 2);
+                db::TQuery::OpenAhead({before.get()});
+                EXPECT_EQ(First(*before), QStringLiteral("dois"));
+            }
+            turns[known] = std::min(turns[known], committed(false, text, "gravado"));
+        }
+    }
+    EXPECT_LE(turns[0], turns[1]);
+    committed(true, QStringLiteral("SELECT NOME RECUSADO FROM TST.PAI WHERE ID = :ID"), "um");
+    EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT nome FROM tst.pai WHERE id = 1")).toString(), QStringLiteral("um"));
+    EXPECT_EQ(Native{*c}.Value(QStringLiteral("SELECT count(*) FROM tst.adiada")).toLongLong(), 0);
+}
+
 // Lookups a screen sends ahead travel on the clerk's session, where they
 // are prepared: the session that reads the lists learns them only if one
 // of them comes to be read there. Opened by the queries that went, or by

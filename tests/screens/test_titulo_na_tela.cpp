@@ -119,8 +119,9 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     // A step the clerk's path no longer names fails its bound.
     constexpr long long kSemPasso = std::numeric_limits<long long>::max();
     Abre(-1);
-    // Each step's turns, the fewest of the titles entered.
-    QMap<QString, long long> passos;
+    // Each step's turns, the fewest of the titles entered, and those of the
+    // first, whose statements the session has not used yet.
+    QMap<QString, long long> passos, primeiro;
     for (int i = 1; i <= 3; ++i) {
         if (i > 1)
             Abre(-1);
@@ -137,6 +138,8 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
         ASSERT_EQ(g.falhas.join(u'|').toStdString(), "");
         ASSERT_EQ(Mensagens().join(u'|').toStdString(), "");
         script->Take();
+        if (i == 1)
+            primeiro = deste;
         for (auto it = deste.begin(); it != deste.end(); ++it)
             passos[it.key()] = passos.contains(it.key()) ? std::min(passos[it.key()], it.value()) : it.value();
         EXPECT_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
@@ -182,6 +185,13 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     EXPECT_LE(passos.value(QStringLiteral("Novo shown"), kSemPasso), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("VALOR"), kSemPasso), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), kSemPasso), juntas + 1);
+    // At their first use as well: each statement is prepared in the batch
+    // that runs it, and the dates the currency is read on are sent as dates,
+    // which the server takes in the batch, not as days it refuses there.
+    // Both steps of one title, so that one turn a loaded machine counts
+    // more does not fail them.
+    auto doPrimeiro = [&primeiro](const char *passo) { return primeiro.value(QString::fromUtf8(passo), 1 << 20); };
+    EXPECT_LE(doPrimeiro("Novo shown") + doPrimeiro("VALOR"), 2 * juntasEDepois + 2);
     // The Modalidade tab: the currency field's exit, then the tab's rows.
     // No field on the way is entered and left, reading for itself.
     EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), kSemPasso), juntas + 1);

@@ -395,11 +395,17 @@ std::vector<PgConnection::Planned> PgConnection::ReadsAgain(const std::vector<Pl
     return again;
 }
 
-std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, bool beforeWrite, bool firstInBatch)
+std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statements, AheadOf with)
 {
+    const bool beforeWrite = with == AheadOf::Write;
+    const bool inTransaction = m_transaction.begun && TransactionOpen();
     std::vector<Planned> planned;
-    if (firstInBatch && !(m_transaction.begun && TransactionOpen())) {
-        Ready();
+    // After the COMMIT a first use runs as one outside a transaction does,
+    // prepared in the COMMIT's round trip; nothing is sent to plan it, the
+    // write held for that COMMIT least of all.
+    if (with == AheadOf::Commit || (with == AheadOf::Batch && !inTransaction)) {
+        if (with == AheadOf::Batch)
+            Ready();
         QHash<QString, std::shared_ptr<Prepared>> made;
         for (const auto &[statement, value] : statements) {
             auto *s = dynamic_cast<PgStatement *>(statement);
@@ -435,7 +441,7 @@ std::vector<PgConnection::Planned> PgConnection::PlanAhead(const Ahead &statemen
     // Before a write, one not prepared yet is prepared in the write's round
     // trip, as a first run (its failure then the write's, as any read's).
     std::vector<std::optional<Planned>> runs(statements.size());
-    if (beforeWrite || (firstInBatch && m_transaction.begun && TransactionOpen())) {
+    if (beforeWrite || (with == AheadOf::Batch && inTransaction)) {
         Ready();
         for (size_t i = 0; i < statements.size(); ++i) {
             auto *s = dynamic_cast<PgStatement *>(statements[i].first);
@@ -511,7 +517,7 @@ void PgConnection::SendAhead(const Ahead &statements)
         m_answers.ahead.clear();
     if (!kept)
         return;
-    std::vector<Planned> planned = PlanAhead(statements, false, true);
+    std::vector<Planned> planned = PlanAhead(statements, AheadOf::Batch);
     // Those whose answers already wait (sent with the commit, or by an
     // earlier batch of the action) go no more.
     m_answers.LeaveWaiting(planned);
@@ -526,7 +532,7 @@ void PgConnection::SendAfterCommit(const Ahead &statements)
     if (action != m_answers.afterCommitAction)
         m_answers.afterCommit.clear();
     m_answers.afterCommitAction = action;
-    for (Planned &one : PlanAhead(statements))
+    for (Planned &one : PlanAhead(statements, AheadOf::Commit))
         m_answers.afterCommit.push_back(std::move(one));
 }
 
@@ -536,7 +542,7 @@ bool PgConnection::SendBeforeNext(const Ahead &statements)
     ForgetBeforeNext();
     if (!m_transaction.begun || !TransactionOpen() || !rtl::KeepForAction(action) || !Alive())
         return false;
-    std::vector<Planned> planned = PlanAhead(statements, true);
+    std::vector<Planned> planned = PlanAhead(statements, AheadOf::Write);
     if (planned.size() != statements.size())
         return false;
     m_answers.beforeNext = std::move(planned);

@@ -597,10 +597,13 @@ protected:
         // name once its answers are read.
         std::vector<std::shared_ptr<Prepared>> namedAfter;
     } m_sent;
-    // With `firstInBatch`, those not prepared yet outside the caller's
-    // transaction are prepared in the batch itself; the others, before it,
-    // together.
-    std::vector<Planned> PlanAhead(const Ahead &statements, bool beforeWrite = false, bool firstInBatch = false);
+    // What statements planned ahead travel with: a batch of their own, a
+    // write they go ahead of, or the COMMIT they follow.
+    enum class AheadOf { Batch, Write, Commit };
+    // Those not prepared yet are prepared in the batch itself where they
+    // run outside the caller's transaction (a batch sent outside one, or
+    // after the COMMIT); the others, before it, together.
+    std::vector<Planned> PlanAhead(const Ahead &statements, AheadOf with);
     // The statements in one round trip, behind the commands held back (and
     // the COMMIT when `committing`, whose failure is then raised).
     void SendPlanned(const std::vector<Planned> &planned, quint64 action, bool committing);
