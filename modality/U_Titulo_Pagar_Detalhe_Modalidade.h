@@ -90,6 +90,8 @@ public:
     void FormShow(QObject *Sender) override;
     void FormClose(QObject *Sender, ui::TCloseAction &Action) override;
     void Grava() override;
+    bool GravacaoAntecipada() const override;
+    void AntecipaGravacao() override;
     void B_GravaClick(QObject *Sender) override;
     void MostraTabBanco();
     // The reads of the show that wait for no other's rows, on values the
@@ -147,6 +149,8 @@ private:
     // the paying bank's name and layout, and the paying company a page laid
     // out anew reads.
     void AntecipaSaidaBanco(const QVariant &banco);
+    void LeiturasDaSaidaBanco(const QVariant &banco, QList<std::pair<QString, QVariantMap>> &leituras,
+                              std::vector<db::TQuery *> &proprias, db::TQuery &favorecido);
 
     TF_Titulo_Pagar_Detalhe *m_detalhe = nullptr;
     QHash<QString, QWidget *> m_componentes;

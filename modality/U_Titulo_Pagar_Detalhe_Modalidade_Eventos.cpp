@@ -383,6 +383,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaSaidaBanco(const QVariant &banc
     QList<std::pair<QString, U_TOLVA::Binds>> leituras;
     db::TQuery favorecido(QStringLiteral("Data_Base"));
     std::vector<db::TQuery *> proprias;
+    LeiturasDaSaidaBanco(banco, leituras, proprias, favorecido);
+    U_TOLVA::AntecipaConsultas(leituras, proprias);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::LeiturasDaSaidaBanco(const QVariant &banco, QList<std::pair<QString, QVariantMap>> &leituras,
+                                                              std::vector<db::TQuery *> &proprias, db::TQuery &favorecido)
+{
     if (EditandoOuInserindo()) {
         PreparaBancoDoFavorecido(favorecido);
         proprias.push_back(&favorecido);
@@ -398,6 +405,22 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaSaidaBanco(const QVariant &banc
         PreparaEmpresaLocal();
         proprias.push_back(&Q_EmpresaLocal);
     }
+}
+
+// The save runs the focused edit's exit again: the paying bank's, when it
+// has the focus, reads as it read when the clerk left it, and the row's
+// checks read beside it.
+bool TF_Titulo_Pagar_Detalhe_Modalidade::GravacaoAntecipada() const { return m_detalhe != nullptr; }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaGravacao()
+{
+    QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+    db::TQuery favorecido(QStringLiteral("Data_Base"));
+    std::vector<db::TQuery *> proprias;
+    const QVariant banco = Valor(QStringLiteral("CODIGO_BANCO_MODALIDADE"));
+    if (ActiveControl() == DBEdit2 && !Vazio(banco) && banco.toDouble() != 0)
+        LeiturasDaSaidaBanco(banco, leituras, proprias, favorecido);
+    m_detalhe->LeiturasDaGravacaoDaLinha(leituras);
     U_TOLVA::AntecipaConsultas(leituras, proprias);
 }
 

@@ -544,8 +544,8 @@ public:
         m_d.Q_Total_Modalidade.Close();
         m_d.Q_Total_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Titulo("SEQUENCIAL_TITULO_PAGAR"));
         QList<std::pair<QString, U_TOLVA::Binds>> leituras;
-        U_TOLVA::AntecipaConfiguracao(leituras);
-        U_TOLVA::AntecipaConsultas(leituras, {&m_d.Q_Total_Modalidade});
+        m_d.LeiturasDaGravacaoDaLinha(leituras);
+        U_TOLVA::AntecipaConsultas(leituras);
         const int banco = int(Numero(V("CODIGO_BANCO_MODALIDADE")));
         FavorecidoEPix(banco);
         if (auto *forma = m_d.F_Titulo_Pagar_Detalhe_Modalidade.get())
@@ -753,6 +753,13 @@ private:
 } // namespace
 
 void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(db::TDataSet &DataSet) { TRegrasInstrucao(*this, DataSet).Executa(); }
+
+void TF_Titulo_Pagar_Detalhe::LeiturasDaGravacaoDaLinha(QList<TLeitura> &leituras)
+{
+    U_TOLVA::AntecipaConfiguracao(leituras);
+    leituras.append({Q_Total_Modalidade.SQL().Text(),
+                     {{QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), T().FieldValues(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))}}});
+}
 
 void TF_Titulo_Pagar_Detalhe::ValidaFavorecidoCnpjCpf()
 {

@@ -285,6 +285,10 @@ public:
     void Q_Titulo_ModalidadeAfterOpen(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeAfterInsert(db::TDataSet &DataSet);
     void Q_Titulo_ModalidadeBeforePost(db::TDataSet &DataSet);
+    // What the checks of an instruction row's save read first, none waiting
+    // for another's answer: the totals its amount is checked against and
+    // the switches (the modality form sends them with its exit's reads).
+    void LeiturasDaGravacaoDaLinha(QList<TLeitura> &leituras);
     void Q_Titulo_ModalidadeAfterPost(db::TDataSet &DataSet);
     // The favoured party's CNPJ or CPF of the instruction row being saved.
     void ValidaFavorecidoCnpjCpf();

@@ -293,10 +293,18 @@ void TDetailGridCore::Cancela() { MainTable->CancelUpdates(); }
 
 void TDetailGridCore::Grava()
 {
-    if (m_politica.gravaExecutaOnExit)
+    const bool antecipada = GravacaoAntecipada();
+    if (m_politica.gravaExecutaOnExit && !antecipada)
         ExecutaOnExit();
     try {
-        NaTransacao(*MainTable->DatabaseObject(), [this] {
+        NaTransacao(*MainTable->DatabaseObject(), [this, antecipada] {
+            // Asked for only by a form whose exits only read: a refusal
+            // there leaves the transaction with nothing written.
+            if (antecipada) {
+                AntecipaGravacao();
+                if (m_politica.gravaExecutaOnExit)
+                    ExecutaOnExit();
+            }
             if (Editando(MainTable))
                 MainTable->Post();
             MainTable->ApplyUpdates();

@@ -84,6 +84,12 @@ public:
 
     virtual void Novo();
     virtual void Grava();
+    // A form whose exits only read may send ahead what its save reads, its
+    // focused edit's exit with its checks (AntecipaGravacao, inside the
+    // save's transaction): Grava then runs that exit inside the transaction
+    // too, so that its BEGIN and all those reads travel in one round trip.
+    virtual bool GravacaoAntecipada() const { return false; }
+    virtual void AntecipaGravacao() {}
     void Altera();
     void Cancela();
     void ExecutaOnExit();

@@ -152,6 +152,8 @@ TEST_F(TelaTest, UmValorRecusadoNaSaidaNaoFicaNaLinhaNemEGravado)
             for (const QString &t : gravando)
                 EXPECT_FALSE(t.contains(QStringLiteral("Dataset"))) << t.toStdString();
             EXPECT_EQ(Instrucoes().FieldByName(QLatin1String(r.coluna)).Value(), antes);
+            // The save's transaction, begun before the exit that refused, is over.
+            EXPECT_FALSE(Instrucoes().DatabaseObject()->InTransaction());
         });
         // The form was closed unsaved: the title has no instruction, the refused value is nowhere.
         EXPECT_TRUE(Gravados().isEmpty());

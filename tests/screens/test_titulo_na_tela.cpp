@@ -195,6 +195,12 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     // The Modalidade tab: the currency field's exit, then the tab's rows.
     // No field on the way is entered and left, reading for itself.
     EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), kSemPasso), juntas + 1);
+    // The instruction form's Grava runs the paying bank's exit again: its
+    // reads travel with the row's checks and the BEGIN, and the write with
+    // its COMMIT after, as a cost line's Grava, which runs no exit, sends
+    // its checks and then its write.
+    EXPECT_LE(passos.value(QStringLiteral("Adiciona instrução Grava"), kSemPasso),
+              passos.value(QStringLiteral("Adiciona custo Grava"), 0));
     // The cost tab's Adiciona on the title as stored: the rights with the
     // save's checks and the state the edit reads, then the line's key and
     // the editor's reads. The save writes nothing and reads nothing more.
