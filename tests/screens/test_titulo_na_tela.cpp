@@ -9,6 +9,7 @@
 #include "platform/rtl/Variant.h"
 #include "frame/common/U_TOLVA.h"
 #include "frame/forms/C_Global_Form.h"
+#include "platform/db/PgConnection.h"
 #include "support/BancoContado.h"
 
 #include <QCoreApplication>
@@ -119,27 +120,41 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     // A step the clerk's path no longer names fails its bound.
     constexpr long long kSemPasso = std::numeric_limits<long long>::max();
     Abre(-1);
-    // Each step's turns, the fewest of the titles entered, and those of the
-    // first, whose statements the session has not used yet.
-    QMap<QString, long long> passos, primeiro;
+    // Each step's turns, the fewest of the titles entered; and the reads of
+    // the currency's value each step of a title ran on the server, those of
+    // the first title, whose statements the session has not used yet, apart.
+    QMap<QString, long long> passos;
+    QMap<QString, int> cotacoes, cotacoesDoPrimeiro;
+    int cotacoesEnviadas = 0;
+    db::SetServerStatementHook([&cotacoesEnviadas](const QByteArray &sql, const std::vector<std::optional<QByteArray>> &) {
+        if (sql.toLower().contains("valor_indice("))
+            ++cotacoesEnviadas;
+    });
+    struct SemGancho {
+        ~SemGancho() { db::SetServerStatementHook(nullptr); }
+    } semGancho;
     for (int i = 1; i <= 3; ++i) {
         if (i > 1)
             Abre(-1);
         long long antes = contado.Assentadas();
+        int cotacoesAntes = cotacoesEnviadas;
         QMap<QString, long long> deste;
         const balcao::TituloGravado g = balcao::NovoTituloNaTela(
             *browse, *script, QStringLiteral("CONTADO-%1").arg(i), 1000, 1, 100, 1, 50, [&](const QString &passo) {
                 QCoreApplication::sendPostedEvents();
                 const long long agora = contado.Assentadas();
-                if (!deste.contains(passo))
+                if (!deste.contains(passo)) {
                     deste[passo] = agora - antes;
+                    QMap<QString, int> &onde = i == 1 ? cotacoesDoPrimeiro : cotacoes;
+                    const int lidas = cotacoesEnviadas - cotacoesAntes;
+                    onde[passo] = onde.contains(passo) ? std::min(onde[passo], lidas) : lidas;
+                }
                 antes = agora;
+                cotacoesAntes = cotacoesEnviadas;
             });
         ASSERT_EQ(g.falhas.join(u'|').toStdString(), "");
         ASSERT_EQ(Mensagens().join(u'|').toStdString(), "");
         script->Take();
-        if (i == 1)
-            primeiro = deste;
         for (auto it = deste.begin(); it != deste.end(); ++it)
             passos[it.key()] = passos.contains(it.key()) ? std::min(passos[it.key()], it.value()) : it.value();
         EXPECT_EQ(Valor(QStringLiteral("SELECT VALOR FROM TOLVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T"),
@@ -185,13 +200,18 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     EXPECT_LE(passos.value(QStringLiteral("Novo shown"), kSemPasso), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("VALOR"), kSemPasso), juntasEDepois + 1);
     EXPECT_LE(passos.value(QStringLiteral("Distribuição Financeira"), kSemPasso), juntas + 1);
-    // At their first use as well: each statement is prepared in the batch
-    // that runs it, and the dates the currency is read on are sent as dates,
-    // which the server takes in the batch, not as days it refuses there.
-    // Both steps of one title, so that one turn a loaded machine counts
-    // more does not fail them.
-    auto doPrimeiro = [&primeiro](const char *passo) { return primeiro.value(QString::fromUtf8(passo), 1 << 20); };
-    EXPECT_LE(doPrimeiro("Novo shown") + doPrimeiro("VALOR"), 2 * juntasEDepois + 2);
+    // The currency's value is read on a date, which goes as a date: at its
+    // first use in the session too the server takes it in the batch that
+    // reads it, and it is not read again (a number of days, which the
+    // server refuses for its date, made the read go a second time).
+    // (On the file nothing goes to a server.)
+    for (const char *passo : {"Novo shown", "VALOR"}) {
+        SCOPED_TRACE(passo);
+        const QString p = QString::fromUtf8(passo);
+        if (cotacoesEnviadas > 0)
+            EXPECT_GT(cotacoes.value(p, 0), 0);
+        EXPECT_LE(cotacoesDoPrimeiro.value(p, 1 << 20), cotacoes.value(p, 0));
+    }
     // The Modalidade tab: the currency field's exit, then the tab's rows.
     // No field on the way is entered and left, reading for itself.
     EXPECT_LE(passos.value(QStringLiteral("Modalidade Pagamento"), kSemPasso), juntas + 1);
