@@ -410,7 +410,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LeiturasDaSaidaBanco(const QVariant &ba
 // The save runs the focused edit's exit again: the paying bank's, when it
 // has the focus, reads as it read when the clerk left it, and the row's
 // checks read beside it.
-bool TF_Titulo_Pagar_Detalhe_Modalidade::GravacaoAntecipada() const { return m_detalhe != nullptr; }
+bool TF_Titulo_Pagar_Detalhe_Modalidade::GravacaoAntecipada() const
+{
+    return m_detalhe && m_detalhe->MainTable && m_detalhe->MainTable->Active();
+}
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::AntecipaGravacao()
 {
