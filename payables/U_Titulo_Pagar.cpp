@@ -488,6 +488,14 @@ void TF_Titulo_Pagar::FormCreate(QObject *Sender)
         delete antigo;
     }
     F_Titulo_Pagar_Detalhe.MakeWith(this, [this] {
+        // Its making reads the configuration, then the sales order's caption
+        // of the row: neither waits for the other's answer.
+        QList<std::pair<QString, U_TOLVA::Binds>> leituras;
+        U_TOLVA::AntecipaConfiguracao(leituras);
+        if (Q_TituloPagar.Active())
+            if (const auto ordem = LeituraOrdemVenda())
+                leituras.append(*ordem);
+        U_TOLVA::AntecipaConsultas(leituras);
         auto *d = ui::TForm::Create<TF_Titulo_Pagar_Detalhe>(this, this);
         d->MainTable = &Q_TituloPagar;
         if (Q_TituloPagar.Active())
@@ -546,13 +554,19 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterScroll(db::TDataSet &)
         LegendaOrdemVenda(*d);
 }
 
-void TF_Titulo_Pagar::LegendaOrdemVenda(TF_Titulo_Pagar_Detalhe &detalhe)
+std::optional<std::pair<QString, QVariantMap>> TF_Titulo_Pagar::LeituraOrdemVenda()
 {
     const QVariant ordem = F("ID_ORDEM_VENDA").Value();
-    detalhe.lblOrdemVenda->SetCaption(
-        Vazio(ordem) ? QString()
-                     : Texto(Valor(QStringLiteral("SELECT Descricao FROM TOLVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = :ID"),
-                                   {{QStringLiteral("ID"), ordem}})));
+    if (Vazio(ordem))
+        return std::nullopt;
+    return std::pair<QString, U_TOLVA::Binds>{
+        QStringLiteral("SELECT Descricao FROM TOLVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = :ID"), {{QStringLiteral("ID"), ordem}}};
+}
+
+void TF_Titulo_Pagar::LegendaOrdemVenda(TF_Titulo_Pagar_Detalhe &detalhe)
+{
+    const auto leitura = LeituraOrdemVenda();
+    detalhe.lblOrdemVenda->SetCaption(leitura ? Texto(Valor(leitura->first, leitura->second)) : QString());
 }
 
 void TF_Titulo_Pagar::FormDestroy(QObject *Sender)

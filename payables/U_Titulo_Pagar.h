@@ -12,7 +12,10 @@
 #include "platform/ui/Grids.h"
 
 #include <QPixmap>
+#include <QVariantMap>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TF_Titulo_Pagar_Detalhe;
 namespace report {
@@ -133,6 +136,8 @@ private:
     void AjustaOrigemDetalhe();
     // The sales order of the current title on the detail's caption.
     void LegendaOrdemVenda(TF_Titulo_Pagar_Detalhe &detalhe);
+    // The read of the row's sales order caption; none without an order.
+    std::optional<std::pair<QString, QVariantMap>> LeituraOrdemVenda();
     void PreparaPesquisa(bool retornoPagFor);
     void AplicaTextoPesquisa();
 };

@@ -227,6 +227,39 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     EXPECT_LE(passos.value(QStringLiteral("Adiciona custo shown"), kSemPasso), 2 * juntas + 1);
 }
 
+// The detail, made on its first use over a title with a sales order, reads
+// the configuration and the order's caption together: as two lookups sent
+// at once, each of which took a turn of its own before.
+TEST_F(TitulosContadosTest, DetalheFeitoLeAConfiguracaoEALegendaDaOrdemJuntas)
+{
+    Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET ID_ORDEM_VENDA = 2 WHERE SEQUENCIAL_TITULO_PAGAR = 6"));
+    auto le = [](const std::pair<QString, U_TOLVA::Binds> &l) {
+        std::unique_ptr<db::TQuery> q;
+        U_TOLVA::AbreConsulta(q, l.first, l.second);
+    };
+    auto nome = [](double indice) {
+        return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
+                                     QStringLiteral("CODIGO_INDICE"), QString(), indice);
+    };
+    const long long juntas = Maior(3, [&] {
+        U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
+        le(nome(1));
+        le(nome(2));
+    });
+    // A browse of its own each time, its detail not made yet.
+    long long feito = std::numeric_limits<long long>::max();
+    for (int vez = 0; vez < 3; ++vez) {
+        if (browse)
+            browse->Free();
+        browse = nullptr;
+        Abre(6);
+        ASSERT_EQ(F_Titulo_Pagar_Detalhe.Made(), nullptr);
+        feito = std::min(feito, ComOFim([&] { Detalhe(); }));
+        EXPECT_EQ(Detalhe().lblOrdemVenda->Caption(), "CARNE BOVINA RESFRIADA - CHILE");
+    }
+    EXPECT_LE(feito, juntas);
+}
+
 // The title saved before each row is added (on the instruction tab and on
 // the cost tab) is the clerk's title as stored: it is not written again.
 // Another session's change to a column the clerk never touched, made just
