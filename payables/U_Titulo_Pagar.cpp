@@ -990,7 +990,6 @@ void TF_Titulo_Pagar::AjustaOrigemDetalhe()
         F_Titulo_Pagar_Detalhe->AjustaOrigem(Texto(F("ORIGEM").Value()));
 }
 
-
 void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::TDataSet &)
 {
     F("VALOR_LIQUIDO").SetDisplayFormat(QStringLiteral("##,###,##0.00"));

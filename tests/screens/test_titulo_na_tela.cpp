@@ -105,6 +105,25 @@ protected:
         QCoreApplication::sendPostedEvents();
         return contado.Assentadas() - antes;
     }
+    // The most turns of a few runs of two lookups sent together and read,
+    // then `depois` more each read after their answers, as a step of the
+    // screens sends them.
+    long long Juntas(int depois = 0)
+    {
+        auto nome = [](double indice) {
+            return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
+                                         QStringLiteral("CODIGO_INDICE"), QString(), indice);
+        };
+        auto le = [](const std::pair<QString, U_TOLVA::Binds> &l) {
+            std::unique_ptr<db::TQuery> q;
+            U_TOLVA::AbreConsulta(q, l.first, l.second);
+        };
+        return Maior(3, [&] {
+            U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
+            for (int i = 1; i <= 2 + depois; ++i)
+                le(nome(i));
+        });
+    }
     testsupport::BancoContado contado;
 };
 
@@ -164,25 +183,7 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
     }
     // Lookups sent together, alone and with one more read after their
     // answer, as a step of the screens sends them.
-    auto nome = [](double indice) {
-        return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
-                                     QStringLiteral("CODIGO_INDICE"), QString(), indice);
-    };
-    auto le = [](const std::pair<QString, U_TOLVA::Binds> &l) {
-        std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, l.first, l.second);
-    };
-    const long long juntas = Maior(3, [&] {
-        U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
-        le(nome(1));
-        le(nome(2));
-    });
-    const long long juntasEDepois = Maior(3, [&] {
-        U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
-        le(nome(1));
-        le(nome(2));
-        le(nome(3));
-    });
+    const long long juntas = Juntas(), juntasEDepois = Juntas(1);
     ASSERT_LE(juntas, juntasEDepois);
     // The rights, read where a step has sent nothing ahead, come as one
     // lookup: no reading session is opened for them, to be ended after.
@@ -233,19 +234,7 @@ TEST_F(TitulosContadosTest, PassosDoTituloNovoLeemJuntoOQueNaoEsperaOutraRespost
 TEST_F(TitulosContadosTest, DetalheFeitoLeAConfiguracaoEALegendaDaOrdemJuntas)
 {
     Executa(QStringLiteral("UPDATE TOLVA_FIN.TITULO_PAGAR SET ID_ORDEM_VENDA = 2 WHERE SEQUENCIAL_TITULO_PAGAR = 6"));
-    auto le = [](const std::pair<QString, U_TOLVA::Binds> &l) {
-        std::unique_ptr<db::TQuery> q;
-        U_TOLVA::AbreConsulta(q, l.first, l.second);
-    };
-    auto nome = [](double indice) {
-        return U_TOLVA::LeituraCampo(QStringLiteral("TOLVA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
-                                     QStringLiteral("CODIGO_INDICE"), QString(), indice);
-    };
-    const long long juntas = Maior(3, [&] {
-        U_TOLVA::AntecipaConsultas({nome(1), nome(2)});
-        le(nome(1));
-        le(nome(2));
-    });
+    const long long juntas = Juntas();
     // A browse of its own each time, its detail not made yet.
     long long feito = std::numeric_limits<long long>::max();
     for (int vez = 0; vez < 3; ++vez) {
